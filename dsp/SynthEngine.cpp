@@ -1,0 +1,64 @@
+#include "dsp/SynthEngine.h"
+
+#include <cmath>
+
+namespace lantern::dsp
+{
+namespace
+{
+constexpr float levelFloorDb = -120.0f;
+constexpr float levelReleaseDbPerSecond = 24.0f;
+} // namespace
+
+SynthEngine::SynthEngine (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
+    : apvtsSource (state), owner (processor)
+{
+}
+
+void SynthEngine::bindFxParameters (juce::AudioProcessorValueTreeState&) {}
+
+void SynthEngine::prepare (double, int)
+{
+    outputLevelDb.store (levelFloorDb, std::memory_order_relaxed);
+}
+
+void SynthEngine::reset()
+{
+    outputLevelDb.store (levelFloorDb, std::memory_order_relaxed);
+}
+
+int SynthEngine::getLatencySamples() const noexcept { return 0; }
+
+void SynthEngine::noteOn (int note, float, bool) noexcept { currentNote = note; }
+
+void SynthEngine::releaseAll() noexcept { currentNote = -1; }
+
+void SynthEngine::setPitchBend (int wheel) noexcept
+{
+    const auto clamped = (float) juce::jlimit (0, 16383, wheel);
+    pitchBendSemitones = (clamped - 8192.0f) * (1.0f / 8192.0f) * 2.0f;
+}
+
+void SynthEngine::setModWheel (float value) noexcept { modWheel.exchange (juce::jlimit (0.0f, 1.0f, value)); }
+
+void SynthEngine::setAftertouch (float value) noexcept { aftertouch.exchange (juce::jlimit (0.0f, 1.0f, value)); }
+
+void SynthEngine::renderVoice (juce::AudioBuffer<float>&, int, int) noexcept {}
+
+float SynthEngine::processMasterFx (juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+    float peak = 0.0f;
+
+    if (numSamples > 0)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            peak = std::max (peak, buffer.getMagnitude (channel, 0, numSamples));
+
+    const auto blockLevel = peak > 0.0f ? std::max (levelFloorDb, 20.0f * std::log10 (peak)) : levelFloorDb;
+    const auto release = sampleRate > 0.0 ? (float) (levelReleaseDbPerSecond * numSamples / sampleRate) : 1.0f;
+    const auto level = std::max (levelFloorDb,
+                                 std::max (outputLevelDb.load (std::memory_order_relaxed) - release, blockLevel));
+    outputLevelDb.store (level, std::memory_order_relaxed);
+    return level;
+}
+} // namespace lantern::dsp

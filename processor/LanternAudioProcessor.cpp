@@ -1,0 +1,425 @@
+#include "processor/LanternAudioProcessor.h"
+
+#include "processor/ParameterLayout.h"
+#include "ui/Editor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* sequencerSettingIds[] = {
+    "keyRoot", "keyScale", "performMode", "holdReleaseMode", "seqRetrigger", "patternRoot",
+    "patternSyncDiv", "arpMode", "arpRate", "arpOctaves", "arpGate", "arpSwing"
+};
+
+constexpr float minimumGeneratedVelocity = 0.05f;
+
+UiEvent makeEvent (UiEvent::Kind kind, int note, float value) noexcept
+{
+    return { kind, (std::int32_t) note, value };
+}
+} // namespace
+
+//==============================================================================
+LanternAudioProcessor::LanternAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, &undoManager, "PARAMS", createParameterLayout()),
+      engine (valueTreeState, *this)
+{
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        learnableParameters.push_back (ranged);
+        learnableRawValues.push_back (ranged != nullptr ? valueTreeState.getRawParameterValue (ranged->getParameterID())
+                                                        : nullptr);
+    }
+
+    lfoSyncBpmValue = valueTreeState.getRawParameterValue ("lfoSyncBpm");
+    legatoValue = valueTreeState.getRawParameterValue ("legato");
+    performModeValue = valueTreeState.getRawParameterValue ("performMode");
+
+    for (int n = 1; n <= 4; ++n)
+    {
+        const auto id = "macro" + juce::String (n) + "Value";
+        macroValueParameters[(size_t) n - 1] = valueTreeState.getParameter (id);
+        macroValueRaw[(size_t) n - 1] = valueTreeState.getRawParameterValue (id);
+    }
+
+    engine.bindFxParameters (valueTreeState);
+
+    for (size_t i = 0; i < sequencerSettingValues.size(); ++i)
+        sequencerSettingValues[i] = valueTreeState.getRawParameterValue (sequencerSettingIds[i]);
+
+    for (auto* parameter : learnableParameters)
+        if (parameter != nullptr)
+            valueTreeState.addParameterListener (parameter->getParameterID(), &dirtyTracker);
+
+    startTimerHz (30);
+}
+
+LanternAudioProcessor::~LanternAudioProcessor()
+{
+    stopTimer();
+
+    for (auto* parameter : learnableParameters)
+        if (parameter != nullptr)
+            valueTreeState.removeParameterListener (parameter->getParameterID(), &dirtyTracker);
+}
+
+void LanternAudioProcessor::DirtyTracker::parameterChanged (const juce::String&, float)
+{
+    if (! processor.stateLoadGuard)
+        processor.presetDirty.store (true, std::memory_order_relaxed);
+}
+
+//==============================================================================
+bool LanternAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto main = layouts.getMainOutputChannelSet();
+    return main == juce::AudioChannelSet::mono() || main == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessorEditor* LanternAudioProcessor::createEditor()
+{
+    return new lantern::ui::Editor (*this);
+}
+
+//==============================================================================
+// Programs: the factory catalogue fills these; until then the one program is the init sound.
+int LanternAudioProcessor::getNumPrograms() { return 1; }
+int LanternAudioProcessor::getCurrentProgram() { return currentProgramIndex; }
+void LanternAudioProcessor::setCurrentProgram (int index) { currentProgramIndex = juce::jlimit (0, getNumPrograms() - 1, index); }
+const juce::String LanternAudioProcessor::getProgramName (int) { return "Init"; }
+
+void LanternAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    if (auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void LanternAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
+        return;
+
+    stateLoadGuard = true;
+    valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    stateLoadGuard = false;
+    undoManager.clearUndoHistory();
+    resetRequested.store (true);
+}
+
+void LanternAudioProcessor::timerCallback() {}
+
+//==============================================================================
+void LanternAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    engine.prepare (sampleRate, maximumBlockSize);
+    engine.reset();
+    setLatencySamples (engine.getLatencySamples());
+
+    heldNoteCount = 0;
+    for (auto& word : heldNoteMask)
+        word.store (0, std::memory_order_relaxed);
+    currentNote.store (-1, std::memory_order_relaxed);
+
+    sequencer.sampleRate = std::max (sampleRate, 1.0);
+    sequencer.resetClock();
+}
+
+void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+
+    if (resetRequested.exchange (false))
+        panicReset();
+
+    uiEvents.drain ([this] (const UiEvent& event) { handleUiEvent (event); });
+
+    auto tempo = lfoSyncBpmValue != nullptr ? juce::jlimit (40.0f, 240.0f, lfoSyncBpmValue->load()) : 120.0f;
+    auto songPosition = -1.0;
+    auto hostPlaying = false;
+
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            // A tempo that is not finite and positive is no tempo at all.
+            if (const auto hostBpm = position->getBpm(); hostBpm && std::isfinite (*hostBpm) && *hostBpm > 0.0)
+                tempo = (float) *hostBpm;
+
+            if (const auto ppq = position->getPpqPosition())
+                songPosition = *ppq;
+
+            hostPlaying = position->getIsPlaying();
+        }
+    }
+
+    engine.setBpm (tempo);
+    sequencer.tempo = std::max (tempo, 20.0f);
+    sequencer.songPosition = songPosition;
+    sequencer.hostPlaying = hostPlaying;
+    updateSequencerSettings();
+
+    std::array<SequencerEvent, PhraseSequencer::maxEventsPerBlock> events {};
+    const auto blockLength = buffer.getNumSamples();
+    const auto eventCount = juce::jlimit (0, PhraseSequencer::maxEventsPerBlock,
+                                          sequencer.generateBlockEvents (blockLength, heldNotes.data(),
+                                                                         heldNoteCount, events.data()));
+
+    renderWithEvents (blockLength, events.data(), eventCount, midi, buffer);
+
+    const auto sampleRate = getSampleRate();
+    engine.processMasterFx (buffer, sampleRate);
+
+    if (sampleRate > 0.0 && blockLength > 0)
+    {
+        const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+        const auto blockSeconds = blockLength / sampleRate;
+        const auto load = (float) (elapsed / blockSeconds * 100.0);
+        const auto alpha = (float) juce::jlimit (0.005, 0.5, blockSeconds);
+        const auto previous = cpuLoadPercent.load (std::memory_order_relaxed);
+        cpuLoadPercent.store (previous + (load - previous) * alpha, std::memory_order_relaxed);
+    }
+}
+
+void LanternAudioProcessor::renderWithEvents (int blockLength, const SequencerEvent* events, int eventCount,
+                                              const juce::MidiBuffer& midi, juce::AudioBuffer<float>& buffer)
+{
+    int renderPosition = 0;
+    int eventIndex = 0;
+
+    const auto renderTo = [&] (int position)
+    {
+        if (position > renderPosition)
+        {
+            engine.renderVoice (buffer, renderPosition, position - renderPosition);
+            renderPosition = position;
+        }
+    };
+
+    // Generated events at a sample go before a MIDI message at the same sample.
+    const auto applyEventsUpTo = [&] (int position)
+    {
+        while (eventIndex < eventCount && juce::jlimit (0, blockLength, (int) events[eventIndex].offset) <= position)
+        {
+            renderTo (juce::jlimit (0, blockLength, (int) events[eventIndex].offset));
+            applySequencerEvent (events[eventIndex]);
+            ++eventIndex;
+        }
+    };
+
+    for (const auto metadata : midi)
+    {
+        const auto position = juce::jlimit (0, blockLength, metadata.samplePosition);
+        applyEventsUpTo (position);
+        renderTo (position);
+        handleMidiMessage (metadata.getMessage());
+    }
+
+    applyEventsUpTo (blockLength);
+    renderTo (blockLength);
+}
+
+void LanternAudioProcessor::applySequencerEvent (const SequencerEvent& event)
+{
+    if (event.isNoteOff)
+        engine.releaseAll();
+    else
+        engine.noteOn (juce::jlimit (0, 127, (int) event.note),
+                       juce::jlimit (minimumGeneratedVelocity, 1.0f, event.velocity), false);
+}
+
+void LanternAudioProcessor::updateSequencerSettings() noexcept {}
+
+//==============================================================================
+void LanternAudioProcessor::queueNoteOn (int note, float velocity)
+{
+    uiEvents.push (makeEvent (UiEvent::Kind::noteOn, juce::jlimit (0, 127, note), juce::jlimit (0.0f, 1.0f, velocity)));
+}
+
+void LanternAudioProcessor::queueNoteOff (int note)
+{
+    uiEvents.push (makeEvent (UiEvent::Kind::noteOff, juce::jlimit (0, 127, note), 0.0f));
+}
+
+void LanternAudioProcessor::queuePreviewNoteOn (int note, float velocity)
+{
+    uiEvents.push (makeEvent (UiEvent::Kind::previewNoteOn, juce::jlimit (0, 127, note),
+                              juce::jlimit (minimumGeneratedVelocity, 1.0f, velocity)));
+}
+
+void LanternAudioProcessor::queuePreviewRelease (int note)
+{
+    uiEvents.push (makeEvent (UiEvent::Kind::previewRelease, juce::jlimit (0, 127, note), 0.0f));
+}
+
+void LanternAudioProcessor::queuePitchBend (float bend)
+{
+    uiEvents.push (makeEvent (UiEvent::Kind::pitchBend, 0, juce::jlimit (-1.0f, 1.0f, bend)));
+}
+
+void LanternAudioProcessor::queueModWheel (float amount)
+{
+    uiEvents.push (makeEvent (UiEvent::Kind::modWheel, 0, juce::jlimit (0.0f, 1.0f, amount)));
+}
+
+void LanternAudioProcessor::queuePressure (float amount)
+{
+    uiEvents.push (makeEvent (UiEvent::Kind::pressure, 0, juce::jlimit (0.0f, 1.0f, amount)));
+}
+
+void LanternAudioProcessor::queuePanic()
+{
+    uiEvents.push (makeEvent (UiEvent::Kind::panic, 0, 0.0f));
+}
+
+void LanternAudioProcessor::setHold (bool on)
+{
+    // Releasing hold must silence the held notes even when the ring is full, so it does not rely on
+    // a free slot: the reset request is consumed at the start of the next block.
+    if (holdActive.exchange (on) && ! on)
+    {
+        queuePanic();
+        resetRequested.store (true);
+    }
+}
+
+bool LanternAudioProcessor::isNoteHeld (int note) const noexcept
+{
+    if (note < 0 || note > 127)
+        return false;
+
+    return (heldNoteMask[(size_t) note / 64].load (std::memory_order_relaxed) >> (note % 64)) & 1u;
+}
+
+//==============================================================================
+void LanternAudioProcessor::handleUiEvent (const UiEvent& event)
+{
+    switch (event.kind)
+    {
+        case UiEvent::Kind::noteOn:         heldNoteOn (event.note, event.value); break;
+        case UiEvent::Kind::noteOff:        heldNoteOff (event.note); break;
+        case UiEvent::Kind::previewNoteOn:  engine.noteOn (event.note, juce::jlimit (minimumGeneratedVelocity, 1.0f, event.value), false); break;
+        case UiEvent::Kind::previewRelease: engine.releaseAll(); break;
+        case UiEvent::Kind::pitchBend:
+            engine.setPitchBend (juce::jlimit (0, 16383, (int) std::nearbyint (juce::jlimit (-1.0f, 1.0f, event.value) * 8191.0f + 8192.0f)));
+            break;
+        case UiEvent::Kind::modWheel:       engine.setModWheel (event.value); break;
+        case UiEvent::Kind::pressure:       engine.setAftertouch (event.value); break;
+        case UiEvent::Kind::panic:          panicReset(); break;
+    }
+}
+
+void LanternAudioProcessor::handleMidiMessage (const juce::MidiMessage& message)
+{
+    if (message.isNoteOn())
+        heldNoteOn (message.getNoteNumber(), message.getFloatVelocity());
+    else if (message.isNoteOff (true))
+        heldNoteOff (message.getNoteNumber());
+    else if (message.isAllNotesOff() || message.isAllSoundOff())
+        panicReset();
+    else if (message.isPitchWheel())
+        engine.setPitchBend (message.getPitchWheelValue());
+    else if (message.isController())
+    {
+        const auto value = (float) message.getControllerValue() * (1.0f / 127.0f);
+
+        if (message.getControllerNumber() == 1)
+            engine.setModWheel (value);
+    }
+    else if (message.isChannelPressure())
+        engine.setAftertouch ((float) message.getChannelPressureValue() / 127.0f);
+}
+
+void LanternAudioProcessor::heldNoteOn (int note, float velocity)
+{
+    if (note < 0 || note > 127)
+        return;
+
+    const auto countBefore = heldNoteCount;
+    removeHeldNote (note);
+
+    if (heldNoteCount >= maxHeldNotes)
+        return;
+
+    heldNotes[(size_t) heldNoteCount++] = { note, velocity };
+    currentNote.store (note, std::memory_order_relaxed);
+    heldNoteMask[(size_t) note / 64].fetch_or (std::uint64_t { 1 } << (note % 64), std::memory_order_relaxed);
+
+    if (isSequencerEngaged())
+        return;
+
+    const auto legato = legatoValue != nullptr && legatoValue->load() > 0.5f && countBefore > 0;
+    engine.noteOn (note, velocity, legato);
+}
+
+void LanternAudioProcessor::heldNoteOff (int note)
+{
+    if (note < 0 || note > 127 || holdActive.load())
+        return;
+
+    removeHeldNote (note);
+    heldNoteMask[(size_t) note / 64].fetch_and (~(std::uint64_t { 1 } << (note % 64)), std::memory_order_relaxed);
+
+    if (heldNoteCount > 0)
+    {
+        const auto& newest = heldNotes[(size_t) heldNoteCount - 1];
+        currentNote.store (newest.note, std::memory_order_relaxed);
+
+        if (! isSequencerEngaged() && newest.note != engine.getCurrentNote())
+            engine.noteOn (newest.note, newest.velocity, true);
+    }
+    else
+    {
+        currentNote.store (-1, std::memory_order_relaxed);
+
+        if (! isSequencerEngaged())
+            engine.releaseAll();
+    }
+}
+
+void LanternAudioProcessor::removeHeldNote (int note)
+{
+    const auto end = std::remove_if (heldNotes.begin(), heldNotes.begin() + heldNoteCount,
+                                     [note] (const HeldNote& held) { return held.note == note; });
+    const auto remaining = (int) std::distance (heldNotes.begin(), end);
+    std::fill (end, heldNotes.begin() + heldNoteCount, HeldNote {});
+    heldNoteCount = remaining;
+}
+
+bool LanternAudioProcessor::isSequencerEngaged() const noexcept
+{
+    return (performModeValue != nullptr && (int) performModeValue->load() != 0) || sequencer.previewLoop;
+}
+
+void LanternAudioProcessor::panicReset()
+{
+    heldNoteCount = 0;
+    for (auto& word : heldNoteMask)
+        word.store (0, std::memory_order_relaxed);
+    holdActive.store (false);
+    currentNote.store (-1, std::memory_order_relaxed);
+
+    sequencer.previewLoop = false;
+    sequencer.resetClock();
+
+    engine.reset();
+}
+
+int LanternAudioProcessor::readScope (float*, int)
+{
+    return 0;
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new LanternAudioProcessor();
+}

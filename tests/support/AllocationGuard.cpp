@@ -1,0 +1,103 @@
+#include "support/AllocationGuard.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+}
+
+namespace
+{
+thread_local std::size_t allocationCount = 0;
+
+void countAllocation() noexcept { ++allocationCount; }
+
+void* allocateOrThrow (std::size_t size)
+{
+    countAllocation();
+    if (auto* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned (std::size_t size, std::align_val_t alignment)
+{
+    countAllocation();
+    const auto align = std::max<std::size_t> ((std::size_t) alignment, sizeof (void*));
+    void* p = nullptr;
+    if (posix_memalign (&p, align, size == 0 ? align : size) != 0)
+        throw std::bad_alloc();
+    return p;
+}
+} // namespace
+
+namespace lantern::test
+{
+AllocationGuard::AllocationGuard() noexcept : startCount (allocationCount) {}
+AllocationGuard::~AllocationGuard() = default;
+std::size_t AllocationGuard::allocations() const noexcept { return allocationCount - startCount; }
+std::size_t threadAllocationCount() noexcept { return allocationCount; }
+} // namespace lantern::test
+
+// Every form of operator new funnels into the counter. malloc itself is counted through the
+// glibc hooks below, so that C allocations made by libraries show up as well.
+void* operator new (std::size_t size) { return allocateOrThrow (size); }
+void* operator new[] (std::size_t size) { return allocateOrThrow (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    countAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    countAllocation();
+    return __libc_malloc (size == 0 ? 1 : size);
+}
+void* operator new (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
+void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
+}
+
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+// C allocations: forward to glibc's implementation and count. Deallocation needs no counting.
+extern "C"
+{
+void* malloc (std::size_t size)
+{
+    ++allocationCount;
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size)
+{
+    ++allocationCount;
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    ++allocationCount;
+    return __libc_realloc (p, size);
+}
+}

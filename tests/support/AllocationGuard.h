@@ -1,0 +1,27 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+namespace lantern::test
+{
+// Counts every heap allocation made on the thread that armed it while the guard lives. The global
+// operator new/delete and malloc family of the test executables report to it.
+class AllocationGuard
+{
+public:
+    AllocationGuard() noexcept;
+    ~AllocationGuard();
+
+    std::size_t allocations() const noexcept;
+
+    AllocationGuard (const AllocationGuard&) = delete;
+    AllocationGuard& operator= (const AllocationGuard&) = delete;
+
+private:
+    std::size_t startCount;
+};
+
+// Allocations counted so far on this thread, whether or not a guard is armed.
+std::size_t threadAllocationCount() noexcept;
+} // namespace lantern::test

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class LanternAudioProcessor;
+
+namespace lantern::ui
+{
+// The plug-in window: a fixed 1332 x 926 design.
+class Editor : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr int designWidth = 1332;
+    static constexpr int designHeight = 926;
+
+    explicit Editor (LanternAudioProcessor& processor);
+    ~Editor() override;
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    LanternAudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
+};
+} // namespace lantern::ui
