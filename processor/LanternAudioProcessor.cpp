@@ -413,6 +413,11 @@ void LanternAudioProcessor::panicReset()
     engine.reset();
 }
 
+float LanternAudioProcessor::getMacroValue (int index) const noexcept
+{
+    return index >= 0 && index < (int) macroValues.size() ? macroValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
+}
+
 int LanternAudioProcessor::readScope (float*, int)
 {
     return 0;

@@ -64,6 +64,9 @@ public:
 
     int readScope (float* destination, int maximumSampleCount);
 
+    // Published macro value 0..1 (0 for an index outside 0..3); read by the engine's matrix.
+    float getMacroValue (int index) const noexcept;
+
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     lantern::dsp::SynthEngine& getEngine() noexcept { return engine; }
 
@@ -115,6 +118,8 @@ private:
     std::array<juce::RangedAudioParameter*, 4> macroValueParameters {};
 
     int currentProgramIndex = 0;
+
+    std::array<std::atomic<float>, 4> macroValues {};
 
     UiEventRing uiEvents;
 
