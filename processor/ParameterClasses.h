@@ -25,7 +25,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::Param
 void addAdsrParameters (ParameterList& parameters, const juce::String& idPrefix, const juce::String& namePrefix,
                         float attack, float decay, float sustain, float release);
 
-// Text functions of the switch and choice kinds, exposed for the generic editors that show them.
+// Text functions of the switch and choice kinds.
 juce::String switchValueToText (bool value, int maximumLength);
 bool switchTextToValue (const juce::String& text);
 juce::String choiceValueToText (const juce::StringArray& choices, int index, int maximumLength);
