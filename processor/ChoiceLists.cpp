@@ -1,6 +1,6 @@
 #include "processor/ChoiceLists.h"
 
-const std::array<WaveformInfo, numWaveforms> waveformTable { {
+const std::array<WaveformInfo, 10> waveformTable { {
     { 0, "saw",          "SAW",  "Sawtooth" },
     { 1, "square",       "SQR",  "Square" },
     { 2, "pulse",        "PLS",  "Pulse" },
@@ -15,7 +15,7 @@ const std::array<WaveformInfo, numWaveforms> waveformTable { {
 
 const WaveformInfo& waveformInfoFor (int value) noexcept
 {
-    return waveformTable[(value >= 0 && value < numWaveforms) ? (size_t) value : 0];
+    return waveformTable[juce::isPositiveAndBelow (value, (int) waveformTable.size()) ? (size_t) value : 0];
 }
 
 namespace

@@ -51,9 +51,7 @@ struct WaveformInfo
     const char* longName;
 };
 
-inline constexpr int numWaveforms = 10;
-
-extern const std::array<WaveformInfo, numWaveforms> waveformTable;
+extern const std::array<WaveformInfo, 10> waveformTable;
 
 // The row of a waveform value; values outside the table give row 0 (saw), the parameters' default.
 const WaveformInfo& waveformInfoFor (int value) noexcept;

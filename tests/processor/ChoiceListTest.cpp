@@ -46,9 +46,10 @@ TEST (ChoiceLists, SizesAndTheEntriesThatStoredIndicesDependOn)
 
 TEST (ChoiceLists, WaveformTableNamesTheTenWaveformsInValueOrder)
 {
-    ASSERT_EQ (waveformIds.size(), numWaveforms);
+    ASSERT_EQ (waveformIds.size(), 10);
+    ASSERT_EQ (waveformTable.size(), 10u);
 
-    for (int i = 0; i < numWaveforms; ++i)
+    for (int i = 0; i < 10; ++i)
     {
         const auto& row = waveformTable[(size_t) i];
         EXPECT_EQ (row.value, i);
