@@ -97,7 +97,7 @@ TEST (ParameterText, UnitLabelsCanDifferFromTheValueText)
         { "delayTimeMs", "ms" },   { "osc2PhaseOffset", "deg" }, { "lfo1Phase", "deg" },
         { "osc1Fine", "ct" },      { "osc2Detune", "ct" },       { "ampAttack", "" },
         { "glideTime", "" },       { "lfo1Rate", "" },           { "mod1Target1Depth", "" },
-        { "osc1Wave", "" },        { "legato", "" },
+        { "osc1Wave", "" },        { "legato", "" },          { "macro1Value", "%" },
     };
 
     for (const auto& c : cases)
