@@ -6,9 +6,9 @@ void DriveStage::prepare (double sampleRate) noexcept
 {
     const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     fadeLength = std::max (1, (int) (rate * 0.005 + 0.5));
-    previousInput = 0.0f;
-    previousOutput = 0.0f;
-    fadeRemaining = 0;
+    // A request waiting for a fade that prepare stops would otherwise fire at the end of some
+    // later, unrelated fade.
+    reset();
 }
 
 void DriveStage::reset() noexcept

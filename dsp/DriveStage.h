@@ -21,7 +21,7 @@ public:
     static constexpr float defaultStateLimit = 1.0e5f;
 
     // Sets the shape crossfade to 5 ms at the stage's rate (the voice's 2x rate); a rate that is not
-    // positive counts as 44100 Hz. Clears the signal state and stops a running crossfade.
+    // positive counts as 44100 Hz. Then resets.
     void prepare (double sampleRate) noexcept;
 
     // Clears the signal state and any crossfade or pending request; shape and drive stay.

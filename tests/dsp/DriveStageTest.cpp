@@ -240,6 +240,18 @@ TEST (DriveStage, OnlyTheLatestRequestWaitsForARunningFade)
         stage.process (x);
     EXPECT_EQ (stage.getMode(), DriveStage::foldShape);
     EXPECT_FALSE (stage.isCrossfading());
+
+    // Preparing stops a fade together with the request waiting for it: a later fade to diode
+    // must not end in the forgotten fold.
+    stage.requestMode (DriveStage::softShape);
+    stage.requestMode (DriveStage::foldShape);
+    stage.prepare (twoX);
+    EXPECT_FALSE (stage.isCrossfading());
+    EXPECT_FALSE (stage.hasPendingMode());
+    stage.requestMode (DriveStage::diodeShape);
+    for (int n = 0; n < 2 * length; ++n)
+        stage.process (x);
+    EXPECT_EQ (stage.getMode(), DriveStage::diodeShape);
 }
 
 TEST (DriveStage, InputStepsReachTheOutputAtTheSlewLimitDuringAFade)
