@@ -64,7 +64,7 @@ public:
         float octaveOffset = 0.0f;
         float cutoff = 1000.0f;
 
-        // Zero until prepared: an unprepared filter is silent rather than plausible.
+        // Zero until prepared, so an unprepared low-pass model is silent rather than plausible.
         float g = 0.0f;
         float G = 0.0f, G2 = 0.0f, G3 = 0.0f;
         float feedbackScale = 0.0f;
