@@ -1,6 +1,7 @@
 #include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemePublishing.h"
+#include "ui/theme/TokenTheme.h"
 #include "wicker/theme/Theme.h"
 
 #include <gtest/gtest.h>
@@ -184,5 +185,147 @@ TEST_F (PaletteTest, PublishingAWidgetThemeDerivesThePaletteAndInstallsTheThemeA
     EXPECT_EQ (installed.id, "mine");
     EXPECT_FALSE (installed.isDark);
     EXPECT_FLOAT_EQ (installed.surface (wicker::theme::SurfaceRole::surfaceCard).radius, 3.0f);
+}
+TEST_F (PaletteTest, TokenDocumentResetsThemedEntriesThenReadsAlphaFirstColours)
+{
+    ASSERT_TRUE (applyBuiltInTheme ("candyShell", true));
+    const auto valueBgBefore = palette::controlValueBg;
+
+    juce::String error = "untouched";
+    ASSERT_TRUE (parseTokenTheme (juce::JSON::parse (R"({"control": {"buttonBg": "80FF0000", "fill": "#102030"}})"), &error));
+
+    EXPECT_EQ (palette::controlButtonBg.getARGB(), 0x80ff0000u);
+    EXPECT_EQ (palette::controlFill.getARGB(), 0xff102030u);
+    EXPECT_EQ (palette::controlValueBg, valueBgBefore); // derived entries do not follow control.fill
+
+    auto expected = opaque (builtInThemes()[0].dark);
+    expected[28] = 0xff102030; // control.fill
+    EXPECT_EQ (themedArgb(), expected);
+}
+
+TEST_F (PaletteTest, TokenColoursKeepTheirEntryUnlessSixOrEightCharactersLong)
+{
+    struct Case
+    {
+        const char* value;
+        juce::uint32 argb;
+    };
+
+    const Case cases[] = {
+        { "#a0b0c0", 0xffa0b0c0 },
+        { "  11223344 ", 0x11223344 },
+        { "#FFF", 0xff555555 },
+        { "1234567", 0xff555555 },
+        { "", 0xff555555 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto target = juce::Colour (0xff555555);
+        const auto json = juce::JSON::parse (juce::String (R"({"accent": {"live": ")") + c.value + "\"}}");
+        readTokenColour (json, "accent", "live", target);
+        EXPECT_EQ (target.getARGB(), c.argb) << c.value;
+    }
+
+    auto target = juce::Colour (0xff555555);
+    readTokenColour (juce::JSON::parse (R"({"accent": "#ffffff"})"), "accent", "live", target);
+    readTokenColour (juce::JSON::parse (R"({"accent": {"live": "#ffffff"}})"), "text", "live", target);
+    EXPECT_EQ (target.getARGB(), 0xff555555u);
+
+    ASSERT_TRUE (parseTokenTheme (juce::JSON::parse (R"({"source": {"dcw2": "#010203"}, "semantic": {"warn": "bad"}})"), nullptr));
+    EXPECT_EQ (palette::sourceDcw2.getARGB(), 0xff010203u);
+    EXPECT_EQ (palette::semanticWarn.getARGB(), 0xff000000 | builtInThemes()[0].dark[19]);
+}
+
+TEST_F (PaletteTest, TokenDocumentErrorsLeaveThePaletteAlone)
+{
+    struct Case
+    {
+        const char* json;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "[1, 2]", "Theme JSON must be an object." },
+        { "\"text\"", "Theme JSON must be an object." },
+        { "not json", "Theme JSON must be an object." },
+        { R"({"text": "#ffffff"})", "Theme JSON must use Lantern token sections or Wicker theme roles." },
+        { R"({"colors": {"text.primary": "#ffffff"}})", "Theme JSON must use Lantern token sections or Wicker theme roles." },
+        { R"({"bg": [1]})", "Theme JSON must use Lantern token sections or Wicker theme roles." },
+    };
+
+    ASSERT_TRUE (applyBuiltInTheme ("sorrelBox", false));
+    const auto before = themedArgb();
+
+    for (const auto& c : cases)
+    {
+        juce::String error;
+        EXPECT_FALSE (parseTokenTheme (juce::JSON::parse (c.json), &error)) << c.json;
+        EXPECT_EQ (error, c.message) << c.json;
+        EXPECT_FALSE (parseTokenTheme (juce::JSON::parse (c.json), nullptr));
+        EXPECT_EQ (themedArgb(), before);
+    }
+
+    EXPECT_TRUE (hasTokenSection (juce::JSON::parse (R"({"bg": {}})"), "bg"));
+    EXPECT_FALSE (hasTokenSection (juce::JSON::parse (R"({"bg": {}})"), "Bg"));
+}
+
+TEST_F (PaletteTest, TemplateListsEveryTokenOfTheLivePaletteWithoutAlpha)
+{
+    const auto text = customThemeTemplateJson();
+    EXPECT_FALSE (text.containsChar ('\n'));
+
+    const auto json = juce::JSON::parse (text);
+    auto* root = json.getDynamicObject();
+    ASSERT_NE (root, nullptr);
+
+    const char* order[] = { "name", "bg", "border", "text", "accent", "semantic", "source", "control" };
+    ASSERT_EQ (root->getProperties().size(), 8);
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (root->getProperties().getName (i).toString(), order[i]);
+
+    EXPECT_EQ (json["name"].toString(), "Custom");
+    EXPECT_EQ (json["bg"]["ground"].toString(), "#030d0a");
+    EXPECT_EQ (json["control"]["valueBg"].toString(), "#0d2a2f");
+    EXPECT_EQ (json["control"].getDynamicObject()->getProperties().size(), 22);
+    EXPECT_EQ (json["accent"].getDynamicObject()->getProperties().getName (2).toString(), "primaryText");
+
+    // Reading the template back reproduces the themed entries.
+    ASSERT_TRUE (applyBuiltInTheme ("phaseMatrix", true));
+    const auto phaseMatrix = customThemeTemplateJson();
+    const auto expected = themedArgb();
+    ASSERT_TRUE (applyBuiltInTheme ("dark", false));
+    ASSERT_TRUE (parseTokenTheme (juce::JSON::parse (phaseMatrix), nullptr));
+    EXPECT_EQ (themedArgb(), expected);
+}
+
+TEST_F (PaletteTest, ThemesFolderIsCreatedOnceWithTheTemplate)
+{
+    const juce::TemporaryFile home;
+    ASSERT_TRUE (home.getFile().createDirectory().wasOk());
+    // The application-data folder lives under $HOME on Linux; point it at a scratch folder.
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+
+    const auto folder = themesFolder ("{\"name\": \"Custom\"}\nsecond line");
+    const auto expectedFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                    .getChildFile ("Lantern").getChildFile ("Themes");
+    EXPECT_EQ (folder, expectedFolder);
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_TRUE (folder.isAChildOf (home.getFile()));
+
+    const auto file = folder.getChildFile ("custom-theme-template.json");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    EXPECT_EQ (bytes.toString(), "{\"name\": \"Custom\"}\r\nsecond line"); // no byte-order mark, CRLF
+
+    ASSERT_TRUE (file.deleteFile());
+    EXPECT_EQ (themesFolder ("other"), folder);
+    EXPECT_FALSE (file.exists());
+
+    setenv ("HOME", previous.toRawUTF8(), 1);
+
+    home.getFile().deleteRecursively();
 }
 } // namespace
