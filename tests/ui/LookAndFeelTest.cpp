@@ -63,7 +63,7 @@ TEST (LookAndFeel, ArrowZoneIsTwentyPixelsWhenCompactAndFaintWhenDisabled)
     // The divider is the one pixel column right of the zone's left edge.
     const auto dividerMark = [] (const juce::Image& image, int zoneX)
     {
-        return image.getPixelAt (zoneX + 1, 15) != image.getPixelAt (zoneX + 3, 15);
+        return image.getPixelAt (zoneX + 1, 7) != image.getPixelAt (zoneX + 3, 7);
     };
 
     const auto n = drawBox (lf, normal);
@@ -71,6 +71,7 @@ TEST (LookAndFeel, ArrowZoneIsTwentyPixelsWhenCompactAndFaintWhenDisabled)
     EXPECT_TRUE (dividerMark (n, 130));
     EXPECT_FALSE (dividerMark (n, 140));
     EXPECT_TRUE (dividerMark (c, 140));
+    EXPECT_FALSE (dividerMark (c, 130));
 
     normal.setEnabled (false);
     const auto d = drawBox (lf, normal);
