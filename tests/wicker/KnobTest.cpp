@@ -154,6 +154,11 @@ TEST_F (AttachedKnob, AltClickAndDoubleClickOutsideTheReadoutRestoreTheDefaultAs
     EXPECT_EQ (host.gestureBegins, 1);
     EXPECT_EQ (host.gestureEnds, 1);
 
+    // Dragging on after an alt-click leaves the default alone, whatever drag came before.
+    dragThrough (knob, dial, { dial.translated (0.0f, -40.0f) });
+    dragThrough (knob, dial, { dial.translated (0.0f, -60.0f) }, juce::ModifierKeys::altModifier);
+    EXPECT_FLOAT_EQ (host.value ("gain"), 3.0f);
+
     knob.setValue (-5.0, juce::sendNotificationSync);
     knob.mouseDoubleClick (mouseEvent (knob, dial, leftButton(), dial, 2));
     EXPECT_FLOAT_EQ (host.value ("gain"), 3.0f);

@@ -298,7 +298,7 @@ void Knob::beginRoutingMode (int source, juce::Colour colour, std::function<floa
 
 void Knob::exitRoutingMode()
 {
-    if (depthDragActive && routingMode && routingEnd != nullptr)
+    if (depthDragActive && routingEnd != nullptr)
     {
         const auto end = routingEnd;
         end();
