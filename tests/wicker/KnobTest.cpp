@@ -1,3 +1,4 @@
+#include "wicker/widgets/InlineChipSlider.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/widgets/KnobModulationMenu.h"
 
@@ -220,6 +221,24 @@ TEST_F (AttachedKnob, TypedValuesAreParsedClampedOrRefused)
     knob.getInlineEditor()->setText ("top", false);
     knob.getInlineEditor()->onReturnKey();
     EXPECT_FLOAT_EQ (host.value ("gain"), 12.0f);
+}
+
+TEST (KnobBinding, AnUnknownParameterLeavesTheKnobUnboundInsteadOfCrashing)
+{
+    ParameterHost host;
+    Knob knob (Knob::Size::standard, false, false);
+    knob.attach (host.state, "gain");
+    EXPECT_DOUBLE_EQ (knob.getMinimum(), -12.0);
+
+    knob.attach (host.state, "no such parameter");
+    knob.setValue (knob.getMaximum(), juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (host.value ("gain"), 3.0f) << "the old binding is gone";
+
+    wicker::widgets::InlineChipSlider chip ("mix");
+    chip.attach (host.state, "no such parameter");
+    chip.setSize (120, 24);
+    chip.mouseDoubleClick (mouseEvent (chip, { 60.0f, 12.0f }, leftButton(), { 60.0f, 12.0f }, 2));
+    EXPECT_EQ (chip.getInlineEditor(), nullptr);
 }
 
 TEST (KnobTypedEntry, OwnerMayDeleteTheKnobFromTheValueCallbackOfATypedCommit)
