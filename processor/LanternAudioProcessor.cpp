@@ -418,9 +418,9 @@ float LanternAudioProcessor::getMacroValue (int index) const noexcept
     return index >= 0 && index < (int) macroValues.size() ? macroValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
 }
 
-int LanternAudioProcessor::readScope (float*, int)
+int LanternAudioProcessor::readScope (float* destination, int maximumSampleCount)
 {
-    return 0;
+    return engine.getScope().read (destination, maximumSampleCount);
 }
 
 //==============================================================================
