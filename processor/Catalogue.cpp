@@ -13,10 +13,15 @@ void logProblem (const juce::String& message)
 
 std::unique_ptr<juce::XmlElement> parseManifest (const juce::String& text)
 {
-    auto root = juce::parseXML (text);
+    // The parser hands back a truncated document's outer element; only a clean parse counts.
+    juce::XmlDocument document (text);
+    auto root = document.getDocumentElement();
 
-    if (root == nullptr)
+    if (root == nullptr || document.getLastParseError().isNotEmpty())
+    {
         logProblem ("failed to parse embedded manifest_xml");
+        return nullptr;
+    }
 
     return root;
 }
