@@ -56,6 +56,14 @@ TEST (KnobGeometry, ComponentSizesAndMetricsFollowTheSizeTable)
         EXPECT_EQ (knob.getWidth(), c.width);
         EXPECT_EQ (knob.getHeight(), c.height);
 
+        const auto rotary = knob.getRotaryParameters();
+        EXPECT_NEAR (rotary.startAngleRadians, 3.926991f, 1.0e-6f);
+        EXPECT_NEAR (rotary.endAngleRadians, 8.639380f, 1.0e-6f);
+        EXPECT_TRUE (rotary.stopAtEnd);
+        EXPECT_EQ (knob.getMouseDragSensitivity(), 250);
+        EXPECT_FALSE (knob.getVelocityBasedMode());
+        EXPECT_FALSE (knob.getVelocityModeIsSwappable());
+
         const auto m = knob.scaledMetrics();
         EXPECT_FLOAT_EQ (m.dialSize, c.dial);
         EXPECT_FLOAT_EQ (m.trackDiameter, c.track);
@@ -527,6 +535,8 @@ TEST (KnobTooltip, ModulationTextIsAppendedOnlyWhenThereIsSomethingToSay)
     int summaryCalls = 0;
     juce::String summary;
     knob.setTooltip ("Cutoff");
+    knob.setLabel ("Cutoff");
+    EXPECT_EQ (knob.getTitle(), "Cutoff") << "the caption is the accessible title";
     knob.setModulationSummary ([&] { ++summaryCalls; return summary; }, {});
     EXPECT_EQ (knob.getTooltip(), "Cutoff");
 
@@ -553,6 +563,7 @@ TEST (KnobAnimation, PulseRunsWhileLearningOrFlashing)
 
     knob.setMidiLearnActive (true);
     EXPECT_TRUE (knob.isTimerRunning());
+    EXPECT_EQ (knob.getTimerInterval(), 1000 / 30);
     timer.timerCallback();
     timer.timerCallback();
     EXPECT_NEAR (knob.getPulsePhase(), 2.0f / 30.0f, 1.0e-6);
