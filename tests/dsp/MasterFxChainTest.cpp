@@ -1,5 +1,6 @@
 #include "dsp/MasterFxChain.h"
 
+#include "processor/ParameterLayout.h"
 #include "support/AllocationGuard.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,6 +26,8 @@ constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 struct FxParameterHost final : juce::AudioProcessor
 {
     FxParameterHost() : state (*this, nullptr, "PARAMS", makeLayout()) {}
+    explicit FxParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+        : state (*this, nullptr, "PARAMS", std::move (layout)) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
@@ -166,6 +169,28 @@ TEST_F (MasterFxChainTest, BindsTheTwentyTwoParametersAndFallsBackWithoutThem)
         EXPECT_FLOAT_EQ (buffer.getSample (1, i), 0.1f * 0.50118723f) << i;
     }
     EXPECT_NEAR (unbound->getCeilingGain(), 0.96605, 1.0e-5);
+}
+
+TEST (MasterFxChain, FindsEveryParameterInTheProductLayout)
+{
+    FxParameterHost product (createParameterLayout());
+    auto chain = std::make_unique<MasterFxChain>();
+    chain->bindParameters (product.state);
+
+    for (int i = 0; i < MasterFxChain::numParameters; ++i)
+        EXPECT_NE (chain->getParameterPointer (i), nullptr) << MasterFxChain::parameterIds[(size_t) i];
+
+    // Bound to the layout's defaults, the chain matches its own fallbacks: -6 dB, limiter on.
+    chain->prepare (44100.0);
+    chain->updateParameters();
+    chain->reset();
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 32; ++i)
+            buffer.setSample (c, i, 0.5f);
+    chain->process (buffer);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 31), 0.5f * 0.50118723f);
+    EXPECT_NEAR (chain->getCeilingGain(), 0.96605f, 1.0e-5f);
 }
 
 TEST_F (MasterFxChainTest, EchoLandsAtTheDelayTime)
