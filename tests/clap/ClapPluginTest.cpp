@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "ClapModule.h"
 #include "ClapTestHost.h"
 #include "X11ParentWindow.h"
 
