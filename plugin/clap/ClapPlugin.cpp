@@ -259,7 +259,9 @@ bool ClapPlugin::init()
     hostLog = hostExtension<clap_host_log_t> (host, CLAP_EXT_LOG);
     hostThreadCheck = hostExtension<clap_host_thread_check_t> (host, CLAP_EXT_THREAD_CHECK);
 
-    HostEventLoop::attach (host);
+    if (! HostEventLoop::attach (host))
+        log (CLAP_LOG_WARNING, "the host offers neither timer-support nor posix-fd-support; the editor cannot run");
+
     attachedToEventLoop = true;
 
     processor.reset (createProcessor());

@@ -137,7 +137,7 @@ private:
 
     std::atomic<bool> active { false };
     std::atomic<bool> processing { false };
-    bool activating = false;
+    std::atomic<bool> activating { false };
     bool attachedToEventLoop = false;
     double sampleRate = 0.0;
     int maxFramesPerBlock = 0;

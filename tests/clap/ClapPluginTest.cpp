@@ -197,6 +197,25 @@ TEST (ClapInstance, DrivesJuceThroughTheHostsTimerAndDescriptors)
     EXPECT_TRUE (host.fds.empty()) << "descriptors left registered after destroy";
 }
 
+TEST (ClapInstance, HandsJucesDescriptorsToTheNextHostWhenTheServingInstanceGoes)
+{
+    auto first = std::make_unique<PluginInstance>();
+    PluginInstance second;
+    ASSERT_NE (first->params, nullptr);
+    ASSERT_NE (second.params, nullptr);
+
+    EXPECT_FALSE (first->host->fds.empty());
+    EXPECT_TRUE (second.host->fds.empty()) << "one descriptor watched by two hosts runs its callback twice";
+    EXPECT_FALSE (second.host->timers.empty());
+
+    const auto watched = first->host->fds;
+    first.reset();
+
+    EXPECT_EQ (second.host->fds, watched);
+    second.host->pump (second.plugin, std::chrono::milliseconds (30));
+    EXPECT_EQ (second.host->threadViolations.load(), 0);
+}
+
 TEST (ClapInstance, OffersOneStereoOutputAndOneNoteInput)
 {
     PluginInstance instance;
