@@ -57,11 +57,11 @@ void copyText (const juce::String& text, char* destination, std::size_t capacity
     text.copyToUTF8 (destination, capacity);
 }
 
+// Stepped exactly where JUCE's VST3 wrapper gives a step count: the discrete parameters (bool and
+// choice). Ints and floats with a step interval are continuous there, and so here.
 bool isStepped (const juce::AudioProcessorParameter& parameter)
 {
-    return parameter.isBoolean()
-        || dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr
-        || dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr;
+    return parameter.isDiscrete() || parameter.isBoolean();
 }
 } // namespace
 

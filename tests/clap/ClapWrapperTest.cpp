@@ -218,7 +218,7 @@ TEST_F (ClapWrapper, DescribesEveryParameterInPlainUnits)
         { "cutoff", false, false, 20.0, 20000.0, 1000.0, "filter" },
         { "enabled", true, false, 0.0, 1.0, 1.0, "" },
         { "mode", true, true, 0.0, 2.0, 1.0, "" },
-        { "steps", true, false, 1.0, 16.0, 8.0, "" },
+        { "steps", false, false, 1.0, 16.0, 8.0, "" },   // continuous in VST3 too: JUCE's ints are not discrete
     };
 
     ASSERT_EQ (params->count (plugin), std::size (cases));
