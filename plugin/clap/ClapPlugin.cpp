@@ -67,10 +67,16 @@ double ClapPlugin::Parameter::toPlain (float normalised) const noexcept
     return ranged != nullptr ? (double) ranged->convertFrom0to1 (normalised) : (double) normalised;
 }
 
+// Host values are clamped into the range before conversion: custom range mappings (skews, logs)
+// are not defined outside it and can return NaN, which a clamp afterwards would let through.
 float ClapPlugin::Parameter::toNormalised (double plain) const noexcept
 {
-    const auto normalised = ranged != nullptr ? ranged->convertTo0to1 ((float) plain) : (float) plain;
-    return juce::jlimit (0.0f, 1.0f, normalised);
+    if (ranged == nullptr)
+        return juce::jlimit (0.0f, 1.0f, (float) plain);
+
+    const auto& range = ranged->getNormalisableRange();
+    const auto normalised = ranged->convertTo0to1 (juce::jlimit (range.start, range.end, (float) plain));
+    return std::isfinite (normalised) ? juce::jlimit (0.0f, 1.0f, normalised) : ranged->getDefaultValue();
 }
 
 //==============================================================================

@@ -339,6 +339,8 @@ TEST (ClapParams, FlushWhileInactiveSetsValuesWithoutEchoingThem)
         EXPECT_NEAR (valueOf (instance, p.info.id), p.info.max_value, 1e-6 * range) << p.info.name;
         setParameterThroughFlush (instance, p.info.id, std::nan (""));
         EXPECT_NEAR (valueOf (instance, p.info.id), p.info.max_value, 1e-6 * range) << p.info.name;
+        setParameterThroughFlush (instance, p.info.id, p.info.min_value - 1000.0);
+        EXPECT_NEAR (valueOf (instance, p.info.id), p.info.min_value, 1e-6 * range) << p.info.name;
     }
 
     EXPECT_EQ (instance.host->flushRequests.load(), 0);
