@@ -453,9 +453,9 @@ void LanternAudioProcessor::panicReset()
     engine.reset();
 }
 
-int LanternAudioProcessor::readScope (float*, int)
+int LanternAudioProcessor::readScope (float* destination, int maximumSampleCount)
 {
-    return 0;
+    return engine.getScope().read (destination, maximumSampleCount);
 }
 
 //==============================================================================
