@@ -198,7 +198,8 @@ TEST (MidiLearn, PresetsKeepBindingsAndStatesReplaceThem)
 
     loadStateXml (p, *juce::parseXML ("<PARAMS><MIDILEARN><MAP cc=\"200\" param=\"drive\"/><MAP cc=\"3\" param=\"nothing\"/>"
                                       "<MAP cc=\"4\" param=\"drive\"/></MIDILEARN></PARAMS>"));
-    auto* learn = stateXml (p)->getChildByName ("MIDILEARN");
+    const auto xml = stateXml (p);
+    auto* learn = xml->getChildByName ("MIDILEARN");
     ASSERT_NE (learn, nullptr);
     ASSERT_EQ (learn->getNumChildElements(), 1);
     EXPECT_EQ (learn->getChildElement (0)->getIntAttribute ("cc"), 4);

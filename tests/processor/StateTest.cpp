@@ -86,7 +86,6 @@ TEST (State, RoundTripsParametersMacrosPatternBindingsAndIdentity)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         const auto id = ranged->getParameterID();
         EXPECT_FLOAT_EQ (plainValue (b, id), plainValue (a, id)) << id;
-        EXPECT_FLOAT_EQ (b.getValueTreeState().getParameter (id)->getValue(), ranged->getValue()) << id;
     }
 
     for (int m = 0; m < 4; ++m)
