@@ -73,6 +73,15 @@ float subSample (SubOscillator& sub) noexcept
     return s;
 }
 
+bool sameState (const SubOscillator& a, const SubOscillator& b) noexcept
+{
+    return a.phase == b.phase && a.phaseIncrement == b.phaseIncrement && a.mode == b.mode && a.waveform == b.waveform
+        && a.dcw == b.dcw && a.gain == b.gain && a.fadeRemaining == b.fadeRemaining && a.fadeLength == b.fadeLength
+        && (a.fadeRemaining == 0
+            || (a.oldPhase == b.oldPhase && a.oldPhaseIncrement == b.oldPhaseIncrement && a.oldMode == b.oldMode
+                && a.oldWaveform == b.oldWaveform && a.oldDcw == b.oldDcw && a.oldGain == b.oldGain));
+}
+
 template <typename Drive, typename Filter>
 float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float makeup, float driveMix, float filterShare) noexcept
 {
@@ -244,6 +253,8 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     jumpSmoothersToTargets();
 
     lastRateKnobHz = -1.0f;
+    for (auto* memo : { &noteRatioMemo, &bendRatioMemo, &detuneRatioMemo, &mirrorRatioMemo, &subRatioMemo, &toneMemo })
+        *memo = {};
     updateLfoRate (smoothers[sLfoRate].getCurrentValue(), smoothers[sLfoRate].getCurrentValue(),
                    smoothers[sLfoPhase].getCurrentValue());
 }
@@ -859,6 +870,10 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noex
             if (slot.mode == (int) MatrixMode::down)
                 amount = -amount;
 
+            // A zero amount adds nothing and leaves the amp factor at 1.
+            if (amount == 0.0f)
+                continue;
+
             slotAmounts[i] += amount;
             targets.add (target.destination, amount, v);
         }
@@ -869,7 +884,7 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noex
         const auto v = sources[(size_t) slot.source];
 
         for (const auto& target : slot.targets)
-            if (target.destination != 0 && target.depth != 0.0f)
+            if (target.destination != 0 && target.depth != 0.0f && v != 0.0f)
                 targets.add (target.destination, target.depth * v, v);
     }
 }
@@ -1076,7 +1091,9 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
 
             // Pitch.
             const auto bend = sm[sPitchBend].getNextValue() + t.sum (D::pitch);
-            const auto f0 = 440.0f * std::exp2 ((glidedNote - 69.0f) * (1.0f / 12.0f)) * semitoneRatio (bend);
+            const auto exp2Of = [] (float x) { return std::exp2 (x); };
+            const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
+                          * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
 
             const auto spread = std::clamp (sm[sStereoWidth].getNextValue() + sm[sReeseSpread].getNextValue() + t.sum (D::reeseSpread), 0.0f, 1.0f);
             const auto mirror = 1.0f - 2.0f * spread;
@@ -1096,8 +1113,8 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                 sm[sOsc2DetuneHz].getNextValue();
                 const auto c = ((t.hasAbsolute (D::osc2Detune) ? 200.0f * t.absolute (D::osc2Detune) - 100.0f : sm[sOsc2Detune].getNextValue())
                                 + t.sum (D::osc2Detune)) / 1200.0f;
-                f2a = f0 * std::exp2 (c) + beat;
-                f2b = f0 * std::exp2 (mirror * c) + mirror * beat;
+                f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
+                f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
             }
 
             beatPhase += std::abs (f2a - f2b) * inverseFs;
@@ -1124,7 +1141,7 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             oscillators[2].frequency = r2 * f2a * driftRatio;
             oscillators[3].frequency = r2 * f2b * driftRatio;
 
-            const auto subRatio = std::exp2 (read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f);
+            const auto subRatio = subRatioMemo (read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f, exp2Of);
             subOscillators[0].phaseIncrement = subOscillators[1].phaseIncrement = subRatio * f0 * inverse2Fs;
 
             const auto locked = readSwitch (reeseLock);
@@ -1259,13 +1276,20 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             const auto clean = 1.0f - send;
 
             const auto feedbackGain = 0.35f * std::clamp (absOr (D::feedback, [&] { return sm[sFeedbackAmount].getNextValue(); }) + t.sum (D::feedback), 0.0f, 1.0f);
-            const auto toneCoefficient = 1.0f - std::exp (-twoPi * sm[sFeedbackTone].getNextValue() * inverse2Fs);
+            const auto toneCoefficient = toneMemo (sm[sFeedbackTone].getNextValue(),
+                                                   [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
 
             for (int j = 0; j < 2; ++j)
             {
                 const float a1[2] = { oscillators[0].tick(), oscillators[1].tick() };
                 const float a2[2] = { oscillators[2].tick(), oscillators[3].tick() };
-                const float subs[2] = { subSample (subOscillators[0]), subSample (subOscillators[1]) };
+                // The two subs only differ if their records do; one evaluation serves both otherwise.
+                const auto subsMatch = sameState (subOscillators[0], subOscillators[1]);
+                const auto leftSub = subSample (subOscillators[0]);
+                const auto rightSub = subsMatch ? leftSub : subSample (subOscillators[1]);
+                if (subsMatch)
+                    subOscillators[1] = subOscillators[0];
+                const float subs[2] = { leftSub, rightSub };
                 const float noises[2] = { noise[0].next(), noise[1].next() };
 
                 auto sendNow = send, cleanNow = clean;

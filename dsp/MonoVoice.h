@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <vector>
 
 class LanternAudioProcessor;
@@ -314,6 +315,27 @@ private:
     std::array<bool, 4> appliedValid {};
 
     float monoLowCutoff = -1.0f;
+
+    // Remembers the last argument and result of a costly per-sample function that mostly sees the
+    // same argument (settled glides, static detune, tone).
+    struct Memo
+    {
+        float argument = std::numeric_limits<float>::quiet_NaN();
+        float result = 0.0f;
+
+        template <typename Function>
+        float operator() (float x, Function&& function) noexcept
+        {
+            if (! (x == argument))
+            {
+                argument = x;
+                result = function (x);
+            }
+            return result;
+        }
+    };
+
+    Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo;
 
     juce::AudioBuffer<float> workBuffer;
     std::vector<float> vcaGain, postNoiseLeft, postNoiseRight;
