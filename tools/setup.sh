@@ -7,7 +7,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl1-mesa-dev
-    xvfb xauth fonts-inter fonts-jetbrains-mono woff2 python3
+    xvfb xauth x11-utils fonts-inter fonts-jetbrains-mono woff2 python3
 )
 
 missing=()

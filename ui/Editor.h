@@ -6,8 +6,10 @@ class LanternAudioProcessor;
 
 namespace lantern::ui
 {
-// The plug-in window: a fixed 1332 x 926 design.
-class Editor : public juce::AudioProcessorEditor
+// The plug-in window: a fixed 1332 x 926 design. It is also the drag-and-drop container that
+// encloses every source chip.
+class Editor : public juce::AudioProcessorEditor,
+               public juce::DragAndDropContainer
 {
 public:
     static constexpr int designWidth = 1332;

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace lantern::dsp
+{
+// The voice's saturator: one sample in, one out. Three shapes, 0..24 dB input drive, first-order
+// antiderivative anti-aliasing for the soft and fold shapes, and a 5 ms crossfade with a slew limit
+// whenever the shape changes.
+class DriveStage
+{
+public:
+    // Shape numbers follow the "driveMode" choice list; any other number passes the signal through.
+    static constexpr std::int32_t softShape = 0;
+    static constexpr std::int32_t diodeShape = 1;
+    static constexpr std::int32_t foldShape = 2;
+
+    // Far above anything the voice can produce legitimately (about +100 dB over full scale).
+    static constexpr float defaultStateLimit = 1.0e5f;
+
+    // Sets the shape crossfade to 5 ms at the stage's rate (the voice's 2x rate); a rate that is not
+    // positive counts as 44100 Hz. Then resets.
+    void prepare (double sampleRate) noexcept;
+
+    // Clears the signal state and any crossfade or pending request; shape and drive stay.
+    void reset() noexcept;
+
+    // Ends a running crossfade at once on the current shape and drops a pending request, keeping
+    // the signal state (used at note starts).
+    void finishCrossfade() noexcept;
+
+    void setDriveDb (float dB) noexcept;
+    void requestMode (std::int32_t newMode) noexcept;
+
+    std::int32_t getMode() const noexcept { return mode; }
+    float getDriveDb() const noexcept { return driveDb; }
+    float getDrive() const noexcept { return drive; }
+    int getFadeLength() const noexcept { return fadeLength; }
+    bool isCrossfading() const noexcept { return fadeRemaining > 0; }
+    bool hasPendingMode() const noexcept { return hasPending; }
+    std::int32_t getPendingMode() const noexcept { return pendingMode; }
+
+    // True when the signal state holds a non-finite value or one beyond the limit, as a feedback
+    // loop with a gain above 1 leaves it.
+    bool hasUnstableState (float limit = defaultStateLimit) const noexcept
+    {
+        // A sum rather than a maximum, so that a NaN in either carries through to the comparison.
+        return ! (std::abs (previousInput) + std::abs (previousOutput) <= limit);
+    }
+
+    // Clears the signal state when it is unstable; returns whether it did. Settings and a running
+    // crossfade stay.
+    bool clearIfUnstable (float limit = defaultStateLimit) noexcept
+    {
+        if (! hasUnstableState (limit))
+            return false;
+
+        clearSignalState();
+        return true;
+    }
+
+    void clearSignalState() noexcept
+    {
+        previousInput = 0.0f;
+        previousOutput = 0.0f;
+    }
+
+    // One shape at the current drive, anti-aliased against the previous input.
+    float shape (std::int32_t shapeMode, float x) const noexcept
+    {
+        if (drive <= 1.000001f)
+            return x;
+
+        switch (shapeMode)
+        {
+            case softShape:  return softSample (x);
+            case diodeShape: return diodeSample (x);
+            case foldShape:  return foldSample (x);
+            default:         return x;
+        }
+    }
+
+    float process (float x) noexcept
+    {
+        if (fadeRemaining <= 0)
+        {
+            const auto y = shape (mode, x);
+            previousOutput = y;
+            previousInput = x;
+            return y;
+        }
+
+        const auto incoming = shape (mode, x);
+        auto outgoing = 0.0f;
+        for (std::int32_t i = 0; i < numWeights; ++i)
+            if (fromWeights[i] > 0.0f)
+                outgoing += shape (i, x) * fromWeights[i];
+
+        previousInput = x;
+
+        const auto r = 1.0f - (float) fadeRemaining / (float) fadeLength;
+        const auto mixed = (1.0f - r) * outgoing + r * incoming;
+        const auto y = std::min (previousOutput + maxFadeStep, std::max (previousOutput - maxFadeStep, mixed));
+        previousOutput = y;
+
+        if (--fadeRemaining == 0 && hasPending)
+        {
+            hasPending = false;
+            if (pendingMode != mode)
+                startCrossfadeTo (pendingMode);
+        }
+
+        return y;
+    }
+
+private:
+    // Slot 3 stands for every number that is not a shape, so fading out of one fades out of the
+    // unchanged signal instead of out of silence.
+    static constexpr std::int32_t numWeights = 4;
+    static constexpr float maxFadeStep = 0.3f;
+
+    static std::int32_t weightSlot (std::int32_t shapeMode) noexcept
+    {
+        return shapeMode >= 0 && shapeMode < 3 ? shapeMode : 3;
+    }
+
+    void setWeightsOneHot (std::int32_t shapeMode) noexcept
+    {
+        std::fill (fromWeights, fromWeights + numWeights, 0.0f);
+        fromWeights[weightSlot (shapeMode)] = 1.0f;
+    }
+
+    void startCrossfadeTo (std::int32_t newMode) noexcept
+    {
+        setWeightsOneHot (mode);
+        mode = newMode;
+        fadeRemaining = fadeLength;
+    }
+
+    // The antiderivative quotients cancel badly in single precision once a·x grows, so they run in
+    // double (Parker, Zavalishin, Le Bivic: "Reducing the aliasing of nonlinear waveshaping using
+    // continuous-time convolution", DAFx 2016).
+    float softSample (float x) const noexcept
+    {
+        const auto a = (double) drive;
+        const auto u = a * x;
+        const auto u1 = a * previousInput;
+
+        if (std::abs (u - u1) < 0.001)
+            return (float) (std::tanh (u) / a);
+
+        return (float) ((logCosh (u) - logCosh (u1)) / (a * (u - u1)));
+    }
+
+    static double logCosh (double v) noexcept
+    {
+        const auto av = std::abs (v);
+        return std::log ((std::exp (-2.0 * av) + 1.0) * 0.5) + av;
+    }
+
+    // Two Newton steps on y + Is·(e^(y/Vt) - 0.7·e^(-y/Vt)) = v with Is = 0.1, Vt = 0.026; the 0.7
+    // makes the two polarities clip differently.
+    float diodeSample (float x) const noexcept
+    {
+        const auto v = 0.5f * drive * x;
+        auto y = v;
+
+        for (int step = 0; step < 2; ++step)
+        {
+            const auto c = std::exp (std::clamp (y * 38.461536f, -30.0f, 30.0f));
+            const auto d = 0.7f / c;
+            y -= ((c - d) * 0.1f + (y - v)) / ((d + c) * 3.8461537f + 1.0f);
+        }
+
+        return 2.0f / std::max (drive, 1.0f) * y * 0.9f;
+    }
+
+    float foldSample (float x) const noexcept
+    {
+        const auto g = ((double) drive - 1.0) * 6.0 + 1.0;
+        const auto u = g * x;
+        const auto u1 = g * previousInput;
+
+        if (std::abs (u - u1) < 1.0e-4)
+            return (float) (std::sin (u) * 0.7);
+
+        return (float) ((std::cos (u1) - std::cos (u)) / (u - u1) * 0.7);
+    }
+
+    std::int32_t mode = softShape;
+    float fromWeights[numWeights] { 1.0f, 0.0f, 0.0f, 0.0f };
+    float driveDb = 0.0f;
+    float drive = 1.0f;
+    float previousInput = 0.0f;
+    float previousOutput = 0.0f;
+    std::int32_t fadeLength = 1;
+    std::int32_t fadeRemaining = 0;
+    std::int32_t pendingMode = softShape;
+    bool hasPending = false;
+};
+} // namespace lantern::dsp

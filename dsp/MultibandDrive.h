@@ -1,0 +1,67 @@
+#pragma once
+
+#include "dsp/DriveStage.h"
+#include "dsp/LinkwitzRileyCrossover.h"
+
+#include <cstdint>
+
+namespace lantern::dsp
+{
+// Three-band drive after the filter: two Linkwitz-Riley splits give low, mid and high, each band
+// runs through its own drive stage, and the band sum is mixed with the dry signal.
+class MultibandDrive
+{
+public:
+    // A rate that is not positive counts as 44100 Hz.
+    void prepare (double newSampleRate) noexcept;
+    void reset() noexcept;
+
+    void setEnabled (bool shouldBeEnabled) noexcept;
+    void setMix (float newMix) noexcept;
+    void setCrossovers (float lowHz, float highHz) noexcept;
+    void setBandDrives (float lowDbIn, float midDbIn, float highDbIn) noexcept;
+    void setBandModes (std::int32_t low, std::int32_t mid, std::int32_t high) noexcept;
+
+    bool isEnabled() const noexcept { return enabled; }
+    float getMix() const noexcept { return mix; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    float getLowCrossover() const noexcept { return lowCrossover; }
+    float getHighCrossover() const noexcept { return highCrossover; }
+    const LinkwitzRileyCrossover& getLowSplit() const noexcept { return lowSplit; }
+    const LinkwitzRileyCrossover& getHighSplit() const noexcept { return highSplit; }
+    const DriveStage& getLowStage() const noexcept { return lowStage; }
+    const DriveStage& getMidStage() const noexcept { return midStage; }
+    const DriveStage& getHighStage() const noexcept { return highStage; }
+
+    bool hasUnstableState (float limit = DriveStage::defaultStateLimit) const noexcept;
+
+    // Resets the filters and stages when their state is unstable; returns whether it did.
+    bool clearIfUnstable (float limit = DriveStage::defaultStateLimit) noexcept;
+
+    float process (float x) noexcept
+    {
+        if (! enabled || mix <= 0.0f)
+            return x;
+
+        float low = 0.0f, rest = 0.0f, mid = 0.0f, high = 0.0f;
+        lowSplit.split (x, low, rest);
+        // The low band is not phase-compensated for the second split.
+        highSplit.split (rest, mid, high);
+
+        const auto sum = lowStage.process (low) + midStage.process (mid) + highStage.process (high);
+        return x + (sum - x) * mix;
+    }
+
+private:
+    double sampleRate = 44100.0;
+    bool enabled = false;
+    float mix = 1.0f;
+    float lowCrossover = 200.0f;
+    float highCrossover = 2200.0f;
+    float lowDb = 0.0f, midDb = 0.0f, highDb = 0.0f;
+    std::int32_t lowMode = 0, midMode = 0, highMode = 0;
+    LinkwitzRileyCrossover lowSplit { 200.0f };
+    LinkwitzRileyCrossover highSplit { 2200.0f };
+    DriveStage lowStage, midStage, highStage;
+};
+} // namespace lantern::dsp

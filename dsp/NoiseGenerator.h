@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+
+namespace lantern::dsp
+{
+// White, pink or brown noise from a 32-bit xorshift generator. Each prepare restarts the sequence
+// from its seed, so a render is the same in every run.
+class NoiseGenerator
+{
+public:
+    // Colour numbers follow the "noiseColour" choice list; any other number gives silence.
+    static constexpr std::int32_t white = 0;
+    static constexpr std::int32_t pink = 1;
+    static constexpr std::int32_t brown = 2;
+
+    static constexpr std::uint32_t defaultSeed = 0xC0FFEE13u;
+
+    // Sets the rate (the voice's base rate; a rate that is not positive counts as 44100 Hz), the
+    // brown-noise coefficient and the seed, and clears the colour filters. A seed of 0 would lock
+    // xorshift at 0, so it is replaced by the default seed. The colour stays.
+    void prepare (double newSampleRate, std::uint32_t seed) noexcept;
+
+    // Clears the colour filters; the generator keeps its place in the sequence.
+    void reset() noexcept;
+
+    void setColour (std::int32_t newColour) noexcept { colour = newColour; }
+    std::int32_t getColour() const noexcept { return colour; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    float getBrownCoefficient() const noexcept { return brownCoefficient; }
+
+    float next() noexcept
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+
+        const auto w = (float) (std::int32_t) state * 4.656612873077392578125e-10f; // 2^-31
+
+        switch (colour)
+        {
+            case white:
+                return w;
+
+            case pink:
+            {
+                // Paul Kellet's refined pink filter (music-dsp archive, "pink noise filters").
+                pinkState[0] = 0.99886f * pinkState[0] + 0.0555179f * w;
+                pinkState[1] = 0.99332f * pinkState[1] + 0.0750759f * w;
+                pinkState[2] = 0.969f * pinkState[2] + 0.153852f * w;
+                pinkState[3] = 0.8665f * pinkState[3] + 0.3104856f * w;
+                pinkState[4] = 0.55f * pinkState[4] + 0.5329522f * w;
+                pinkState[5] = -0.7616f * pinkState[5] - 0.016898f * w;
+                const auto out = (pinkState[0] + pinkState[1] + pinkState[2] + pinkState[3] + pinkState[4]
+                                  + pinkState[5] + pinkState[6] + 0.5362f * w) * 0.11f;
+                pinkState[6] = 0.115926f * w;
+                return out;
+            }
+
+            case brown:
+            {
+                // A 16 Hz leaky integrator with a little white added; clipped, not rescaled.
+                auto b = brownState + (w - brownState) * brownCoefficient + 0.02f * w;
+                b = b > 1.0f ? 1.0f : (b < -1.0f ? -1.0f : b);
+                brownState = b;
+                return b;
+            }
+
+            default:
+                return 0.0f;
+        }
+    }
+
+private:
+    double sampleRate = 44100.0;
+    std::uint32_t state = defaultSeed;
+    std::int32_t colour = white;
+    float pinkState[7] {};
+    float brownState = 0.0f;
+    float brownCoefficient = 0.0f;
+};
+} // namespace lantern::dsp

@@ -1,0 +1,190 @@
+#include "dsp/VoiceFilter.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
+
+namespace lantern::dsp
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+}
+
+//==============================================================================
+void VoiceFilter::Coefficients::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    lowCutCoefficient = (float) std::clamp (2.0 * pi * 30.0 / sampleRate, 0.0, 1.0);
+    updateCutoff();
+}
+
+void VoiceFilter::Coefficients::setCutoff (float hz) noexcept
+{
+    if (! std::isfinite (hz) || std::abs (hz - cutoffHz) < 0.001f)
+        return;
+
+    cutoffHz = hz;
+    updateCutoff();
+}
+
+void VoiceFilter::Coefficients::setOctaveOffset (float octaves) noexcept
+{
+    if (! std::isfinite (octaves) || std::abs (octaves - octaveOffset) < 1.0e-5f)
+        return;
+
+    octaveOffset = octaves;
+    updateStages();
+}
+
+float VoiceFilter::Coefficients::getMinimumCutoff() const noexcept
+{
+    return std::min (20.0f, getMaximumCutoff());
+}
+
+float VoiceFilter::Coefficients::clampCutoff (float hz) const noexcept
+{
+    return std::clamp (hz, getMinimumCutoff(), getMaximumCutoff());
+}
+
+// Bilinear prewarping: g = tan(pi fc / fs).
+void VoiceFilter::Coefficients::updateCutoff() noexcept
+{
+    cutoff = clampCutoff (cutoffHz);
+
+    const auto gd = std::tan (pi * cutoff / sampleRate);
+    const auto Gd = gd / (1.0 + gd);
+    g = (float) gd;
+    G = (float) Gd;
+    G2 = (float) (Gd * Gd);
+    G3 = (float) (Gd * Gd * Gd);
+    feedbackScale = (float) (1.0 / (1.0 + gd));
+
+    updateStages();
+}
+
+// Six stages spread geometrically over the two octaves around the shifted cutoff; each first-order
+// allpass (z^-1 - a)/(1 - a z^-1) has its 90 degree point where a = (1 - t)/(1 + t), t = tan(pi f / fs).
+void VoiceFilter::Coefficients::updateStages() noexcept
+{
+    const auto shifted = (double) cutoff * std::exp2 ((double) octaveOffset);
+    const auto lowest = shifted / 2.0;
+    const auto highest = shifted * 2.0;
+    const auto ratio = std::pow (highest / std::max (1.0, lowest), 1.0 / 5.0);
+
+    auto f = lowest;
+    for (auto& a : stageCoefficients)
+    {
+        const auto t = std::tan (pi * clampCutoff ((float) f) / sampleRate);
+        a = (float) ((1.0 - t) / (1.0 + t));
+        f *= ratio;
+    }
+}
+
+//==============================================================================
+void VoiceFilter::prepare (double sampleRate) noexcept
+{
+    coefficients.prepare (sampleRate);
+
+    clearStates();
+    ladderK = 3.95f * resonance;
+    diodeK = 4.2f * resonance;
+    stateK = 0.95f * resonance;
+    phaseK = 0.95f * resonance;
+
+    fadeLength = std::max (1, (int) (coefficients.sampleRate * 0.005 + 0.5));
+    fadeRemaining = 0;
+    hasPending = false;
+}
+
+void VoiceFilter::reset() noexcept
+{
+    clearStates();
+    fadeRemaining = 0;
+    hasPending = false;
+}
+
+void VoiceFilter::finishCrossfade() noexcept
+{
+    previousModel = model;
+    fadeRemaining = 0;
+    hasPending = false;
+}
+
+void VoiceFilter::clearStates() noexcept
+{
+    ladder = {};
+    diode = {};
+    state = {};
+    lowCutState = 0.0f;
+    feedback = 0.0f;
+    std::fill (std::begin (phaseStates), std::end (phaseStates), 0.0f);
+}
+
+void VoiceFilter::setResonance (float r) noexcept
+{
+    if (! std::isfinite (r))
+        return;
+
+    r = std::clamp (r, 0.0f, 1.0f);
+    if (std::abs (r - resonance) < 1.0e-6f)
+        return;
+
+    resonance = r;
+    ladderK = 3.95f * r;
+    diodeK = 4.2f * r;
+    stateK = 0.95f * r;
+    phaseK = 0.95f * r;
+}
+
+float VoiceFilter::getFeedbackGain (std::int32_t forModel) const noexcept
+{
+    switch (forModel)
+    {
+        case ladderModel: return ladderK;
+        case diodeModel:  return diodeK;
+        case stateModel:  return stateK;
+        case phaseModel:  return phaseK;
+        default:          return 0.0f;
+    }
+}
+
+void VoiceFilter::requestModel (std::int32_t newModel) noexcept
+{
+    if (newModel == model)
+        hasPending = false;
+    else if (fadeRemaining > 0)
+    {
+        pendingModel = newModel;
+        hasPending = true;
+    }
+    else
+    {
+        previousModel = model;
+        model = newModel;
+        fadeRemaining = fadeLength;
+    }
+}
+
+bool VoiceFilter::hasUnstableState (float limit) const noexcept
+{
+    // A sum rather than a maximum, so that a NaN anywhere carries through to the comparison.
+    auto total = std::abs (lowCutState) + std::abs (feedback);
+    for (const auto* p : { &ladder, &diode, &state })
+        for (auto s : p->s)
+            total += std::abs (s);
+    for (auto s : phaseStates)
+        total += std::abs (s);
+
+    return ! (total <= limit);
+}
+
+bool VoiceFilter::clearIfUnstable (float limit) noexcept
+{
+    if (! hasUnstableState (limit))
+        return false;
+
+    clearStates();
+    return true;
+}
+} // namespace lantern::dsp

@@ -1,0 +1,250 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace lantern::dsp
+{
+// The voice filter: four models that each keep their own state, with an equal-power 5 ms
+// crossfade when the model changes. The voice runs it at its 2x rate.
+class VoiceFilter
+{
+public:
+    // Model numbers follow the "filterModel" choice list; any other number passes the signal through.
+    static constexpr std::int32_t ladderModel = 0;
+    static constexpr std::int32_t diodeModel = 1;
+    static constexpr std::int32_t stateModel = 2;
+    static constexpr std::int32_t phaseModel = 3;
+
+    static constexpr int numPhaseStages = 6;
+
+    // Far above anything the voice can produce legitimately (about +100 dB over full scale).
+    static constexpr float defaultStateLimit = 1.0e5f;
+
+    // Everything that depends on the rate, the cutoff and the phase model's octave offset. Filters
+    // at one rate that receive the same cutoff and offset hold identical values, so the voice can
+    // keep one set per distinct offset, update it once per sample and hand it to every filter that
+    // shares it: the result is bit for bit what each filter's own setters would compute.
+    class Coefficients
+    {
+    public:
+        // A rate that is not positive counts as 44100 Hz. Recomputes everything from the stored
+        // cutoff and offset.
+        void prepare (double newSampleRate) noexcept;
+
+        // Ignored when it moved by less than 0.001 Hz from the last cutoff given.
+        void setCutoff (float hz) noexcept;
+
+        // Ignored when it moved by less than 1e-5 octaves; recomputes the phase stages only.
+        void setOctaveOffset (float octaves) noexcept;
+
+        double getSampleRate() const noexcept { return sampleRate; }
+        float getCutoffHz() const noexcept { return cutoffHz; }
+        float getOctaveOffset() const noexcept { return octaveOffset; }
+        float getEffectiveCutoff() const noexcept { return cutoff; }
+        float getG() const noexcept { return g; }
+        float getLowCutCoefficient() const noexcept { return lowCutCoefficient; }
+        float getStageCoefficient (int stage) const noexcept { return stageCoefficients[stage]; }
+
+        // The range every cutoff is clamped to: 20 Hz .. 0.45 times the rate. At rates below
+        // 44.4 Hz the lower bound gives way, so the range never inverts and the prewarping tangent
+        // stays finite.
+        float getMinimumCutoff() const noexcept;
+        float getMaximumCutoff() const noexcept { return (float) (0.45 * sampleRate); }
+
+    private:
+        friend class VoiceFilter;
+
+        float clampCutoff (float hz) const noexcept;
+        void updateCutoff() noexcept;
+        void updateStages() noexcept;
+
+        double sampleRate = 44100.0;
+        float cutoffHz = 20000.0f;
+        float octaveOffset = 0.0f;
+        float cutoff = 1000.0f;
+
+        // Zero until prepared, so an unprepared low-pass model is silent rather than plausible.
+        float g = 0.0f;
+        float G = 0.0f, G2 = 0.0f, G3 = 0.0f;
+        float feedbackScale = 0.0f;
+        float lowCutCoefficient = 0.0f;
+        float stageCoefficients[numPhaseStages] {};
+    };
+
+    // A rate that is not positive counts as 44100 Hz.
+    void prepare (double sampleRate) noexcept;
+
+    // Clears every model's state and stops a crossfade; model, coefficients and settings stay.
+    void reset() noexcept;
+
+    // Ends a running crossfade at once on the current model and drops a pending request, keeping
+    // the states (used at note starts).
+    void finishCrossfade() noexcept;
+
+    void setCutoff (float hz) noexcept { coefficients.setCutoff (hz); }
+    void setOctaveOffset (float octaves) noexcept { coefficients.setOctaveOffset (octaves); }
+    void setCoefficients (const Coefficients& shared) noexcept { coefficients = shared; }
+    const Coefficients& getCoefficients() const noexcept { return coefficients; }
+
+    void setResonance (float r) noexcept;
+    void setPhaseMix (float newMix) noexcept
+    {
+        if (std::isfinite (newMix))
+            phaseMix = newMix;
+    }
+    void setPhaseNotch (float newNotch) noexcept
+    {
+        if (std::isfinite (newNotch))
+            phaseNotch = newNotch;
+    }
+
+    void requestModel (std::int32_t newModel) noexcept;
+
+    std::int32_t getModel() const noexcept { return model; }
+    std::int32_t getPreviousModel() const noexcept { return previousModel; }
+    bool isCrossfading() const noexcept { return fadeRemaining > 0; }
+    bool hasPendingModel() const noexcept { return hasPending; }
+    std::int32_t getPendingModel() const noexcept { return pendingModel; }
+    int getFadeLength() const noexcept { return fadeLength; }
+    float getResonance() const noexcept { return resonance; }
+    float getCutoffHz() const noexcept { return coefficients.cutoffHz; }
+    float getFeedbackGain (std::int32_t forModel) const noexcept;
+
+    // True when any model's state is non-finite or beyond the limit, as a feedback loop with a gain
+    // above 1 leaves it.
+    bool hasUnstableState (float limit = defaultStateLimit) const noexcept;
+
+    // Clears every model's state when it is unstable; returns whether it did. Settings and a
+    // running crossfade stay.
+    bool clearIfUnstable (float limit = defaultStateLimit) noexcept;
+
+    // One sample of one model, updating that model's state only.
+    float processModel (std::int32_t whichModel, float x) noexcept
+    {
+        switch (whichModel)
+        {
+            case ladderModel: return processLadder (x);
+            case diodeModel:  return processDiode (x);
+            case stateModel:  return processState (x);
+            case phaseModel:  return processPhase (x);
+            default:          return x;
+        }
+    }
+
+    float process (float x) noexcept
+    {
+        if (fadeRemaining < 1)
+            return processModel (model, x);
+
+        const auto theta = (1.0f - (float) fadeRemaining / (float) fadeLength) * 1.57079632679f;
+        const auto incoming = processModel (model, x);
+        const auto outgoing = processModel (previousModel, x);
+
+        if (--fadeRemaining == 0 && hasPending)
+        {
+            hasPending = false;
+            if (pendingModel != model)
+            {
+                previousModel = model;
+                model = pendingModel;
+                fadeRemaining = fadeLength;
+            }
+        }
+
+        return outgoing * std::cos (theta) + incoming * std::sin (theta);
+    }
+
+private:
+    struct FourPole
+    {
+        float s[4] {};
+    };
+
+    // Topology-preserving one-pole low-pass (Zavalishin, "The Art of VA Filter Design", ch. 3).
+    static float onePole (float u, float& s, float G) noexcept
+    {
+        const auto v = (u - s) * G;
+        const auto y = v + s;
+        s = y + v;
+        return y;
+    }
+
+    float cascade (float u, FourPole& p) const noexcept
+    {
+        const auto G = coefficients.G;
+        const auto y1 = onePole (u, p.s[0], G);
+        const auto y2 = onePole (y1, p.s[1], G);
+        const auto y3 = onePole (y2, p.s[2], G);
+        return onePole (y3, p.s[3], G);
+    }
+
+    // The cascade's output as seen from the current states; a settled filter gives (1 - G^4)
+    // times its output.
+    float feedbackEstimate (const FourPole& p) const noexcept
+    {
+        const auto& c = coefficients;
+        return (c.G3 * p.s[0] + c.G2 * p.s[1] + c.G * p.s[2] + p.s[3]) * c.feedbackScale;
+    }
+
+    float processLadder (float x) noexcept
+    {
+        const auto S = feedbackEstimate (ladder);
+        const auto u = (1.0f + 0.5f * ladderK) * x - ladderK * std::tanh (S);
+        return cascade (u, ladder);
+    }
+
+    float processDiode (float x) noexcept
+    {
+        const auto S = feedbackEstimate (diode);
+        const auto n = S >= 0.0f ? std::tanh (S) : 0.85f * std::tanh (S / 0.85f);
+        const auto y4 = cascade (x - diodeK * n, diode);
+        lowCutState += (y4 - lowCutState) * coefficients.lowCutCoefficient;
+        return (y4 - 0.6f * lowCutState) * 0.95f;
+    }
+
+    float processState (float x) noexcept
+    {
+        const auto u = x - stateK * std::tanh (state.s[3]);
+        return 0.85f * cascade (u, state);
+    }
+
+    float processPhase (float x) noexcept
+    {
+        auto u = x - phaseK * feedback;
+        for (int i = 0; i < numPhaseStages; ++i)
+        {
+            const auto a = coefficients.stageCoefficients[i];
+            const auto y = phaseStates[i] - a * u;
+            phaseStates[i] = a * y + u;
+            u = y;
+        }
+
+        feedback = u;
+        // Kept in this evaluation order so that renders match bit for bit; phaseMix 0 still returns x
+        // exactly.
+        return ((u - x) * phaseNotch + x - x) * phaseMix + x;
+    }
+
+    void clearStates() noexcept;
+
+    std::int32_t model = ladderModel;
+    std::int32_t previousModel = ladderModel;
+
+    Coefficients coefficients;
+
+    FourPole ladder, diode, state;
+    float ladderK = 0.0f, diodeK = 0.0f, stateK = 0.0f, phaseK = 0.0f;
+    float lowCutState = 0.0f;
+    float phaseMix = 0.5f;
+    float phaseNotch = 1.0f;
+    float feedback = 0.0f;
+    float phaseStates[numPhaseStages] {};
+
+    std::int32_t fadeLength = 1;
+    std::int32_t fadeRemaining = 0;
+    bool hasPending = false;
+    std::int32_t pendingModel = ladderModel;
+    float resonance = 0.0f;
+};
+} // namespace lantern::dsp

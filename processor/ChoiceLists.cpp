@@ -1,0 +1,112 @@
+#include "processor/ChoiceLists.h"
+
+const std::array<WaveformInfo, 10> waveformTable { {
+    { 0, "saw",          "SAW",  "Sawtooth" },
+    { 1, "square",       "SQR",  "Square" },
+    { 2, "pulse",        "PLS",  "Pulse" },
+    { 3, "sinepulse",    "SPLS", "Short pulse" },
+    { 4, "halfsine",     "HALF", "Half sine" },
+    { 5, "ressaw",       "RSAW", "Resonant saw" },
+    { 6, "restriangle",  "RTRI", "Resonant triangle" },
+    { 7, "restrapezoid", "RTRP", "Resonant trapezoid" },
+    { 8, "pwm",          "PWM",  "Pulse-width modulation" },
+    { 9, "respulse",     "RPLS", "Resonant pulse" },
+} };
+
+const WaveformInfo& waveformInfoFor (int value) noexcept
+{
+    return waveformTable[juce::isPositiveAndBelow (value, (int) waveformTable.size()) ? (size_t) value : 0];
+}
+
+namespace
+{
+juce::StringArray makeWaveformIds()
+{
+    juce::StringArray ids;
+    for (const auto& row : waveformTable)
+        ids.add (row.id);
+    return ids;
+}
+} // namespace
+
+// Defined after waveformTable in this unit: static initialisation within one unit runs in
+// definition order, and the table itself is constant-initialised anyway.
+const juce::StringArray waveformIds = makeWaveformIds();
+
+const juce::StringArray oscMixModeNames { "mix", "ring" };
+const juce::StringArray detuneModeNames { "ct", "hz" };
+const juce::StringArray oscRelationNames { "free", "edit", "follow" };
+const juce::StringArray subModeNames { "sine", "pd" };
+const juce::StringArray subOctaveNames { "-2", "-1", "0", "+1", "+2" };
+const juce::StringArray subRoutingNames { "drive blend", "clean post" };
+const juce::StringArray noiseColourNames { "white", "pink", "brown" };
+const juce::StringArray driveModeNames { "soft", "diode", "fold" };
+const juce::StringArray drivePositionNames { "pre filter", "post filter" };
+const juce::StringArray feedbackPositionNames { "pre drive", "post filter" };
+const juce::StringArray filterModelNames { "ladder", "diode", "state", "phase" };
+const juce::StringArray phaseModeNames { "free", "1st", "per" };
+const juce::StringArray stereoModeNames { "wide", "mono" };
+const juce::StringArray octaveNames { "-2", "-1", "0", "+1", "+2" };
+const juce::StringArray lfoShapeNames { "sine", "tri", "sqr", "s&h" };
+const juce::StringArray lfoSyncNames { "free", "sync" };
+const juce::StringArray lfoRetrigNames { "free", "retrig" };
+// "follow" takes the global drive mode, so band mode i > 0 is drive mode i - 1.
+const juce::StringArray bandDriveModeNames { "follow", "soft", "diode", "fold" };
+const juce::StringArray modFxModeNames { "chorus", "flanger", "phaser" };
+const juce::StringArray delayModeNames { "stereo", "ping-pong" };
+const juce::StringArray ditherNames { "off", "tpdf" };
+const juce::StringArray noteNames { "c", "c#", "d", "d#", "e", "f", "f#", "g", "g#", "a", "a#", "b" };
+const juce::StringArray scaleNames { "chromatic", "major", "minor", "harm minor", "dorian", "phrygian",
+                                     "lydian", "mixolydian", "locrian", "pent major", "pent minor", "blues" };
+const juce::StringArray performModeNames { "off", "sequencer", "arp" };
+const juce::StringArray holdReleaseNames { "stop", "finish loop", "latch" };
+const juce::StringArray syncDivisionNames { "1/4", "1/4t", "1/8", "1/8t", "1/16", "1/16t", "1/32" };
+const juce::StringArray arpModeNames { "up", "down", "up-down", "random", "as played" };
+const juce::StringArray matrixModeNames { "up", "down", "bidir", "abs" };
+const juce::StringArray matrixCurveNames { "lin", "exp" };
+
+const juce::StringArray modSourceNames {
+    "off", "velocity", "key", "mod wheel", "aftertouch", "lfo 1", "dcw env osc 1", "dcw env osc 2",
+    "filter env", "amp env", "note random", "smooth random", "beat phase",
+    "macro 1", "macro 2", "macro 3", "macro 4"
+};
+
+const juce::StringArray modDestinationNames {
+    "off", "cutoff", "drive", "amp", "osc1 dcw", "osc2 dcw", "sub level", "pitch",
+    "osc1 level", "osc2 level", "osc2 detune", "osc2 detune hz", "osc2 phase", "sub dcw",
+    "resonance", "filter env", "drift", "lfo1 rate", "lfo1 depth", "output", "noise level",
+    "osc1 pw", "osc2 pw", "pd morph", "reese beat", "reese spread", "phase mix", "phase notch",
+    "feedback", "mbd low", "mbd mid", "mbd high", "modfx rate", "modfx depth", "eq notch hz",
+    "osc1 dcw atk", "osc1 dcw dec", "osc1 dcw sus", "osc1 dcw rel",
+    "osc2 dcw atk", "osc2 dcw dec", "osc2 dcw sus", "osc2 dcw rel",
+    "amp atk", "amp dec", "amp sus", "amp rel",
+    "filter atk", "filter dec", "filter sus", "filter rel",
+    "macro 1", "macro 2", "macro 3", "macro 4",
+    "osc1 semi", "osc1 fine", "osc2 semi", "osc2 fine"
+};
+
+const std::array<ModDestinationEntry, 56> modDestinationTable { {
+    { "filterCutoff", 1 },     { "drive", 2 },            { "osc1DcwDepth", 4 },    { "osc2DcwDepth", 5 },
+    { "subLevel", 6 },         { "osc1Level", 8 },        { "osc2Level", 9 },       { "osc2Detune", 10 },
+    { "osc2DetuneHz", 11 },    { "osc2PhaseOffset", 12 }, { "subDcwDepth", 13 },    { "filterReso", 14 },
+    { "filterEnvAmount", 15 }, { "oscDrift", 16 },        { "lfo1Rate", 17 },       { "lfo1Depth", 18 },
+    { "outputGain", 19 },      { "noiseLevel", 20 },      { "osc1PulseWidth", 21 }, { "osc2PulseWidth", 22 },
+    { "osc1Semitone", 55 },    { "osc1Fine", 56 },        { "osc2Semitone", 57 },   { "osc2Fine", 58 },
+    { "pdMorphAmount", 23 },   { "reeseBeat", 24 },       { "reeseSpread", 25 },    { "phaseMix", 26 },
+    { "phaseNotch", 27 },      { "feedbackAmount", 28 },  { "mbdLowAmount", 29 },   { "mbdMidAmount", 30 },
+    { "mbdHighAmount", 31 },   { "modFxRate", 32 },       { "modFxDepth", 33 },     { "postEqNotchHz", 34 },
+    { "osc1DcwAttack", 35 },   { "osc1DcwDecay", 36 },    { "osc1DcwSustain", 37 }, { "osc1DcwRelease", 38 },
+    { "osc2DcwAttack", 39 },   { "osc2DcwDecay", 40 },    { "osc2DcwSustain", 41 }, { "osc2DcwRelease", 42 },
+    { "ampAttack", 43 },       { "ampDecay", 44 },        { "ampSustain", 45 },     { "ampRelease", 46 },
+    { "filterAttack", 47 },    { "filterDecay", 48 },     { "filterSustain", 49 },  { "filterRelease", 50 },
+    { "macro1Value", 51 },     { "macro2Value", 52 },     { "macro3Value", 53 },    { "macro4Value", 54 },
+} };
+
+int modDestinationIndexFor (const juce::String& parameterId)
+{
+    for (const auto& row : modDestinationTable)
+        if (parameterId == row.parameterId)
+            return row.destination;
+
+    return 0;
+}

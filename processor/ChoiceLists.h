@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+// The fixed vocabulary of the choice parameters. A choice parameter stores the index of its
+// choice, so the order of every list is part of the state and preset format and matches the
+// engine's enumerations; entries may only ever be appended.
+
+extern const juce::StringArray waveformIds;
+extern const juce::StringArray oscMixModeNames;
+extern const juce::StringArray detuneModeNames;
+extern const juce::StringArray oscRelationNames;
+extern const juce::StringArray subModeNames;
+extern const juce::StringArray subOctaveNames;
+extern const juce::StringArray subRoutingNames;
+extern const juce::StringArray noiseColourNames;
+extern const juce::StringArray driveModeNames;
+extern const juce::StringArray drivePositionNames;
+extern const juce::StringArray feedbackPositionNames;
+extern const juce::StringArray filterModelNames;
+extern const juce::StringArray phaseModeNames;
+extern const juce::StringArray stereoModeNames;
+extern const juce::StringArray octaveNames;
+extern const juce::StringArray lfoShapeNames;
+extern const juce::StringArray lfoSyncNames;
+extern const juce::StringArray lfoRetrigNames;
+extern const juce::StringArray bandDriveModeNames;
+extern const juce::StringArray modFxModeNames;
+extern const juce::StringArray delayModeNames;
+extern const juce::StringArray ditherNames;
+extern const juce::StringArray noteNames;
+extern const juce::StringArray scaleNames;
+extern const juce::StringArray performModeNames;
+extern const juce::StringArray holdReleaseNames;
+extern const juce::StringArray syncDivisionNames;
+extern const juce::StringArray arpModeNames;
+extern const juce::StringArray matrixModeNames;
+extern const juce::StringArray matrixCurveNames;
+extern const juce::StringArray modSourceNames;
+extern const juce::StringArray modDestinationNames;
+
+// One oscillator waveform: its value (the engine's waveform number, equal to the row's
+// position), the id stored as the waveform parameters' choice text, and the editor's captions.
+struct WaveformInfo
+{
+    int value;
+    const char* id;
+    const char* shortLabel;
+    const char* longName;
+};
+
+extern const std::array<WaveformInfo, 10> waveformTable;
+
+// The row of a waveform value; values outside the table give row 0 (saw), the parameters' default.
+const WaveformInfo& waveformInfoFor (int value) noexcept;
+
+// Parameter ID to modulation-destination index. Destinations 0 ("off"), 3 ("amp") and
+// 7 ("pitch") belong to no parameter.
+struct ModDestinationEntry
+{
+    const char* parameterId;
+    int destination;
+};
+
+extern const std::array<ModDestinationEntry, 56> modDestinationTable;
+
+// The destination index of a parameter ID (exact, case-sensitive match), 0 when it is none.
+int modDestinationIndexFor (const juce::String& parameterId);

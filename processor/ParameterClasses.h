@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+// Factories for Lantern's three parameter kinds. Each installs the shared text functions: "on" /
+// "off" for switches, the list's own texts for choices, unit text (ParameterText.h) for floats.
+// The classes themselves stay private to their unit; callers only see JUCE's types.
+
+using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
+
+std::unique_ptr<juce::AudioParameterBool> makeBoolParameter (const juce::ParameterID& id, const juce::String& name,
+                                                             bool defaultValue);
+
+std::unique_ptr<juce::AudioParameterChoice> makeChoiceParameter (const juce::ParameterID& id, const juce::String& name,
+                                                                 const juce::StringArray& choices, int defaultIndex);
+
+std::unique_ptr<juce::AudioParameterFloat> makeFloatParameter (const juce::ParameterID& id, const juce::String& name,
+                                                               juce::NormalisableRange<float> range, float defaultValue);
+
+// Appends idPrefix + "Attack", "Decay", "Sustain", "Release": times in seconds on a centre-skewed
+// 0.001..8 range, sustain a 0..1 level.
+void addAdsrParameters (ParameterList& parameters, const juce::String& idPrefix, const juce::String& namePrefix,
+                        float attack, float decay, float sustain, float release);
+
+// Text functions of the switch and choice kinds.
+juce::String switchValueToText (bool value, int maximumLength);
+bool switchTextToValue (const juce::String& text);
+juce::String choiceValueToText (const juce::StringArray& choices, int index, int maximumLength);
+int choiceTextToValue (const juce::StringArray& choices, const juce::String& text);

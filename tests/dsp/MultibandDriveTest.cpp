@@ -1,0 +1,259 @@
+#include "dsp/LinkwitzRileyCrossover.h"
+#include "dsp/MultibandDrive.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using lantern::dsp::DriveStage;
+using lantern::dsp::LinkwitzRileyCrossover;
+using lantern::dsp::MultibandDrive;
+
+namespace
+{
+constexpr double twoX = 88200.0;
+constexpr double pi = 3.14159265358979323846;
+
+// Gain in dB of a unit sine at hz through a processor, from the fundamental's DFT bin over whole
+// periods after a settling time long enough for the lowest crossover.
+double gainDb (const std::function<float (float)>& process, double hz, double rate = twoX)
+{
+    const auto settle = (int) (rate * 0.25);
+    const auto periods = std::max (1, (int) std::ceil (hz * 0.1));
+    const auto length = (int) std::round (periods * rate / hz);
+
+    for (int n = 0; n < settle; ++n)
+        process ((float) std::sin (2.0 * pi * hz * n / rate));
+
+    double re = 0.0, im = 0.0;
+    for (int n = settle; n < settle + length; ++n)
+    {
+        const auto phase = 2.0 * pi * hz * n / rate;
+        const auto y = process ((float) std::sin (phase));
+        re += y * std::cos (phase);
+        im += y * std::sin (phase);
+    }
+
+    return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / length);
+}
+
+MultibandDrive makeMultiband (double rate = twoX)
+{
+    MultibandDrive drive;
+    drive.prepare (rate);
+    drive.setEnabled (true);
+    return drive;
+}
+} // namespace
+
+TEST (LinkwitzRileyCrossover, BandsSumFlatAndMeetSixDbDownAtTheSplit)
+{
+    for (float split : { 60.0f, 200.0f, 2200.0f, 8000.0f })
+    {
+        LinkwitzRileyCrossover crossover (split);
+        crossover.prepare (twoX);
+
+        for (double hz : { 30.0, 100.0, 0.5 * split, (double) split, 2.0 * split, 5000.0, 15000.0 })
+        {
+            crossover.reset();
+            const auto sum = gainDb ([&] (float x) { float l, h; crossover.split (x, l, h); return l + h; }, hz);
+            // Allpass in theory; single-precision coefficients of a low split leave a few thousandths.
+            EXPECT_NEAR (sum, 0.0, 0.03) << "split " << split << " at " << hz << " Hz";
+        }
+
+        crossover.reset();
+        const auto low = gainDb ([&] (float x) { float l, h; crossover.split (x, l, h); return l; }, split);
+        crossover.reset();
+        const auto high = gainDb ([&] (float x) { float l, h; crossover.split (x, l, h); return h; }, split);
+        EXPECT_NEAR (low, -6.02, 0.05) << "split " << split;
+        EXPECT_NEAR (high, -6.02, 0.05) << "split " << split;
+    }
+}
+
+TEST (MultibandDrive, ThreeUndrivenBandsSumNearlyFlat)
+{
+    // The low band is not phase-compensated for the second split; with the splits a decade apart
+    // the sum stays within 0.1 dB (computed from the biquads' transfer functions).
+    auto drive = makeMultiband();
+    for (double hz : { 30.0, 120.0, 200.0, 600.0, 1000.0, 2200.0, 6000.0, 18000.0 })
+    {
+        drive.reset();
+        EXPECT_NEAR (gainDb ([&] (float x) { return drive.process (x); }, hz), 0.0, 0.12) << hz << " Hz";
+    }
+}
+
+TEST (MultibandDrive, EachBandDriveActsOnItsOwnBandOnly)
+{
+    // 24 dB of soft drive on one band squashes a loud sine in that band (tanh(a x)/a stays below
+    // 1/a = -24 dB) and leaves a sine in another band alone.
+    struct Case { const char* band; float low, mid, high; double drivenHz, cleanHz; };
+    const Case cases[] = {
+        { "low", 24.0f, 0.0f, 0.0f, 50.0, 6000.0 },
+        { "mid", 0.0f, 24.0f, 0.0f, 700.0, 12000.0 },
+        { "high", 0.0f, 0.0f, 24.0f, 9000.0, 50.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto drive = makeMultiband();
+        drive.setBandDrives (c.low, c.mid, c.high);
+        const auto loud = [&] (float x) { return drive.process (0.8f * x) / 0.8f; };
+
+        EXPECT_LT (gainDb (loud, c.drivenHz), -15.0) << c.band;
+        drive.reset();
+        EXPECT_NEAR (gainDb (loud, c.cleanHz), 0.0, 0.5) << c.band;
+    }
+}
+
+TEST (MultibandDrive, DisabledOrDryLeavesTheSignalUntouched)
+{
+    auto drive = makeMultiband();
+    drive.setBandDrives (24.0f, 24.0f, 24.0f);
+
+    drive.setMix (0.0f);
+    for (int n = 0; n < 200; ++n)
+    {
+        const auto x = 0.7f * (float) std::sin (n * 0.05);
+        ASSERT_EQ (drive.process (x), x);
+    }
+
+    drive.setMix (1.0f);
+    drive.setEnabled (false);
+    for (int n = 0; n < 200; ++n)
+    {
+        const auto x = 0.7f * (float) std::sin (n * 0.05);
+        ASSERT_EQ (drive.process (x), x);
+    }
+
+    // Mix 0.5 lies halfway between the dry signal and the band sum.
+    auto half = makeMultiband();
+    auto full = makeMultiband();
+    half.setBandDrives (12.0f, 12.0f, 12.0f);
+    full.setBandDrives (12.0f, 12.0f, 12.0f);
+    half.setMix (0.5f);
+    for (int n = 0; n < 200; ++n)
+    {
+        const auto x = 0.7f * (float) std::sin (n * 0.05);
+        ASSERT_NEAR (half.process (x), 0.5f * (x + full.process (x)), 1.0e-6f);
+    }
+}
+
+TEST (MultibandDrive, CrossoverSettingsAreClampedToTheSetterAndTheRate)
+{
+    struct Case { double rate; float lowIn, highIn; float lowSetting, highSetting, lowSplit, highSplit; };
+    const Case cases[] = {
+        { 96000.0, 20.0f, 30000.0f, 20.0f, 20000.0f, 20.0f, 20000.0f },
+        { 40000.0, 5.0f, 30000.0f, 20.0f, 20000.0f, 20.0f, 18000.0f },
+        { twoX, 3000.0f, 100.0f, 2000.0f, 200.0f, 2000.0f, 200.0f },
+        { 0.0, 200.0f, 20000.0f, 200.0f, 20000.0f, 200.0f, 19845.0f }, // rate falls back to 44100
+    };
+
+    for (const auto& c : cases)
+    {
+        auto drive = makeMultiband (c.rate);
+        drive.setCrossovers (c.lowIn, c.highIn);
+        EXPECT_FLOAT_EQ (drive.getLowCrossover(), c.lowSetting) << "rate " << c.rate;
+        EXPECT_FLOAT_EQ (drive.getHighCrossover(), c.highSetting) << "rate " << c.rate;
+        EXPECT_FLOAT_EQ (drive.getLowSplit().getFrequency(), c.lowSplit) << "rate " << c.rate;
+        EXPECT_FLOAT_EQ (drive.getHighSplit().getFrequency(), c.highSplit) << "rate " << c.rate;
+    }
+}
+
+TEST (MultibandDrive, PreparingAtALowerRateRefitsTheSplits)
+{
+    // A 20 kHz split kept from a 96 kHz session lies above Nyquist at 22.05 kHz, where the
+    // sections would be unstable; prepare fits it to the new rate and restores it afterwards.
+    auto drive = makeMultiband (96000.0);
+    drive.setCrossovers (200.0f, 20000.0f);
+
+    drive.prepare (22050.0);
+    EXPECT_FLOAT_EQ (drive.getHighSplit().getFrequency(), (float) (0.45 * 22050.0));
+    for (int n = 0; n < 22050; ++n)
+        ASSERT_TRUE (std::isfinite (drive.process ((float) (n % 37) / 18.0f - 1.0f))) << n;
+
+    drive.prepare (96000.0);
+    EXPECT_FLOAT_EQ (drive.getHighSplit().getFrequency(), 20000.0f);
+}
+
+TEST (MultibandDrive, SwitchingOffAndOnRestartsFromSilence)
+{
+    auto used = makeMultiband();
+    used.setBandDrives (6.0f, 12.0f, 18.0f);
+    used.setBandModes (DriveStage::diodeShape, DriveStage::foldShape, DriveStage::softShape);
+    for (int n = 0; n < 1000; ++n)
+        used.process (0.5f * (float) std::sin (n * 0.1));
+
+    used.setEnabled (false);
+    used.setEnabled (true);
+
+    auto fresh = makeMultiband();
+    fresh.setBandDrives (6.0f, 12.0f, 18.0f);
+    fresh.setBandModes (DriveStage::diodeShape, DriveStage::foldShape, DriveStage::softShape);
+    fresh.reset();
+
+    for (int n = 0; n < 500; ++n)
+    {
+        const auto x = n == 0 ? 1.0f : 0.0f;
+        ASSERT_EQ (used.process (x), fresh.process (x)) << n;
+    }
+}
+
+TEST (MultibandDrive, BandModesAreRequestedOnTheirStagesOnlyWhenChanged)
+{
+    auto drive = makeMultiband();
+    drive.setBandModes (DriveStage::diodeShape, DriveStage::softShape, DriveStage::foldShape);
+    EXPECT_EQ (drive.getLowStage().getMode(), DriveStage::diodeShape);
+    EXPECT_TRUE (drive.getLowStage().isCrossfading());
+    EXPECT_FALSE (drive.getMidStage().isCrossfading());
+    EXPECT_EQ (drive.getHighStage().getMode(), DriveStage::foldShape);
+
+    drive.setBandDrives (30.0f, -3.0f, 12.0f);
+    EXPECT_FLOAT_EQ (drive.getLowStage().getDriveDb(), 24.0f);
+    EXPECT_FLOAT_EQ (drive.getMidStage().getDriveDb(), 0.0f);
+    EXPECT_FLOAT_EQ (drive.getHighStage().getDriveDb(), 12.0f);
+}
+
+TEST (MultibandDrive, OutputStaysFiniteAndUnstableStateIsCleared)
+{
+    for (double rate : { 22050.0, 44100.0, 88200.0, 96000.0, 192000.0, 0.0, -1.0 })
+    {
+        auto drive = makeMultiband (rate);
+        drive.setBandDrives (24.0f, 24.0f, 24.0f);
+        drive.setCrossovers (20.0f, 20000.0f);
+        std::uint32_t seed = 99u;
+        for (int n = 0; n < 8000; ++n)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const auto x = ((float) (seed >> 8) / 8388608.0f - 1.0f) * 100.0f;
+            if (n % 1000 == 0)
+                drive.setBandModes (n / 1000 % 3, (n / 1000 + 1) % 3, (n / 1000 + 2) % 3);
+            ASSERT_TRUE (std::isfinite (drive.process (x))) << "rate " << rate << " sample " << n;
+        }
+    }
+
+    auto drive = makeMultiband();
+    drive.process (std::nanf (""));
+    ASSERT_TRUE (drive.hasUnstableState());
+    EXPECT_TRUE (drive.clearIfUnstable());
+    EXPECT_FALSE (drive.hasUnstableState());
+    for (int n = 0; n < 100; ++n)
+        ASSERT_TRUE (std::isfinite (drive.process (0.5f))) << n;
+}
+
+TEST (MultibandDrive, ProcessingAllocatesNothing)
+{
+    auto drive = makeMultiband();
+    lantern::test::AllocationGuard guard;
+    for (int n = 0; n < 4096; ++n)
+    {
+        drive.setCrossovers (60.0f + (float) (n % 500), 800.0f + (float) (n % 7000));
+        drive.setBandDrives ((float) (n % 24), 12.0f, 6.0f);
+        drive.setBandModes (n / 1000 % 3, 1, 2);
+        drive.setMix (0.75f);
+        drive.process (0.5f * (float) std::sin (n * 0.03));
+    }
+    drive.clearIfUnstable();
+    EXPECT_EQ (guard.allocations(), 0u);
+}

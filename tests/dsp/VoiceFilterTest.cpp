@@ -1,0 +1,502 @@
+#include "dsp/DriveStage.h"
+#include "dsp/VoiceFilter.h"
+#include "support/AllocationGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using lantern::dsp::DriveStage;
+using lantern::dsp::VoiceFilter;
+
+namespace
+{
+constexpr double twoX = 88200.0;
+constexpr double pi = 3.14159265358979323846;
+
+constexpr int ladder = VoiceFilter::ladderModel;
+constexpr int diode = VoiceFilter::diodeModel;
+constexpr int state = VoiceFilter::stateModel;
+constexpr int phase = VoiceFilter::phaseModel;
+
+VoiceFilter makeFilter (int model, float cutoff, float resonance, double rate = twoX)
+{
+    VoiceFilter filter;
+    filter.prepare (rate);
+    filter.setCutoff (cutoff);
+    filter.setResonance (resonance);
+    filter.requestModel (model);
+    filter.finishCrossfade();
+    return filter;
+}
+
+// Gain in dB of a sine of the given amplitude at hz, from the fundamental's DFT bin over whole
+// periods after a quarter second of settling.
+double gainDb (VoiceFilter filter, double hz, float amplitude = 0.01f, double rate = twoX)
+{
+    const auto settle = (int) (rate * 0.25);
+    const auto periods = std::max (1, (int) std::ceil (hz * 0.05));
+    const auto length = (int) std::round (periods * rate / hz);
+
+    for (int n = 0; n < settle; ++n)
+        filter.process (amplitude * (float) std::sin (2.0 * pi * hz * n / rate));
+
+    double re = 0.0, im = 0.0;
+    for (int n = settle; n < settle + length; ++n)
+    {
+        const auto w = 2.0 * pi * hz * n / rate;
+        const auto y = filter.process (amplitude * (float) std::sin (w));
+        re += y * std::cos (w);
+        im += y * std::sin (w);
+    }
+
+    return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / length / amplitude);
+}
+
+float settledLevel (VoiceFilter filter, float input, int samples = 40000)
+{
+    auto y = 0.0f;
+    for (int n = 0; n < samples; ++n)
+        y = filter.process (input);
+    return y;
+}
+
+double stageFrequency (const VoiceFilter::Coefficients& c, int stage)
+{
+    const auto a = (double) c.getStageCoefficient (stage);
+    return std::atan ((1.0 - a) / (1.0 + a)) * c.getSampleRate() / pi;
+}
+} // namespace
+
+TEST (VoiceFilter, ModelsSettleAtTheirDcGains)
+{
+    // Small constant inputs keep the saturators linear. Settled, every one-pole stage holds the
+    // output, so the ladder's feedback estimate is (1 - G^4) times it.
+    const auto g = std::tan (pi * 1000.0 / twoX);
+    const auto G4 = std::pow (g / (1.0 + g), 4.0);
+    const auto ladderGain = [&] (double k, double compensation) { return compensation / (1.0 + k * (1.0 - G4)); };
+
+    struct Case { int model; float resonance; float mix; double expected; };
+    const Case cases[] = {
+        { ladder, 0.0f, 0.5f, 1.0 },
+        { ladder, 0.5f, 0.5f, ladderGain (3.95 * 0.5, 1.0 + 0.5 * 3.95 * 0.5) },
+        { ladder, 1.0f, 0.5f, ladderGain (3.95, 1.0 + 0.5 * 3.95) },
+        { diode, 0.0f, 0.5f, 0.38 },                                  // 0.95 (1 - 0.6)
+        { diode, 0.5f, 0.5f, 0.38 * ladderGain (4.2 * 0.5, 1.0) },
+        { state, 0.0f, 0.5f, 0.85 },
+        { state, 0.5f, 0.5f, 0.85 / (1.0 + 0.95 * 0.5) },
+        { phase, 0.0f, 0.5f, 1.0 },                                   // allpasses pass DC
+        { phase, 1.0f, 1.0f, 1.0 / (1.0 + 0.95) },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto filter = makeFilter (c.model, 1000.0f, c.resonance);
+        filter.setPhaseMix (c.mix);
+        EXPECT_NEAR (settledLevel (filter, 0.001f) / 0.001, c.expected, 1.0e-3 * c.expected)
+            << "model " << c.model << " resonance " << c.resonance;
+    }
+}
+
+TEST (VoiceFilter, PhaseStagesSpreadOverTwoOctavesAroundTheShiftedCutoff)
+{
+    struct Case { float cutoff, offset; double expected[6]; };
+    const Case cases[] = {
+        { 1000.0f, 0.0f, { 500, 660, 871, 1149, 1516, 2000 } },
+        { 1000.0f, 1.0f, { 1000, 1320, 1741, 2297, 3031, 4000 } },
+        { 1000.0f, -1.0f, { 250, 330, 435, 574, 758, 1000 } },
+        { 20000.0f, 0.0f, { 10000, 13195, 17411, 22974, 30314, 39690 } }, // the last one at 0.45 fs
+        { 5.0f, -1.0f, { 20, 20, 20, 20, 20, 20 } },                      // 5 Hz acts as 20 Hz
+    };
+
+    for (const auto& c : cases)
+    {
+        auto filter = makeFilter (phase, c.cutoff, 0.0f);
+        filter.setOctaveOffset (c.offset);
+        for (int i = 0; i < VoiceFilter::numPhaseStages; ++i)
+            EXPECT_NEAR (stageFrequency (filter.getCoefficients(), i), c.expected[i], 0.6)
+                << "cutoff " << c.cutoff << " offset " << c.offset << " stage " << i;
+    }
+}
+
+TEST (VoiceFilter, CutoffIsClampedToARangeThatNeverInverts)
+{
+    struct Case { double rate; float cutoff; double expectedRate; float expectedCutoff; };
+    const Case cases[] = {
+        { twoX, 5.0f, twoX, 20.0f },
+        { twoX, 20000.0f, twoX, 20000.0f },        // the whole parameter range passes at 2x 44.1 kHz
+        { 40000.0, 19000.0f, 40000.0, 18000.0f },
+        { 30.0, 1000.0f, 30.0, 13.5f },            // below 44.4 Hz the 20 Hz floor gives way
+        { 30.0, 1.0f, 30.0, 13.5f },
+        { 0.0, 25000.0f, 44100.0, 19845.0f },      // a rate that is not positive counts as 44.1 kHz
+        { -96000.0, 1000.0f, 44100.0, 1000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto filter = makeFilter (ladder, c.cutoff, 0.0f, c.rate);
+        const auto& k = filter.getCoefficients();
+        EXPECT_EQ (k.getSampleRate(), c.expectedRate) << "rate " << c.rate;
+        EXPECT_FLOAT_EQ (k.getEffectiveCutoff(), c.expectedCutoff) << "rate " << c.rate << " cutoff " << c.cutoff;
+        EXPECT_LE (k.getMinimumCutoff(), k.getMaximumCutoff());
+        EXPECT_TRUE (std::isfinite (k.getG()));
+        EXPECT_LE (k.getG(), std::tan (0.45 * pi) * 1.0001);
+        EXPECT_EQ (filter.getFadeLength(), std::max (1, (int) (c.expectedRate * 0.005 + 0.5)));
+    }
+
+    // Every model treats 5 Hz as 20 Hz.
+    for (int model = 0; model < 4; ++model)
+    {
+        auto five = makeFilter (model, 5.0f, 0.7f);
+        auto twenty = makeFilter (model, 20.0f, 0.7f);
+        for (int n = 0; n < 2000; ++n)
+        {
+            const auto x = (float) std::sin (n * 0.01);
+            ASSERT_EQ (five.process (x), twenty.process (x)) << "model " << model << " sample " << n;
+        }
+    }
+}
+
+TEST (VoiceFilter, SettersClampAndIgnoreTinyMoves)
+{
+    auto filter = makeFilter (ladder, 1000.0f, 0.0f);
+
+    filter.setResonance (1.5f);
+    EXPECT_FLOAT_EQ (filter.getFeedbackGain (ladder), 3.95f);
+    EXPECT_FLOAT_EQ (filter.getFeedbackGain (diode), 4.2f);
+    EXPECT_FLOAT_EQ (filter.getFeedbackGain (state), 0.95f);
+    EXPECT_FLOAT_EQ (filter.getFeedbackGain (phase), 0.95f);
+
+    filter.setResonance (0.5f);
+    filter.setResonance (0.5000005f);
+    EXPECT_EQ (filter.getResonance(), 0.5f);
+    filter.setResonance (std::nanf (""));
+    EXPECT_EQ (filter.getResonance(), 0.5f);
+    filter.setResonance (-1.0f);
+    EXPECT_EQ (filter.getFeedbackGain (ladder), 0.0f);
+
+    const auto g = filter.getCoefficients().getG();
+    const auto stage0 = filter.getCoefficients().getStageCoefficient (0);
+    filter.setCutoff (1000.0004f);
+    EXPECT_EQ (filter.getCutoffHz(), 1000.0f);
+    EXPECT_EQ (filter.getCoefficients().getG(), g);
+    filter.setOctaveOffset (5.0e-6f);
+    EXPECT_EQ (filter.getCoefficients().getStageCoefficient (0), stage0);
+    filter.setCutoff (INFINITY);
+    EXPECT_EQ (filter.getCoefficients().getG(), g);
+
+    filter.setCutoff (1000.002f);
+    EXPECT_NE (filter.getCoefficients().getG(), g);
+}
+
+TEST (VoiceFilter, LowPassModelsRollOffFourPolesAboveCutoff)
+{
+    for (int model : { ladder, diode, state })
+    {
+        const auto filter = makeFilter (model, 1000.0f, 0.0f);
+        const auto pass = gainDb (filter, 100.0);
+        // Four one-poles, each 3 dB down at the cutoff.
+        EXPECT_NEAR (gainDb (filter, 1000.0) - pass, -12.0, 0.5) << "model " << model;
+        // Three octaves up: at least 24 dB per octave (the bilinear zero at Nyquist only adds).
+        EXPECT_LT (gainDb (filter, 8000.0) - pass, -65.0) << "model " << model;
+    }
+}
+
+TEST (VoiceFilter, ResonancePeaksNearTheCutoff)
+{
+    struct Case { int model; float resonance; double minimumPeakDb; };
+    const Case cases[] = {
+        { ladder, 0.9f, 12.0 },
+        { diode, 0.9f, 12.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto filter = makeFilter (c.model, 1000.0f, c.resonance);
+        const auto dc = gainDb (filter, 40.0);
+
+        auto peakHz = 0.0, peakDb = -1000.0;
+        for (double hz = 500.0; hz < 2000.0; hz *= 1.02)
+        {
+            const auto db = gainDb (filter, hz);
+            if (db > peakDb)
+            {
+                peakDb = db;
+                peakHz = hz;
+            }
+        }
+
+        EXPECT_GT (peakHz, 800.0) << "model " << c.model;
+        EXPECT_LT (peakHz, 1250.0) << "model " << c.model;
+        EXPECT_GT (peakDb - dc, c.minimumPeakDb) << "model " << c.model;
+    }
+}
+
+TEST (VoiceFilter, PhaseModelCutsNotchesWhileMixedWithItsInput)
+{
+    auto filter = makeFilter (phase, 1000.0f, 0.0f);
+    filter.setPhaseMix (1.0f);
+    filter.setPhaseNotch (0.5f);
+
+    EXPECT_NEAR (gainDb (filter, 10.0), 0.0, 0.1);
+
+    auto deepest = 0.0;
+    for (double hz = 200.0; hz < 5000.0; hz *= 1.01)
+        deepest = std::min (deepest, gainDb (filter, hz));
+    EXPECT_LT (deepest, -30.0);
+
+    // Mix 0 returns the input exactly, while the allpass chain keeps running underneath.
+    auto dry = makeFilter (phase, 1000.0f, 0.6f);
+    auto wet = makeFilter (phase, 1000.0f, 0.6f);
+    dry.setPhaseMix (0.0f);
+    wet.setPhaseMix (1.0f);
+    for (int n = 0; n < 3000; ++n)
+    {
+        const auto x = (float) std::sin (n * 0.07);
+        ASSERT_EQ (dry.process (x), x);
+        wet.process (x);
+    }
+    dry.setPhaseMix (1.0f);
+    for (int n = 3000; n < 3100; ++n)
+    {
+        const auto x = (float) std::sin (n * 0.07);
+        ASSERT_EQ (dry.process (x), wet.process (x)) << n;
+    }
+}
+
+TEST (VoiceFilter, ModelChangeCrossfadesWithoutAClick)
+{
+    // An 80-sample period, switched at a peak: well above the ladder's cutoff the two models
+    // differ by most of the input's level there.
+    constexpr double hz = twoX / 80.0;
+    const auto input = [] (int n) { return 0.5f * (float) std::sin (2.0 * pi * hz * n / twoX); };
+    constexpr int start = 20020;
+
+    auto filter = makeFilter (ladder, 400.0f, 0.3f);
+    filter.setPhaseNotch (0.5f);
+    for (int n = 0; n < start; ++n)
+        filter.process (input (n));
+
+    const auto largestStep = [&] (VoiceFilter f, int from, int to)
+    {
+        auto step = 0.0f, previous = f.process (input (from));
+        for (int n = from + 1; n < to; ++n)
+        {
+            const auto y = f.process (input (n));
+            step = std::max (step, std::abs (y - previous));
+            previous = y;
+        }
+        return step;
+    };
+
+    // The steady steps of the two models, and the jump of a hard switch from the same state (the
+    // phase model starting cold).
+    auto ladderOnly = filter;
+    auto phaseOnly = filter;
+    phaseOnly.requestModel (phase);
+    phaseOnly.finishCrossfade();
+    auto warmPhase = phaseOnly;
+    for (int n = start; n < start + 5000; ++n)
+        warmPhase.process (input (n));
+    const auto steadyStep = std::max (largestStep (ladderOnly, start, start + 1000),
+                                      largestStep (warmPhase, start + 5000, start + 6000));
+
+    auto ladderCopy = ladderOnly;
+    const auto hardJump = std::abs (phaseOnly.process (input (start)) - ladderCopy.process (input (start)));
+    ASSERT_GT (hardJump, 4.0f * steadyStep);
+
+    filter.requestModel (phase);
+    auto previous = 0.0f;
+    auto worstStep = 0.0f;
+    for (int n = start; n < start + 2 * filter.getFadeLength(); ++n)
+    {
+        const auto y = filter.process (input (n));
+        const auto old = ladderOnly.process (input (n));
+        if (n == start)
+        {
+            EXPECT_EQ (y, old); // the first crossfade sample is entirely the old model
+        }
+        else
+        {
+            worstStep = std::max (worstStep, std::abs (y - previous));
+        }
+        previous = y;
+    }
+
+    EXPECT_LT (worstStep, 1.3f * steadyStep);
+    EXPECT_FALSE (filter.isCrossfading());
+}
+
+TEST (VoiceFilter, ASecondRequestWaitsForTheRunningCrossfade)
+{
+    const auto input = [] (int n) { return 0.3f * (float) std::sin (n * 0.03) + 0.1f * (float) std::sin (n * 0.31); };
+
+    auto filter = makeFilter (ladder, 1500.0f, 0.6f);
+    filter.setPhaseMix (1.0f);
+    for (int n = 0; n < 5000; ++n)
+        filter.process (input (n));
+
+    auto ladderOnly = filter;
+    auto phaseOnly = filter;
+    phaseOnly.requestModel (phase);
+    phaseOnly.finishCrossfade();
+
+    // Ladder to phase and straight back: the way back waits for the first crossfade, and the
+    // ladder, sounding throughout, keeps a continuous state.
+    filter.requestModel (phase);
+    filter.requestModel (ladder);
+    EXPECT_EQ (filter.getModel(), phase);
+    ASSERT_TRUE (filter.hasPendingModel());
+    EXPECT_EQ (filter.getPendingModel(), ladder);
+
+    // Only the latest request survives; asking for the model fading in drops it.
+    filter.requestModel (diode);
+    filter.requestModel (phase);
+    EXPECT_FALSE (filter.hasPendingModel());
+    filter.requestModel (state);
+    filter.requestModel (ladder);
+    EXPECT_EQ (filter.getPendingModel(), ladder);
+
+    const auto length = filter.getFadeLength();
+    for (int n = 5000; n < 5000 + 3 * length; ++n)
+    {
+        const auto y = filter.process (input (n));
+        const auto yLadder = ladderOnly.process (input (n));
+        const auto yPhase = phaseOnly.process (input (n));
+
+        if (n == 5000 + length)
+        {
+            EXPECT_EQ (filter.getModel(), ladder);
+            EXPECT_EQ (y, yPhase); // the second crossfade starts entirely on phase
+        }
+        if (n >= 5000 + 2 * length)
+        {
+            ASSERT_EQ (y, yLadder) << n;
+        }
+    }
+    EXPECT_FALSE (filter.isCrossfading());
+}
+
+TEST (VoiceFilter, SharedCoefficientsMatchEachFiltersOwnSetters)
+{
+    // The voice keeps one coefficient set per phase offset and hands it to every filter that uses
+    // that offset; the result must not differ by a single bit from each filter computing its own.
+    for (int model = 0; model < 4; ++model)
+    {
+        auto own = makeFilter (model, 20000.0f, 0.8f);
+        auto shared = own;
+        VoiceFilter::Coefficients coefficients;
+        coefficients.prepare (twoX);
+
+        for (int n = 0; n < 20000; ++n)
+        {
+            const auto cutoff = 20.0f * std::pow (1000.0f, 0.5f + 0.5f * (float) std::sin (n * 0.0007));
+            const auto offset = n < 10000 ? -0.3f : 0.3f + 0.1f * (float) std::sin (n * 0.01);
+
+            own.setCutoff (cutoff);
+            own.setOctaveOffset (offset);
+            coefficients.setCutoff (cutoff);
+            coefficients.setOctaveOffset (offset);
+            shared.setCoefficients (coefficients);
+
+            const auto x = 0.4f * (float) std::sin (n * 0.05) + 0.2f * (float) std::sin (n * 0.9);
+            ASSERT_EQ (own.process (x), shared.process (x)) << "model " << model << " sample " << n;
+        }
+    }
+}
+
+TEST (VoiceFilter, OutputStaysFiniteUnderExtremeSettings)
+{
+    for (double rate : { 22050.0, 44100.0, 88200.0, 96000.0, 192000.0, 10.0, 0.0, -1.0 })
+    {
+        for (int model = 0; model < 4; ++model)
+        {
+            auto filter = makeFilter (model, 20000.0f, 1.0f, rate);
+            filter.setPhaseMix (1.0f);
+            filter.setPhaseNotch (1.0f);
+            std::uint32_t seed = 7u;
+            auto peak = 0.0f;
+            for (int n = 0; n < 20000; ++n)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const auto noise = (float) (seed >> 8) / 8388608.0f - 1.0f;
+                const auto square = (n / 50) % 2 == 0 ? 4.0f : -4.0f;
+                filter.setCutoff (20.0f * std::pow (1000.0f, (float) (n % 4000) / 4000.0f));
+                filter.setOctaveOffset ((n / 4000) % 2 == 0 ? -1.0f : 1.0f);
+                if (n % 5000 == 0)
+                    filter.requestModel ((model + n / 5000) % 4);
+
+                const auto y = filter.process (n < 10000 ? 4.0f * noise : square);
+                ASSERT_TRUE (std::isfinite (y)) << "rate " << rate << " model " << model << " sample " << n;
+                peak = std::max (peak, std::abs (y));
+            }
+            EXPECT_LT (peak, 100.0f) << "rate " << rate << " model " << model;
+        }
+    }
+}
+
+TEST (VoiceFilter, RunawayFeedbackLoopIsCaughtAndCleared)
+{
+    // The voice's feedback path with its amount at 1 (0.35 per 2x sample), drive at 0 dB and 12 dB
+    // of make-up gain: the loop gain is 0.35 * 3.98 = 1.39, so the signal grows without bound.
+    const auto makeUp = std::pow (10.0f, 12.0f / 20.0f);
+
+    const auto run = [&] (bool recover)
+    {
+        auto filter = makeFilter (ladder, 5000.0f, 0.0f);
+        DriveStage drive;
+        drive.prepare (twoX);
+        auto tap = 0.0f;
+        auto firstBad = -1;
+        auto recoveries = 0;
+
+        for (int n = 0; n < 20000; ++n)
+        {
+            const auto x = 0.5f * (float) std::sin (n * 0.02) + 0.35f * tap;
+            const auto y = filter.process (drive.process (x) * makeUp);
+            tap = y;
+
+            if (recover && (filter.clearIfUnstable() | drive.clearIfUnstable()))
+            {
+                tap = 0.0f;
+                ++recoveries;
+            }
+
+            if (! std::isfinite (y) && firstBad < 0)
+                firstBad = n;
+        }
+        return std::make_pair (firstBad, recoveries);
+    };
+
+    const auto unguarded = run (false);
+    ASSERT_GE (unguarded.first, 0) << "the loop was expected to run away";
+
+    const auto guarded = run (true);
+    EXPECT_EQ (guarded.first, -1);
+    EXPECT_GT (guarded.second, 0);
+}
+
+TEST (VoiceFilter, ProcessingAllocatesNothing)
+{
+    auto filter = makeFilter (diode, 800.0f, 0.7f);
+    VoiceFilter::Coefficients shared;
+    shared.prepare (twoX);
+
+    lantern::test::AllocationGuard guard;
+    for (int n = 0; n < 8192; ++n)
+    {
+        if (n % 1024 == 0)
+            filter.requestModel ((n / 1024) % 4);
+        shared.setCutoff (200.0f + (float) (n % 5000));
+        shared.setOctaveOffset ((float) (n % 3) * 0.25f);
+        filter.setCoefficients (shared);
+        filter.setResonance ((float) (n % 100) / 100.0f);
+        filter.setPhaseMix (0.5f);
+        filter.process (0.5f * (float) std::sin (n * 0.05));
+        filter.clearIfUnstable();
+    }
+    EXPECT_EQ (guard.allocations(), 0u);
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+constexpr int expectedParameterCount = 361;
+
+std::unique_ptr<juce::AudioPluginInstance> loadLantern (double sampleRate, int blockSize, juce::PluginDescription& description)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, LANTERN_VST3_BUNDLE);
+
+    if (types.isEmpty())
+        return {};
+
+    description = *types[0];
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (description, sampleRate, blockSize, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+// The VST3 wrapper adds a bypass parameter and hidden controller-mapping parameters (which carry MIDI
+// controllers into the plug-in); the synthesizer's own parameters are the rest.
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
+{
+    juce::Array<juce::AudioProcessorParameter*> own;
+    for (auto* parameter : plugin.getParameters())
+        if (parameter != plugin.getBypassParameter() && ! parameter->getName (64).startsWith ("MIDI CC "))
+            own.add (parameter);
+    return own;
+}
+
+class Vst3Host : public testing::TestWithParam<double>
+{
+};
+} // namespace
+
+TEST_P (Vst3Host, LoadsDescribesAndPlaysTheBundle)
+{
+    const auto sampleRate = GetParam();
+    constexpr int blockSize = 512;
+
+    juce::PluginDescription description;
+    auto plugin = loadLantern (sampleRate, blockSize, description);
+    ASSERT_NE (plugin, nullptr) << "could not load " << LANTERN_VST3_BUNDLE;
+
+    EXPECT_EQ (description.name, "Lantern");
+    EXPECT_EQ (description.manufacturerName, "Sorrel Harbor");
+    EXPECT_EQ (description.version, "0.6.0");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_TRUE (description.category.contains ("Synth")) << description.category;
+
+    EXPECT_EQ (ownParameters (*plugin).size(), expectedParameterCount);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
+    EXPECT_TRUE (plugin->acceptsMidi());
+
+    plugin->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int block = 0; block < 32; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 57, 0.9f), 10);
+        if (block == 20)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
+
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << block;
+    }
+
+    plugin->releaseResources();
+}
+
+TEST (Vst3Host, StateTravelsBetweenInstances)
+{
+    juce::PluginDescription description;
+    auto first = loadLantern (48000.0, 256, description);
+    auto second = loadLantern (48000.0, 256, description);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    const auto parameters = ownParameters (*first);
+    const auto loaded = ownParameters (*second);
+    ASSERT_FALSE (parameters.isEmpty());
+    ASSERT_EQ (parameters.size(), loaded.size());
+
+    // The host's cache keeps the raw value it sent; stepped parameters snap it, so compare as text.
+    for (int i = 0; i < parameters.size(); i += 7)
+        parameters[i]->setValueNotifyingHost (std::fmod (0.37f * (float) i, 1.0f));
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < parameters.size(); ++i)
+        EXPECT_EQ (loaded[i]->getCurrentValueAsText(), parameters[i]->getCurrentValueAsText())
+            << parameters[i]->getName (64);
+}
+
+INSTANTIATE_TEST_SUITE_P (SampleRates, Vst3Host, testing::Values (44100.0, 48000.0));

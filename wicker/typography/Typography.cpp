@@ -1,0 +1,116 @@
+#include "wicker/typography/Typography.h"
+
+#include "compat/JuceCompat.h"
+#include "wicker/typography/EmbeddedTypeface.h"
+
+namespace wicker::typography
+{
+namespace
+{
+juce::Typeface::Ptr monoTypeface()
+{
+    static const juce::Typeface::Ptr typeface = typefaceFromResource ("SohneMonoBuch_woff2");
+    return typeface;
+}
+
+// Only for JUCE 7, which cannot slant an embedded face (see compat::italicised).
+juce::Typeface::Ptr italicTypeface()
+{
+    static const juce::Typeface::Ptr typeface = typefaceFromResource ("SohneBuchKursiv_otf");
+    return typeface;
+}
+
+struct StyleSpec
+{
+    enum class Cut { book, semibold, mono };
+
+    Cut cut;
+    float size;
+    float tracking;
+};
+
+constexpr StyleSpec styles[] = {
+    { StyleSpec::Cut::semibold, 15.0f, 0.375f },
+    { StyleSpec::Cut::semibold, 18.0f, 0.0f },
+    { StyleSpec::Cut::semibold, 10.0f, 0.8f },
+    { StyleSpec::Cut::semibold, 12.0f, 0.0f },
+    { StyleSpec::Cut::book, 14.0f, 0.0f },
+    { StyleSpec::Cut::book, 11.0f, 0.0f },
+    { StyleSpec::Cut::semibold, 12.0f, 0.0f },
+    { StyleSpec::Cut::semibold, 13.0f, 0.0f },
+    { StyleSpec::Cut::book, 10.0f, 0.0f },
+    { StyleSpec::Cut::semibold, 11.0f, 0.0f },
+    { StyleSpec::Cut::mono, 11.0f, 0.0f },
+    { StyleSpec::Cut::book, 10.0f, 0.0f },
+    { StyleSpec::Cut::book, 11.0f, 0.0f },
+    { StyleSpec::Cut::book, 11.0f, 0.0f },
+    { StyleSpec::Cut::book, 10.0f, 0.0f },
+    { StyleSpec::Cut::book, 30.0f, 0.0f },
+};
+
+constexpr int numStyles = (int) (sizeof (styles) / sizeof (styles[0]));
+} // namespace
+
+juce::Typeface::Ptr bookTypeface()
+{
+    static const juce::Typeface::Ptr typeface = typefaceFromResource ("SohneBuch_otf");
+    return typeface;
+}
+
+juce::Typeface::Ptr semiboldTypeface()
+{
+    static const juce::Typeface::Ptr typeface = typefaceFromResource ("SohneHalbfett_otf");
+    return typeface;
+}
+
+juce::Font withHeight (juce::Typeface::Ptr typeface, float height)
+{
+    if (typeface == nullptr)
+        return juce::Font (juce::FontOptions (height));
+
+    return juce::Font (juce::FontOptions (typeface).withHeight (height));
+}
+
+juce::Font withTracking (juce::Font font, float tracking)
+{
+    if (tracking != 0.0f && font.getHeight() > 0.0f)
+        font.setExtraKerningFactor (tracking / font.getHeight());
+
+    return font;
+}
+
+juce::Font font (TextStyle style)
+{
+    auto index = (int) style;
+
+    if (index < 0 || index >= numStyles)
+        index = (int) TextStyle::body;
+
+    const auto& spec = styles[index];
+    const auto typeface = spec.cut == StyleSpec::Cut::semibold ? semiboldTypeface()
+                        : spec.cut == StyleSpec::Cut::mono     ? monoTypeface()
+                                                               : bookTypeface();
+
+    auto result = withTracking (withHeight (typeface, spec.size), spec.tracking);
+
+    if (index == (int) TextStyle::hint)
+        result = compat::italicised (result, italicTypeface());
+
+    return result;
+}
+
+void drawText (juce::Graphics& g, TextStyle style, const juce::String& text, juce::Rectangle<int> area,
+               juce::Colour colour, juce::Justification justification)
+{
+    g.setColour (colour);
+    g.setFont (font (style));
+    g.drawFittedText (style == TextStyle::overline ? text.toUpperCase() : text, area, justification, 1);
+}
+
+float glyphBoundsWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return glyphs.getBoundingBox (0, -1, true).getWidth();
+}
+} // namespace wicker::typography
