@@ -73,6 +73,15 @@ float subSample (SubOscillator& sub) noexcept
     return s;
 }
 
+// The post EQ keeps its filters clear while it is switched off, so switching it off and back on
+// is its reset.
+void clearFilterState (PostEq& eq) noexcept
+{
+    const auto enabled = eq.isEnabled();
+    eq.setEnabled (false);
+    eq.setEnabled (enabled);
+}
+
 bool sameState (const SubOscillator& a, const SubOscillator& b) noexcept
 {
     return a.phase == b.phase && a.phaseIncrement == b.phaseIncrement && a.mode == b.mode && a.waveform == b.waveform
@@ -137,7 +146,7 @@ int MonoVoice::getLatencySamples() const noexcept
 
 bool MonoVoice::isSilent() const noexcept
 {
-    return ! ampEnvelope.isActive() && modFx[0].tailLevel <= silenceThreshold && modFx[1].tailLevel <= silenceThreshold;
+    return ! ampEnvelope.isActive() && modFx[0].getTailLevel() <= silenceThreshold && modFx[1].getTailLevel() <= silenceThreshold;
 }
 
 //==============================================================================
@@ -189,14 +198,16 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     for (auto* filterPair : { &filters, &crossfadeFilters })
         for (auto& filter : *filterPair)
             filter.prepare (rate2x);
+    for (auto& coefficients : filterCoefficients)
+        coefficients.prepare (rate2x);
 
     for (auto& band : multiband)
         band.prepare (rate2x);
 
     for (auto& effect : modFx)
         effect.prepare (newSampleRate);
-    modFx[0].lfoPhaseOffset = 0.0f;
-    modFx[1].lfoPhaseOffset = halfPi;
+    modFx[0].setLfoPhaseOffset (0.0f);
+    modFx[1].setLfoPhaseOffset (halfPi);
 
     for (auto& eq : postEq)
         eq.prepare (newSampleRate);
@@ -282,7 +293,7 @@ void MonoVoice::reset() noexcept
     for (auto& effect : modFx)
         effect.reset();
     for (auto& eq : postEq)
-        eq.reset();
+        clearFilterState (eq);
     for (auto& generator : noise)
         generator.reset();
     for (auto& blocker : dcBlockers2x)
@@ -519,7 +530,7 @@ void MonoVoice::updateDiscreteSettings() noexcept
     requestFilterModel();
 
     for (auto& generator : noise)
-        generator.colour = readInt (noiseColour);
+        generator.setColour (readInt (noiseColour));
 
     const auto position = readInt (drivePosition);
     if (position != drivePositionCurrent)
@@ -584,15 +595,15 @@ void MonoVoice::applyEnvelopeAndWaveSettings() noexcept
     requestDriveMode();
     for (auto* stages : { &driveStages, &crossfadeDriveStages })
         for (auto& stage : *stages)
-            stage.snap();
+            stage.finishCrossfade();
 
     requestFilterModel();
     for (auto* filterPair : { &filters, &crossfadeFilters })
         for (auto& filter : *filterPair)
-            filter.snap();
+            filter.finishCrossfade();
 
     for (auto& generator : noise)
-        generator.colour = readInt (noiseColour);
+        generator.setColour (readInt (noiseColour));
 
     drivePositionCurrent = drivePositionFrom = readInt (drivePosition);
     subRoutingCurrent = subRoutingFrom = readInt (subRouting);
@@ -911,42 +922,27 @@ void MonoVoice::applyEffectSettings (bool modFxOn, int modFxModeValue, float rat
 {
     for (auto& effect : modFx)
     {
-        if (effect.enabled != modFxOn)
-        {
-            effect.enabled = modFxOn;
-            if (! modFxOn)
-                effect.reset();
-        }
-
-        effect.mode = modFxModeValue;
-        moved (effect.rateHz, std::clamp (rate, 0.05f, 8.0f), 1.0e-6f);
-        moved (effect.depth, std::clamp (depth, 0.0f, 1.0f), 1.0e-6f);
-        moved (effect.feedback, std::clamp (feedback, 0.0f, 0.95f), 1.0e-6f);
-        moved (effect.mix, std::clamp (mix, 0.0f, 1.0f), 1.0e-6f);
+        effect.setEnabled (modFxOn);
+        effect.setMode (modFxModeValue);
+        effect.setRate (rate);
+        effect.setDepth (depth);
+        effect.setFeedback (feedback);
+        effect.setMix (mix);
     }
 
     for (auto& eq : postEq)
     {
-        if (eq.enabled != eqOn)
-        {
-            eq.enabled = eqOn;
-            if (! eqOn)
-                eq.reset();
-        }
-
-        if (moved (eq.tiltDb, std::clamp (tilt, -12.0f, 12.0f), 0.001f))
-            eq.updateTilt();
-
-        const auto notchMoved = moved (eq.notchHz, std::clamp (notchHz, 50.0f, 12000.0f), 0.01f);
-        if (moved (eq.notchDepth, std::clamp (notchDepth, 0.0f, 1.0f), 0.001f) || notchMoved)
-            eq.updateNotch();
+        eq.setEnabled (eqOn);
+        eq.setTilt (tilt);
+        eq.setNotchFrequency (notchHz);
+        eq.setNotchDepth (notchDepth);
     }
 }
 
 void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     const auto sounding = ampEnvelope.isActive();
-    if (! sounding && modFx[0].tailLevel <= silenceThreshold && modFx[1].tailLevel <= silenceThreshold)
+    if (! sounding && modFx[0].getTailLevel() <= silenceThreshold && modFx[1].getTailLevel() <= silenceThreshold)
         return;
 
     updateDiscreteSettings();
@@ -1178,7 +1174,7 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
 
             const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getNextValue()) * velocityDriveScale
                                + t.sum (D::drive);
-            const auto mainMode = driveStages[0].mode;
+            const auto mainMode = driveStages[0].getMode();
             const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
             const auto makeup = (autoMakeup && driveDb > 0.01f ? std::exp (makeupSlope * driveDb * ln10Over20) : 1.0f)
                               * sm[sDriveGain].getNextValue();
@@ -1199,15 +1195,20 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             const auto phaseNotchValue = std::clamp (absOr (D::phaseNotch, [&] { return sm[sPhaseNotch].getNextValue(); }) + t.sum (D::phaseNotch), 0.0f, 1.0f);
             const auto phaseStereoValue = std::clamp (sm[sPhaseStereo].getNextValue(), 0.0f, 1.0f);
 
+            // One coefficient set per side serves the main and the crossfade filter alike.
+            filterCoefficients[0].setCutoff (cutoff);
+            filterCoefficients[0].setOctaveOffset (-phaseStereoValue);
+            filterCoefficients[1].setCutoff (cutoff);
+            filterCoefficients[1].setOctaveOffset (phaseStereoValue);
+
             for (auto* filterPair : { &filters, &crossfadeFilters })
                 for (size_t side = 0; side < 2; ++side)
                 {
                     auto& filter = (*filterPair)[side];
-                    filter.setCutoff (cutoff);
+                    filter.setCoefficients (filterCoefficients[side]);
                     filter.setResonance (resonance);
                     filter.setPhaseMix (phaseMixValue);
                     filter.setPhaseNotch (phaseNotchValue);
-                    filter.setOctaveOffset (side == 0 ? -phaseStereoValue : phaseStereoValue);
                 }
 
             {
