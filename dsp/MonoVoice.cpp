@@ -162,6 +162,9 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     oscillators[2].syncSource = &oscillators[0];
     oscillators[1].syncSource = &oscillators[3];
     oscillators[3].syncSource = &oscillators[1];
+    oscillators[1].copyStateFrom (oscillators[0]);
+    oscillators[3].copyStateFrom (oscillators[2]);
+    oscillatorPairLinked = { true, true };
 
     const auto fadeLength2x = std::max (1, (int) std::floor (0.005 * rate2x + 0.5));
 
@@ -274,6 +277,9 @@ void MonoVoice::reset() noexcept
 {
     for (auto& oscillator : oscillators)
         oscillator.reset();
+    oscillators[1].copyStateFrom (oscillators[0]);
+    oscillators[3].copyStateFrom (oscillators[2]);
+    oscillatorPairLinked = { true, true };
 
     for (auto& sub : subOscillators)
     {
@@ -1282,8 +1288,26 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
 
             for (int j = 0; j < 2; ++j)
             {
-                const float a1[2] = { oscillators[0].tick(), oscillators[1].tick() };
-                const float a2[2] = { oscillators[2].tick(), oscillators[3].tick() };
+                const auto tickPair = [this] (int pair)
+                {
+                    auto& left = oscillators[(size_t) (2 * pair)];
+                    auto& right = oscillators[(size_t) (2 * pair + 1)];
+                    auto& linked = oscillatorPairLinked[(size_t) pair];
+                    const auto partnersMatch = ! left.syncEnabled || oscillatorPairLinked[(size_t) (1 - pair)];
+
+                    if (linked && left.frequency == right.frequency && partnersMatch)
+                    {
+                        const auto y = left.tick();
+                        right.copyStateFrom (left);
+                        return std::array<float, 2> { y, y };
+                    }
+
+                    linked = false;
+                    const auto y = left.tick();
+                    return std::array<float, 2> { y, right.tick() };
+                };
+                const auto a1 = tickPair (0);
+                const auto a2 = tickPair (1);
                 // The two subs only differ if their records do; one evaluation serves both otherwise.
                 const auto subsMatch = sameState (subOscillators[0], subOscillators[1]);
                 const auto leftSub = subSample (subOscillators[0]);

@@ -172,6 +172,9 @@ private:
     const float* gains;
 
     std::array<PdOscillator, 4> oscillators;
+    // A left/right pair stays linked while both instances have seen identical input since the last
+    // reset; a linked pair is computed once.
+    std::array<bool, 2> oscillatorPairLinked { true, true };
     std::array<SubOscillator, 2> subOscillators;
     std::array<OnePole, 2> dcBlockers2x;
     std::array<OnePole, 2> dcBlockers;
