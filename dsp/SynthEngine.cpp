@@ -11,46 +11,59 @@ constexpr float levelReleaseDbPerSecond = 24.0f;
 } // namespace
 
 SynthEngine::SynthEngine (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : apvtsSource (state), owner (processor)
+    : apvtsSource (state), voice (&apvtsSource, &processor)
 {
 }
 
-void SynthEngine::bindFxParameters (juce::AudioProcessorValueTreeState&) {}
+void SynthEngine::bindFxParameters (juce::AudioProcessorValueTreeState& state) { masterFx.bindParameters (state); }
 
-void SynthEngine::prepare (double, int)
+void SynthEngine::prepare (double sampleRate, int maximumBlockSize)
 {
+    voice.prepare (sampleRate, maximumBlockSize);
+    masterFx.prepare (sampleRate);
+    scope.reset();
     outputLevelDb.store (levelFloorDb, std::memory_order_relaxed);
 }
 
 void SynthEngine::reset()
 {
+    voice.reset();
+    masterFx.reset();
+    scope.reset();
     outputLevelDb.store (levelFloorDb, std::memory_order_relaxed);
 }
 
-int SynthEngine::getLatencySamples() const noexcept { return 0; }
+int SynthEngine::getLatencySamples() const noexcept { return voice.getLatencySamples(); }
 
-void SynthEngine::noteOn (int note, float, bool) noexcept { currentNote = note; }
+void SynthEngine::noteOn (int note, float velocity, bool legato) noexcept { voice.noteOn (note, velocity, legato); }
 
-void SynthEngine::releaseAll() noexcept { currentNote = -1; }
+void SynthEngine::releaseAll() noexcept { voice.releaseAll(); }
 
 void SynthEngine::setPitchBend (int wheel) noexcept
 {
     const auto clamped = (float) juce::jlimit (0, 16383, wheel);
-    pitchBendSemitones = (clamped - 8192.0f) * (1.0f / 8192.0f) * 2.0f;
+    voice.pitchBendSemitones = (clamped - 8192.0f) * (1.0f / 8192.0f) * 2.0f;
 }
 
-void SynthEngine::setModWheel (float value) noexcept { modWheel.exchange (juce::jlimit (0.0f, 1.0f, value)); }
+void SynthEngine::setModWheel (float value) noexcept { voice.modWheel.exchange (juce::jlimit (0.0f, 1.0f, value)); }
 
-void SynthEngine::setAftertouch (float value) noexcept { aftertouch.exchange (juce::jlimit (0.0f, 1.0f, value)); }
+void SynthEngine::setAftertouch (float value) noexcept { voice.aftertouch.exchange (juce::jlimit (0.0f, 1.0f, value)); }
 
-void SynthEngine::renderVoice (juce::AudioBuffer<float>&, int, int) noexcept {}
+void SynthEngine::renderVoice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    voice.render (buffer, startSample, numSamples);
+}
 
 float SynthEngine::processMasterFx (juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
 {
+    masterFx.updateParameters();
+    masterFx.process (buffer);
+    scope.push (buffer);
+
     const auto numSamples = buffer.getNumSamples();
     float peak = 0.0f;
 
-    if (numSamples > 0)
+    if (numSamples > 0 && ! buffer.hasBeenCleared())
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             peak = std::max (peak, buffer.getMagnitude (channel, 0, numSamples));
 

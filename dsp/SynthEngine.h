@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/MasterFxChain.h"
+#include "dsp/MonoVoice.h"
+#include "dsp/ScopeRingBuffer.h"
 #include "dsp/VoiceParameterSource.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -25,37 +28,36 @@ public:
 
     void noteOn (int note, float velocity, bool legato) noexcept;
     void releaseAll() noexcept;
-    int getCurrentNote() const noexcept { return currentNote; }
+    int getCurrentNote() const noexcept { return voice.currentNote; }
 
     void setPitchBend (int wheel) noexcept;
     void setModWheel (float value) noexcept;
     void setAftertouch (float value) noexcept;
-    void setBpm (float newBpm) noexcept { bpm = newBpm; }
+    void setBpm (float newBpm) noexcept { voice.bpm = newBpm; }
 
-    float getPitchBendSemitones() const noexcept { return pitchBendSemitones; }
-    float getModWheel() const noexcept { return modWheel.load(); }
-    float getAftertouch() const noexcept { return aftertouch.load(); }
-    float getBpm() const noexcept { return bpm; }
+    float getPitchBendSemitones() const noexcept { return voice.pitchBendSemitones; }
+    float getModWheel() const noexcept { return voice.modWheel.load (std::memory_order_relaxed); }
+    float getAftertouch() const noexcept { return voice.aftertouch.load (std::memory_order_relaxed); }
+    float getBpm() const noexcept { return voice.bpm; }
 
     void renderVoice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     float processMasterFx (juce::AudioBuffer<float>& buffer, double sampleRate) noexcept;
 
+    // Polled by the editor; a relaxed atomic so the cross-thread read is well defined.
     float getOutputLevelDb() const noexcept { return outputLevelDb.load (std::memory_order_relaxed); }
+    const LiveModulation& getLiveModulation() const noexcept { return voice.getLiveModulation(); }
+
+    ScopeRingBuffer& getScope() noexcept { return scope; }
+    MonoVoice& getVoice() noexcept { return voice; }
 
     JUCE_DECLARE_NON_COPYABLE (SynthEngine)
     JUCE_DECLARE_NON_MOVEABLE (SynthEngine)
 
 private:
     ApvtsVoiceParameterSource apvtsSource;
-    LanternAudioProcessor& owner;
-
-    // Voice controller state; moves into the voice when it lands.
-    std::atomic<float> modWheel { 0.0f };
-    std::atomic<float> aftertouch { 0.0f };
-    float pitchBendSemitones = 0.0f;
-    float bpm = 120.0f;
-    int currentNote = -1;
-
+    MonoVoice voice;
+    MasterFxChain masterFx;
+    ScopeRingBuffer scope;
     std::atomic<float> outputLevelDb { -120.0f };
 };
 } // namespace lantern::dsp

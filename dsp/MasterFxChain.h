@@ -1,0 +1,212 @@
+#pragma once
+
+#include "dsp/PlateReverb.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace juce
+{
+class AudioProcessorValueTreeState;
+}
+
+namespace lantern::dsp
+{
+// Sample-and-hold rate reduction with jitter, and quantisation with optional high-passed
+// triangular dither. Its noise comes from one xorshift32 generator so renders are repeatable.
+struct BitCrusher
+{
+    static constexpr std::uint32_t noiseSeed = 0xC0FFEE;
+
+    double crushSampleRate = 44100.0;
+    bool crushEnabled = false;
+    bool crushDither = false;
+    float crushBits = 12.0f;
+    float crushRateHz = 22050.0f;
+    float crushJitter = 0.0f;
+    float crushMix = 1.0f;
+    float heldLeft = 0.0f;
+    float heldRight = 0.0f;
+    float crushPhase = 0.0f;
+    float ditherLeft = 0.0f;
+    float ditherRight = 0.0f;
+    bool hasHeld = false;
+    std::uint32_t noiseState = noiseSeed;
+
+    // Cached from crushBits: 2^(bits - 1) levels per polarity may be fractional.
+    float levels = 2048.0f;
+    float step = 1.0f / 2048.0f;
+
+    void setBits (float bits) noexcept;
+
+    void clearState() noexcept
+    {
+        heldLeft = heldRight = 0.0f;
+        crushPhase = 0.0f;
+        ditherLeft = ditherRight = 0.0f;
+        hasHeld = false;
+        noiseState = noiseSeed;
+    }
+
+    // xorshift32 (Marsaglia 2003, shifts 13, 17, 5); the low 24 bits as a value in 0..1.
+    float nextUniform() noexcept
+    {
+        noiseState ^= noiseState << 13;
+        noiseState ^= noiseState >> 17;
+        noiseState ^= noiseState << 5;
+        return (float) (noiseState & 0xFFFFFFu) * (1.0f / 16777216.0f);
+    }
+
+    float quantise (float x, float& ditherState) noexcept
+    {
+        if (levels < 1.0f)
+            return 0.0f;
+
+        if (crushDither)
+        {
+            const auto u1 = nextUniform();
+            const auto u2 = nextUniform();
+            const auto d = (u1 + u2 - 1.0f) * step * 0.5f;
+            x = x + d - ditherState;
+            ditherState = d;
+        }
+
+        return std::clamp (std::round (x / step) * step, -1.0f, 1.0f);
+    }
+
+    void process (float& left, float& right) noexcept
+    {
+        auto m = 1.0f;
+        if (crushJitter > 0.0f)
+            m = (nextUniform() - 0.5f) * 1.5f * crushJitter + 1.0f;
+
+        crushPhase += m * crushRateHz / (float) crushSampleRate;
+
+        if (crushPhase >= 1.0f || ! hasHeld)
+        {
+            crushPhase -= std::floor (crushPhase);
+            heldLeft = quantise (left, ditherLeft);
+            heldRight = quantise (right, ditherRight);
+            hasHeld = true;
+        }
+
+        left += (heldLeft - left) * crushMix;
+        right += (heldRight - right) * crushMix;
+    }
+};
+
+// The master effects over the whole host block after the voice: stereo or ping-pong delay, plate
+// reverb, bit crusher, output gain, peak limiter and, for a one-channel buffer, the mono fold.
+class MasterFxChain
+{
+public:
+    enum ParameterIndex
+    {
+        delayEnableParam,
+        delayPingPongParam,
+        delayTimeMsParam,
+        delayFeedbackParam,
+        delayToneParam,
+        delayMixParam,
+        reverbEnableParam,
+        reverbPredelayMsParam,
+        reverbBandwidthParam,
+        reverbDecayParam,
+        reverbDampingParam,
+        reverbMixParam,
+        crushEnableParam,
+        crushBitsParam,
+        crushRateHzParam,
+        crushJitterParam,
+        crushDitherParam,
+        crushMixParam,
+        outputGainParam,
+        limiterEnableParam,
+        limiterCeilingDbParam,
+        limiterReleaseMsParam,
+        numParameters
+    };
+
+    static const std::array<const char*, numParameters> parameterIds;
+
+    // Message thread, once, before audio starts. IDs the tree lacks stay null and use fallbacks.
+    void bindParameters (juce::AudioProcessorValueTreeState& state);
+    const std::atomic<float>* getParameterPointer (int index) const noexcept { return parameters[(size_t) index]; }
+
+    void prepare (double newSampleRate);
+    void reset() noexcept;
+
+    // Once per block, before process.
+    void updateParameters() noexcept;
+
+    // In place over the first two channels; one channel is processed as L = R and folded back.
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    float readDelay (const std::vector<float>& ring, float delaySamples) const noexcept;
+    void updateDelayFilters() noexcept;
+    void resetDelay() noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getDelayRingSize() const noexcept { return (int) delayLeft.size(); }
+    float getTargetDelayLeft() const noexcept { return targetDelayLeft; }
+    float getCurrentDelayLeft() const noexcept { return currentDelayLeft; }
+    float getCeilingGain() const noexcept { return ceilingGain; }
+    float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
+    float getLimiterGain() const noexcept { return limiterGain; }
+    const PlateReverb& getReverb() const noexcept { return reverb; }
+    const BitCrusher& getCrusher() const noexcept { return crusher; }
+
+private:
+    float valueOf (ParameterIndex index, float fallback) const noexcept
+    {
+        const auto* p = parameters[(size_t) index];
+        return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+    }
+
+    bool isOn (ParameterIndex index, float fallback) const noexcept { return valueOf (index, fallback) > 0.5f; }
+
+    float outputGainFor (float db) noexcept;
+
+    // Delay
+    double sampleRate = 44100.0;
+    std::vector<float> delayLeft, delayRight;
+    std::int32_t writeIndex = 0;
+    std::int32_t mask = 0;
+    bool delayEnabled = false;
+    bool pingPong = false;
+    float delayMix = 0.3f;
+    float delayFeedback = 0.4f;
+    float currentDelayLeft = 0.0f, currentDelayRight = 0.0f;
+    float targetDelayLeft = 0.0f, targetDelayRight = 0.0f;
+    float delayGlideCoefficient = 0.001f;
+    float toneHz = 6000.0f;
+    float toneCoefficient = 0.5f;
+    float dcCoefficient = 0.99f;
+    float toneLeft = 0.0f, toneRight = 0.0f;
+    float dcInLeft = 0.0f, dcOutLeft = 0.0f, dcInRight = 0.0f, dcOutRight = 0.0f;
+
+    PlateReverb reverb;
+    BitCrusher crusher;
+
+    // Limiter
+    double limiterSampleRate = 44100.0;
+    bool limiterEnabled = true;
+    float ceilingDb = -0.3f;
+    float ceilingGain = 0.96605088f;
+    float releaseMs = 80.0f;
+    float releaseCoefficient = 2.834065e-4f; // 1 - exp (-1 / (44100 * 0.08))
+    float limiterGain = 1.0f;
+
+    // The output gain is read every sample; its power is recomputed only when the value moves.
+    float cachedGainDb = -6.0f;
+    float cachedGain = 0.50118723f;
+
+    std::array<std::atomic<float>*, numParameters> parameters {};
+};
+} // namespace lantern::dsp

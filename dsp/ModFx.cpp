@@ -1,0 +1,58 @@
+#include "dsp/ModFx.h"
+
+namespace lantern::dsp
+{
+namespace
+{
+int nextPowerOfTwo (int minimum) noexcept
+{
+    int size = 1;
+    while (size < minimum)
+        size <<= 1;
+    return size;
+}
+} // namespace
+
+void ModFx::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    delayRate = sampleRate;
+
+    // 40 ms covers the chorus's 26 ms peak delay with room for the interpolation's second tap.
+    const auto size = nextPowerOfTwo ((int) std::ceil (sampleRate * 0.04) + 4);
+    ring.assign ((size_t) size, 0.0f);
+    mask = size - 1;
+    writeIndex = 0;
+
+    for (auto& ap : allpasses)
+        ap = Allpass { sampleRate, 0.0f, 0.0f, 0.0f };
+
+    chorusSmoothCoefficient = (float) (1.0 - std::exp (-2.0 * 3.141592653589793 * 4000.0 / sampleRate));
+    reset();
+}
+
+void ModFx::reset() noexcept
+{
+    std::fill (ring.begin(), ring.end(), 0.0f);
+    writeIndex = 0;
+
+    for (auto& ap : allpasses)
+    {
+        ap.x1 = 0.0f;
+        ap.y1 = 0.0f;
+    }
+
+    lfoPhase = 0.0f;
+    phaserFeedback = 0.0f;
+    chorusSmooth = 0.0f;
+    tailLevel = 0.0f;
+}
+
+void ModFx::setEnabled (bool shouldBeEnabled) noexcept
+{
+    if (enabled && ! shouldBeEnabled)
+        reset();
+
+    enabled = shouldBeEnabled;
+}
+} // namespace lantern::dsp

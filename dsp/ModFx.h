@@ -1,0 +1,193 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace lantern::dsp
+{
+// Clamps value into min..max and stores it only when it moved by at least epsilon, so that
+// coefficient updates follow real changes rather than smoother jitter. Returns true when stored.
+inline bool setIfChanged (float& target, float value, float min, float max, float epsilon) noexcept
+{
+    value = std::clamp (value, min, max);
+
+    if (std::abs (value - target) < epsilon)
+        return false;
+
+    target = value;
+    return true;
+}
+
+// The voice's modulation effect: chorus, flanger or phaser with its own sine LFO. The voice holds
+// a left and a right instance, the right one's LFO a quarter cycle ahead.
+class ModFx
+{
+public:
+    static constexpr std::int32_t chorus = 0;
+    static constexpr std::int32_t flanger = 1;
+    static constexpr std::int32_t phaser = 2;
+
+    void prepare (double newSampleRate);
+    void reset() noexcept;
+
+    // Switching off clears the line and the LFO at once, so switching on again starts from silence.
+    void setEnabled (bool shouldBeEnabled) noexcept;
+    void setMode (std::int32_t newMode) noexcept { mode = newMode; }
+    void setRate (float hz) noexcept { setIfChanged (rateHz, hz, 0.05f, 8.0f, 1.0e-6f); }
+    void setDepth (float newDepth) noexcept { setIfChanged (depth, newDepth, 0.0f, 1.0f, 1.0e-6f); }
+    void setFeedback (float newFeedback) noexcept { setIfChanged (feedback, newFeedback, 0.0f, 0.95f, 1.0e-6f); }
+    void setMix (float newMix) noexcept { setIfChanged (mix, newMix, 0.0f, 1.0f, 1.0e-6f); }
+    void setLfoPhaseOffset (float radians) noexcept { lfoPhaseOffset = radians; }
+
+    bool isEnabled() const noexcept { return enabled; }
+    std::int32_t getMode() const noexcept { return mode; }
+    float getRate() const noexcept { return rateHz; }
+    float getDepth() const noexcept { return depth; }
+    float getFeedback() const noexcept { return feedback; }
+    float getMix() const noexcept { return mix; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // Decaying peak of the output; the voice keeps rendering while it is audible.
+    float getTailLevel() const noexcept { return tailLevel; }
+
+    float process (float x) noexcept;
+
+    // Linear interpolation at a fractional delay of delaySamples behind the next write position.
+    float readDelay (float delaySamples) const noexcept;
+
+    // Four first-order allpasses around a feedback path; the result already holds the dry input.
+    float processPhaser (float x, float lfo) noexcept;
+
+private:
+    static constexpr float twoPi = 6.283185307179586f;
+
+    struct Allpass
+    {
+        double rate = 0.0;
+        float coefficient = 0.0f;
+        float x1 = 0.0f;
+        float y1 = 0.0f;
+    };
+
+    void write (float x) noexcept
+    {
+        ring[(size_t) writeIndex] = x;
+        writeIndex = (writeIndex + 1) & mask;
+    }
+
+    double sampleRate = 0.0;
+    bool enabled = false;
+    std::int32_t mode = chorus;
+    float rateHz = 0.0f;
+    float depth = 0.0f;
+    float feedback = 0.0f;
+    float mix = 0.0f;
+    float lfoPhaseOffset = 0.0f;
+    float lfoPhase = 0.0f;
+    float phaserFeedback = 0.0f;
+    float chorusSmooth = 0.0f;
+    float tailLevel = 0.0f;
+    float chorusSmoothCoefficient = 0.0f;
+
+    double delayRate = 0.0;
+    std::vector<float> ring;
+    std::int32_t writeIndex = 0;
+    std::int32_t mask = 0;
+
+    std::array<Allpass, 4> allpasses {};
+};
+
+inline float ModFx::readDelay (float delaySamples) const noexcept
+{
+    if (ring.empty())
+        return 0.0f;
+
+    const auto size = (float) ring.size();
+    const auto d = std::clamp (delaySamples, 0.0f, size - 1.0f);
+    const auto p = (float) writeIndex - d;
+    const auto i = std::floor (p);
+    // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
+    const auto j = (std::int32_t) i & mask;
+    const auto a = ring[(size_t) j];
+    const auto b = ring[(size_t) ((j + 1) & mask)];
+    return a + (b - a) * (p - i);
+}
+
+inline float ModFx::processPhaser (float x, float lfo) noexcept
+{
+    // Centre 867 Hz at rest, swept 249.6 .. 3010.9 Hz at full depth.
+    const auto centre = std::exp (1.245f * depth * lfo + 6.765f);
+    constexpr std::array<float, 4> spread { 0.5f, 0.85f, 1.2f, 1.6f };
+
+    auto u = feedback * phaserFeedback + x;
+
+    for (size_t stage = 0; stage < allpasses.size(); ++stage)
+    {
+        auto& ap = allpasses[stage];
+        const auto rate = (float) ap.rate;
+        const auto f = std::clamp (centre * spread[stage], 20.0f, std::max (20.0f, 0.45f * rate));
+        const auto t = std::tan (3.14159265358979f * f / rate);
+        ap.coefficient = (1.0f - t) / (1.0f + t);
+
+        const auto y = ap.x1 - ap.coefficient * u + ap.coefficient * ap.y1;
+        ap.x1 = u;
+        ap.y1 = y;
+        u = y;
+    }
+
+    phaserFeedback = u;
+    return u + x;
+}
+
+inline float ModFx::process (float x) noexcept
+{
+    if (! enabled || mix <= 0.0f || ring.empty())
+    {
+        tailLevel *= 0.995f;
+        return x;
+    }
+
+    // Nothing non-finite may enter the line or the allpass states, where it would stay for good.
+    if (! std::isfinite (x))
+        x = 0.0f;
+
+    tailLevel = std::max (0.995f * tailLevel, std::abs (x));
+
+    const auto e = std::sin (lfoPhase + lfoPhaseOffset);
+    lfoPhase += twoPi * rateHz / (float) sampleRate;
+    if (lfoPhase >= twoPi)
+        lfoPhase -= twoPi;
+
+    const auto msToSamples = (float) (0.001 * sampleRate);
+    float wet = 0.0f;
+
+    switch (mode)
+    {
+        case chorus:
+            wet = readDelay ((18.0f + 8.0f * depth * e) * msToSamples);
+            write (x);
+            chorusSmooth += (wet - chorusSmooth) * chorusSmoothCoefficient;
+            wet = 0.85f * std::tanh (1.2f * chorusSmooth);
+            break;
+
+        case flanger:
+            wet = readDelay ((4.0f + 3.5f * depth * e) * msToSamples);
+            write (std::tanh (wet * feedback) + x);
+            break;
+
+        case phaser:
+            wet = processPhaser (x, e);
+            break;
+
+        default:
+            break;
+    }
+
+    const auto out = x + (wet - x) * mix;
+    tailLevel = std::max (tailLevel, std::abs (out));
+    return out;
+}
+} // namespace lantern::dsp

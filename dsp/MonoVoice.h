@@ -1,0 +1,277 @@
+#pragma once
+
+#include "dsp/DriveStage.h"
+#include "dsp/DspTypes.h"
+#include "dsp/Lfo.h"
+#include "dsp/ModFx.h"
+#include "dsp/Modulation.h"
+#include "dsp/MultibandDrive.h"
+#include "dsp/NoiseGenerator.h"
+#include "dsp/OnePole.h"
+#include "dsp/PdOscillator.h"
+#include "dsp/PostEq.h"
+#include "dsp/VoiceFilter.h"
+#include "dsp/VoiceParameterSource.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <limits>
+#include <vector>
+
+class LanternAudioProcessor;
+
+namespace lantern::dsp
+{
+// Sub oscillator record; the voice renders it (sine, or a phase-distortion waveform).
+struct SubOscillator
+{
+    double sampleRate = 44100.0;
+    float inverseSampleRate = 1.0f / 44100.0f;
+    float phase = 0.0f;
+    float phaseIncrement = 0.0f;
+    std::int32_t mode = 0;
+    std::int32_t waveform = 0;
+    float dcw = 0.0f;
+    float gain = 1.0f;
+    std::int32_t fadeLength = 1, fadeRemaining = 0;
+    float oldPhase = 0.0f, oldPhaseIncrement = 0.0f;
+    std::int32_t oldMode = 0, oldWaveform = 0;
+    float oldDcw = 0.0f, oldGain = 1.0f;
+};
+
+struct EnvelopeParameterGroup
+{
+    std::atomic<float>* attack = nullptr;
+    std::atomic<float>* decay = nullptr;
+    std::atomic<float>* sustain = nullptr;
+    std::atomic<float>* release = nullptr;
+};
+
+// The single monophonic voice: oscillators, sub, noise, drive, filter, feedback and multiband
+// drive at twice the sample rate; envelopes, LFO, random sources, matrix, voice effects and the
+// output stage at the base rate.
+class MonoVoice
+{
+public:
+    MonoVoice (VoiceParameterSource* source, LanternAudioProcessor* owner);
+
+    void prepare (double newSampleRate, int maxBlockSize);
+    void reset() noexcept;
+    int getLatencySamples() const noexcept;
+
+    void noteOn (int note, float noteVelocity, bool legato) noexcept;
+    void releaseAll() noexcept;
+    void render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+
+    bool isSilent() const noexcept;
+    int getChunkLength() const noexcept { return chunkLength; }
+    const LiveModulation& getLiveModulation() const noexcept { return liveModulation; }
+
+    // Controller values. The wheel and pressure are written by the engine with an atomic exchange.
+    std::atomic<float> modWheel { 0.0f };
+    std::atomic<float> aftertouch { 0.0f };
+    float pitchBendSemitones = 0.0f;
+    float bpm = 0.0f;
+    std::int32_t currentNote = -1;
+
+    MonoVoice (const MonoVoice&) = delete;
+    MonoVoice& operator= (const MonoVoice&) = delete;
+
+    // Parameter pointers resolved in prepare, in binding order.
+    enum Param
+    {
+        phaseMode, mode, detuneMode, stereoWidth, osc1Wave, osc2Wave, subWave, subMode, subOctave,
+        subSemitone, subFine, syncOsc1, syncOsc2, oscRelation, driveMode, drivePosition,
+        driveAutoMakeup, filterModel, noiseColour, subRouting, velToFilterEnv, velToDrive,
+        osc2PhaseOffset, lfo1Retrig, glideTime, octave, osc1Level, osc2Level, subLevel,
+        subDriveSend, drive, osc2Detune, osc2DetuneHz, osc1DcwDepth, osc2DcwDepth, oscDrift,
+        subDcwDepth, filterCutoff, filterReso, filterEnvAmount, lfo1Rate, lfo1Depth, lfo1Phase,
+        noiseLevel, noiseRouting, osc1PulseWidth, osc2PulseWidth, osc1Semitone, osc1Fine,
+        osc2Semitone, osc2Fine, driveGain, driveMix, filterEnabled, monoLowEnabled, monoLowFreq,
+        reeseBeat, reeseSpread, reeseLock, pdMorphAmount, phaseMix, phaseStereo, phaseNotch,
+        feedbackAmount, feedbackTone, feedbackPosition, mbdEnable, mbdMix, mbdLowAmount,
+        mbdMidAmount, mbdHighAmount, mbdLowCross, mbdHighCross, mbdLowMode, mbdMidMode,
+        mbdHighMode, modFxEnable, modFxMode, modFxRate, modFxDepth, modFxFeedback, modFxMix,
+        postEqEnable, postEqTilt, postEqNotchHz, postEqNotchDepth,
+        numParams
+    };
+
+    static const char* const parameterIds[numParams];
+
+private:
+    // Linear smoothers; the four multiplicative ones (cutoff, crossovers, notch) are separate.
+    enum Smoother
+    {
+        sOsc1Level, sOsc2Level, sSubLevel, sDrive, sOsc2Detune, sOsc2DetuneHz, sStereoWidth,
+        sOsc1Dcw, sOsc2Dcw, sDrift, sSubDcw, sResonance, sFilterEnvAmount, sModWheel, sAftertouch,
+        sPitchBend, sLfoRate, sLfoDepth, sLfoPhase, sNoiseLevel, sNoiseRouting, sOsc1Pw, sOsc2Pw,
+        sOsc1Pitch, sOsc2Pitch, sDriveGain, sDriveMix, sFilterEnable, sSubDriveSend,
+        sMonoLowEnable, sMonoLowFreq, sReeseBeat, sReeseSpread, sPdMorph, sPhaseMix, sPhaseStereo,
+        sPhaseNotch, sFeedbackAmount, sFeedbackTone, sMbdMix, sMbdLow, sMbdMid, sMbdHigh,
+        sModFxRate, sModFxDepth, sModFxFeedback, sModFxMix, sPostEqTilt, sNotchDepth,
+        sFilterAttack, sFilterDecay, sFilterSustain, sFilterRelease,
+        numLinearSmoothers
+    };
+
+    enum MultiplicativeSmoother { mCutoff, mLowCross, mHighCross, mNotchHz, numMultiplicativeSmoothers };
+
+    struct RoutingFade
+    {
+        std::int32_t remaining = 0;
+        std::int32_t length = 1;
+        bool running() const noexcept { return remaining > 0; }
+    };
+
+    struct EnvelopeValues
+    {
+        float attack, decay, sustain, release;
+    };
+
+    void bindParameters();
+    void bindModulationParameters();
+    void bindEnvelopeParameters (EnvelopeParameterGroup& group, const juce::String& prefix);
+    void bindLfoParameters();
+
+    float read (Param p, float fallback = 0.0f) const noexcept
+    {
+        const auto* value = parameters[(size_t) p];
+        return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+    }
+    int readInt (Param p, int fallback = 0) const noexcept { return (int) read (p, (float) fallback); }
+    bool readSwitch (Param p, bool fallback = false) const noexcept { return read (p, fallback ? 1.0f : 0.0f) > 0.5f; }
+    bool isFollow() const noexcept { return read (oscRelation) >= 1.5f; }
+
+    void updateSmootherTargets() noexcept;
+    void jumpSmoothersToTargets() noexcept;
+    void updateDiscreteSettings() noexcept;
+    void applyWaveforms() noexcept;
+    void requestDriveMode() noexcept;
+    void requestFilterModel() noexcept;
+    void applyEnvelopeAndWaveSettings() noexcept;
+    EnvelopeValues envelopeValues (const EnvelopeParameterGroup& group, const float* offsets, EnvelopeValues fallback) const noexcept;
+    EnvelopeValues filterEnvelopeValues() const noexcept;
+    void setEnvelopeSet (int set, const EnvelopeValues& values, bool force) noexcept;
+    void updateEnvelopeParameters() noexcept;
+    void updateLfoRate (float rateHz, float rateKnobHz, float phaseDegrees) noexcept;
+    void updateGlideCoefficient() noexcept;
+    void refreshModulationSlots() noexcept;
+    void resetOscillatorPhases (float osc2PhaseCycles) noexcept;
+    void renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    float nextSampleHoldValue() noexcept;
+    void runMatrix (const std::array<float, numModSources>& sources) noexcept;
+    void swapDriveFilterPairs() noexcept;
+    void clearCrossfadePair() noexcept;
+    void applyEffectSettings (bool modFxOn, int modFxModeValue, float rate, float depth, float feedback, float mix,
+                              bool eqOn, float tilt, float notchHz, float notchDepth) noexcept;
+
+    VoiceParameterSource* parameterSource;
+    LanternAudioProcessor* processor;
+    const float* gains;
+
+    std::array<PdOscillator, 4> oscillators;
+    // A left/right pair stays linked while both instances have seen identical input since the last
+    // reset; a linked pair is computed once.
+    std::array<bool, 2> oscillatorPairLinked { true, true };
+    std::array<SubOscillator, 2> subOscillators;
+    std::array<OnePole, 2> dcBlockers2x;
+    std::array<OnePole, 2> dcBlockers;
+    OnePole monoLowFilter;
+    std::array<DriveStage, 2> driveStages;
+    std::array<VoiceFilter, 2> filters;
+    std::array<NoiseGenerator, 2> noise;
+    std::array<MultibandDrive, 2> multiband;
+    std::array<ModFx, 2> modFx;
+    std::array<PostEq, 2> postEq;
+    std::array<DriveStage, 2> crossfadeDriveStages;
+    std::array<VoiceFilter, 2> crossfadeFilters;
+    std::array<VoiceFilter::Coefficients, 2> filterCoefficients;   // left, right: shared by both pairs
+    juce::ADSR ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
+    Lfo lfo;
+    juce::Random lfoRandom { 0xC0FFEE };
+    juce::dsp::Oversampling<float> oversampler;
+
+    std::array<juce::SmoothedValue<float>, numLinearSmoothers> smoothers;
+    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, numMultiplicativeSmoothers> multiplicativeSmoothers;
+    std::array<std::atomic<float>*, numParams> parameters {};
+
+    double sampleRate = 44100.0;
+    int chunkLength = 0;
+    float glidedNote = 0.0f, targetNote = 0.0f;
+    float glideCoefficient = 1.0f;
+    float velocity = 1.0f;
+    float keyValue = 0.5f;
+    float velocityFilterEnvScale = 1.0f, velocityDriveScale = 1.0f;
+
+    juce::Random driftRandom { 0x5A0D1234 };
+    float driftValue = 0.0f, driftTarget = 0.0f, driftCoefficient = 0.0f;
+    std::int32_t driftCountdown = 0, driftPeriod = 1;
+    juce::Random noteRandomGenerator { 0x51A7E11 };
+    juce::Random smoothRandomGenerator { 0x5A771CE };
+    float noteRandom = 0.0f, smoothRandom = 0.0f, smoothRandomTarget = 0.0f;
+    float smoothRandomCoefficient = 0.0f;
+    std::int32_t smoothRandomCountdown = 0, smoothRandomPeriod = 1;
+    float beatPhase = 0.0f;
+
+    std::array<float, 2> feedbackTap {}, feedbackToneState {};
+    std::int32_t drivePositionCurrent = 0, drivePositionFrom = 0;
+    std::int32_t subRoutingCurrent = 0, subRoutingFrom = 0;
+    bool feedbackPostCurrent = false, feedbackPostFrom = false;
+    RoutingFade drivePositionFade, subRoutingFade, feedbackPositionFade;
+    std::int32_t fadeInLength = 1, fadeInRemaining = 0;
+
+    std::array<ModulationSlot, 8> matrixSlots {};
+    std::array<ModulationSlotBinding, 8> matrixSlotBindings {};
+    struct MacroSlotBinding
+    {
+        std::array<std::atomic<float>*, 8> destinations {};
+        std::array<std::atomic<float>*, 8> depths {};
+    };
+    std::array<MacroSlotBinding, 4> macroSlotBindings {};
+    std::array<ModulationSlot, 4> macroSlots {};
+    bool anySlotActive = false;
+    ModulationTargets targets;
+    std::array<float, 8> slotAmounts {};
+
+    std::atomic<float>* lfoShapeValue = nullptr;
+    std::atomic<float>* lfoSyncValue = nullptr;
+    juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
+    float lastRateKnobHz = -1.0f;
+    float lfoRateOffset = 0.0f, lfoDepthOffset = 0.0f, osc2PhaseOffsetMod = 0.0f;
+    std::array<float, 16> envelopeOffsets {};
+
+    LiveModulation liveModulation;
+
+    EnvelopeParameterGroup ampParameters, filterParameters, osc1DcwParameters, osc2DcwParameters;
+    std::array<EnvelopeValues, 4> appliedEnvelopes;
+    std::array<bool, 4> appliedValid {};
+
+    float monoLowCutoff = -1.0f;
+
+    // Remembers the last argument and result of a costly per-sample function that mostly sees the
+    // same argument (settled glides, static detune, tone).
+    struct Memo
+    {
+        float argument = std::numeric_limits<float>::quiet_NaN();
+        float result = 0.0f;
+
+        template <typename Function>
+        float operator() (float x, Function&& function) noexcept
+        {
+            if (! (x == argument))
+            {
+                argument = x;
+                result = function (x);
+            }
+            return result;
+        }
+    };
+
+    Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo;
+
+    juce::AudioBuffer<float> workBuffer;
+    std::vector<float> vcaGain, postNoiseLeft, postNoiseRight;
+};
+} // namespace lantern::dsp

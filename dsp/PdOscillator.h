@@ -1,0 +1,86 @@
+#pragma once
+
+#include "dsp/DspTypes.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstdint>
+
+namespace lantern::dsp
+{
+// Phase-distortion waveform: a cosine read through a warped phase. dcw 0 gives a plain cosine,
+// 1 the fully shaped form; maxResonance is the cycle count of the resonant shapes at dcw 1.
+float pdWaveform (int waveform, float phase, float dcw, float maxResonance) noexcept;
+
+// Ten loudness-matching gains, one per waveform. Computed once per process, thread-safely; the
+// voice asks for them at construction so the audio thread never pays for the first call.
+const float* waveformGains() noexcept;
+
+// Polynomial band-limited step residual (two-sample polyBLEP).
+float polyBlepResidual (float t, float dt) noexcept;
+
+struct WaveSettings
+{
+    std::int32_t waveform = 0;
+    float gain = 1.0f;
+    float pulseWidth = 0.5f;
+    float morph = 0.0f;
+};
+
+// One phase-distortion oscillator with its own DCW envelope, hard sync with a band-limited step
+// correction, morph towards the next waveform, pulse-width warp and a phase-reset crossfade.
+class PdOscillator
+{
+public:
+    static constexpr float maxResonance = 16.0f;
+
+    PdOscillator() noexcept;
+
+    void prepare (double newSampleRate) noexcept;
+    void reset() noexcept;
+
+    float tick() noexcept;
+    float renderSample (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
+    float morphSample (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
+    void restartPhase (float newPhase) noexcept;
+
+    void setWaveform (int newWaveform) noexcept;
+
+    // Takes over another oscillator's complete state (phase, envelope, fades, settings) but keeps
+    // its own sync partner, so a pair fed identically can be computed once.
+    void copyStateFrom (const PdOscillator& other) noexcept
+    {
+        auto* partner = syncSource;
+        *this = other;
+        syncSource = partner;
+    }
+
+    double sampleRate = 44100.0;
+    float inverseSampleRate = 1.0f / 44100.0f;
+    float phase = 0.0f;
+    float phaseIncrement = 0.0f;
+    float frequency = 0.0f;
+    float dcwDepth = 1.0f;
+    float gain = 1.0f;
+    std::int32_t waveform = 0;
+    juce::ADSR dcwEnvelope;
+    float pulseWidth = 0.5f;
+    float morph = 0.0f;
+    PdOscillator* syncSource = nullptr;
+    bool syncEnabled = false;
+    bool wrapped = false;
+    float wrapFraction = 0.0f;
+    float pendingBlep = 0.0f;
+    std::int32_t fadeLength = 1;
+    std::int32_t fadeRemaining = 0;
+    float oldPhase = 0.0f, oldDcw = 0.0f, oldPhaseIncrement = 0.0f;
+    std::int32_t oldWaveform = 0;
+    float oldGain = 1.0f, oldPulseWidth = 0.5f, oldMorph = 0.0f;
+    float lastDcw = 0.0f;
+
+private:
+    WaveSettings currentSettings() const noexcept { return { waveform, gain, pulseWidth, morph }; }
+
+    const float* gains;
+};
+} // namespace lantern::dsp

@@ -1,0 +1,69 @@
+#pragma once
+
+namespace lantern::dsp
+{
+// The voice's post EQ: a tilt (low shelf at 200 Hz and high shelf at 2.5 kHz moving in opposite
+// directions) and a peaking notch, all from the RBJ Audio EQ Cookbook.
+class PostEq
+{
+public:
+    struct Biquad
+    {
+        double rate = 0.0;
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+
+        // Direct form I.
+        float process (float x) noexcept
+        {
+            const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+
+        void clearState() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+    };
+
+    void prepare (double sampleRate);
+    // Clears the filter states; settings and coefficients stay.
+    void reset() noexcept;
+
+    // A post EQ switched off clears its filter states once but keeps following its settings.
+    void setEnabled (bool shouldBeEnabled) noexcept;
+    void setTilt (float db) noexcept;
+    void setNotchFrequency (float hz) noexcept;
+    void setNotchDepth (float newDepth) noexcept;
+
+    bool isEnabled() const noexcept { return enabled; }
+    float getTilt() const noexcept { return tiltDb; }
+    float getNotchFrequency() const noexcept { return notchHz; }
+    float getNotchDepth() const noexcept { return notchDepth; }
+
+    void updateTilt() noexcept;
+    void updateNotch() noexcept;
+
+    float process (float x) noexcept
+    {
+        if (! enabled)
+            return x;
+
+        if (tiltDb > 0.01f || tiltDb < -0.01f)
+            x = highShelf.process (lowShelf.process (x));
+
+        if (notchDepth > 0.001f)
+            x = notch.process (x);
+
+        return x;
+    }
+
+private:
+    bool enabled = false;
+    float tiltDb = 0.0f;
+    float notchHz = 0.0f;
+    float notchDepth = 0.0f;
+    Biquad lowShelf, highShelf, notch;
+};
+} // namespace lantern::dsp

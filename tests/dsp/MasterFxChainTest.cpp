@@ -1,0 +1,615 @@
+#include "dsp/MasterFxChain.h"
+
+#include "processor/ParameterLayout.h"
+#include "support/AllocationGuard.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using lantern::dsp::MasterFxChain;
+
+namespace
+{
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+
+// A processor holding only the chain's 22 parameters, with ranges wide enough that the chain's
+// own clamps are what the tests see.
+struct FxParameterHost final : juce::AudioProcessor
+{
+    FxParameterHost() : state (*this, nullptr, "PARAMS", makeLayout()) {}
+    explicit FxParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+        : state (*this, nullptr, "PARAMS", std::move (layout)) {}
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        for (const auto* id : MasterFxChain::parameterIds)
+            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
+                                                                     juce::NormalisableRange<float> (-1.0e6f, 1.0e6f), 0.0f));
+        return layout;
+    }
+
+    const juce::String getName() const override { return "fx"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState state;
+};
+
+using Channels = std::vector<std::vector<float>>;
+
+class MasterFxChainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        chain->bindParameters (host.state);
+
+        // The layout's defaults, then a transparent output stage unless a test wants it.
+        const std::map<std::string, float> defaults {
+            { "delayEnable", 0.0f }, { "delayPingPong", 0.0f }, { "delayTimeMs", 250.0f },
+            { "delayFeedback", 0.4f }, { "delayTone", 6000.0f }, { "delayMix", 0.3f },
+            { "reverbEnable", 0.0f }, { "reverbPredelayMs", 10.0f }, { "reverbBandwidth", 0.7f },
+            { "reverbDecay", 0.6f }, { "reverbDamping", 0.4f }, { "reverbMix", 0.25f },
+            { "crushEnable", 0.0f }, { "crushBits", 12.0f }, { "crushRateHz", 22050.0f },
+            { "crushJitter", 0.0f }, { "crushDither", 0.0f }, { "crushMix", 0.5f },
+            { "outputGain", 0.0f }, { "limiterEnable", 0.0f }, { "limiterCeilingDb", -0.3f },
+            { "limiterReleaseMs", 80.0f },
+        };
+        for (const auto& [id, value] : defaults)
+            set (id.c_str(), value);
+    }
+
+    void set (const char* id, float value) { host.state.getRawParameterValue (id)->store (value); }
+
+    // As the engine does at prepare-to-play: prepare, take the parameters over, reset.
+    void start (double rate)
+    {
+        chain->prepare (rate);
+        chain->updateParameters();
+        chain->reset();
+    }
+
+    // Renders the input through the chain in blocks, taking the parameters over before each block.
+    Channels render (const Channels& input, int blockSize = 256)
+    {
+        const auto numChannels = (int) input.size();
+        const auto length = (int) input[0].size();
+        Channels output (input.size(), std::vector<float> ((size_t) length));
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto n = std::min (blockSize, length - start);
+            buffer.setSize (numChannels, n, false, false, true);
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, input[(size_t) c][(size_t) (start + i)]);
+
+            chain->updateParameters();
+            chain->process (buffer);
+
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < n; ++i)
+                    output[(size_t) c][(size_t) (start + i)] = buffer.getSample (c, i);
+        }
+
+        return output;
+    }
+
+    static Channels impulse (int channels, int length, bool leftOnly = false)
+    {
+        Channels in ((size_t) channels, std::vector<float> ((size_t) length, 0.0f));
+        in[0][0] = 1.0f;
+        if (channels > 1 && ! leftOnly)
+            in[1][0] = 1.0f;
+        return in;
+    }
+
+    FxParameterHost host;
+    std::unique_ptr<MasterFxChain> chain = std::make_unique<MasterFxChain>();
+};
+
+double energy (const std::vector<float>& samples, int from, int to)
+{
+    double sum = 0.0;
+    for (int i = std::max (from, 0); i < std::min (to, (int) samples.size()); ++i)
+        sum += (double) samples[(size_t) i] * samples[(size_t) i];
+    return sum;
+}
+} // namespace
+
+TEST_F (MasterFxChainTest, BindsTheTwentyTwoParametersAndFallsBackWithoutThem)
+{
+    for (int i = 0; i < MasterFxChain::numParameters; ++i)
+        EXPECT_NE (chain->getParameterPointer (i), nullptr) << MasterFxChain::parameterIds[(size_t) i];
+
+    // Unbound, the chain runs its fallbacks: -6 dB output gain, limiter on, every effect off.
+    auto unbound = std::make_unique<MasterFxChain>();
+    for (int i = 0; i < MasterFxChain::numParameters; ++i)
+        EXPECT_EQ (unbound->getParameterPointer (i), nullptr);
+
+    unbound->prepare (48000.0);
+    unbound->updateParameters();
+    unbound->reset();
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        buffer.setSample (0, i, 0.5f * (float) std::sin (0.2 * i));
+        buffer.setSample (1, i, 0.1f);
+    }
+    unbound->process (buffer);
+
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_FLOAT_EQ (buffer.getSample (0, i), 0.5f * (float) std::sin (0.2 * i) * 0.50118723f) << i;
+        EXPECT_FLOAT_EQ (buffer.getSample (1, i), 0.1f * 0.50118723f) << i;
+    }
+    EXPECT_NEAR (unbound->getCeilingGain(), 0.96605, 1.0e-5);
+}
+
+TEST (MasterFxChain, FindsEveryParameterInTheProductLayout)
+{
+    FxParameterHost product (createParameterLayout());
+    auto chain = std::make_unique<MasterFxChain>();
+    chain->bindParameters (product.state);
+
+    for (int i = 0; i < MasterFxChain::numParameters; ++i)
+        EXPECT_NE (chain->getParameterPointer (i), nullptr) << MasterFxChain::parameterIds[(size_t) i];
+
+    // Bound to the layout's defaults, the chain matches its own fallbacks: -6 dB, limiter on.
+    chain->prepare (44100.0);
+    chain->updateParameters();
+    chain->reset();
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 32; ++i)
+            buffer.setSample (c, i, 0.5f);
+    chain->process (buffer);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 31), 0.5f * 0.50118723f);
+    EXPECT_NEAR (chain->getCeilingGain(), 0.96605f, 1.0e-5f);
+}
+
+TEST_F (MasterFxChainTest, EchoLandsAtTheDelayTime)
+{
+    struct Case { double rate; float timeMs; double expectedSamples; };
+    const Case cases[] = {
+        { 44100.0, 250.0f, 11025.0 },
+        { 44100.0, 0.5f, 44.1 },     // held at 1 ms
+        { 44100.0, 1500.0f, 66150.0 },
+        { 48000.0, 333.3f, 15998.4 },
+        { 96000.0, 2000.0f, 144000.0 }, // held at 1.5 s
+    };
+
+    for (const auto& c : cases)
+    {
+        set ("delayEnable", 1.0f);
+        set ("delayTimeMs", c.timeMs);
+        set ("delayFeedback", 0.0f);
+        set ("delayMix", 1.0f);
+        start (c.rate);
+
+        const auto out = render (impulse (2, (int) c.expectedSamples + 100));
+        const auto whole = (int) std::floor (c.expectedSamples);
+        const auto fraction = (float) (c.expectedSamples - whole);
+
+        for (const auto& channel : out)
+        {
+            // Linear interpolation splits a fractional delay over its two neighbours.
+            EXPECT_NEAR (channel[(size_t) whole], 1.0f - fraction, 2.0e-3f) << c.timeMs << " ms at " << c.rate;
+            EXPECT_NEAR (channel[(size_t) whole + 1], fraction, 2.0e-3f) << c.timeMs << " ms at " << c.rate;
+            EXPECT_NEAR (energy (channel, 0, (int) channel.size()), std::pow (1.0f - fraction, 2.0f) + fraction * fraction, 1.0e-3);
+        }
+    }
+}
+
+TEST_F (MasterFxChainTest, PingPongSendsEachEchoToTheOtherSide)
+{
+    const int d = 4800;
+    set ("delayEnable", 1.0f);
+    set ("delayTimeMs", 100.0f);
+    set ("delayFeedback", 0.95f);
+    set ("delayMix", 1.0f);
+
+    for (const bool pingPong : { false, true })
+    {
+        set ("delayPingPong", pingPong ? 1.0f : 0.0f);
+        start (48000.0);
+        const auto out = render (impulse (2, 3 * d + 500, true));
+
+        auto around = [&] (int channel, int centre) { return energy (out[(size_t) channel], centre - 200, centre + 200); };
+
+        if (pingPong)
+        {
+            EXPECT_GT (around (1, d), 0.5);
+            EXPECT_LT (around (0, d), 1.0e-12);
+            EXPECT_GT (around (0, 2 * d), 1.0e-3);
+            EXPECT_LT (around (1, 2 * d), 1.0e-12);
+            EXPECT_GT (around (1, 3 * d), 1.0e-5);
+        }
+        else
+        {
+            EXPECT_GT (around (0, d), 0.5);
+            EXPECT_GT (around (0, 2 * d), 1.0e-3);
+            EXPECT_LT (energy (out[1], 0, (int) out[1].size()), 1.0e-12);
+        }
+    }
+}
+
+TEST_F (MasterFxChainTest, DelayTimeGlidesButJumpsAfterReset)
+{
+    set ("delayEnable", 1.0f);
+    set ("delayTimeMs", 100.0f);
+    start (48000.0);
+    EXPECT_FLOAT_EQ (chain->getCurrentDelayLeft(), 4800.0f);
+
+    set ("delayTimeMs", 300.0f);
+    render (Channels (2, std::vector<float> (1440, 0.0f)), 64); // 30 ms: one time constant
+    const auto expected = 14400.0 - 9600.0 * std::exp (-1.0);
+    EXPECT_NEAR (chain->getCurrentDelayLeft(), expected, 0.002 * 9600.0);
+
+    chain->reset();
+    EXPECT_FLOAT_EQ (chain->getCurrentDelayLeft(), 14400.0f);
+}
+
+TEST_F (MasterFxChainTest, DisabledDelayPassesDryWhileItsEchoesRecirculate)
+{
+    set ("delayEnable", 1.0f);
+    set ("delayTimeMs", 50.0f);
+    set ("delayFeedback", 0.95f);
+    set ("delayMix", 0.5f);
+    start (48000.0);
+    render (impulse (2, 256));
+
+    set ("delayEnable", 0.0f);
+    Channels dry (2, std::vector<float> (4800));
+    for (int i = 0; i < 4800; ++i)
+        dry[0][(size_t) i] = dry[1][(size_t) i] = 0.2f * (float) std::sin (0.03 * i);
+    EXPECT_EQ (render (dry), dry);
+
+    // Re-enabled before they decay, the stored echoes are heard again.
+    set ("delayEnable", 1.0f);
+    const auto out = render (Channels (2, std::vector<float> (4800, 0.0f)));
+    EXPECT_GT (energy (out[0], 0, 4800), 1.0e-4);
+}
+
+TEST_F (MasterFxChainTest, CrusherQuantisesToItsSteps)
+{
+    struct Case { float bits, input, expected; };
+    const Case cases[] = {
+        { 4.0f, 0.3f, 0.25f },       // 8 levels per polarity, step 0.125
+        { 4.0f, 0.0625f, 0.125f },   // halves round away from zero
+        { 4.0f, -0.0625f, -0.125f },
+        { 4.0f, 1.7f, 1.0f },        // clamped to full scale
+        { 2.0f, 0.3f, 0.25f },       // held at 4 bits
+        { 16.0f, 0.3f, 9830.0f / 32768.0f },
+        { 4.5f, 0.3f, 3.0f / std::pow (2.0f, 3.5f) }, // fractional depth, fractional step count
+    };
+
+    set ("crushEnable", 1.0f);
+    set ("crushMix", 1.0f);
+    set ("crushRateHz", 96000.0f); // a fresh hold every sample
+
+    for (const auto& c : cases)
+    {
+        set ("crushBits", c.bits);
+        start (48000.0);
+        const auto out = render (Channels (2, std::vector<float> (16, c.input)));
+        for (const auto& channel : out)
+            for (const auto y : channel)
+                ASSERT_FLOAT_EQ (y, c.expected) << c.bits << " bits, input " << c.input;
+    }
+}
+
+TEST_F (MasterFxChainTest, CrusherHoldsEachSampleForTwoAtHalfTheRate)
+{
+    set ("crushEnable", 1.0f);
+    set ("crushMix", 1.0f);
+    set ("crushBits", 16.0f);
+    set ("crushRateHz", 22050.0f);
+    start (44100.0);
+
+    Channels in (2, std::vector<float> (64));
+    for (int i = 0; i < 64; ++i)
+        in[0][(size_t) i] = in[1][(size_t) i] = 0.0101f * (float) (i + 1);
+    const auto out = render (in, 17);
+
+    const auto step = 1.0f / 32768.0f;
+    auto quantised = [&] (float x) { return std::round (x / step) * step; };
+
+    EXPECT_FLOAT_EQ (out[0][0], quantised (in[0][0]));
+    for (size_t i = 1; i + 1 < 64; i += 2)
+    {
+        EXPECT_FLOAT_EQ (out[0][i], quantised (in[0][i])) << i;
+        EXPECT_FLOAT_EQ (out[0][i + 1], out[0][i]) << i;
+    }
+}
+
+TEST_F (MasterFxChainTest, DitheredCrusherStaysCentredOnTheInput)
+{
+    set ("crushEnable", 1.0f);
+    set ("crushMix", 1.0f);
+    set ("crushBits", 4.0f);
+    set ("crushRateHz", 96000.0f);
+    set ("crushDither", 1.0f);
+    set ("crushJitter", 1.0f);
+    start (48000.0);
+
+    const auto out = render (Channels (2, std::vector<float> (48000, 0.3f)));
+    double sum = 0.0;
+    for (const auto y : out[0])
+    {
+        // Triangular dither of half a step on both sides, high-passed: at most one step away.
+        ASSERT_TRUE (y == 0.25f || y == 0.375f || y == 0.125f || y == 0.5f) << y;
+        sum += y;
+    }
+    EXPECT_NEAR (sum / 48000.0, 0.3, 0.01);
+
+    // The crusher's noise restarts from its seed whenever it is switched on: renders repeat.
+    set ("crushEnable", 0.0f);
+    render (Channels (2, std::vector<float> (10, 0.0f)));
+    set ("crushEnable", 1.0f);
+    EXPECT_EQ (render (Channels (2, std::vector<float> (48000, 0.3f))), out);
+}
+
+TEST_F (MasterFxChainTest, OutputGainScalesInDecibels)
+{
+    struct Case { float db, factor; };
+    const Case cases[] = {
+        { -6.0f, 0.50118723f }, { 0.0f, 1.0f }, { 6.0f, 1.9952623f }, { -60.0f, 0.001f }, { -95.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        set ("outputGain", c.db);
+        start (48000.0);
+        Channels in (2, std::vector<float> (100));
+        for (int i = 0; i < 100; ++i)
+            in[0][(size_t) i] = in[1][(size_t) i] = 0.4f * (float) std::sin (0.1 * i);
+        const auto out = render (in);
+        for (size_t i = 0; i < 100; ++i)
+            ASSERT_NEAR (out[1][i], in[1][i] * c.factor, 1.0e-6f) << c.db << " dB";
+    }
+}
+
+TEST_F (MasterFxChainTest, LimiterHoldsTheCeilingAndRecovers)
+{
+    struct Case { float ceilingDb; float expectedCeiling; };
+    const Case cases[] = {
+        { -0.3f, 0.96605f }, { -6.0f, 0.501187f }, { -12.0f, 0.251189f },
+        { -20.0f, 0.251189f }, { 3.0f, 1.0f }, { notANumber, 0.96605f },
+    };
+
+    set ("limiterEnable", 1.0f);
+    set ("outputGain", -6.0f);
+
+    for (const auto& c : cases)
+    {
+        set ("limiterCeilingDb", c.ceilingDb);
+        start (44100.0);
+        EXPECT_NEAR (chain->getCeilingGain(), c.expectedCeiling, 1.0e-5f) << c.ceilingDb;
+
+        // A single 2.0 lands on the ceiling, then the gain recovers with the 80 ms coefficient.
+        Channels in (2, std::vector<float> (2000, 0.1f));
+        in[0][0] = in[1][0] = 2.0f;
+        const auto out = render (in);
+        const auto ceiling = chain->getCeilingGain();
+        const auto coefficient = 1.0 - std::exp (-1.0 / (44100.0 * 0.08));
+        EXPECT_FLOAT_EQ (out[0][0], ceiling);
+
+        double gain = ceiling / (2.0f * 0.50118723f);
+        for (size_t i = 1; i < 2000; ++i)
+        {
+            gain += (1.0 - gain) * coefficient;
+            ASSERT_NEAR (out[0][i], 0.1f * 0.50118723f * gain, 1.0e-5) << i;
+        }
+    }
+
+    // Loud noise after -6 dB never leaves the default ceiling.
+    set ("limiterCeilingDb", -0.3f);
+    start (44100.0);
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> noise (-10.0f, 10.0f);
+    Channels in (2, std::vector<float> (20000));
+    for (auto& channel : in)
+        for (auto& x : channel)
+            x = noise (rng);
+    for (const auto& channel : render (in))
+        for (const auto y : channel)
+            ASSERT_LE (std::abs (y), chain->getCeilingGain());
+    EXPECT_NEAR (chain->getCeilingGain(), 0.96605f, 1.0e-5f);
+}
+
+TEST_F (MasterFxChainTest, NonFiniteInputIsSilenceAndNeverPoisonsTheLines)
+{
+    for (const bool limiter : { true, false })
+    {
+        set ("limiterEnable", limiter ? 1.0f : 0.0f);
+        set ("delayEnable", 1.0f);
+        set ("delayFeedback", 0.9f);
+        set ("delayTimeMs", 20.0f);
+        set ("reverbEnable", 1.0f);
+        set ("reverbDecay", 0.95f);
+        start (48000.0);
+
+        Channels in (2, std::vector<float> (48000, 0.0f));
+        in[0][0] = in[1][0] = 0.5f;
+        in[0][10] = notANumber;
+        in[1][11] = std::numeric_limits<float>::infinity();
+        in[0][12] = -std::numeric_limits<float>::infinity();
+        const auto out = render (in);
+
+        for (const auto& channel : out)
+            for (const auto y : channel)
+                ASSERT_TRUE (std::isfinite (y)) << "limiter " << limiter;
+
+        // The impulse's echoes and reverb still sound a second later.
+        EXPECT_GT (energy (out[0], 24000, 48000), 1.0e-6) << "limiter " << limiter;
+    }
+
+    // With everything else off a non-finite sample comes out as 0.
+    set ("delayEnable", 0.0f);
+    set ("reverbEnable", 0.0f);
+    set ("limiterEnable", 1.0f);
+    start (48000.0);
+    const auto out = render (Channels (2, std::vector<float> (4, notANumber)));
+    for (const auto& channel : out)
+        for (const auto y : channel)
+            EXPECT_EQ (y, 0.0f);
+}
+
+TEST_F (MasterFxChainTest, MonoBufferKeepsEqualSidesAndFoldsDifferentOnes)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<float> signal (9600);
+    for (auto& x : signal)
+        x = noise (rng);
+
+    // Ping-pong of two equal sides writes equal rings, so only the reverb makes them differ.
+    struct Case { const char* name; bool reverb, pingPong, sidesDiffer; };
+    const Case cases[] = { { "dry", false, false, false }, { "reverb", true, false, true }, { "ping-pong", false, true, false } };
+
+    for (const auto& c : cases)
+    {
+        set ("reverbEnable", c.reverb ? 1.0f : 0.0f);
+        set ("reverbMix", 0.5f);
+        set ("delayEnable", c.pingPong ? 1.0f : 0.0f);
+        set ("delayPingPong", c.pingPong ? 1.0f : 0.0f);
+        set ("delayTimeMs", 30.0f);
+        set ("outputGain", -3.0f);
+
+        start (48000.0);
+        const auto stereo = render (Channels { signal, signal });
+        start (48000.0);
+        const auto mono = render (Channels { signal });
+
+        int folded = 0;
+        for (size_t i = 0; i < signal.size(); ++i)
+        {
+            const auto l = stereo[0][i], r = stereo[1][i];
+            const bool equal = std::abs (l - r) <= std::numeric_limits<float>::min()
+                            || std::abs (l - r) <= std::numeric_limits<float>::epsilon() * std::max (std::abs (l), std::abs (r));
+            const auto expected = equal ? l : (l + r) * 0.70710683f;
+            folded += equal ? 0 : 1;
+            ASSERT_EQ (mono[0][i], expected) << c.name << " sample " << i;
+        }
+
+        if (c.sidesDiffer)
+            EXPECT_GT (folded, 1000) << c.name;
+        else
+            EXPECT_EQ (folded, 0);
+    }
+}
+
+TEST_F (MasterFxChainTest, EverythingOnStaysFiniteAtEveryRateAndBlockSizeWithoutAllocating)
+{
+    const std::map<std::string, float> busy {
+        { "delayEnable", 1.0f }, { "delayPingPong", 1.0f }, { "delayTimeMs", 7.0f }, { "delayFeedback", 0.95f },
+        { "delayTone", 20000.0f }, { "delayMix", 1.0f }, { "reverbEnable", 1.0f }, { "reverbPredelayMs", 200.0f },
+        { "reverbBandwidth", 1.0f }, { "reverbDecay", 0.95f }, { "reverbDamping", 0.0f }, { "reverbMix", 1.0f },
+        { "crushEnable", 1.0f }, { "crushBits", 4.0f }, { "crushRateHz", 100.0f }, { "crushJitter", 1.0f },
+        { "crushDither", 1.0f }, { "crushMix", 1.0f }, { "outputGain", 6.0f }, { "limiterEnable", 1.0f },
+        { "limiterCeilingDb", -12.0f }, { "limiterReleaseMs", 10.0f },
+    };
+    for (const auto& [id, value] : busy)
+        set (id.c_str(), value);
+
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> noise (-4.0f, 4.0f);
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const int blockSize : { 1, 17, 333, 512 })
+        {
+            for (const int channels : { 1, 2 })
+            {
+                start (rate);
+                juce::AudioBuffer<float> buffer (channels, blockSize);
+                // The fold of two limited sides may reach the ceiling times the square root of 2.
+                const auto bound = channels == 1 ? 0.2512f * 1.4143f : 0.2512f;
+                bool finite = true;
+
+                for (int done = 0; done < 24000; done += blockSize)
+                {
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                            buffer.setSample (c, i, noise (rng));
+                    if (done == 0)
+                        buffer.setSample (0, 0, notANumber);
+
+                    set ("delayTimeMs", 1.0f + (float) (done % 1500));
+                    const lantern::test::AllocationGuard guard;
+                    chain->updateParameters();
+                    chain->process (buffer);
+                    ASSERT_EQ (guard.allocations(), 0u);
+
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < blockSize; ++i)
+                            finite = finite && std::isfinite (buffer.getSample (c, i))
+                                  && std::abs (buffer.getSample (c, i)) <= bound;
+                }
+
+                EXPECT_TRUE (finite) << rate << " Hz, blocks of " << blockSize << ", " << channels << " channels";
+            }
+        }
+    }
+}
+
+// Guards refactors of the whole chain: a short render with every effect on must not move unless
+// the sound is meant to change.
+TEST_F (MasterFxChainTest, GoldenRenderWithEveryEffectOn)
+{
+    const std::map<std::string, float> settings {
+        { "delayEnable", 1.0f }, { "delayPingPong", 1.0f }, { "delayTimeMs", 3.0f }, { "delayFeedback", 0.7f },
+        { "delayMix", 0.4f }, { "reverbEnable", 1.0f }, { "reverbPredelayMs", 1.0f }, { "reverbMix", 0.5f },
+        { "crushEnable", 1.0f }, { "crushBits", 8.0f }, { "crushRateHz", 30000.0f }, { "crushJitter", 0.3f },
+        { "crushDither", 1.0f }, { "crushMix", 0.7f }, { "outputGain", 3.0f }, { "limiterEnable", 1.0f },
+        { "limiterCeilingDb", -1.0f },
+    };
+    for (const auto& [id, value] : settings)
+        set (id.c_str(), value);
+    start (48000.0);
+
+    Channels in (2, std::vector<float> (4800));
+    for (int i = 0; i < 4800; ++i)
+    {
+        in[0][(size_t) i] = 0.8f * (float) std::sin (0.05 * i) * (i < 2400 ? 1.0f : 0.0f);
+        in[1][(size_t) i] = 0.5f * (float) std::sin (0.031 * i) * (i < 1200 ? 1.0f : 0.0f);
+    }
+    const auto out = render (in, 100);
+
+    struct Case { int channel, sample; float expected; };
+    const Case cases[] = {
+        { 0, 0, 0.0f }, { 0, 17, 0.2540780f }, { 0, 150, 0.3349782f }, { 0, 301, 0.1515344f },
+        { 0, 999, -0.0756969f }, { 0, 1500, -0.2518173f }, { 0, 2399, 0.1027070f }, { 0, 3000, -0.0463406f },
+        { 0, 4799, -0.1210371f }, { 1, 17, 0.1092173f }, { 1, 150, -0.1515511f }, { 1, 301, 0.2766203f },
+        { 1, 999, -0.3310255f }, { 1, 1500, -0.2447139f }, { 1, 2399, -0.1420752f }, { 1, 3000, -0.0113409f },
+        { 1, 4799, -0.1877223f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (out[(size_t) c.channel][(size_t) c.sample], c.expected, 1.0e-5f) << c.channel << " " << c.sample;
+}
