@@ -52,6 +52,17 @@ TEST (SegmentedControl, StartsAtTheSumOfIdealWidthsAndSharesAnyWidthEqually)
     EXPECT_EQ (control.getCells()[2]->getBounds(), juce::Rectangle<int> (67, 0, 33, 44));
 }
 
+TEST (SegmentedControl, IdealWidthsFortyFourFiftyTwoAndSixtyStartAt156)
+{
+    GestureHost host;
+    widgets::SegmentedControl control (shape (host), { "up", "slow", "bright" });
+    ASSERT_EQ (control.getCells()[0]->getIdealWidth(), 44);
+    ASSERT_EQ (control.getCells()[1]->getIdealWidth(), 52) << "the measured fonts changed; pick other labels";
+    ASSERT_EQ (control.getCells()[2]->getIdealWidth(), 60) << "the measured fonts changed; pick other labels";
+    EXPECT_EQ (control.getWidth(), 156);
+    EXPECT_EQ (control.getHeight(), 44);
+}
+
 TEST (SegmentedControl, ShortLabelsTakeTheMinimumCell)
 {
     GestureHost host;
