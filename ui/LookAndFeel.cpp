@@ -58,8 +58,8 @@ void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
         label.setBounds (8, 1, box.getWidth() - 34, box.getHeight() - 2);
 
     // Compact boxes take the semibold face directly: the value style's own face may be a fallback.
-    const auto& spec = textStyleSpec (TextStyle::value);
-    label.setFont (compact ? makeFont (spec, typeface (2)) : fontForStyle (TextStyle::value));
+    const auto& valueStyle = textStyleSpec (TextStyle::value);
+    label.setFont (compact ? makeFont (valueStyle, typeface (2)) : fontForStyle (TextStyle::value));
     label.setJustificationType (box.getJustificationType());
 }
 } // namespace lantern::ui
