@@ -374,3 +374,21 @@ TEST (ScrubField, MidiLearnPulsesAndResetsItsPhase)
     EXPECT_EQ (field.getPulsePhase(), 0.0f);
 }
 } // namespace
+
+namespace
+{
+TEST_F (BoundScrubField, KeysAndWheelAreTheBaseSlidersAndBalanceTheirGestures)
+{
+    const auto before = cutoff();
+    EXPECT_TRUE (field.keyPressed (juce::KeyPress (juce::KeyPress::upKey)));
+    const auto afterKey = cutoff();
+    EXPECT_GT (afterKey, before);
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    field.mouseWheelMove (mouseAt (field, { 40, 11 }), wheel);
+    EXPECT_GT (cutoff(), afterKey);
+
+    EXPECT_EQ (host.begins, host.ends);
+}
+} // namespace
