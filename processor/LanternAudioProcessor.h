@@ -149,6 +149,7 @@ private:
                            const juce::MidiBuffer& midi, juce::AudioBuffer<float>& buffer);
     void applySequencerEvent (const SequencerEvent& event);
     void updateSequencerSettings() noexcept;
+    void publishMacroValues() noexcept;
 
     struct DirtyTracker final : juce::AudioProcessorValueTreeState::Listener
     {
