@@ -200,7 +200,7 @@ def pad(wave="ressaw", attack=1.2, release=2.5, cutoff=3200, width=0.8):
 def perc(wave="halfsine", decay=0.12, cutoff=6000, noise_db=-90.0, pitch=0.4):
     return mix(osc1(wave, dcw=0.6), dcw1(0.001, decay * 0.6, 0.0, 0.05), noise(noise_db, "white"),
                filt("state", cutoff, 0.2, env=24, d=decay, s=0.0, r=0.05), amp(0.001, decay, 0.0, decay * 0.8),
-               route(2, "filter env", ("pitch", pitch)), {"phaseMode": "1st"}, out(-7))
+               route(2, "filter env", ("pitch", pitch)), out(-7))
 
 
 def pattern_voice(cutoff=900, reso=0.5, env=24.0, decay=0.2):
