@@ -220,6 +220,42 @@ TEST_F (StepGrid, ResizeOnlyStartsAtTheEndOfARun)
     EXPECT_EQ (describe (grid.getStep (4)), "40 tie 0.720");
 }
 
+TEST_F (StepGrid, PointerShowsTheResizeCursorOnlyOnARunsEndHandle)
+{
+    put (2, 40);
+    put (3, 40, true);
+
+    struct Case
+    {
+        const char* name;
+        int tool;
+        juce::Point<float> where;
+        juce::MouseCursor::StandardCursorType cursor;
+        int hoverStep;
+    };
+
+    const Case cases[] = {
+        { "end handle of the run", 0, endHandle (3, 40), juce::MouseCursor::LeftRightResizeCursor, 3 },
+        { "handle inside the run", 0, endHandle (2, 40), juce::MouseCursor::PointingHandCursor, 2 },
+        { "middle of the last step", 0, cell (3, 40), juce::MouseCursor::PointingHandCursor, 3 },
+        { "handle but another row", 0, { endHandle (3, 40).x, cell (3, 41).y }, juce::MouseCursor::PointingHandCursor, 3 },
+        { "handle with the tie tool", 1, endHandle (3, 40), juce::MouseCursor::PointingHandCursor, 3 },
+        { "erase tool", 3, endHandle (3, 40), juce::MouseCursor::CrosshairCursor, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        grid.setEditTool (c.tool);
+        grid.mouseMove (at (c.where, {}));
+        EXPECT_TRUE (grid.getMouseCursor() == c.cursor) << c.name;
+        EXPECT_EQ (grid.getHoverStep(), c.hoverStep) << c.name;
+    }
+
+    grid.mouseExit (at ({ 0.0f, 0.0f }, {}));
+    EXPECT_EQ (grid.getHoverStep(), -1);
+    EXPECT_EQ (grid.getHoverRow(), -1);
+}
+
 TEST_F (StepGrid, EraseToolEmptiesEveryStepPassedOnce)
 {
     for (int i = 0; i < 6; ++i)
