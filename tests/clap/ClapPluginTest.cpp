@@ -282,7 +282,8 @@ TEST (ClapParams, IdsAreUniqueAndEqualToJuceVst3Ids)
     // The formula itself, on IDs of known hash (String::hashCode of JUCE 7.0.5).
     EXPECT_EQ (vst3ParameterId ("a"), 97u);
     EXPECT_EQ (vst3ParameterId ("ab"), 97u * 31u + 98u);
-    EXPECT_EQ (vst3ParameterId ("macro1Value"), [] { std::uint32_t h = 0; for (char c : std::string ("macro1Value")) h = h * 31u + (unsigned char) c; return h & 0x7fffffffu; }());
+    EXPECT_EQ (vst3ParameterId ("macro1Value"), 1447799436u);   // sign bit cleared
+    EXPECT_EQ (vst3ParameterId ("osc1Wave"), 2044354347u);
 
     double unused = 0;
     EXPECT_FALSE (instance.params->get_value (instance.plugin, 0xffffffffu, &unused));

@@ -560,3 +560,93 @@ TEST_F (ClapWrapper, ReportsALatencyChangedDuringActivation)
     ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 256));
     EXPECT_EQ (host.latencyChanges, 1) << "an unchanged latency reported again";
 }
+
+//==============================================================================
+// The same wrapper around Lantern's own processor, as the module builds it.
+namespace
+{
+juce::AudioProcessor* lastLantern = nullptr;
+
+juce::AudioProcessor* createLantern()
+{
+    lastLantern = createPluginFilter();
+    return lastLantern;
+}
+
+juce::RangedAudioParameter* lanternParameter (const char* parameterId)
+{
+    for (auto* parameter : lastLantern->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() == parameterId)
+            return ranged;
+
+    return nullptr;
+}
+} // namespace
+
+TEST (ClapWrapperAroundLantern, EditsReachTheHostAndLoadedStatesStayQuiet)
+{
+    TestHost host;
+    const auto* plugin = (new lantern::clap::ClapPlugin (host.get(), &testDescriptor, createLantern))->getClapPlugin();
+    ASSERT_TRUE (plugin->init (plugin));
+
+    const auto* params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+    const auto* state = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    ASSERT_EQ (params->count (plugin), 361u);
+
+    // A macro edit as a knob makes it, bracketed by its gesture.
+    auto* macro = lanternParameter ("macro1Value");
+    ASSERT_NE (macro, nullptr);
+    macro->beginChangeGesture();
+    macro->setValueNotifyingHost (0.625f);
+    macro->endChangeGesture();
+    EXPECT_EQ (host.flushRequests.load(), 1);
+
+    OutputEvents edits;
+    EventList none;
+    params->flush (plugin, none.input(), edits.output());
+    ASSERT_EQ (edits.events.size(), 3u);
+    EXPECT_EQ (edits.events[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (edits.events[1].type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ (edits.events[2].type, CLAP_EVENT_PARAM_GESTURE_END);
+
+    for (const auto& event : edits.events)
+        EXPECT_EQ (event.paramId, idOf ("macro1Value"));
+
+    EXPECT_NEAR (edits.events[1].value, macro->convertFrom0to1 (0.625f), 1e-6);
+
+    // Save, then load the saved state back: loaded values are no edits, now or once the message
+    // loop has run.
+    struct Sink { juce::MemoryBlock block; } sink;
+    clap_ostream_t out {};
+    out.ctx = &sink;
+    out.write = [] (const clap_ostream_t* s, const void* buffer, std::uint64_t size) -> std::int64_t
+    {
+        static_cast<Sink*> (s->ctx)->block.append (buffer, (std::size_t) size);
+        return (std::int64_t) size;
+    };
+    ASSERT_TRUE (state->save (plugin, &out));
+
+    macro->setValueNotifyingHost (0.0f);
+    params->flush (plugin, none.input(), edits.output());
+    edits.events.clear();
+
+    struct Source { const juce::MemoryBlock& block; std::size_t position = 0; } source { sink.block };
+    clap_istream_t in {};
+    in.ctx = &source;
+    in.read = [] (const clap_istream_t* s, void* buffer, std::uint64_t size) -> std::int64_t
+    {
+        auto& src = *static_cast<Source*> (s->ctx);
+        const auto n = std::min<std::uint64_t> (size, src.block.getSize() - src.position);
+        std::memcpy (buffer, static_cast<const char*> (src.block.getData()) + src.position, n);
+        src.position += n;
+        return (std::int64_t) n;
+    };
+    ASSERT_TRUE (state->load (plugin, &in));
+    EXPECT_NEAR (macro->getValue(), 0.625f, 1e-6f);
+    host.pump (plugin, std::chrono::milliseconds (100));
+
+    params->flush (plugin, none.input(), edits.output());
+    EXPECT_TRUE (edits.events.empty()) << edits.events.size() << " loaded values sent back as edits";
+
+    plugin->destroy (plugin);
+}
