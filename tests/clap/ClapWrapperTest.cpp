@@ -539,6 +539,47 @@ TEST_F (ClapWrapper, ProcessAllocatesNothing)
     }
 }
 
+TEST_F (ClapWrapper, ProcessesEventsWhenTheHostGivesFewerChannels)
+{
+    activate();
+
+    struct Case
+    {
+        const char* what;
+        std::uint32_t outputPorts, channels;
+    };
+
+    const Case cases[] = { { "no output port", 0, 0 }, { "mono buffer", 1, 1 }, { "no channel pointers", 1, 0 } };
+    double steps = 2.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::fill (left.begin(), left.end(), 0.0f);
+        float* channels[] = { left.data(), nullptr };
+        clap_audio_buffer_t output {};
+        output.data32 = c.channels > 0 ? channels : nullptr;
+        output.channel_count = c.channels;
+
+        EventList events;
+        events.paramValue (0, idOf ("steps"), ++steps);
+        events.noteOn (3, 60, 1.0);
+
+        clap_process_t data {};
+        data.frames_count = 64;
+        data.audio_outputs = c.outputPorts > 0 ? &output : nullptr;
+        data.audio_outputs_count = c.outputPorts;
+        data.in_events = events.input();
+        data.out_events = out.output();
+
+        processor->midi.clear();
+        EXPECT_EQ (plugin->process (plugin, &data), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ (value ("steps"), steps);
+        EXPECT_EQ (processor->midi.size(), 1u);
+        EXPECT_EQ (left[0], c.channels > 0 ? 0.25f : 0.0f);
+    }
+}
+
 TEST_F (ClapWrapper, AnOverflowingChangeQueueAsksTheHostToRescanValues)
 {
     for (int i = 0; i < 5000; ++i)
