@@ -480,18 +480,14 @@ TEST (ClapProcess, RendersANoteOnTheAudioThreadAtEveryBlockSize)
         levels.push_back (rms (render.left, 0, totalFrames / 2));
     }
 
-    // Until the synthesis engine is in place the processor is silent; once any block size sounds,
-    // every block size must, at a comparable level.
+    // The init sound must be heard at every block size, at a comparable level: a block size that
+    // loses notes or drops samples shows up as silence or as a level far from the others.
     const auto loudest = *std::max_element (levels.begin(), levels.end());
-
-    if (loudest < 1.0e-4)
-    {
-        std::cout << "[ note     ] the processor is silent: audibility not checked\n";
-        return;
-    }
+    EXPECT_GT (loudest, 1.0e-3) << "the note is not audible";
 
     for (const auto level : levels)
-        EXPECT_GT (level, loudest * 0.25);
+        EXPECT_GT (level, loudest * 0.5) << "levels at block sizes 1, 17, 64, 512: " << levels[0] << ", "
+                                         << levels[1] << ", " << levels[2] << ", " << levels[3];
 }
 
 TEST (ClapProcess, RefusesToProcessOutsideItsActivation)
