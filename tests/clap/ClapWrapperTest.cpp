@@ -100,8 +100,14 @@ public:
     double getTailLengthSeconds() const override { return 0.5; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        auto* editor = new juce::GenericAudioProcessorEditor (*this);
+        editor->setSize (300, 200);
+        return editor;
+    }
+
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -578,6 +584,36 @@ TEST_F (ClapWrapper, ProcessesEventsWhenTheHostGivesFewerChannels)
         EXPECT_EQ (processor->midi.size(), 1u);
         EXPECT_EQ (left[0], c.channels > 0 ? 0.25f : 0.0f);
     }
+}
+
+TEST_F (ClapWrapper, EditorSizeFollowsTheEditorAndTheHostScale)
+{
+    const auto* gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+
+    const auto size = [&]
+    {
+        std::uint32_t width = 0, height = 0;
+        EXPECT_TRUE (gui->get_size (plugin, &width, &height));
+        return std::make_pair (width, height);
+    };
+
+    EXPECT_EQ (size(), std::make_pair (300u, 200u));
+
+    ASSERT_TRUE (gui->set_scale (plugin, 2.0));
+    EXPECT_EQ (size(), std::make_pair (600u, 400u));
+
+    // The editor resizing itself (its own zoom setting) asks the host for the scaled size.
+    auto* editor = processor->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (400, 250);
+    EXPECT_EQ (size(), std::make_pair (800u, 500u));
+    ASSERT_FALSE (host.resizeRequests.empty());
+    EXPECT_EQ (host.resizeRequests.back(), std::make_pair (800u, 500u));
+
+    gui->destroy (plugin);
+    EXPECT_EQ (processor->getActiveEditor(), nullptr) << "the editor outlived destroy";
 }
 
 TEST_F (ClapWrapper, AnOverflowingChangeQueueAsksTheHostToRescanValues)
