@@ -290,6 +290,7 @@ bool ClapPlugin::init()
         return false;
 
     hostParams = hostExtension<clap_host_params_t> (host, CLAP_EXT_PARAMS);
+    hostState = hostExtension<clap_host_state_t> (host, CLAP_EXT_STATE);
     hostLatency = hostExtension<clap_host_latency_t> (host, CLAP_EXT_LATENCY);
     hostGui = hostExtension<clap_host_gui_t> (host, CLAP_EXT_GUI);
     hostLog = hostExtension<clap_host_log_t> (host, CLAP_EXT_LOG);
@@ -784,9 +785,7 @@ void ClapPlugin::queueOutgoing (const ParameterEvent& event)
     if (! outgoing.push (event))
     {
         // The host missed changes; it reads every value again instead.
-        if (! rescanValuesRequested.exchange (true) && host != nullptr && host->request_callback != nullptr)
-            host->request_callback (host);
-
+        notifyOnMainThread (rescanValues);
         return;
     }
 
@@ -804,12 +803,45 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
     // Latency may change only while the host activates the plug-in; later changes need a restart.
     if (details.latencyChanged && active.load() && ! activating && host != nullptr && host->request_restart != nullptr)
         host->request_restart (host);
+
+    std::uint32_t notifications = 0;
+
+    if (details.parameterInfoChanged)
+        notifications |= rescanInfo;
+
+    if (details.programChanged)
+        notifications |= rescanValues | markDirty;
+
+    if (details.nonParameterStateChanged)
+        notifications |= markDirty;
+
+    if (notifications != 0)
+        notifyOnMainThread (notifications);
+}
+
+void ClapPlugin::notifyOnMainThread (std::uint32_t notifications)
+{
+    const auto before = pendingNotifications.fetch_or (notifications);
+
+    if ((before & notifications) != notifications && host != nullptr && host->request_callback != nullptr)
+        host->request_callback (host);
 }
 
 void ClapPlugin::onMainThread()
 {
-    if (rescanValuesRequested.exchange (false) && hostParams != nullptr && hostParams->rescan != nullptr)
-        hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    const auto notifications = pendingNotifications.exchange (0);
+
+    if (hostParams != nullptr && hostParams->rescan != nullptr)
+    {
+        if ((notifications & rescanInfo) != 0)
+            hostParams->rescan (host, CLAP_PARAM_RESCAN_INFO | CLAP_PARAM_RESCAN_TEXT);
+
+        if ((notifications & rescanValues) != 0)
+            hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    }
+
+    if ((notifications & markDirty) != 0 && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (host);
 }
 
 //==============================================================================

@@ -122,6 +122,7 @@ private:
 
     const clap_host_t* host = nullptr;
     const clap_host_params_t* hostParams = nullptr;
+    const clap_host_state_t* hostState = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
     const clap_host_log_t* hostLog = nullptr;
@@ -141,7 +142,18 @@ private:
 
     ParameterEventQueue<4096> outgoing;
     std::atomic<bool> flushRequested { false };
-    std::atomic<bool> rescanValuesRequested { false };
+
+    // Host notifications that must come from the main thread, collected from any thread and sent
+    // from on_main_thread.
+    enum PendingNotification : std::uint32_t
+    {
+        rescanValues = 1u << 0,
+        rescanInfo = 1u << 1,
+        markDirty = 1u << 2,
+    };
+
+    std::atomic<std::uint32_t> pendingNotifications { 0 };
+    void notifyOnMainThread (std::uint32_t notifications);
 
     std::atomic<bool> active { false };
     std::atomic<bool> processing { false };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 using namespace lantern::clap_test;
 
@@ -616,12 +617,47 @@ TEST_F (ClapWrapper, EditorSizeFollowsTheEditorAndTheHostScale)
     EXPECT_EQ (processor->getActiveEditor(), nullptr) << "the editor outlived destroy";
 }
 
+TEST_F (ClapWrapper, ProcessorNoticesReachTheHostFromTheMainThread)
+{
+    using Details = juce::AudioProcessorListener::ChangeDetails;
+
+    struct Case
+    {
+        const char* what;
+        Details details;
+        int valueRescans, infoRescans, dirtyMarks;
+    };
+
+    const Case cases[] = {
+        { "non-parameter state", Details().withNonParameterStateChanged (true), 0, 0, 1 },
+        { "program", Details().withProgramChanged (true), 1, 0, 1 },
+        { "parameter info", Details().withParameterInfoChanged (true), 0, 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        host.valueRescans = host.infoRescans = host.dirtyMarks = 0;
+        host.callbackRequests = 0;
+
+        // From another thread, as a host thread loading a program would.
+        std::thread ([&] { processor->updateHostDisplay (c.details); }).join();
+        EXPECT_EQ (host.callbackRequests.load(), 1);
+        EXPECT_EQ (host.dirtyMarks, 0) << "host called before its main thread came round";
+
+        plugin->on_main_thread (plugin);
+        EXPECT_EQ (host.valueRescans, c.valueRescans);
+        EXPECT_EQ (host.infoRescans, c.infoRescans);
+        EXPECT_EQ (host.dirtyMarks, c.dirtyMarks);
+    }
+}
+
 TEST_F (ClapWrapper, AnOverflowingChangeQueueAsksTheHostToRescanValues)
 {
     for (int i = 0; i < 5000; ++i)
         processor->steps->setValueNotifyingHost ((float) (i % 16) / 15.0f);
 
-    EXPECT_GE (host.callbackRequests.load(), 1);
+    EXPECT_EQ (host.callbackRequests.load(), 1);
     plugin->on_main_thread (plugin);
     EXPECT_EQ (host.valueRescans, 1);
 }
