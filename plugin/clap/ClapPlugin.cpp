@@ -84,6 +84,8 @@ float ClapPlugin::Parameter::toNormalised (double plain) const noexcept
 // loads), so that those writes are not echoed back to the host as changes made in the plug-in.
 // Thread ids in atomics rather than a thread_local flag: the first touch of a thread_local in a
 // dlopen'ed module allocates its storage, which must not happen on the audio thread.
+static_assert (std::atomic<std::thread::id>::is_always_lock_free, "the audio thread must not take a lock to mark its writes");
+
 class ClapPlugin::ScopedHostChange
 {
 public:
