@@ -386,6 +386,11 @@ bool ClapPlugin::startProcessing() noexcept
 void ClapPlugin::stopProcessing() noexcept
 {
     processing.store (false);
+
+    // Edits queued for a block that will not come now wait for a flush, which only the main
+    // thread may ask for.
+    if (outgoingPending.load())
+        notifyOnMainThread (requestFlush);
 }
 
 void ClapPlugin::reset() noexcept
@@ -600,6 +605,7 @@ void ClapPlugin::applyParameterValue (const clap_event_param_value_t& event) noe
 void ClapPlugin::drainOutgoing (const clap_output_events_t* out) noexcept
 {
     flushRequested.store (false);
+    outgoingPending.store (false);
 
     ParameterEvent event;
 
@@ -791,6 +797,8 @@ void ClapPlugin::queueOutgoing (const ParameterEvent& event)
         return;
     }
 
+    outgoingPending.store (true);
+
     // While processing, the next block delivers the event; otherwise the host is asked for a flush
     // (not from the audio thread, where request_flush must not be called).
     if (processing.load() || isAudioThread())
@@ -844,6 +852,10 @@ void ClapPlugin::onMainThread()
 
     if ((notifications & markDirty) != 0 && hostState != nullptr && hostState->mark_dirty != nullptr)
         hostState->mark_dirty (host);
+
+    if ((notifications & requestFlush) != 0 && outgoingPending.load() && ! processing.load()
+        && hostParams != nullptr && hostParams->request_flush != nullptr)
+        hostParams->request_flush (host);
 }
 
 //==============================================================================

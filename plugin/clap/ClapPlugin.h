@@ -142,6 +142,7 @@ private:
 
     ParameterEventQueue<4096> outgoing;
     std::atomic<bool> flushRequested { false };
+    std::atomic<bool> outgoingPending { false };
 
     // Host notifications that must come from the main thread, collected from any thread and sent
     // from on_main_thread.
@@ -150,6 +151,7 @@ private:
         rescanValues = 1u << 0,
         rescanInfo = 1u << 1,
         markDirty = 1u << 2,
+        requestFlush = 1u << 3,
     };
 
     std::atomic<std::uint32_t> pendingNotifications { 0 };

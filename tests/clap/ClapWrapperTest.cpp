@@ -328,6 +328,14 @@ TEST_F (ClapWrapper, EditorChangesReachTheHostAsGestureAndValueEvents)
     EXPECT_EQ (process (none, 64), CLAP_PROCESS_CONTINUE);
     ASSERT_EQ (out.events.size(), 3u);
     EXPECT_NEAR (out.events[1].value, 7000.0, 0.5);
+
+    // Processing stops with an edit still queued: the main thread asks the host for a flush.
+    edit (8000.0f);
+    plugin->stop_processing (plugin);
+    EXPECT_EQ (host.flushRequests.load(), 1) << "request_flush from the audio thread";
+    EXPECT_EQ (host.callbackRequests.load(), 1);
+    plugin->on_main_thread (plugin);
+    EXPECT_EQ (host.flushRequests.load(), 2);
 }
 
 TEST_F (ClapWrapper, ChangesFromTheHostAreNotEchoedBack)
