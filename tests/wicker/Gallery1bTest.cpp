@@ -137,6 +137,13 @@ TEST (Gallery1b, KnobsInTheirSizesAndModulationStates)
 
     make (Knob::Size::compact, false, false, 0.9, "Level", "compact label")->setCompactLabel (true);
 
+    auto* depthDrag = make (Knob::Size::tall, true, true, 0.6, "Width", "depth drag");
+    depthDrag->setDepthAccessors ([] { return -0.4f; }, {}, [] (float) {}, {});
+    depthDrag->mouseDown (mouseEvent (*depthDrag, { 48.0f, 28.0f }, leftButton (juce::ModifierKeys::ctrlModifier), { 48.0f, 28.0f }));
+
+    auto* flash = make (Knob::Size::standard, false, false, 0.35, "Fine", "flash");
+    flash->flashHighlight();
+
     const auto file = sheet.write ("widgets1b-knobs.png");
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_GT (file.getSize(), 1000);

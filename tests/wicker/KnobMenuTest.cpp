@@ -173,6 +173,17 @@ TEST_F (KnobMenu, OwnerMayDeleteTheKnobFromAMenuCallback)
     owned->setOnSourceDropped ([&] (int) { owned.reset(); return true; });
     owned->itemDropped ({ juce::var ("key"), nullptr, {} });
     EXPECT_EQ (owned, nullptr);
+
+    owned = std::make_unique<Knob> (Knob::Size::standard, false, false);
+    owned->setModulatable (true);
+    owned->setOnSourceDropped ([&] (int) { owned.reset(); return false; });
+    owned->itemDropped ({ juce::var ("key"), nullptr, {} });
+    EXPECT_EQ (owned, nullptr);
+
+    owned = std::make_unique<Knob> (Knob::Size::standard, false, true);
+    owned->setDepthAccessors ({}, {}, [] (float) {}, [&] { owned.reset(); });
+    dragThrough (*owned, { 48.0f, 24.0f }, { { 48.0f, 14.0f } }, juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (owned, nullptr);
     pumpMessages();
 }
 

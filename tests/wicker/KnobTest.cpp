@@ -369,6 +369,32 @@ TEST (KnobRoutingMode, DragsSetTheRoutingDepthAndExitDuringADragEndsItOnce)
     EXPECT_EQ (knob.getTooltip(), "");
 }
 
+TEST (KnobRoutingMode, OwnerMayLeaveRoutingModeFromInsideADepthCallback)
+{
+    // The closure's probe must stay alive while the closure runs, although leaving routing mode
+    // clears the stored callback.
+    Knob knob (Knob::Size::standard, false, false);
+    auto probe = std::make_shared<int> (0);
+    std::weak_ptr<int> watch = probe;
+    bool aliveAfterExit = false;
+    int ends = 0;
+
+    knob.beginRoutingMode (2, juce::Colours::orange, {}, {}, [&, probe] (float)
+    {
+        knob.exitRoutingMode();
+        aliveAfterExit = ! watch.expired() && *probe == 0;
+    }, [&] { ++ends; });
+    probe.reset();
+
+    const juce::Point<float> from { 48.0f, 24.0f };
+    dragThrough (knob, from, { from.translated (0.0f, -10.0f) });
+
+    EXPECT_TRUE (aliveAfterExit);
+    EXPECT_TRUE (watch.expired());
+    EXPECT_EQ (ends, 1) << "ended by the exit, not again by the release";
+    EXPECT_FALSE (knob.isInRoutingMode());
+}
+
 TEST (KnobDrop, DescriptionsMapToSourcesOneToSeven)
 {
     struct Case { juce::var description; int source; bool accepted; };

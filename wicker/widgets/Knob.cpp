@@ -53,6 +53,18 @@ float pulse (float phase)
     return 0.1f + 0.9f * (0.5f + 0.5f * std::sin (juce::MathConstants<float>::twoPi * phase));
 }
 
+// Gesture callbacks run from a copy: the owner may clear or replace them (leaving routing mode, say)
+// or delete the knob from inside one, and the running closure must outlive that.
+template <typename Callback, typename... Args>
+void callCopy (const Callback& callback, Args... args)
+{
+    if (callback != nullptr)
+    {
+        const auto copy = callback;
+        copy (args...);
+    }
+}
+
 juce::Colour markerColour (int marker, juce::Colour ringColour)
 {
     if (marker == 1)
@@ -298,10 +310,13 @@ void Knob::beginRoutingMode (int source, juce::Colour colour, std::function<floa
 
 void Knob::exitRoutingMode()
 {
-    if (depthDragActive && routingEnd != nullptr)
+    if (depthDragActive)
     {
-        const auto end = routingEnd;
-        end();
+        const SafePointer<Knob> safe (this);
+        callCopy (routingEnd);
+
+        if (safe == nullptr)
+            return;
     }
 
     routingMode = false;
@@ -435,12 +450,16 @@ void Knob::mouseDrag (const juce::MouseEvent& e)
         const auto perPixel = e.mods.isShiftDown() ? 0.0025f : 0.01f;
         const auto depth = juce::jlimit (-1.0f, 1.0f, depthDragStart + (dragStartY - (float) e.getPosition().y) * perPixel);
 
-        if (routingMode && routingSet != nullptr)
-            routingSet (depth);
-        else if (depthSet != nullptr)
-            depthSet (depth);
+        const SafePointer<Knob> safe (this);
 
-        repaint();
+        if (routingMode && routingSet != nullptr)
+            callCopy (routingSet, depth);
+        else
+            callCopy (depthSet, depth);
+
+        if (safe != nullptr)
+            repaint();
+
         return;
     }
 
@@ -455,18 +474,12 @@ void Knob::mouseUp (const juce::MouseEvent& e)
     if (depthDragActive)
     {
         depthDragActive = false;
+        const SafePointer<Knob> safe (this);
+        callCopy (routingMode ? routingEnd : depthEnd);
 
-        if (routingMode)
-        {
-            if (routingEnd != nullptr)
-                routingEnd();
-        }
-        else if (depthEnd != nullptr)
-        {
-            depthEnd();
-        }
+        if (safe != nullptr)
+            repaint();
 
-        repaint();
         return;
     }
 
@@ -521,17 +534,11 @@ void Knob::beginDepthDrag (const juce::MouseEvent& e)
 
     depthDragStart = juce::jlimit (-1.0f, 1.0f, start);
 
-    if (routingMode)
-    {
-        if (routingBegin != nullptr)
-            routingBegin();
-    }
-    else if (depthBegin != nullptr)
-    {
-        depthBegin();
-    }
+    const SafePointer<Knob> safe (this);
+    callCopy (routingMode ? routingBegin : depthBegin);
 
-    repaint();
+    if (safe != nullptr)
+        repaint();
 }
 
 //==============================================================================
@@ -605,16 +612,17 @@ void Knob::itemDropped (const SourceDetails& details)
     {
         const auto callback = dropped;
         const SafePointer<Knob> safe (this);
+        const auto accepted = callback (source);
 
-        if (callback (source))
+        if (safe == nullptr)
+            return;
+
+        if (accepted)
         {
-            if (safe == nullptr)
-                return;
-
             setModulated (true);
             flashHighlight();
 
-            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<Knob> (this)]
+            juce::MessageManager::callAsync ([safe]
             {
                 if (safe != nullptr)
                     safe->showContextMenu();
@@ -663,31 +671,22 @@ void Knob::showContextMenu()
 void Knob::handleContextMenuResult (int result)
 {
     namespace item = modulation_menu;
+    const SafePointer<Knob> safe (this);
 
     if (result >= item::firstSource && result < item::firstSource + sourceNames.size())
     {
-        if (sourcePicked != nullptr)
-        {
-            const auto pick = sourcePicked;
-            const SafePointer<Knob> safe (this);
-            pick (result - (item::firstSource - 1));
+        callCopy (sourcePicked, result - (item::firstSource - 1));
 
-            if (safe == nullptr)
-                return;
-        }
+        if (safe != nullptr)
+            setModulated (true);
 
-        setModulated (true);
         return;
     }
 
     switch (result)
     {
         case item::midiLearn:
-            if (midiLearn != nullptr)
-            {
-                const auto learn = midiLearn;
-                learn();
-            }
+            callCopy (midiLearn);
             break;
 
         case item::resetToDefault:
@@ -713,24 +712,14 @@ void Knob::handleContextMenuResult (int result)
             break;
 
         case item::revealInMatrix:
-            if (revealInMatrix != nullptr)
-            {
-                const auto reveal = revealInMatrix;
-                reveal();
-            }
+            callCopy (revealInMatrix);
             break;
 
         case item::removeModulation:
-            if (removeModulation != nullptr)
-            {
-                const auto remove = removeModulation;
-                const SafePointer<Knob> safe (this);
-                remove();
+            callCopy (removeModulation);
 
-                if (safe == nullptr)
-                    return;
-            }
-            setModulated (false);
+            if (safe != nullptr)
+                setModulated (false);
             break;
 
         default:
