@@ -177,6 +177,10 @@ TEST (ClapModule, ExportsOnlyTheEntryWithOneDescribedPlugin)
 
     TestHost host;
     EXPECT_EQ (module.factory->create_plugin (module.factory, host.get(), "com.example.other"), nullptr);
+
+    auto draftHost = *host.get();
+    draftHost.clap_version = { 0, 19, 0 };
+    EXPECT_EQ (module.factory->create_plugin (module.factory, &draftHost, "com.sorrelharbor.lantern"), nullptr);
 }
 
 TEST (ClapInstance, DrivesJuceThroughTheHostsTimerAndDescriptors)
