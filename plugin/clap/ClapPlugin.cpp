@@ -353,7 +353,10 @@ bool ClapPlugin::activate (double rate, uint32_t, uint32_t maxFrames)
 
     scratch.setSize (numOutputChannels, maxFramesPerBlock);
     scratch.clear();
-    chunkBuffer.setSize (numOutputChannels, maxFramesPerBlock);
+
+    // The chunk buffer only ever refers to other memory; making it do so here frees anything it
+    // owned on this thread rather than in the first process call.
+    chunkBuffer.setDataToReferTo (scratch.getArrayOfWritePointers(), numOutputChannels, maxFramesPerBlock);
     midi.ensureSize ((std::size_t) (maxMidiEventsPerChunk * bytesPerMidiEvent));
     midi.clear();
     midiEventsInChunk = 0;

@@ -544,13 +544,11 @@ TEST_F (ClapWrapper, ProcessAllocatesNothing)
         events.noteOff (300, 60);
         events.input();
 
+        // The first block counts too: the recording processor allocates nothing, so anything
+        // counted is the wrapper's.
         const lantern::test::AllocationGuard guard;
         EXPECT_EQ (process (events, 512, &transport), CLAP_PROCESS_CONTINUE);
-
-        if (block > 0)
-        {
-            EXPECT_EQ (guard.allocations(), 0u) << "block " << block;
-        }
+        EXPECT_EQ (guard.allocations(), 0u) << "block " << block;
     }
 }
 
