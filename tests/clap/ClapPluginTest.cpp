@@ -422,14 +422,11 @@ Render renderNote (PluginInstance& instance, std::uint32_t blockSize, std::uint3
             process.in_events = events.input();
             process.out_events = out.output();
 
-            clap_process_status status;
+            clap_process_status status = CLAP_PROCESS_ERROR;
 
-            if (block == 0)
             {
-                status = instance.plugin->process (instance.plugin, &process);
-            }
-            else
-            {
+                // Every block counts, the first included: a host's audio thread is never the
+                // place for a first-time allocation.
                 const AllocationCounter counter;
                 status = instance.plugin->process (instance.plugin, &process);
                 render.allocations += counter.allocations();
