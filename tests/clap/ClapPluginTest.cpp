@@ -468,6 +468,17 @@ TEST (ClapProcess, RendersANoteOnTheAudioThreadAtEveryBlockSize)
         PluginInstance instance;
         ASSERT_TRUE (instance.activate (48000.0, 512));
 
+        if (blockSize == 1)
+        {
+            // The counter must see allocations made inside the module, or a count of 0 means nothing.
+            clap_param_info_t info {};
+            ASSERT_TRUE (instance.params->get_info (instance.plugin, 0, &info));
+            char text[64];
+            const AllocationCounter counter;
+            instance.params->value_to_text (instance.plugin, info.id, info.default_value, text, sizeof (text));
+            ASSERT_GT (counter.allocations(), 0u) << "allocations inside the plug-in are not counted";
+        }
+
         const auto render = renderNote (instance, blockSize, totalFrames);
         EXPECT_EQ (render.errors, 0);
         EXPECT_EQ (render.allocations, 0u) << "process allocated";
