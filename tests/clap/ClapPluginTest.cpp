@@ -470,12 +470,12 @@ TEST (ClapProcess, RendersANoteOnTheAudioThreadAtEveryBlockSize)
 
         if (blockSize == 1)
         {
-            // The counter must see allocations made inside the module, or a count of 0 means nothing.
-            clap_param_info_t info {};
-            ASSERT_TRUE (instance.params->get_info (instance.plugin, 0, &info));
-            char text[64];
+            // The counter must see allocations made inside the module, or a count of 0 means
+            // nothing. Saving a state allocates there; the stream here discards without allocating.
+            clap_ostream_t discard {};
+            discard.write = [] (const clap_ostream_t*, const void*, std::uint64_t size) { return (std::int64_t) size; };
             const AllocationCounter counter;
-            instance.params->value_to_text (instance.plugin, info.id, info.default_value, text, sizeof (text));
+            ASSERT_TRUE (instance.state->save (instance.plugin, &discard));
             ASSERT_GT (counter.allocations(), 0u) << "allocations inside the plug-in are not counted";
         }
 
