@@ -24,7 +24,10 @@ clap_id parameterIdFor (const juce::AudioProcessorParameter& parameter);
 //
 // Threads: construction, init, destroy, activate, deactivate, state, GUI and the parameter queries
 // run on the host's main thread, which is also JUCE's message thread. process, reset and flush
-// (while active) run on the audio thread; they neither allocate nor lock.
+// (while active) run on the audio thread; they allocate nothing and take no lock of their own.
+// Host automation reaches the processor through setValueNotifyingHost, as in JUCE's own wrappers,
+// so that the parameter tree and its listeners see it; JUCE guards each parameter's listener list
+// with a lock, contended only while a listener is being added or removed.
 class ClapPlugin final : private juce::AudioProcessorListener
 {
 public:
