@@ -291,4 +291,33 @@ TEST_F (ControlRouting, RevealInMatrixAsksTheRegistryForTheDestination)
     knob->handleContextMenuResult (item::revealInMatrix);
     EXPECT_EQ (calls, std::vector<juce::String> ({ "page 2", "editor 2" }));
 }
+TEST_F (ControlRouting, ScrubFieldTakesDropsAndMenuCommandsLikeAKnob)
+{
+    wicker::widgets::ScrubField field (wicker::widgets::ScrubField::Layout::labelledCompact, false);
+    field.setBounds (0, 0, 160, 44);
+    const auto phaseMix = modDestinationIndexFor ("phaseMix");
+    lantern::ui::matrix::wireScrubField (field, processor, "phaseMix", phaseMix);
+    lantern::ui::matrix::wireScrubField (field, processor, "phaseMix", phaseMix);
+
+    ASSERT_EQ (registry.scrubFields.size(), 1u);
+    EXPECT_EQ (registry.scrubFields[0].destination, phaseMix);
+    EXPECT_TRUE (registry.knobs.empty());
+
+    const juce::DragAndDropTarget::SourceDetails wheelChip (juce::var ("modwheel"), nullptr, {});
+    ASSERT_TRUE (field.isInterestedInDragSource (wheelChip));
+    field.itemDropped (wheelChip);
+
+    EXPECT_EQ (log.events, HostLog::gestures ({ source (1), dest (1, 1), depth (1, 1) }));
+    EXPECT_FLOAT_EQ (value (dest (1, 1)), (float) phaseMix);
+    EXPECT_EQ (lantern::ui::matrix::describeDestinationModulation (processor, phaseMix),
+               "Modulating: Mod wheel " + middleDot + " +35 %");
+
+    log.events.clear();
+    field.handleContextMenuResult (item::removeModulation);
+    EXPECT_EQ (log.events, HostLog::gestures ({ dest (1, 1), depth (1, 1) }));
+    EXPECT_FLOAT_EQ (value (source (1)), 3.0f);
+
+    field.handleContextMenuResult (item::midiLearn);
+    EXPECT_TRUE (processor.isMidiLearnArmedFor ("phaseMix"));
+}
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/matrix/ModulationRoutes.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "wicker/widgets/Knob.h"
+#include "wicker/widgets/ScrubField.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ TEST (RoutingRegistry, LeavingRoutingModeReachesEveryLiveKnob)
     EXPECT_EQ (ends, 0) << "no depth drag was running";
 }
 
-TEST (RoutingRegistry, ClearingDisplaysTakesTheRoutingHighlightOffEveryKnob)
+TEST (RoutingRegistry, ClearingDisplaysTakesTheRoutingHighlightOffEveryControl)
 {
     CurrentRegistry current;
 
@@ -164,7 +165,12 @@ TEST (RoutingRegistry, ClearingDisplaysTakesTheRoutingHighlightOffEveryKnob)
     current.registry.knobs = { { gone.get(), 1 }, { &knob, 2 } };
     gone.reset();
 
+    wicker::widgets::ScrubField field (wicker::widgets::ScrubField::Layout::valueOnly, false);
+    field.setRoutingHighlight (true, juce::Colours::magenta);
+    current.registry.scrubFields = { { &field, 3 } };
+
     lantern::ui::clearRoutingDisplays();
     EXPECT_TRUE (samePixels (plain, knob.createComponentSnapshot (knob.getLocalBounds())));
+    EXPECT_FALSE (field.hasRoutingHighlight());
 }
 } // namespace

@@ -123,6 +123,19 @@ void wireKnob (wicker::widgets::Knob& knob, LanternAudioProcessor& processor, co
     knob.setOverlayProvider ([p, destination] { return collectModulationOverlays (*p, destination); });
 }
 
+void wireScrubField (wicker::widgets::ScrubField& field, LanternAudioProcessor& processor, const juce::String& parameterId,
+                     int destination)
+{
+    RoutingRegistry::pruneScrubFields();
+    registerControl (RoutingRegistry::current().scrubFields, field, destination);
+
+    field.setModulatable (true);
+
+    auto* p = &processor;
+    field.setOnSourceDropped ([p, destination] (int source) { assignModulationRoute (*p, source, destination); });
+    installSharedHooks (field, processor, parameterId, destination);
+}
+
 juce::RangedAudioParameter* findDepthParameterForDestination (LanternAudioProcessor& processor, int destination)
 {
     const auto slot = findSlotForDestination (processor, destination);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wicker/widgets/Knob.h"
+#include "wicker/widgets/ScrubField.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,6 +18,9 @@ namespace lantern::ui::matrix
 {
 void wireKnob (wicker::widgets::Knob& knob, LanternAudioProcessor& processor,
                const juce::String& parameterId, int destination);
+// The same for a scrub field, which has no rings and no modulated look of its own.
+void wireScrubField (wicker::widgets::ScrubField& field, LanternAudioProcessor& processor,
+                     const juce::String& parameterId, int destination);
 
 // The depth parameter of the route a control edits: the first target on the destination in the
 // first slot with a source that routes it; null when none.

@@ -4,6 +4,7 @@
 #include "processor/LanternAudioProcessor.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "wicker/widgets/Knob.h"
+#include "wicker/widgets/ScrubField.h"
 
 #include <cmath>
 
@@ -196,6 +197,10 @@ bool assignModulationRoute (LanternAudioProcessor& processor, int source, int de
 void clearRoutingDisplays()
 {
     forEachLiveKnob ([] (wicker::widgets::Knob& knob) { knob.setRoutingHighlight (false, juce::Colours::transparentBlack); });
+
+    for (const auto& entry : matrix::RoutingRegistry::current().scrubFields)
+        if (auto* field = dynamic_cast<wicker::widgets::ScrubField*> (entry.component.get()))
+            field->setRoutingHighlight (false, juce::Colours::transparentBlack);
 }
 
 void exitRoutingMode()
