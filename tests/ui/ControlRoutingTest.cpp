@@ -123,6 +123,24 @@ TEST_F (ControlRouting, DropOnAFullMatrixIsRefusedAndLeavesTheKnobUnmodulated)
     EXPECT_FALSE (knob->isFlashing());
 }
 
+TEST_F (ControlRouting, KnobWithoutADestinationNeverPassesAFreeTargetOffAsItsRoute)
+{
+    // Slot 1 has a source and seven free targets, each with destination 0.
+    route (1, lfo1, 1, driveDestination, 0.5f);
+    auto knob = wiredKnob ("osc1Wave");
+    log.events.clear();
+
+    EXPECT_FALSE (knob->isModulated());
+    knob->itemDropped ({ juce::var ("lfo1"), nullptr, {} });
+    knob->handleContextMenuResult (item::removeModulation);
+
+    EXPECT_TRUE (log.events.empty());
+    EXPECT_FALSE (knob->isModulated());
+    EXPECT_TRUE (lantern::ui::matrix::describeDestinationModulation (processor, 0).isEmpty());
+    EXPECT_TRUE (lantern::ui::matrix::collectModulationOverlays (processor, 0).empty());
+    EXPECT_EQ (lantern::ui::matrix::findDepthParameterForDestination (processor, 0), nullptr);
+}
+
 TEST_F (ControlRouting, WiringAgainReplacesTheEntryAndTheHooks)
 {
     auto knob = wiredKnob ("filterCutoff");

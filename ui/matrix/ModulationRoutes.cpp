@@ -43,7 +43,7 @@ template <typename Visit>
 void forEachLiveKnob (Visit&& visit)
 {
     for (const auto& entry : matrix::RoutingRegistry::current().knobs)
-        if (auto* knob = dynamic_cast<wicker::widgets::Knob*> (entry.component.get()))
+        if (auto* knob = dynamic_cast<wicker::widgets::Knob*> (entry.component.get()); knob != nullptr && entry.isLive())
             visit (*knob);
 }
 } // namespace
@@ -199,7 +199,7 @@ void clearRoutingDisplays()
     forEachLiveKnob ([] (wicker::widgets::Knob& knob) { knob.setRoutingHighlight (false, juce::Colours::transparentBlack); });
 
     for (const auto& entry : matrix::RoutingRegistry::current().scrubFields)
-        if (auto* field = dynamic_cast<wicker::widgets::ScrubField*> (entry.component.get()))
+        if (auto* field = dynamic_cast<wicker::widgets::ScrubField*> (entry.component.get()); field != nullptr && entry.isLive())
             field->setRoutingHighlight (false, juce::Colours::transparentBlack);
 }
 
