@@ -18,11 +18,6 @@ constexpr int numMacros = 4;
 // The sources a control can be modulated from: drops and its "Modulate from" menu.
 constexpr int lastControlSource = 7;
 
-juce::String slotSourceParamId (int slot)
-{
-    return "mod" + juce::String (slot) + "Source";
-}
-
 juce::String macroTargetParamId (int macro, int target, const char* field)
 {
     return "macro" + juce::String (macro) + "Target" + juce::String (target) + field;

@@ -15,11 +15,6 @@ namespace
 constexpr int numSlots = 8;
 constexpr int numTargets = 8;
 
-juce::String slotSourceParamId (int slot)
-{
-    return "mod" + juce::String (slot) + "Source";
-}
-
 int slotSource (juce::AudioProcessorValueTreeState& state, int slot)
 {
     return choiceParameterIndex (state, slotSourceParamId (slot));
@@ -47,6 +42,11 @@ void forEachLiveKnob (Visit&& visit)
             visit (*knob);
 }
 } // namespace
+
+juce::String slotSourceParamId (int slot)
+{
+    return "mod" + juce::String (slot) + "Source";
+}
 
 juce::String targetDepthParamId (int slot, int target)
 {

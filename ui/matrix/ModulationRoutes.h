@@ -20,6 +20,7 @@ constexpr float defaultRouteDepth = 0.35f;
 // Depths of smaller magnitude are silent.
 constexpr float silentDepth = 0.001f;
 
+juce::String slotSourceParamId (int slot);
 juce::String targetDepthParamId (int slot, int target);
 juce::String targetDestParamId (int slot, int target);
 
