@@ -217,17 +217,26 @@ TEST_F (UserPresetFilesTest, UnreadableFilesAreRejectedAndChangeNothing)
 
 TEST_F (UserPresetFilesTest, AFailedWriteIsReportedAndKeepsTheIdentity)
 {
-    // A plain file where the folder should be: nothing can be written inside it.
-    const auto folder = lantern::ui::userPresetFolder();
-    folder.getParentDirectory().createDirectory();
-    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    const auto expectUntouched = [this] (const char* why)
+    {
+        EXPECT_EQ (host.processor.getPresetName(), "Keeper") << why;
+        EXPECT_EQ (host.processor.getPresetSource(), "factory:init_clean.xml") << why;
+        EXPECT_TRUE (host.processor.presetDirty.load()) << why;
+    };
 
     host.processor.setPresetIdentity ("Keeper", "factory:init_clean.xml");
     host.processor.presetDirty = true;
 
+    // Longer than any file system allows for one name.
+    EXPECT_FALSE (actions.saveUserPreset (juce::String::repeatedString ("long", 80)));
+    expectUntouched ("name too long");
+
+    // A plain file where the folder should be: nothing can be written inside it.
+    const auto folder = lantern::ui::userPresetFolder();
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
     EXPECT_FALSE (actions.saveUserPreset ("Lost"));
-    EXPECT_EQ (host.processor.getPresetName(), "Keeper");
-    EXPECT_EQ (host.processor.getPresetSource(), "factory:init_clean.xml");
-    EXPECT_TRUE (host.processor.presetDirty.load());
+    expectUntouched ("folder blocked");
 }
 } // namespace
