@@ -3,6 +3,8 @@
 
 #include "ui/widgets/EffectCards.h"
 #include "ui/widgets/FxPage.h"
+#include "processor/ChoiceLists.h"
+#include "ui/matrix/RoutingRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +147,55 @@ TEST_F (EffectCards, EveryKnobWritesItsOwnParameterInOneGesture)
 
     EXPECT_EQ (routable, 6);
     EXPECT_TRUE (page.getPostEqCard().getKnob (0) != nullptr);
+}
+
+TEST (EffectCardRouting, OnlyTheSixVoiceAmountsAreRoutable)
+{
+    using lantern::ui::matrix::RoutingRegistry;
+    RoutingRegistry registry;
+    RoutingRegistry::setCurrent (&registry);
+
+    {
+        ProcessorHarness harness;
+        FxPage page (harness.processor);
+
+        const juce::StringArray routable { "mbdLowAmount", "mbdMidAmount", "mbdHighAmount", "modFxRate", "modFxDepth", "postEqNotchHz" };
+        std::vector<std::pair<juce::Component*, int>> expected;
+
+        const std::vector<EffectCard*> cards = { &page.getMultibandDriveCard(), &page.getModFxCard(), &page.getPostEqCard(),
+                                                 &page.getDelayCard(), &page.getReverbCard(), &page.getBitCrushCard(),
+                                                 &page.getLimiterCard() };
+
+        // A dragged modulation source is accepted only by knobs wired for routing.
+        juce::Component dragSource;
+        const juce::DragAndDropTarget::SourceDetails lfoDrag ("lfo1", &dragSource, {});
+
+        for (auto* card : cards)
+        {
+            for (int i = 0; i < card->getNumKnobs(); ++i)
+            {
+                const auto& id = card->getKnobParameterId (i);
+                const auto isRoutable = routable.contains (id);
+                EXPECT_EQ (card->getKnob (i)->isInterestedInDragSource (lfoDrag), isRoutable) << id;
+
+                if (isRoutable)
+                {
+                    EXPECT_GE (modDestinationIndexFor (id), 1) << id;
+                    expected.emplace_back (card->getKnob (i), modDestinationIndexFor (id));
+                }
+            }
+        }
+
+        ASSERT_EQ (registry.knobs.size(), expected.size());
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ (registry.knobs[i].component.get(), expected[i].first);
+            EXPECT_EQ (registry.knobs[i].destination, expected[i].second);
+        }
+    }
+
+    RoutingRegistry::setCurrent (nullptr);
 }
 
 TEST_F (EffectCards, ChoiceFieldsWriteTheirParameterInOneGesture)

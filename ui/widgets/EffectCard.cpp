@@ -1,6 +1,8 @@
 #include "ui/widgets/EffectCard.h"
 
+#include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
+#include "ui/matrix/ControlRouting.h"
 
 namespace lantern::ui::widgets
 {
@@ -77,9 +79,6 @@ EffectCard::EffectCard (EffectCardSpec cardSpec, juce::AudioProcessorValueTreeSt
       spec (std::move (cardSpec)),
       parameters (state)
 {
-    // Routing is wired by the routing layer for voice-rack knobs that are modulation destinations.
-    juce::ignoreUnused (processor);
-
     enableChip = installEnableControl (parameters, spec.enableId, spec.enableName, spec.enableTooltip, 22);
 
     for (const auto& choice : spec.choices)
@@ -117,6 +116,11 @@ EffectCard::EffectCard (EffectCardSpec cardSpec, juce::AudioProcessorValueTreeSt
     for (size_t i = 0; i < knobs.size(); ++i)
         attachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             parameters, spec.knobs[i].parameterId, *knobs[i]));
+
+    // Only voice-rack amounts that the engine modulates are routable; master-rack knobs never are.
+    for (size_t i = 0; i < knobs.size(); ++i)
+        if (spec.knobs[i].routable)
+            matrix::wireKnob (*knobs[i], processor, spec.knobs[i].parameterId, modDestinationIndexFor (spec.knobs[i].parameterId));
 }
 
 EffectCard::~EffectCard()
