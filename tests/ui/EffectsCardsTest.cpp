@@ -33,6 +33,14 @@ struct GestureCounter final : juce::AudioProcessorParameter::Listener
     int begins = 0, changes = 0, ends = 0;
 };
 
+// Routable knobs register in the current routing registry; each test brings its own so that none
+// is left behind in the process-wide fallback.
+struct ScopedRoutingRegistry
+{
+    ScopedRoutingRegistry() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
+    lantern::ui::matrix::RoutingRegistry registry;
+};
+
 juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods, juce::Point<float> down)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -73,6 +81,7 @@ protected:
         return *p;
     }
 
+    ScopedRoutingRegistry routing;
     ProcessorHarness harness;
     FxPage page { harness.processor };
 };
@@ -151,9 +160,8 @@ TEST_F (EffectCards, EveryKnobWritesItsOwnParameterInOneGesture)
 
 TEST (EffectCardRouting, OnlyTheSixVoiceAmountsAreRoutable)
 {
-    using lantern::ui::matrix::RoutingRegistry;
-    RoutingRegistry registry;
-    RoutingRegistry::setCurrent (&registry);
+    ScopedRoutingRegistry routing;
+    auto& registry = routing.registry;
 
     {
         ProcessorHarness harness;
@@ -194,8 +202,6 @@ TEST (EffectCardRouting, OnlyTheSixVoiceAmountsAreRoutable)
             EXPECT_EQ (registry.knobs[i].destination, expected[i].second);
         }
     }
-
-    RoutingRegistry::setCurrent (nullptr);
 }
 
 TEST_F (EffectCards, ChoiceFieldsWriteTheirParameterInOneGesture)
@@ -401,6 +407,7 @@ using Bounds = std::vector<R>;
 
 TEST (EffectCardLayout, KnobRowsSitBelowTheChoiceRowInACentredBlock)
 {
+    ScopedRoutingRegistry routing;
     ProcessorHarness harness;
 
     // Content starts at (16, 16); 38 px of header; a 66 px choice row and 12 px gap where present.
@@ -431,6 +438,7 @@ TEST (EffectCardLayout, KnobRowsSitBelowTheChoiceRowInACentredBlock)
 
 TEST (EffectCardLayout, ShortNarrowAndTinyCards)
 {
+    ScopedRoutingRegistry routing;
     ProcessorHarness harness;
 
     // 52 px left for a 96 px row: it moves up by half the 44 px shortfall.

@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 
+#include "ui/matrix/RoutingRegistry.h"
 #include "ui/widgets/FxPage.h"
 #include "ui/widgets/FxRackSection.h"
 
@@ -15,8 +16,18 @@ using lantern::ui::widgets::FxPage;
 using lantern::ui::widgets::FxRackSection;
 using R = juce::Rectangle<int>;
 
+// Routable knobs register in the current routing registry; each test brings its own so that none
+// is left behind in the process-wide fallback.
+struct ScopedRoutingRegistry
+{
+    ScopedRoutingRegistry() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
+    lantern::ui::matrix::RoutingRegistry registry;
+};
+
+
 TEST (EffectsPage, StacksHeaderVoiceRackAndMasterRack)
 {
+    ScopedRoutingRegistry routing;
     ProcessorHarness harness;
     FxPage page (harness.processor);
     page.setSize (1332, 640);
@@ -77,6 +88,7 @@ TEST (EffectsPage, ShortPagesGiveTheHeaderItsHeightFirst)
         { 900, { 0, 0, 600, 44 }, { 0, 52, 600, 286 }, { 0, 354, 600, 286 } },
     };
 
+    ScopedRoutingRegistry routing;
     ProcessorHarness harness;
     FxPage page (harness.processor);
 

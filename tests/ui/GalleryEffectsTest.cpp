@@ -1,6 +1,7 @@
 #include "support/ProcessorHarness.h"
 
 #include "ui/LookAndFeel.h"
+#include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemePublishing.h"
@@ -53,6 +54,9 @@ protected:
 
     juce::Image paintPage()
     {
+        // Routable knobs register in the current registry; keep them out of the process-wide one.
+        lantern::ui::matrix::RoutingRegistry routing;
+        lantern::ui::matrix::RoutingRegistry::setCurrent (&routing);
         ProcessorHarness harness;
 
         for (const auto* id : { "modFxEnable", "postEqEnable", "delayEnable", "reverbEnable" })
