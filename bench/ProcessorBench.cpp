@@ -1,9 +1,11 @@
 #include "processor/LanternAudioProcessor.h"
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 
 
 namespace
@@ -17,6 +19,13 @@ struct Scenario
     std::function<void (LanternAudioProcessor&)> setUp;
     std::function<void (LanternAudioProcessor&, int block, juce::MidiBuffer&)> perBlock;
 };
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
 
 // Renders seconds of audio through processBlock and returns render time / audio time in percent.
 double measure (const Scenario& scenario, double seconds)
@@ -38,14 +47,15 @@ double measure (const Scenario& scenario, double seconds)
         processor.processBlock (buffer, midi);
     }
 
-    const auto start = std::chrono::steady_clock::now();
+    // Thread CPU time, so that other processes on a busy machine do not count as render cost.
+    const auto start = threadSeconds();
     for (int b = 0; b < blocks; ++b)
     {
         juce::MidiBuffer midi;
         scenario.perBlock (processor, b, midi);
         processor.processBlock (buffer, midi);
     }
-    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const auto elapsed = threadSeconds() - start;
     return elapsed / (blocks * blockSize / sampleRate) * 100.0;
 }
 
@@ -68,12 +78,44 @@ int main()
               if (block == 0)
                   midi.addEvent (juce::MidiMessage::noteOn (1, 48, 0.8f), 0);
           } },
+        { "busy voice: sync, morph, width, drift, legato",
+          [] (LanternAudioProcessor& p)
+          {
+              const std::pair<const char*, float> settings[] = {
+                  { "osc1Wave", 5 }, { "osc2Wave", 9 }, { "osc1DcwDepth", 0.8f }, { "osc2DcwDepth", 0.6f },
+                  { "osc2Level", -3 }, { "osc2Detune", 12 }, { "syncOsc2", 1 }, { "pdMorphAmount", 0.4f },
+                  { "stereoWidth", 0.8f }, { "oscDrift", 0.6f }, { "subLevel", -6 }, { "subMode", 1 },
+                  { "subDcwDepth", 0.5f }, { "lfo1Rate", 12 }, { "lfo1Depth", 0.8f }, { "glideTime", 0.15f },
+                  { "legato", 1 }, { "osc1PulseWidth", 0.3f }, { "reeseBeat", 1.5f }, { "mod2Source", 5 },
+                  { "mod2Target1Dest", 1 }, { "mod2Target1Depth", 0.3f }, { "mod2Target2Dest", 4 },
+                  { "mod2Target2Depth", 0.2f },
+              };
+              for (const auto& [id, value] : settings)
+                  setParameter (p, id, value);
+          },
+          [] (LanternAudioProcessor&, int block, juce::MidiBuffer& midi)
+          {
+              // Overlapping notes every eighth of a second: legato steps that glide.
+              static constexpr int notes[] = { 36, 43, 48, 39 };
+              const auto step = block / 12;
+              if (block % 12 == 0)
+              {
+                  midi.addEvent (juce::MidiMessage::noteOn (1, notes[step % 4], 0.9f), 0);
+                  if (step > 0)
+                      midi.addEvent (juce::MidiMessage::noteOff (1, notes[(step - 1) % 4]), 64);
+              }
+          } },
     };
 
     std::printf ("Lantern render cost at %.0f Hz, %d-sample blocks (%% of one core in real time)\n", sampleRate, blockSize);
     for (const auto& scenario : scenarios)
-        std::printf ("  %-40s %7.3f %%\n", scenario.name, measure (scenario, 10.0));
+    {
+        // The best of three runs: the least disturbed one.
+        auto best = measure (scenario, 10.0);
+        for (int run = 0; run < 2; ++run)
+            best = std::min (best, measure (scenario, 10.0));
+        std::printf ("  %-48s %7.3f %%\n", scenario.name, best);
+    }
 
-    juce::ignoreUnused (setParameter);
     return 0;
 }

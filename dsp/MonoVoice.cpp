@@ -73,6 +73,24 @@ float subSample (SubOscillator& sub) noexcept
     return s;
 }
 
+// The post EQ keeps its filters clear while it is switched off, so switching it off and back on
+// is its reset.
+void clearFilterState (PostEq& eq) noexcept
+{
+    const auto enabled = eq.isEnabled();
+    eq.setEnabled (false);
+    eq.setEnabled (enabled);
+}
+
+bool sameState (const SubOscillator& a, const SubOscillator& b) noexcept
+{
+    return a.phase == b.phase && a.phaseIncrement == b.phaseIncrement && a.mode == b.mode && a.waveform == b.waveform
+        && a.dcw == b.dcw && a.gain == b.gain && a.fadeRemaining == b.fadeRemaining && a.fadeLength == b.fadeLength
+        && (a.fadeRemaining == 0
+            || (a.oldPhase == b.oldPhase && a.oldPhaseIncrement == b.oldPhaseIncrement && a.oldMode == b.oldMode
+                && a.oldWaveform == b.oldWaveform && a.oldDcw == b.oldDcw && a.oldGain == b.oldGain));
+}
+
 template <typename Drive, typename Filter>
 float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float makeup, float driveMix, float filterShare) noexcept
 {
@@ -128,7 +146,7 @@ int MonoVoice::getLatencySamples() const noexcept
 
 bool MonoVoice::isSilent() const noexcept
 {
-    return ! ampEnvelope.isActive() && modFx[0].tailLevel <= silenceThreshold && modFx[1].tailLevel <= silenceThreshold;
+    return ! ampEnvelope.isActive() && modFx[0].getTailLevel() <= silenceThreshold && modFx[1].getTailLevel() <= silenceThreshold;
 }
 
 //==============================================================================
@@ -144,6 +162,9 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     oscillators[2].syncSource = &oscillators[0];
     oscillators[1].syncSource = &oscillators[3];
     oscillators[3].syncSource = &oscillators[1];
+    oscillators[1].copyStateFrom (oscillators[0]);
+    oscillators[3].copyStateFrom (oscillators[2]);
+    oscillatorPairLinked = { true, true };
 
     const auto fadeLength2x = std::max (1, (int) std::floor (0.005 * rate2x + 0.5));
 
@@ -180,14 +201,16 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     for (auto* filterPair : { &filters, &crossfadeFilters })
         for (auto& filter : *filterPair)
             filter.prepare (rate2x);
+    for (auto& coefficients : filterCoefficients)
+        coefficients.prepare (rate2x);
 
     for (auto& band : multiband)
         band.prepare (rate2x);
 
     for (auto& effect : modFx)
         effect.prepare (newSampleRate);
-    modFx[0].lfoPhaseOffset = 0.0f;
-    modFx[1].lfoPhaseOffset = halfPi;
+    modFx[0].setLfoPhaseOffset (0.0f);
+    modFx[1].setLfoPhaseOffset (halfPi);
 
     for (auto& eq : postEq)
         eq.prepare (newSampleRate);
@@ -244,6 +267,8 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     jumpSmoothersToTargets();
 
     lastRateKnobHz = -1.0f;
+    for (auto* memo : { &noteRatioMemo, &bendRatioMemo, &detuneRatioMemo, &mirrorRatioMemo, &subRatioMemo, &toneMemo })
+        *memo = {};
     updateLfoRate (smoothers[sLfoRate].getCurrentValue(), smoothers[sLfoRate].getCurrentValue(),
                    smoothers[sLfoPhase].getCurrentValue());
 }
@@ -252,6 +277,9 @@ void MonoVoice::reset() noexcept
 {
     for (auto& oscillator : oscillators)
         oscillator.reset();
+    oscillators[1].copyStateFrom (oscillators[0]);
+    oscillators[3].copyStateFrom (oscillators[2]);
+    oscillatorPairLinked = { true, true };
 
     for (auto& sub : subOscillators)
     {
@@ -271,7 +299,7 @@ void MonoVoice::reset() noexcept
     for (auto& effect : modFx)
         effect.reset();
     for (auto& eq : postEq)
-        eq.reset();
+        clearFilterState (eq);
     for (auto& generator : noise)
         generator.reset();
     for (auto& blocker : dcBlockers2x)
@@ -508,7 +536,7 @@ void MonoVoice::updateDiscreteSettings() noexcept
     requestFilterModel();
 
     for (auto& generator : noise)
-        generator.colour = readInt (noiseColour);
+        generator.setColour (readInt (noiseColour));
 
     const auto position = readInt (drivePosition);
     if (position != drivePositionCurrent)
@@ -573,15 +601,15 @@ void MonoVoice::applyEnvelopeAndWaveSettings() noexcept
     requestDriveMode();
     for (auto* stages : { &driveStages, &crossfadeDriveStages })
         for (auto& stage : *stages)
-            stage.snap();
+            stage.finishCrossfade();
 
     requestFilterModel();
     for (auto* filterPair : { &filters, &crossfadeFilters })
         for (auto& filter : *filterPair)
-            filter.snap();
+            filter.finishCrossfade();
 
     for (auto& generator : noise)
-        generator.colour = readInt (noiseColour);
+        generator.setColour (readInt (noiseColour));
 
     drivePositionCurrent = drivePositionFrom = readInt (drivePosition);
     subRoutingCurrent = subRoutingFrom = readInt (subRouting);
@@ -859,6 +887,10 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noex
             if (slot.mode == (int) MatrixMode::down)
                 amount = -amount;
 
+            // A zero amount adds nothing and leaves the amp factor at 1.
+            if (amount == 0.0f)
+                continue;
+
             slotAmounts[i] += amount;
             targets.add (target.destination, amount, v);
         }
@@ -869,7 +901,7 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noex
         const auto v = sources[(size_t) slot.source];
 
         for (const auto& target : slot.targets)
-            if (target.destination != 0 && target.depth != 0.0f)
+            if (target.destination != 0 && target.depth != 0.0f && v != 0.0f)
                 targets.add (target.destination, target.depth * v, v);
     }
 }
@@ -896,42 +928,27 @@ void MonoVoice::applyEffectSettings (bool modFxOn, int modFxModeValue, float rat
 {
     for (auto& effect : modFx)
     {
-        if (effect.enabled != modFxOn)
-        {
-            effect.enabled = modFxOn;
-            if (! modFxOn)
-                effect.reset();
-        }
-
-        effect.mode = modFxModeValue;
-        moved (effect.rateHz, std::clamp (rate, 0.05f, 8.0f), 1.0e-6f);
-        moved (effect.depth, std::clamp (depth, 0.0f, 1.0f), 1.0e-6f);
-        moved (effect.feedback, std::clamp (feedback, 0.0f, 0.95f), 1.0e-6f);
-        moved (effect.mix, std::clamp (mix, 0.0f, 1.0f), 1.0e-6f);
+        effect.setEnabled (modFxOn);
+        effect.setMode (modFxModeValue);
+        effect.setRate (rate);
+        effect.setDepth (depth);
+        effect.setFeedback (feedback);
+        effect.setMix (mix);
     }
 
     for (auto& eq : postEq)
     {
-        if (eq.enabled != eqOn)
-        {
-            eq.enabled = eqOn;
-            if (! eqOn)
-                eq.reset();
-        }
-
-        if (moved (eq.tiltDb, std::clamp (tilt, -12.0f, 12.0f), 0.001f))
-            eq.updateTilt();
-
-        const auto notchMoved = moved (eq.notchHz, std::clamp (notchHz, 50.0f, 12000.0f), 0.01f);
-        if (moved (eq.notchDepth, std::clamp (notchDepth, 0.0f, 1.0f), 0.001f) || notchMoved)
-            eq.updateNotch();
+        eq.setEnabled (eqOn);
+        eq.setTilt (tilt);
+        eq.setNotchFrequency (notchHz);
+        eq.setNotchDepth (notchDepth);
     }
 }
 
 void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     const auto sounding = ampEnvelope.isActive();
-    if (! sounding && modFx[0].tailLevel <= silenceThreshold && modFx[1].tailLevel <= silenceThreshold)
+    if (! sounding && modFx[0].getTailLevel() <= silenceThreshold && modFx[1].getTailLevel() <= silenceThreshold)
         return;
 
     updateDiscreteSettings();
@@ -1076,7 +1093,9 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
 
             // Pitch.
             const auto bend = sm[sPitchBend].getNextValue() + t.sum (D::pitch);
-            const auto f0 = 440.0f * std::exp2 ((glidedNote - 69.0f) * (1.0f / 12.0f)) * semitoneRatio (bend);
+            const auto exp2Of = [] (float x) { return std::exp2 (x); };
+            const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
+                          * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
 
             const auto spread = std::clamp (sm[sStereoWidth].getNextValue() + sm[sReeseSpread].getNextValue() + t.sum (D::reeseSpread), 0.0f, 1.0f);
             const auto mirror = 1.0f - 2.0f * spread;
@@ -1096,8 +1115,8 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                 sm[sOsc2DetuneHz].getNextValue();
                 const auto c = ((t.hasAbsolute (D::osc2Detune) ? 200.0f * t.absolute (D::osc2Detune) - 100.0f : sm[sOsc2Detune].getNextValue())
                                 + t.sum (D::osc2Detune)) / 1200.0f;
-                f2a = f0 * std::exp2 (c) + beat;
-                f2b = f0 * std::exp2 (mirror * c) + mirror * beat;
+                f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
+                f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
             }
 
             beatPhase += std::abs (f2a - f2b) * inverseFs;
@@ -1124,7 +1143,7 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             oscillators[2].frequency = r2 * f2a * driftRatio;
             oscillators[3].frequency = r2 * f2b * driftRatio;
 
-            const auto subRatio = std::exp2 (read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f);
+            const auto subRatio = subRatioMemo (read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f, exp2Of);
             subOscillators[0].phaseIncrement = subOscillators[1].phaseIncrement = subRatio * f0 * inverse2Fs;
 
             const auto locked = readSwitch (reeseLock);
@@ -1161,7 +1180,7 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
 
             const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getNextValue()) * velocityDriveScale
                                + t.sum (D::drive);
-            const auto mainMode = driveStages[0].mode;
+            const auto mainMode = driveStages[0].getMode();
             const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
             const auto makeup = (autoMakeup && driveDb > 0.01f ? std::exp (makeupSlope * driveDb * ln10Over20) : 1.0f)
                               * sm[sDriveGain].getNextValue();
@@ -1182,15 +1201,20 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             const auto phaseNotchValue = std::clamp (absOr (D::phaseNotch, [&] { return sm[sPhaseNotch].getNextValue(); }) + t.sum (D::phaseNotch), 0.0f, 1.0f);
             const auto phaseStereoValue = std::clamp (sm[sPhaseStereo].getNextValue(), 0.0f, 1.0f);
 
+            // One coefficient set per side serves the main and the crossfade filter alike.
+            filterCoefficients[0].setCutoff (cutoff);
+            filterCoefficients[0].setOctaveOffset (-phaseStereoValue);
+            filterCoefficients[1].setCutoff (cutoff);
+            filterCoefficients[1].setOctaveOffset (phaseStereoValue);
+
             for (auto* filterPair : { &filters, &crossfadeFilters })
                 for (size_t side = 0; side < 2; ++side)
                 {
                     auto& filter = (*filterPair)[side];
-                    filter.setCutoff (cutoff);
+                    filter.setCoefficients (filterCoefficients[side]);
                     filter.setResonance (resonance);
                     filter.setPhaseMix (phaseMixValue);
                     filter.setPhaseNotch (phaseNotchValue);
-                    filter.setOctaveOffset (side == 0 ? -phaseStereoValue : phaseStereoValue);
                 }
 
             {
@@ -1259,13 +1283,38 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             const auto clean = 1.0f - send;
 
             const auto feedbackGain = 0.35f * std::clamp (absOr (D::feedback, [&] { return sm[sFeedbackAmount].getNextValue(); }) + t.sum (D::feedback), 0.0f, 1.0f);
-            const auto toneCoefficient = 1.0f - std::exp (-twoPi * sm[sFeedbackTone].getNextValue() * inverse2Fs);
+            const auto toneCoefficient = toneMemo (sm[sFeedbackTone].getNextValue(),
+                                                   [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
 
             for (int j = 0; j < 2; ++j)
             {
-                const float a1[2] = { oscillators[0].tick(), oscillators[1].tick() };
-                const float a2[2] = { oscillators[2].tick(), oscillators[3].tick() };
-                const float subs[2] = { subSample (subOscillators[0]), subSample (subOscillators[1]) };
+                const auto tickPair = [this] (int pair)
+                {
+                    auto& left = oscillators[(size_t) (2 * pair)];
+                    auto& right = oscillators[(size_t) (2 * pair + 1)];
+                    auto& linked = oscillatorPairLinked[(size_t) pair];
+                    const auto partnersMatch = ! left.syncEnabled || oscillatorPairLinked[(size_t) (1 - pair)];
+
+                    if (linked && left.frequency == right.frequency && partnersMatch)
+                    {
+                        const auto y = left.tick();
+                        right.copyStateFrom (left);
+                        return std::array<float, 2> { y, y };
+                    }
+
+                    linked = false;
+                    const auto y = left.tick();
+                    return std::array<float, 2> { y, right.tick() };
+                };
+                const auto a1 = tickPair (0);
+                const auto a2 = tickPair (1);
+                // The two subs only differ if their records do; one evaluation serves both otherwise.
+                const auto subsMatch = sameState (subOscillators[0], subOscillators[1]);
+                const auto leftSub = subSample (subOscillators[0]);
+                const auto rightSub = subsMatch ? leftSub : subSample (subOscillators[1]);
+                if (subsMatch)
+                    subOscillators[1] = subOscillators[0];
+                const float subs[2] = { leftSub, rightSub };
                 const float noises[2] = { noise[0].next(), noise[1].next() };
 
                 auto sendNow = send, cleanNow = clean;

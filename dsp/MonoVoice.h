@@ -1,10 +1,16 @@
 #pragma once
 
+#include "dsp/DriveStage.h"
 #include "dsp/DspTypes.h"
 #include "dsp/Lfo.h"
+#include "dsp/ModFx.h"
 #include "dsp/Modulation.h"
+#include "dsp/MultibandDrive.h"
+#include "dsp/NoiseGenerator.h"
 #include "dsp/OnePole.h"
 #include "dsp/PdOscillator.h"
+#include "dsp/PostEq.h"
+#include "dsp/VoiceFilter.h"
 #include "dsp/VoiceParameterSource.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -12,88 +18,13 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <vector>
 
 class LanternAudioProcessor;
 
 namespace lantern::dsp
 {
-// Pass-through stand-ins for the drive, filter, noise and voice-effect blocks, which are built
-// as separate classes. Each keeps only the settings the voice writes and reads back; swap in the
-// real class and delete its stand-in.
-namespace standin
-{
-struct DriveStage
-{
-    std::int32_t mode = 0;
-    float driveDb = 0.0f;
-    void prepare (double) noexcept {}
-    void reset() noexcept {}
-    void snap() noexcept {}
-    void setDriveDb (float dB) noexcept { driveDb = dB; }
-    void requestMode (int newMode) noexcept { mode = newMode; }
-    float process (float x) noexcept { return x; }
-};
-
-struct VoiceFilter
-{
-    std::int32_t model = 0;
-    void prepare (double) noexcept {}
-    void reset() noexcept {}
-    void snap() noexcept {}
-    void setCutoff (float) noexcept {}
-    void setResonance (float) noexcept {}
-    void requestModel (int newModel) noexcept { model = newModel; }
-    void setPhaseMix (float) noexcept {}
-    void setPhaseNotch (float) noexcept {}
-    void setOctaveOffset (float) noexcept {}
-    float process (float x) noexcept { return x; }
-};
-
-struct NoiseGenerator
-{
-    std::int32_t colour = 0;
-    void prepare (double, std::uint32_t) noexcept {}
-    void reset() noexcept {}
-    float next() noexcept { return 0.0f; }
-};
-
-struct MultibandDrive
-{
-    void prepare (double) noexcept {}
-    void reset() noexcept {}
-    void setEnabled (bool) noexcept {}
-    void setMix (float) noexcept {}
-    void setCrossovers (float, float) noexcept {}
-    void setBandDrives (float, float, float) noexcept {}
-    void setBandModes (int, int, int) noexcept {}
-    float process (float x) noexcept { return x; }
-};
-
-struct ModFx
-{
-    bool enabled = false;
-    std::int32_t mode = 0;
-    float rateHz = 0.6f, depth = 0.5f, feedback = 0.0f, mix = 0.5f;
-    float tailLevel = 0.0f;
-    float lfoPhaseOffset = 0.0f;
-    void prepare (double) noexcept {}
-    void reset() noexcept { tailLevel = 0.0f; }
-    float process (float x) noexcept { return x; }
-};
-
-struct PostEq
-{
-    bool enabled = false;
-    float tiltDb = 0.0f, notchHz = 800.0f, notchDepth = 0.0f;
-    void prepare (double) noexcept {}
-    void reset() noexcept {}
-    void updateTilt() noexcept {}
-    void updateNotch() noexcept {}
-    float process (float x) noexcept { return x; }
-};
-} // namespace standin
-
 // Sub oscillator record; the voice renders it (sine, or a phase-distortion waveform).
 struct SubOscillator
 {
@@ -241,18 +172,22 @@ private:
     const float* gains;
 
     std::array<PdOscillator, 4> oscillators;
+    // A left/right pair stays linked while both instances have seen identical input since the last
+    // reset; a linked pair is computed once.
+    std::array<bool, 2> oscillatorPairLinked { true, true };
     std::array<SubOscillator, 2> subOscillators;
     std::array<OnePole, 2> dcBlockers2x;
     std::array<OnePole, 2> dcBlockers;
     OnePole monoLowFilter;
-    std::array<standin::DriveStage, 2> driveStages;
-    std::array<standin::VoiceFilter, 2> filters;
-    std::array<standin::NoiseGenerator, 2> noise;
-    std::array<standin::MultibandDrive, 2> multiband;
-    std::array<standin::ModFx, 2> modFx;
-    std::array<standin::PostEq, 2> postEq;
-    std::array<standin::DriveStage, 2> crossfadeDriveStages;
-    std::array<standin::VoiceFilter, 2> crossfadeFilters;
+    std::array<DriveStage, 2> driveStages;
+    std::array<VoiceFilter, 2> filters;
+    std::array<NoiseGenerator, 2> noise;
+    std::array<MultibandDrive, 2> multiband;
+    std::array<ModFx, 2> modFx;
+    std::array<PostEq, 2> postEq;
+    std::array<DriveStage, 2> crossfadeDriveStages;
+    std::array<VoiceFilter, 2> crossfadeFilters;
+    std::array<VoiceFilter::Coefficients, 2> filterCoefficients;   // left, right: shared by both pairs
     juce::ADSR ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
     Lfo lfo;
     juce::Random lfoRandom { 0xC0FFEE };
@@ -314,6 +249,27 @@ private:
     std::array<bool, 4> appliedValid {};
 
     float monoLowCutoff = -1.0f;
+
+    // Remembers the last argument and result of a costly per-sample function that mostly sees the
+    // same argument (settled glides, static detune, tone).
+    struct Memo
+    {
+        float argument = std::numeric_limits<float>::quiet_NaN();
+        float result = 0.0f;
+
+        template <typename Function>
+        float operator() (float x, Function&& function) noexcept
+        {
+            if (! (x == argument))
+            {
+                argument = x;
+                result = function (x);
+            }
+            return result;
+        }
+    };
+
+    Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo;
 
     juce::AudioBuffer<float> workBuffer;
     std::vector<float> vcaGain, postNoiseLeft, postNoiseRight;

@@ -46,6 +46,15 @@ public:
 
     void setWaveform (int newWaveform) noexcept;
 
+    // Takes over another oscillator's complete state (phase, envelope, fades, settings) but keeps
+    // its own sync partner, so a pair fed identically can be computed once.
+    void copyStateFrom (const PdOscillator& other) noexcept
+    {
+        auto* partner = syncSource;
+        *this = other;
+        syncSource = partner;
+    }
+
     double sampleRate = 44100.0;
     float inverseSampleRate = 1.0f / 44100.0f;
     float phase = 0.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/MasterFxChain.h"
 #include "dsp/MonoVoice.h"
 #include "dsp/ScopeRingBuffer.h"
 #include "dsp/VoiceParameterSource.h"
@@ -12,19 +13,6 @@ class LanternAudioProcessor;
 
 namespace lantern::dsp
 {
-namespace standin
-{
-// Pass-through stand-in for the master effects chain until it lands.
-struct MasterFxChain
-{
-    void bindParameters (juce::AudioProcessorValueTreeState&) noexcept {}
-    void prepare (double) noexcept {}
-    void reset() noexcept {}
-    void updateParameters() noexcept {}
-    void process (juce::AudioBuffer<float>&) noexcept {}
-};
-} // namespace standin
-
 // The one object through which the processor drives the synthesizer: it owns the parameter
 // source, the voice, the master effects, the scope and the output level.
 class SynthEngine
@@ -68,7 +56,7 @@ public:
 private:
     ApvtsVoiceParameterSource apvtsSource;
     MonoVoice voice;
-    standin::MasterFxChain masterFx;
+    MasterFxChain masterFx;
     ScopeRingBuffer scope;
     std::atomic<float> outputLevelDb { -120.0f };
 };

@@ -501,6 +501,11 @@ void LanternAudioProcessor::handleController (int controller, float value)
 
 void LanternAudioProcessor::timerCallback()
 {
+    publishLearnedValues();
+}
+
+void LanternAudioProcessor::publishLearnedValues()
+{
     if (learnedValues == nullptr || learnPending == nullptr)
         return;
 

@@ -101,6 +101,9 @@ public:
     int armMidiLearn (const juce::String& parameterId);
     void cancelMidiLearn() noexcept;
     bool isMidiLearnArmedFor (const juce::String& parameterId) const;
+    // Tells the host about values learned controllers wrote on the audio thread; the 30 Hz timer
+    // calls it.
+    void publishLearnedValues();
 
     //==============================================================================
     // Presets and state.

@@ -30,7 +30,8 @@ double readNumber (const juce::ValueTree& tree, const juce::Identifier& name, do
 
 int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int fallback)
 {
-    return (int) juce::jlimit (-1.0e9, 1.0e9, readNumber (tree, name, (double) fallback));
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(),
+                               readNumber (tree, name, (double) fallback));
 }
 
 bool readBool (const juce::ValueTree& tree, const juce::Identifier& name, bool fallback)

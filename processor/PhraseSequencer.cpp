@@ -354,9 +354,20 @@ void PhraseSequencer::playArpeggio (EventList& out, int blockLength, const HeldN
     std::array<HeldNote, maxArpNotes> notes;
     std::copy (held, held + n, notes.begin());
 
+    // Insertion sort: stable, in place, and unlike std::stable_sort it never asks for a buffer.
     if (arpMode != 3 && arpMode != 4)
-        std::stable_sort (notes.begin(), notes.begin() + n,
-                          [] (const HeldNote& a, const HeldNote& b) { return a.note < b.note; });
+    {
+        for (int i = 1; i < n; ++i)
+        {
+            const auto key = notes[(size_t) i];
+            auto j = i - 1;
+
+            for (; j >= 0 && notes[(size_t) j].note > key.note; --j)
+                notes[(size_t) j + 1] = notes[(size_t) j];
+
+            notes[(size_t) j + 1] = key;
+        }
+    }
 
     const auto octaves = std::max (arpOctaves, 1);
 

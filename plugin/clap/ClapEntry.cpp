@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace lantern::clap
 {
 namespace

@@ -5,8 +5,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,7 @@ public:
 private:
     class EditorHost;
     class TransportPlayHead;
+    class ScopedHostChange;
 
     struct Parameter
     {
@@ -109,6 +112,7 @@ private:
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
     void queueOutgoing (const ParameterEvent& event);
+    bool isHostChangeOnThisThread() const noexcept;
 
     void log (clap_log_severity severity, const char* message) const;
     bool isAudioThread() const;
@@ -131,13 +135,17 @@ private:
     std::vector<Parameter> parameters;
     std::vector<std::pair<clap_id, std::uint32_t>> parameterIndexById;   // sorted by id
 
+    // Threads writing parameters for the host right now; CLAP allows two at once (the audio
+    // thread, and the main thread loading a state).
+    std::array<std::atomic<std::thread::id>, 2> hostWriters {};
+
     ParameterEventQueue<4096> outgoing;
     std::atomic<bool> flushRequested { false };
     std::atomic<bool> rescanValuesRequested { false };
 
     std::atomic<bool> active { false };
     std::atomic<bool> processing { false };
-    bool activating = false;
+    std::atomic<bool> activating { false };
     bool attachedToEventLoop = false;
     double sampleRate = 0.0;
     int maxFramesPerBlock = 0;

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "ClapModule.h"
 #include "ClapTestHost.h"
 #include "X11ParentWindow.h"
 
@@ -196,6 +197,25 @@ TEST (ClapInstance, DrivesJuceThroughTheHostsTimerAndDescriptors)
     EXPECT_TRUE (host.fds.empty()) << "descriptors left registered after destroy";
 }
 
+TEST (ClapInstance, HandsJucesDescriptorsToTheNextHostWhenTheServingInstanceGoes)
+{
+    auto first = std::make_unique<PluginInstance>();
+    PluginInstance second;
+    ASSERT_NE (first->params, nullptr);
+    ASSERT_NE (second.params, nullptr);
+
+    EXPECT_FALSE (first->host->fds.empty());
+    EXPECT_TRUE (second.host->fds.empty()) << "one descriptor watched by two hosts runs its callback twice";
+    EXPECT_FALSE (second.host->timers.empty());
+
+    const auto watched = first->host->fds;
+    first.reset();
+
+    EXPECT_EQ (second.host->fds, watched);
+    second.host->pump (second.plugin, std::chrono::milliseconds (30));
+    EXPECT_EQ (second.host->threadViolations.load(), 0);
+}
+
 TEST (ClapInstance, OffersOneStereoOutputAndOneNoteInput)
 {
     PluginInstance instance;
@@ -228,7 +248,9 @@ TEST (ClapParams, IdsAreUniqueAndEqualToJuceVst3Ids)
     PluginInstance instance;
     ASSERT_NE (instance.params, nullptr);
 
+    // Every parameter of Lantern's layout, and nothing the wrapper adds (no bypass, no program).
     const auto infos = parameterInfos (instance);
+    EXPECT_EQ (infos.size(), 361u);
     std::set<clap_id> clapIds;
 
     for (const auto& p : infos)
@@ -301,17 +323,24 @@ TEST (ClapParams, FlushWhileInactiveSetsValuesWithoutEchoingThem)
     PluginInstance instance;
     ASSERT_NE (instance.params, nullptr);
 
+    // The ends of a range are exact on every parameter's grid, snapped or not.
     for (const auto& p : parameterInfos (instance))
     {
-        const auto target = distinctValue (p.info, 0.75);
-        setParameterThroughFlush (instance, p.info.id, target);
-        EXPECT_NEAR (valueOf (instance, p.info.id), target, 1e-4 * (p.info.max_value - p.info.min_value + 1.0)) << p.info.name;
+        const auto range = p.info.max_value - p.info.min_value;
+
+        for (const auto target : { p.info.max_value, p.info.min_value })
+        {
+            setParameterThroughFlush (instance, p.info.id, target);
+            EXPECT_NEAR (valueOf (instance, p.info.id), target, 1e-6 * range) << p.info.name;
+        }
 
         // Out-of-range and non-finite values clamp or are ignored, never leave the range.
         setParameterThroughFlush (instance, p.info.id, p.info.max_value + 1000.0);
-        EXPECT_LE (valueOf (instance, p.info.id), p.info.max_value) << p.info.name;
+        EXPECT_NEAR (valueOf (instance, p.info.id), p.info.max_value, 1e-6 * range) << p.info.name;
         setParameterThroughFlush (instance, p.info.id, std::nan (""));
-        EXPECT_LE (valueOf (instance, p.info.id), p.info.max_value) << p.info.name;
+        EXPECT_NEAR (valueOf (instance, p.info.id), p.info.max_value, 1e-6 * range) << p.info.name;
+        setParameterThroughFlush (instance, p.info.id, p.info.min_value - 1000.0);
+        EXPECT_NEAR (valueOf (instance, p.info.id), p.info.min_value, 1e-6 * range) << p.info.name;
     }
 
     EXPECT_EQ (instance.host->flushRequests.load(), 0);
@@ -532,10 +561,12 @@ TEST (ClapProcess, ParameterEventsInsideABlockReachTheProcessor)
     EventList events;
     std::vector<double> targets;
 
+    // Whichever end of its range a parameter is not at; the ends are exact on every grid.
     for (std::size_t i = 0; i < infos.size(); ++i)
     {
-        targets.push_back (distinctValue (infos[i].info, 0.6));
-        events.paramValue ((std::uint32_t) (i * 256 / infos.size()), infos[i].info.id, targets.back());
+        const auto& info = infos[i].info;
+        targets.push_back (valueOf (instance, info.id) == info.max_value ? info.min_value : info.max_value);
+        events.paramValue ((std::uint32_t) (i * 256 / infos.size()), info.id, targets.back());
     }
 
     OutputEvents out;
@@ -552,7 +583,7 @@ TEST (ClapProcess, ParameterEventsInsideABlockReachTheProcessor)
 
     for (std::size_t i = 0; i < infos.size(); ++i)
         EXPECT_NEAR (valueOf (instance, infos[i].info.id), targets[i],
-                     1e-4 * (infos[i].info.max_value - infos[i].info.min_value + 1.0)) << infos[i].info.name;
+                     1e-6 * (infos[i].info.max_value - infos[i].info.min_value)) << infos[i].info.name;
 
     EXPECT_TRUE (out.events.empty()) << "host automation was echoed back as plug-in changes";
 }
