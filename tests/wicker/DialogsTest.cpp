@@ -351,6 +351,41 @@ TEST_F (WindowedDialogFixture, ConfirmStartsOnCancelSoReturnCancels)
     EXPECT_TRUE (opener.hasKeyboardFocus (false)) << "focus returns to where it was";
 }
 
+TEST_F (WindowedDialogFixture, ReturnOnTheConfirmButtonConfirms)
+{
+    if (! opener.hasKeyboardFocus (false))
+        GTEST_SKIP() << "the display gives this window no keyboard focus";
+
+    showConfirm();
+    button (0)->grabKeyboardFocus();
+    juce::Component::getCurrentlyFocusedComponent()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (20);
+
+    EXPECT_EQ (calls.joinIntoString (","), "confirm");
+}
+
+TEST_F (WindowedDialogFixture, TabAndShiftTabWrapInsideTheNamePrompt)
+{
+    if (! opener.hasKeyboardFocus (false))
+        GTEST_SKIP() << "the display gives this window no keyboard focus";
+
+    showPrompt ("Bass");
+    ASSERT_TRUE (field()->hasKeyboardFocus (false));
+
+    const std::vector<juce::Component*> forwards { button (2), button (1), content(), field(), button (2) };
+
+    for (auto* expected : forwards)
+    {
+        juce::Component::getCurrentlyFocusedComponent()->moveKeyboardFocusToSibling (true);
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), expected);
+    }
+
+    juce::Component::getCurrentlyFocusedComponent()->moveKeyboardFocusToSibling (false);
+    juce::Component::getCurrentlyFocusedComponent()->moveKeyboardFocusToSibling (false);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), content());
+    EXPECT_FALSE (opener.hasKeyboardFocus (false));
+}
+
 TEST_F (WindowedDialogFixture, NamePromptStartsInTheFieldWithItsTextSelected)
 {
     if (! opener.hasKeyboardFocus (false))

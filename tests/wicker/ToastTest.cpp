@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 using wicker::widgets::Toast;
@@ -112,6 +114,17 @@ TEST (Toast, NonPositiveDurationsStartTheFadeEarly)
         EXPECT_TRUE (pumpUntil ([&] { return toast == nullptr || toast->isFading(); }, c.fadeStartsByMs + 200)) << c.durationMs;
         EXPECT_TRUE (pumpUntil ([&] { return toast == nullptr; }, 1000)) << c.durationMs;
     }
+}
+
+TEST (Toast, AHugeDurationKeepsTheToastUp)
+{
+    juce::Component parent;
+    parent.setSize (600, 400);
+    auto toast = Toast::show (parent, "t", Toast::Tone::neutral, std::numeric_limits<int>::max());
+    pump (300);
+    ASSERT_NE (toast, nullptr);
+    EXPECT_FALSE (toast->isFading());
+    delete toast.getComponent();
 }
 
 TEST (Toast, ADeletedParentLeavesTheToastToDeleteItself)

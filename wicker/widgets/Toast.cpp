@@ -3,6 +3,8 @@
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 
+#include <limits>
+
 namespace wicker::widgets
 {
 namespace
@@ -60,8 +62,11 @@ juce::Component::SafePointer<Toast> Toast::show (juce::Component& parent, juce::
     toast->setAlpha (0.0f);
     animator.fadeIn (toast, fadeMs);
 
+    // Summed wide: a duration near INT_MAX would otherwise wrap round and fade the toast at once.
+    const auto fadeAfter = (int) juce::jmin ((juce::int64) durationMs + fadeMs, (juce::int64) std::numeric_limits<int>::max());
+
     juce::Component::SafePointer<Toast> safe (toast);
-    juce::Timer::callAfterDelay (durationMs + fadeMs, [safe]
+    juce::Timer::callAfterDelay (fadeAfter, [safe]
     {
         if (auto* t = safe.getComponent())
             t->scheduleFade();
