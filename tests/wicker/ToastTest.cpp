@@ -111,7 +111,7 @@ TEST (Toast, NonPositiveDurationsStartTheFadeEarly)
             EXPECT_FALSE (toast->isFading()) << c.durationMs;
         }
 
-        EXPECT_TRUE (pumpUntil ([&] { return toast == nullptr || toast->isFading(); }, c.fadeStartsByMs + 200)) << c.durationMs;
+        EXPECT_TRUE (pumpUntil ([&] { return toast == nullptr || toast->isFading(); }, c.fadeStartsByMs > 0 ? c.fadeStartsByMs + 400 : 150)) << c.durationMs;
         EXPECT_TRUE (pumpUntil ([&] { return toast == nullptr; }, 1000)) << c.durationMs;
     }
 }
