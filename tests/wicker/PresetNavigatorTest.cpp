@@ -214,6 +214,35 @@ TEST_F (NavigatorFixture, RightClickAsksForTheActionsMenuAndNeverRenames)
     EXPECT_EQ (navigator.getNameEditor(), nullptr);
 }
 
+TEST_F (NavigatorFixture, OnlyThePointerOverTheNameLightsItUp)
+{
+    const auto snapshot = [this] { return navigator.createComponentSnapshot (navigator.getLocalBounds(), true, 1.0f); };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    const auto idle = snapshot();
+    const auto noButtons = juce::ModifierKeys();
+
+    navigator.mouseMove (mouseAt (navigator, { 20.0f, 22.0f }, noButtons));
+    EXPECT_TRUE (same (snapshot(), idle)) << "over the previous arrow";
+
+    navigator.mouseMove (mouseAt (navigator, { 150.0f, 22.0f }, noButtons));
+    const auto hovered = snapshot();
+    EXPECT_FALSE (same (hovered, idle));
+
+    navigator.mouseMove (mouseAt (navigator, { 200.0f, 30.0f }, noButtons));
+    EXPECT_TRUE (same (snapshot(), hovered)) << "moving within the name";
+
+    navigator.mouseExit (mouseAt (navigator, { 500.0f, 22.0f }, noButtons));
+    EXPECT_TRUE (same (snapshot(), idle));
+}
+
 TEST_F (NavigatorFixture, DeletingTheNavigatorWhileRenamingReportsNothing)
 {
     auto owned = std::make_unique<PresetNavigator>();
