@@ -106,7 +106,8 @@ struct ThemeSelection : testing::Test
     }
 
     lantern::test::ThemeStateGuard guard;
-    juce::File scratch { juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lantern-theme", "") };
+    // Unique per process: ctest runs the tests of this fixture side by side.
+    juce::File scratch { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lantern-theme-" + juce::Uuid().toString()) };
     juce::String oldHome;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<Editor> editor;
