@@ -3,19 +3,13 @@
 #include "processor/LanternAudioProcessor.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/ThemeApplication.h"
 
 namespace lantern::ui::widgets
 {
 namespace
 {
-// The "secondary" hierarchy tier, recorded on the frame so that theme changes restyle it.
-void applySecondaryTier (wicker::widgets::SectionFrame& frame)
-{
-    frame.getProperties().set ("lanternHierarchyTier", "secondary");
-    frame.setBackgroundColour (palette::bgSurface);
-    frame.setBorderColour (palette::borderHair.withAlpha (0.54f));
-    frame.setStrokeWidth (1.0f);
-}
+constexpr int secondaryTier = 1;
 
 void drawLine (juce::Graphics& g, TextStyle style, const juce::String& text, juce::Rectangle<int> area,
                juce::Colour colour, juce::Justification justification)
@@ -89,7 +83,7 @@ FxPage::FxPage (LanternAudioProcessor& p)
       voiceRack ("VOICE"),
       masterRack ("MASTER")
 {
-    applySecondaryTier (*this);
+    applyHierarchyTier (*this, secondaryTier);
     setInset (0);
 
     header.setTitle ("Effects");
@@ -113,7 +107,7 @@ FxPage::FxPage (LanternAudioProcessor& p)
                                                                                delayCard.get(), reverbCard.get(), bitCrushCard.get(),
                                                                                limiterCard.get() })
     {
-        applySecondaryTier (*card);
+        applyHierarchyTier (*card, secondaryTier);
         card->setCornerRadius (4.0f);
     }
 
