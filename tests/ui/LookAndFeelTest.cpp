@@ -50,7 +50,9 @@ TEST (LookAndFeel, ComboBoxTextPlacementFollowsTheCompactProperty)
 
         // Compact boxes are always set in the semibold face.
         if (c.property != nullptr)
+        {
             EXPECT_EQ (label.getFont().getTypefacePtr(), lantern::ui::typeface (2));
+        }
     }
 }
 
