@@ -75,13 +75,14 @@ std::unique_ptr<juce::Drawable> makeIconDrawable (int id)
     if (svg.data == nullptr || svg.size < 1)
         return {};
 
+    return makeIconDrawableFromSvg (juce::String::fromUTF8 (svg.data, svg.size));
+}
+
+std::unique_ptr<juce::Drawable> makeIconDrawableFromSvg (const juce::String& svgText)
+{
     // Glyphs stroke in currentColor and the logo fills in its brand green; both become the white
     // that the painters swap for the caller's colour.
-    const auto text = juce::String::fromUTF8 (svg.data, svg.size)
-                          .replace ("currentColor", "#ffffff")
-                          .replace ("#DBED56", "#ffffff");
-
-    const auto xml = juce::parseXML (text);
+    const auto xml = juce::parseXML (svgText.replace ("currentColor", "#ffffff").replace ("#DBED56", "#ffffff"));
 
     if (xml == nullptr)
         return {};
@@ -93,5 +94,4 @@ std::unique_ptr<juce::Drawable> makeIconDrawable (int id)
 
     return drawable;
 }
-
 } // namespace lantern::ui

@@ -40,4 +40,7 @@ constexpr int numIcons = 23;
 // icon's colour" turned to opaque white, the colour the icon painters replace; null for an id
 // outside the table or a document that does not parse.
 std::unique_ptr<juce::Drawable> makeIconDrawable (int id);
+
+// The same for an SVG document held in memory.
+std::unique_ptr<juce::Drawable> makeIconDrawableFromSvg (const juce::String& svgText);
 } // namespace lantern::ui

@@ -111,11 +111,9 @@ void Catalogue::load (const char* data, int size)
         return;
     }
 
-    // The parser can hand back the outer element of a truncated document; only a clean parse counts.
-    juce::XmlDocument document (juce::String::fromUTF8 (data, size));
-    const auto root = document.getDocumentElement();
+    const auto root = juce::parseXML (juce::String::fromUTF8 (data, size));
 
-    if (root == nullptr || document.getLastParseError().isNotEmpty())
+    if (root == nullptr)
     {
         logProblem ("failed to parse embedded learning_xml");
         return;
