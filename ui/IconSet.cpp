@@ -1,5 +1,7 @@
 #include "ui/IconSet.h"
 
+#include "wicker/widgets/SvgIcon.h"
+
 #include <BinaryData.h>
 
 namespace lantern::ui
@@ -93,5 +95,21 @@ std::unique_ptr<juce::Drawable> makeIconDrawableFromSvg (const juce::String& svg
         keepDesignBox (*drawable);
 
     return drawable;
+}
+
+wicker::svg_icon::IconSet& iconRegistry()
+{
+    static wicker::svg_icon::IconSet set (numIcons, makeIconDrawable);
+    return set;
+}
+
+void paintIcon (juce::Graphics& g, IconId id, juce::Rectangle<float> area, juce::Colour colour, float inset)
+{
+    iconRegistry().draw (g, static_cast<int> (id), area, colour, inset);
+}
+
+std::function<void (juce::Graphics&, const juce::Rectangle<float>&, juce::Colour)> iconDrawable (IconId id, int size)
+{
+    return iconRegistry().painter (static_cast<int> (id), size);
 }
 } // namespace lantern::ui

@@ -2,7 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+
+namespace wicker::svg_icon
+{
+class IconSet;
+}
 
 namespace lantern::ui
 {
@@ -43,4 +49,15 @@ std::unique_ptr<juce::Drawable> makeIconDrawable (int id);
 
 // The same for an SVG document held in memory.
 std::unique_ptr<juce::Drawable> makeIconDrawableFromSvg (const juce::String& svgText);
+
+// The process-wide set, created on first use; each icon is parsed once, on its first use.
+wicker::svg_icon::IconSet& iconRegistry();
+
+// Draws the icon in colour, fitted and centred in area reduced by inset on every side; nothing for
+// an id outside the table.
+void paintIcon (juce::Graphics& g, IconId id, juce::Rectangle<float> area, juce::Colour colour, float inset);
+
+// A button's icon painter that draws the icon size px wide, centred in the rectangle it is given;
+// an empty function when the icon does not exist.
+std::function<void (juce::Graphics&, const juce::Rectangle<float>&, juce::Colour)> iconDrawable (IconId id, int size);
 } // namespace lantern::ui
