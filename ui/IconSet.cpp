@@ -14,8 +14,7 @@ struct SvgText
     int size;
 };
 
-// The line glyphs sit beside the fonts and are reached by symbol, so a missing file fails the
-// build instead of a paint; the logo is the program icon of the main resources.
+// Reached by symbol rather than by name, so a missing icon file fails the build instead of a paint.
 SvgText svgTextFor (int id)
 {
     static const SvgText table[numIcons] = {
