@@ -1,6 +1,7 @@
 #include "ui/ThemedLabel.h"
 
 #include "ui/theme/Palette.h"
+#include "ui/theme/ThemeApplication.h"
 
 namespace lantern::ui
 {
@@ -21,8 +22,6 @@ constexpr const char* tokenOrder[] = {
     "control.dropdownBg", "control.dropdownBgActive", "control.dropdownBorder", "control.dropdownMark",
     "control.buttonBg", "control.buttonBgActive", "control.buttonBorder", "control.buttonMark",
 };
-
-const juce::Identifier themeLabelProperty { "lantern.theme.label" };
 } // namespace
 
 juce::String themeTokenForColour (juce::Colour colour)
@@ -41,12 +40,8 @@ void styleThemedLabel (juce::Label& label, const juce::String& text, const juce:
 {
     const auto token = themeTokenForColour (colour);
 
-    // A label restyled with an unthemed colour must not be pulled back to its old token by the
-    // next theme change.
     if (token.isNotEmpty())
-        label.getProperties().set (themeLabelProperty, token);
-    else
-        label.getProperties().remove (themeLabelProperty);
+        label.getProperties().set (labelTokenProperty, token);
 
     label.setText (text, juce::dontSendNotification);
     label.setFont (font);

@@ -1,6 +1,7 @@
 #include "ui/ThemedLabel.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/ThemeApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -127,14 +128,28 @@ TEST_F (ThemedLabelTest, StyledLabelIsTaggedAndDeafToTheMouse)
     EXPECT_FALSE (clicksSelf);
     EXPECT_FALSE (clicksChildren);
 
-    // Restyled with a colour no token holds: the old token must not recolour it later.
     const auto custom = juce::Colour (0xff7e1234);
-    styleThemedLabel (label, "RES", font, custom);
-    EXPECT_FALSE (label.getProperties().contains ("lantern.theme.label"));
-    EXPECT_EQ (label.findColour (juce::Label::textColourId), custom);
-
     juce::Label fresh;
     styleThemedLabel (fresh, "X", font, custom);
     EXPECT_FALSE (fresh.getProperties().contains ("lantern.theme.label"));
+}
+
+TEST_F (ThemedLabelTest, ThemeChangeRecoloursTaggedLabelsFromTheirToken)
+{
+    makeEntriesDistinct();
+    const auto font = fontForStyle (TextStyle::label);
+    const auto custom = juce::Colour (0xff7e1234);
+
+    juce::Label tagged, untagged;
+    styleThemedLabel (tagged, "A", font, palette::accentEmber);
+    styleThemedLabel (untagged, "b", font, custom);
+
+    palette::accentEmber = juce::Colour (0xff123456);
+    applyThemeToComponent (tagged);
+    applyThemeToComponent (untagged);
+
+    // The tagged label follows its token; an untagged one gets the theme walk's caption colour.
+    EXPECT_EQ (tagged.findColour (juce::Label::textColourId), juce::Colour (0xff123456));
+    EXPECT_EQ (untagged.findColour (juce::Label::textColourId), palette::textTertiary);
 }
 } // namespace
