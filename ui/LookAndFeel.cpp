@@ -27,7 +27,7 @@ juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
     const auto font = fontForStyle (TextStyle::label);
 
-    // Small buttons (steppers, inline chips) shrink the text to leave a margin above and below.
+    // Buttons under 20 px keep 4 px above and below the text, down to an 8 px floor.
     if (buttonHeight < 20)
         return font.withHeight ((float) juce::jmax (8, buttonHeight - 8));
 
