@@ -5,6 +5,8 @@
 #include "ui/theme/Palette.h"
 #include "wicker/theme/Theme.h"
 
+#include "support/Gallery.h"
+
 #include <gtest/gtest.h>
 
 // Sheets for review by eye, written to <build>/gallery: page headers in their configurations and
@@ -15,21 +17,6 @@ namespace
 using namespace lantern::ui;
 using primitives::PageHeader;
 using wicker::theme::SurfaceRole;
-
-juce::File galleryFolder()
-{
-    const auto folder = juce::File (LANTERN_BUILD_DIR).getChildFile ("gallery");
-    folder.createDirectory();
-    return folder;
-}
-
-bool save (const juce::Image& image, const juce::String& name)
-{
-    const auto file = galleryFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
 
 void caption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
 {
@@ -111,7 +98,7 @@ TEST (GalleryShared, PageHeaders)
 
     const auto background = image.getPixelAt (2, 2);
     EXPECT_TRUE (drewSomething (image, { 24, 8, 200, 60 }, background));
-    EXPECT_TRUE (save (image, "page-headers.png"));
+    EXPECT_TRUE (lantern::test::saveGalleryImage (image, "page-headers.png"));
 }
 
 TEST (GalleryShared, LookAndFeelControls)
@@ -250,6 +237,6 @@ TEST (GalleryShared, LookAndFeelControls)
     const auto background = image.getPixelAt (2, 2);
     EXPECT_TRUE (drewSomething (image, { left, top, cellW, cellH }, background));
     EXPECT_TRUE (drewSomething (image, { left, cellAt (6, 0).y, 220, 60 }, background));
-    EXPECT_TRUE (save (image, "look-and-feel.png"));
+    EXPECT_TRUE (lantern::test::saveGalleryImage (image, "look-and-feel.png"));
 }
 } // namespace

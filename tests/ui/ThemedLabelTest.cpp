@@ -3,29 +3,18 @@
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
 
-#include <gtest/gtest.h>
+#include "ThemeStateGuard.h"
 
-#include <vector>
+#include <gtest/gtest.h>
 
 namespace
 {
 using namespace lantern::ui;
 
-// The palette is process-wide: every test leaves it as it found it.
 class ThemedLabelTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const auto& entry : paletteEntries())
-            saved.push_back (*entry.colour);
-    }
-
-    void TearDown() override
-    {
-        for (size_t i = 0; i < saved.size(); ++i)
-            *paletteEntries()[i].colour = saved[i];
-    }
+    const lantern::test::ThemeStateGuard themeState;
 
     // Every entry a colour of its own, so that no two tokens share one.
     static void makeEntriesDistinct()
@@ -43,8 +32,6 @@ protected:
     {
         return juce::String (entry.section) + "." + entry.key;
     }
-
-    std::vector<juce::Colour> saved;
 };
 
 TEST_F (ThemedLabelTest, EveryTokenColourRoundTrips)
