@@ -37,6 +37,8 @@ TEST (EffectsPage, StacksHeaderVoiceRackAndMasterRack)
     EXPECT_EQ (page.getHeader().getStatus(), "SERIAL FX");
     EXPECT_EQ (page.getVoiceRack().getTitleLabel().getText(), "VOICE");
     EXPECT_EQ (page.getMasterRack().getTitleLabel().getText(), "MASTER");
+    EXPECT_EQ (page.getVoiceRack().getTitleLabel().getProperties()["lantern.theme.label"].toString(), "text.secondary")
+        << "a theme change recolours the rack titles";
 
     EXPECT_EQ (page.getHeader().getBounds(), R (0, 0, 1332, 44));
     EXPECT_EQ (page.getVoiceRack().getBounds(), R (0, 52, 1332, 286));

@@ -1,12 +1,12 @@
+#include "support/Gallery.h"
 #include "support/ProcessorHarness.h"
+#include "ThemeStateGuard.h"
 
 #include "ui/LookAndFeel.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/BuiltInThemes.h"
-#include "ui/theme/Palette.h"
 #include "ui/theme/ThemePublishing.h"
 #include "ui/widgets/FxPage.h"
-#include "wicker/theme/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -20,37 +20,11 @@ namespace
 using lantern::test::ProcessorHarness;
 using lantern::ui::widgets::FxPage;
 
-bool save (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (LANTERN_BUILD_DIR).getChildFile ("gallery");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 class GalleryEffects : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const auto& entry : lantern::ui::paletteEntries())
-            savedEntries.push_back (*entry.colour);
-
-        savedTheme = wicker::theme::current();
-        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    }
-
-    void TearDown() override
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-
-        for (size_t i = 0; i < savedEntries.size(); ++i)
-            *lantern::ui::paletteEntries()[i].colour = savedEntries[i];
-
-        wicker::theme::install (wicker::theme::current(), std::move (savedTheme));
-    }
+    void SetUp() override { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+    void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 
     juce::Image paintPage()
     {
@@ -67,9 +41,8 @@ protected:
         return page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
     }
 
+    lantern::test::ThemeStateGuard themeState;
     lantern::ui::LookAndFeel lookAndFeel;
-    std::vector<juce::Colour> savedEntries;
-    wicker::theme::Theme savedTheme;
 };
 
 TEST_F (GalleryEffects, PaintsTheEffectsPage)
@@ -96,7 +69,7 @@ TEST_F (GalleryEffects, PaintsTheEffectsPage)
                 colours.insert (image.getPixelAt (x, y).getARGB());
         EXPECT_GT (colours.size(), 20u);
 
-        EXPECT_TRUE (save (image, sheet.file));
+        EXPECT_TRUE (lantern::test::saveGalleryImage (image, sheet.file));
     }
 }
 } // namespace

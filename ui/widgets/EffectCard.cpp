@@ -2,32 +2,16 @@
 
 #include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
+#include "ui/ValueText.h"
 #include "ui/matrix/ControlRouting.h"
 
 namespace lantern::ui::widgets
 {
-namespace
-{
-// Stand-ins for the editor's shared value texts until they are on this branch.
-juce::String signedText (double value, int decimals)
-{
-    if (value < 0.0)
-        return "-" + juce::String (-value, decimals);
-
-    return juce::String (value, decimals);
-}
-
-juce::String percentText (double value)
-{
-    return juce::String (juce::roundToInt (value * 100.0)) + " %";
-}
-} // namespace
-
 namespace effect_text
 {
 juce::String percent (double v)
 {
-    return percentText (v);
+    return formatPercent (v, 1);
 }
 
 juce::String frequency (double v)
@@ -58,7 +42,7 @@ juce::String wholeMs (double v)
 
 juce::String decibel (double v)
 {
-    return signedText (v, 1) + " dB";
+    return formatSignedValue (v, 1, false, false, false) + " dB";
 }
 } // namespace effect_text
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/primitives/PageHeader.h"
 #include "ui/widgets/EffectCards.h"
 #include "ui/widgets/FxRackSection.h"
 #include "wicker/widgets/SectionFrame.h"
@@ -21,30 +22,7 @@ public:
     static constexpr int headerHeight = 44;
     static constexpr int rackHeight = 286;
 
-    // Title strip: the title on the left, subtitle and status right-aligned, over a hairline.
-    class Header : public juce::Component
-    {
-    public:
-        Header();
-        ~Header() override;
-
-        void setTitle (const juce::String& text);
-        void setSubtitle (const juce::String& text);
-        void setStatus (const juce::String& text);
-
-        const juce::String& getTitle() const noexcept { return title; }
-        const juce::String& getSubtitle() const noexcept { return subtitle; }
-        const juce::String& getStatus() const noexcept { return status; }
-
-        void paint (juce::Graphics& g) override;
-
-    private:
-        juce::String title, subtitle, status;
-
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Header)
-    };
-
-    const Header& getHeader() const noexcept { return header; }
+    const primitives::PageHeader& getHeader() const noexcept { return header; }
     const FxRackSection& getVoiceRack() const noexcept { return voiceRack; }
     const FxRackSection& getMasterRack() const noexcept { return masterRack; }
 
@@ -60,7 +38,7 @@ public:
 
 private:
     LanternAudioProcessor& processor;
-    Header header;
+    primitives::PageHeader header;
     FxRackSection voiceRack;
     FxRackSection masterRack;
     std::unique_ptr<MultibandDriveCard> multibandDriveCard;

@@ -1,28 +1,14 @@
 #include "ui/widgets/FxRackSection.h"
 
+#include "ui/ThemedLabel.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 
 namespace lantern::ui::widgets
 {
-namespace
-{
-// Stand-in for the editor's themed-label set-up until it is on this branch: the theme code
-// recolours labels that carry their palette token.
-void styleRackTitle (juce::Label& label, const juce::String& text)
-{
-    label.getProperties().set ("lantern.theme.label", "text.secondary");
-    label.setText (text, juce::dontSendNotification);
-    label.setFont (fontForStyle (TextStyle::label));
-    label.setColour (juce::Label::textColourId, palette::textSecondary);
-    label.setJustificationType (juce::Justification::centredLeft);
-    label.setInterceptsMouseClicks (false, false);
-}
-} // namespace
-
 FxRackSection::FxRackSection (juce::String title)
 {
-    styleRackTitle (titleLabel, title);
+    styleThemedLabel (titleLabel, title, fontForStyle (TextStyle::label), palette::textSecondary);
     addAndMakeVisible (titleLabel);
     setInterceptsMouseClicks (false, true);
 }
