@@ -58,14 +58,14 @@ std::unique_ptr<wicker::widgets::Knob> makeCardKnob (juce::String label, std::fu
     return knob;
 }
 
-EffectCard::EffectCard (EffectCardSpec cardSpec, juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : wicker::widgets::BypassablePanel (cardSpec.title),
-      spec (std::move (cardSpec)),
+EffectCard::EffectCard (EffectCardDefinition cardDefinition, juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
+    : wicker::widgets::BypassablePanel (cardDefinition.title),
+      definition (std::move (cardDefinition)),
       parameters (state)
 {
-    enableChip = installEnableControl (parameters, spec.enableId, spec.enableName, spec.enableTooltip, 22);
+    enableChip = installEnableControl (parameters, definition.enableId, definition.enableName, definition.enableTooltip, 22);
 
-    for (const auto& choice : spec.choices)
+    for (const auto& choice : definition.choices)
     {
         auto dropdown = std::make_unique<wicker::widgets::ChoiceDropdown> (parameters, choice.parameterId, choice.name);
         dropdown->setJustification (juce::Justification::centredLeft);
@@ -73,18 +73,18 @@ EffectCard::EffectCard (EffectCardSpec cardSpec, juce::AudioProcessorValueTreeSt
         dropdowns.push_back (std::move (dropdown));
     }
 
-    for (size_t i = 0; i < spec.choices.size(); ++i)
+    for (size_t i = 0; i < definition.choices.size(); ++i)
     {
-        auto box = std::make_unique<wicker::widgets::FieldBox> (spec.choices[i].caption);
+        auto box = std::make_unique<wicker::widgets::FieldBox> (definition.choices[i].caption);
         box->setStacked (true);
         box->setControl (dropdowns[i].get());
-        dropdowns[i]->getComboBox().setTooltip (spec.choices[i].tooltip);
+        dropdowns[i]->getComboBox().setTooltip (definition.choices[i].tooltip);
         addAndMakeVisible (*box);
         registerBypassable (*box);
         fieldBoxes.push_back (std::move (box));
     }
 
-    for (const auto& k : spec.knobs)
+    for (const auto& k : definition.knobs)
     {
         auto knob = makeCardKnob (k.label, k.format, wicker::widgets::Knob::Size::compact, k.bipolar, false);
         knob->setTooltip (k.tooltip);
@@ -99,12 +99,12 @@ EffectCard::EffectCard (EffectCardSpec cardSpec, juce::AudioProcessorValueTreeSt
 
     for (size_t i = 0; i < knobs.size(); ++i)
         attachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            parameters, spec.knobs[i].parameterId, *knobs[i]));
+            parameters, definition.knobs[i].parameterId, *knobs[i]));
 
     // Only voice-rack amounts that the engine modulates are routable; master-rack knobs never are.
     for (size_t i = 0; i < knobs.size(); ++i)
-        if (spec.knobs[i].routable)
-            matrix::wireKnob (*knobs[i], processor, spec.knobs[i].parameterId, modDestinationIndexFor (spec.knobs[i].parameterId));
+        if (definition.knobs[i].routable)
+            matrix::wireKnob (*knobs[i], processor, definition.knobs[i].parameterId, modDestinationIndexFor (definition.knobs[i].parameterId));
 }
 
 EffectCard::~EffectCard()
@@ -124,18 +124,18 @@ wicker::widgets::Knob* EffectCard::getKnob (int index) const
 const juce::String& EffectCard::getKnobParameterId (int index) const
 {
     static const juce::String none;
-    return juce::isPositiveAndBelow (index, (int) spec.knobs.size()) ? spec.knobs[(size_t) index].parameterId : none;
+    return juce::isPositiveAndBelow (index, (int) definition.knobs.size()) ? definition.knobs[(size_t) index].parameterId : none;
 }
 
 bool EffectCard::isKnobRoutable (int index) const
 {
-    return juce::isPositiveAndBelow (index, (int) spec.knobs.size()) && spec.knobs[(size_t) index].routable;
+    return juce::isPositiveAndBelow (index, (int) definition.knobs.size()) && definition.knobs[(size_t) index].routable;
 }
 
 int EffectCard::findKnob (const juce::String& parameterId) const
 {
-    for (size_t i = 0; i < spec.knobs.size(); ++i)
-        if (spec.knobs[i].parameterId == parameterId)
+    for (size_t i = 0; i < definition.knobs.size(); ++i)
+        if (definition.knobs[i].parameterId == parameterId)
             return (int) i;
 
     return -1;
@@ -143,10 +143,10 @@ int EffectCard::findKnob (const juce::String& parameterId) const
 
 juce::String EffectCard::knobValueText (int index, double v) const
 {
-    if (! juce::isPositiveAndBelow (index, (int) spec.knobs.size()) || ! spec.knobs[(size_t) index].format)
+    if (! juce::isPositiveAndBelow (index, (int) definition.knobs.size()) || ! definition.knobs[(size_t) index].format)
         return {};
 
-    return spec.knobs[(size_t) index].format (v);
+    return definition.knobs[(size_t) index].format (v);
 }
 
 wicker::widgets::ChoiceDropdown* EffectCard::getDropdown (int index) const
@@ -166,14 +166,14 @@ void EffectCard::paint (juce::Graphics& g)
 
 void EffectCard::layOutChoiceRow (juce::Rectangle<int> row, juce::Rectangle<int> content)
 {
-    if (spec.choiceRow == EffectCardSpec::ChoiceRow::fullWidth)
+    if (definition.choiceRow == EffectCardDefinition::ChoiceRow::fullWidth)
     {
         for (auto& box : fieldBoxes)
             box->setBounds (row);
         return;
     }
 
-    if (spec.choiceRow != EffectCardSpec::ChoiceRow::threeAcross)
+    if (definition.choiceRow != EffectCardDefinition::ChoiceRow::threeAcross)
         return;
 
     const auto blockWidth = juce::jmin (304, content.getWidth());
@@ -199,7 +199,7 @@ void EffectCard::resized()
     auto area = content;
     area.removeFromTop (juce::jmin (38, area.getHeight()));
 
-    if (spec.choiceRow != EffectCardSpec::ChoiceRow::none)
+    if (definition.choiceRow != EffectCardDefinition::ChoiceRow::none)
     {
         layOutChoiceRow (area.removeFromTop (juce::jmin (66, area.getHeight())), content);
         area.removeFromTop (juce::jmin (12, area.getHeight()));
@@ -210,7 +210,7 @@ void EffectCard::resized()
     if (area.getHeight() < knobHeight)
         rowY -= (knobHeight - area.getHeight()) / 2;
 
-    const auto blockWidth = juce::jmin (content.getWidth(), spec.knobBlockWidth);
+    const auto blockWidth = juce::jmin (content.getWidth(), definition.knobBlockWidth);
     const auto blockX = content.getX() + (content.getWidth() - blockWidth) / 2;
     const auto blockRight = blockX + blockWidth;
 

@@ -33,14 +33,14 @@ std::unique_ptr<wicker::widgets::Knob> makeCardKnob (juce::String label, std::fu
 
 // Everything that tells one effect card from another: its title, enable chip, choice fields,
 // knobs and where the knob row sits.
-struct EffectCardSpec
+struct EffectCardDefinition
 {
     struct Choice
     {
         juce::String caption, parameterId, name, tooltip;
     };
 
-    struct KnobSpec
+    struct KnobDefinition
     {
         juce::String label, parameterId;
         std::function<juce::String (double)> format;
@@ -59,7 +59,7 @@ struct EffectCardSpec
 
     juce::String title, enableId, enableName, enableTooltip;
     std::vector<Choice> choices;
-    std::vector<KnobSpec> knobs;
+    std::vector<KnobDefinition> knobs;
     ChoiceRow choiceRow = ChoiceRow::none;
     int knobBlockWidth = 0;
 };
@@ -94,12 +94,12 @@ public:
     void resized() override;
 
 protected:
-    EffectCard (EffectCardSpec spec, juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor);
+    EffectCard (EffectCardDefinition definition, juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor);
 
 private:
     void layOutChoiceRow (juce::Rectangle<int> row, juce::Rectangle<int> content);
 
-    EffectCardSpec spec;
+    EffectCardDefinition definition;
     juce::AudioProcessorValueTreeState& parameters;
     std::unique_ptr<wicker::widgets::BypassToggleChip> enableChip;
     std::vector<std::unique_ptr<wicker::widgets::ChoiceDropdown>> dropdowns;

@@ -4,7 +4,7 @@ namespace lantern::ui::widgets
 {
 namespace
 {
-using Row = EffectCardSpec::ChoiceRow;
+using Row = EffectCardDefinition::ChoiceRow;
 namespace text = effect_text;
 
 // Block widths hold n compact knobs with 8 px gaps: 44 n + 8 (n - 1).
@@ -18,9 +18,9 @@ std::function<juce::String (double)> printfText (const char* format)
     return [format] (double v) { return juce::String::formatted (format, v); };
 }
 
-EffectCardSpec multibandDrive()
+EffectCardDefinition multibandDrive()
 {
-    EffectCardSpec s;
+    EffectCardDefinition s;
     s.title = "MULTIBAND DRIVE";
     s.enableId = "mbdEnable";
     s.enableName = "Multiband drive enable";
@@ -39,9 +39,9 @@ EffectCardSpec multibandDrive()
     return s;
 }
 
-EffectCardSpec modFx()
+EffectCardDefinition modFx()
 {
-    EffectCardSpec s;
+    EffectCardDefinition s;
     s.title = "MOD FX";
     s.enableId = "modFxEnable";
     s.enableName = "Mod FX enable";
@@ -56,9 +56,9 @@ EffectCardSpec modFx()
     return s;
 }
 
-EffectCardSpec postEq()
+EffectCardDefinition postEq()
 {
-    EffectCardSpec s;
+    EffectCardDefinition s;
     s.title = "POST EQ";
     s.enableId = "postEqEnable";
     s.enableName = "Post EQ enable";
@@ -71,9 +71,9 @@ EffectCardSpec postEq()
     return s;
 }
 
-EffectCardSpec delay()
+EffectCardDefinition delay()
 {
-    EffectCardSpec s;
+    EffectCardDefinition s;
     s.title = "DELAY";
     s.enableId = "delayEnable";
     s.enableName = "Delay enable";
@@ -88,9 +88,9 @@ EffectCardSpec delay()
     return s;
 }
 
-EffectCardSpec reverb()
+EffectCardDefinition reverb()
 {
-    EffectCardSpec s;
+    EffectCardDefinition s;
     s.title = "REVERB";
     s.enableId = "reverbEnable";
     s.enableName = "Reverb enable";
@@ -105,9 +105,9 @@ EffectCardSpec reverb()
     return s;
 }
 
-EffectCardSpec bitCrush()
+EffectCardDefinition bitCrush()
 {
-    EffectCardSpec s;
+    EffectCardDefinition s;
     s.title = "BIT CRUSH";
     s.enableId = "crushEnable";
     s.enableName = "Bit crush enable";
@@ -122,9 +122,9 @@ EffectCardSpec bitCrush()
     return s;
 }
 
-EffectCardSpec limiter()
+EffectCardDefinition limiter()
 {
-    EffectCardSpec s;
+    EffectCardDefinition s;
     s.title = "LIMITER";
     s.enableId = "limiterEnable";
     s.enableName = "Limiter enable";
