@@ -127,12 +127,21 @@ TEST (EffectRack, NoArrowBetweenCardsEightPixelsApartOrCloser)
     EXPECT_EQ (rack.arrowPositions(), (std::vector<int> { 0, 1 }));
 
     b.setBounds (a.getRight() + 8, b.getY(), b.getWidth(), b.getHeight());
-    c.setBounds (b.getRight() + 9, c.getY(), c.getWidth(), c.getHeight());
     EXPECT_EQ (rack.arrowPositions(), std::vector<int> { 1 });
 
-    // Painting with every arrow case present, and at zero size, is safe.
+    c.setBounds (b.getRight() + 9, c.getY(), c.getWidth(), c.getHeight());
+    EXPECT_EQ (rack.arrowPositions(), std::vector<int> { 1 }) << "9 px apart still gets its arrow";
+    c.setBounds (b.getRight() + 24, c.getY(), c.getWidth(), c.getHeight());
+
+    // The arrow between b and c is painted on the line 46 px below the cards' top; none left of b.
     const auto image = rack.createComponentSnapshot (rack.getLocalBounds());
-    EXPECT_EQ (image.getWidth(), 600);
+    const auto arrowY = b.getY() + 46;
+    const auto midBC = (b.getRight() + c.getX()) / 2;
+    const auto midAB = (a.getRight() + b.getX()) / 2;
+    EXPECT_NE (image.getPixelAt (midBC, arrowY), image.getPixelAt (midBC, arrowY - 12));
+    EXPECT_EQ (image.getPixelAt (midAB, arrowY), image.getPixelAt (midAB, arrowY - 12));
+
+    // Painting at zero size is safe.
     rack.setSize (0, 0);
     rack.createComponentSnapshot ({ 0, 0, 1, 1 });
 }
