@@ -13,6 +13,8 @@ constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
 constexpr float ln10Over20 = 0.11512925464970228420f;
 constexpr float silenceThreshold = 1.0e-5f;
+// Far beyond any level a stable patch reaches inside the voice (about +100 dB over full scale).
+constexpr float runawayLimit = 1.0e5f;
 
 // 10^(dB/20), with everything at or below the floor silent.
 float gainFromDb (float dB, float floorDb = -90.0f) noexcept
@@ -923,6 +925,24 @@ void MonoVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
     }
 }
 
+void MonoVoice::recoverFromRunaway (juce::dsp::AudioBlock<float>& upBlock) noexcept
+{
+    // The chunk is lost to silence and every state the loop ran through starts afresh.
+    upBlock.clear();
+    for (auto* stages : { &driveStages, &crossfadeDriveStages })
+        for (auto& stage : *stages)
+            stage.clearSignalState();
+    for (auto* filterPair : { &filters, &crossfadeFilters })
+        for (auto& filter : *filterPair)
+            filter.reset();
+    for (auto& band : multiband)
+        band.reset();
+    for (auto& blocker : dcBlockers2x)
+        blocker.reset();
+    feedbackTap = {};
+    feedbackToneState = {};
+}
+
 void MonoVoice::applyEffectSettings (bool modFxOn, int modFxModeValue, float rate, float depth, float feedback, float mix,
                                      bool eqOn, float tilt, float notchHz, float notchDepth) noexcept
 {
@@ -1005,6 +1025,7 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
         auto* upRight = upBlock.getChannelPointer (1);
 
         std::array<float, numModSources> sources {};
+        bool runaway = false;
 
         for (int k = 0; k < numSamples; ++k)
         {
@@ -1363,6 +1384,14 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                     feedbackToneState[side] += (y - feedbackToneState[side]) * toneCoefficient;
                     feedbackTap[side] = feedbackToneState[side];
 
+                    // A loop gain above 1 (full feedback, no drive, high make-up) grows without bound
+                    // and would leave infinities and NaNs in every state it passes through.
+                    if (! (std::abs (feedbackTap[side]) <= runawayLimit))
+                    {
+                        runaway = true;
+                        feedbackTap[side] = feedbackToneState[side] = 0.0f;
+                    }
+
                     y = multiband[side].process (y);
                     outputs[side][2 * k + j] = y + cleanSub;
                 }
@@ -1375,6 +1404,9 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                 }
             }
         }
+
+        if (runaway || ! (std::abs (upLeft[2 * numSamples - 1]) + std::abs (upRight[2 * numSamples - 1]) <= runawayLimit))
+            recoverFromRunaway (upBlock);
 
         oversampler.processSamplesDown (chunkBlock);
         applyEffectSettings (modFxOn, modFxModeValue, fxRate, fxDepth, fxFeedback, fxMix, eqOn, eqTilt, eqNotch, eqNotchDepth);

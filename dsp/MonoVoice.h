@@ -163,6 +163,7 @@ private:
     float nextSampleHoldValue() noexcept;
     void runMatrix (const std::array<float, numModSources>& sources) noexcept;
     void swapDriveFilterPairs() noexcept;
+    void recoverFromRunaway (juce::dsp::AudioBlock<float>& upBlock) noexcept;
     void clearCrossfadePair() noexcept;
     void applyEffectSettings (bool modFxOn, int modFxModeValue, float rate, float depth, float feedback, float mix,
                               bool eqOn, float tilt, float notchHz, float notchDepth) noexcept;
