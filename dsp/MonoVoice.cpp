@@ -843,19 +843,67 @@ void MonoVoice::refreshModulationSlots() noexcept
             slot.targets[j].depth = std::clamp (load (macroSlotBindings[k].depths[j]), -1.0f, 1.0f);
         }
     }
+
+    compactModulationRoutes();
+}
+
+void MonoVoice::compactModulationRoutes() noexcept
+{
+    activeSlotCount = 0;
+    routedDestinationCount = 0;
+    int routeCount = 0;
+
+    const auto addSlot = [&] (int slotIndex, const ModulationSlot& slot)
+    {
+        if (slot.source == 0)
+            return;
+
+        const auto first = routeCount;
+        for (const auto& target : slot.targets)
+        {
+            if (target.destination == 0 || target.depth == 0.0f)
+                continue;
+
+            activeRoutes[(size_t) routeCount++] = { target.destination, target.depth };
+
+            const auto end = routedDestinations.begin() + routedDestinationCount;
+            if (std::find (routedDestinations.begin(), end, target.destination) == end)
+                routedDestinations[(size_t) routedDestinationCount++] = target.destination;
+        }
+
+        if (routeCount > first)
+            activeSlots[(size_t) activeSlotCount++] = { slotIndex, slot.source, slot.mode, slot.curve, first, routeCount - first };
+    };
+
+    for (size_t i = 0; i < matrixSlots.size(); ++i)
+        addSlot ((int) i, matrixSlots[i]);
+    for (const auto& slot : macroSlots)
+        addSlot (-1, slot);
+
+    targets.clear();
 }
 
 void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noexcept
 {
-    targets.clear();
+    // Only routed destinations (and the follow copies, rewritten every sample) can hold values.
+    for (int i = 0; i < routedDestinationCount; ++i)
+    {
+        const auto d = routedDestinations[(size_t) i];
+        if (d > 0 && d < numModDestinations)
+        {
+            targets.sums[(size_t) d] = 0.0f;
+            if (d == toInt (ModDestination::osc1Fine) || d == toInt (ModDestination::osc2Fine))
+                targets.sums[(size_t) d - 1] = 0.0f;
+            if (d <= ModulationTargets::lastAbsoluteDestination)
+                targets.absolutes[(size_t) d] = -1.0f;
+        }
+    }
+    targets.ampFactor = 1.0f;
     slotAmounts.fill (0.0f);
 
-    for (size_t i = 0; i < matrixSlots.size(); ++i)
+    for (int s = 0; s < activeSlotCount; ++s)
     {
-        const auto& slot = matrixSlots[i];
-        if (slot.source == 0)
-            continue;
-
+        const auto& slot = activeSlots[(size_t) s];
         auto v = slot.source > 0 && slot.source < numModSources ? sources[(size_t) slot.source] : 0.0f;
         const auto bipolar = slot.source == toInt (ModSource::lfo1) || slot.source == toInt (ModSource::noteRandom)
                           || slot.source == toInt (ModSource::smoothRandom) || slot.source == toInt (ModSource::beatPhase);
@@ -873,19 +921,24 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noex
         if (slot.curve == (int) MatrixCurve::exponential)
             v *= std::abs (v);
 
-        for (const auto& target : slot.targets)
+        // Every amount would be zero (a macro at rest, a wheel at its stop): nothing to add.
+        if (v == 0.0f && slot.mode != (int) MatrixMode::absolute)
+            continue;
+
+        auto amountSum = 0.0f;
+
+        for (int r = slot.firstRoute; r < slot.firstRoute + slot.routeCount; ++r)
         {
-            if (target.destination == 0 || target.depth == 0.0f)
-                continue;
+            const auto& route = activeRoutes[(size_t) r];
 
             if (slot.mode == (int) MatrixMode::absolute)
             {
-                slotAmounts[i] += v;
-                if (targets.setAbsolute (target.destination, v))
+                amountSum += v;
+                if (targets.setAbsolute (route.destination, v))
                     continue;
             }
 
-            auto amount = target.depth * v;
+            auto amount = route.depth * v;
             if (slot.mode == (int) MatrixMode::down)
                 amount = -amount;
 
@@ -893,18 +946,12 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noex
             if (amount == 0.0f)
                 continue;
 
-            slotAmounts[i] += amount;
-            targets.add (target.destination, amount, v);
+            amountSum += amount;
+            targets.add (route.destination, amount, v);
         }
-    }
 
-    for (const auto& slot : macroSlots)
-    {
-        const auto v = sources[(size_t) slot.source];
-
-        for (const auto& target : slot.targets)
-            if (target.destination != 0 && target.depth != 0.0f && v != 0.0f)
-                targets.add (target.destination, target.depth * v, v);
+        if (slot.slot >= 0)
+            slotAmounts[(size_t) slot.slot] = amountSum;
     }
 }
 
@@ -1207,9 +1254,13 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                               * sm[sDriveGain].getNextValue();
             const auto driveMixValue = std::clamp (sm[sDriveMix].getNextValue(), 0.0f, 1.0f);
             const auto filterShare = std::clamp (sm[sFilterEnable].getNextValue(), 0.0f, 1.0f);
+            // The crossfade pair only runs while the drive position fades; it takes the settings then.
+            const auto positionFadeRunning = drivePositionFade.running();
             const auto stageDb = std::clamp (driveDb, 0.0f, 24.0f);
-            for (auto* stages : { &driveStages, &crossfadeDriveStages })
-                for (auto& stage : *stages)
+            for (auto& stage : driveStages)
+                stage.setDriveDb (stageDb);
+            if (positionFadeRunning)
+                for (auto& stage : crossfadeDriveStages)
                     stage.setDriveDb (stageDb);
 
             const auto cutoffBase = t.hasAbsolute (D::cutoff) ? 20.0f * std::pow (1000.0f, t.absolute (D::cutoff)) : cutoffSmoother.getNextValue();
@@ -1225,11 +1276,18 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             // One coefficient set per side serves the main and the crossfade filter alike.
             filterCoefficients[0].setCutoff (cutoff);
             filterCoefficients[0].setOctaveOffset (-phaseStereoValue);
-            filterCoefficients[1].setCutoff (cutoff);
-            filterCoefficients[1].setOctaveOffset (phaseStereoValue);
+            if (phaseStereoValue == 0.0f)
+            {
+                filterCoefficients[1] = filterCoefficients[0];
+            }
+            else
+            {
+                filterCoefficients[1].setCutoff (cutoff);
+                filterCoefficients[1].setOctaveOffset (phaseStereoValue);
+            }
 
             for (auto* filterPair : { &filters, &crossfadeFilters })
-                for (size_t side = 0; side < 2; ++side)
+                for (size_t side = 0; side < 2 && (filterPair == &filters || positionFadeRunning); ++side)
                 {
                     auto& filter = (*filterPair)[side];
                     filter.setCoefficients (filterCoefficients[side]);
@@ -1257,9 +1315,13 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                 };
                 const auto lowMode = bandMode (mbdLowMode), midMode = bandMode (mbdMidMode), highMode = bandMode (mbdHighMode);
 
+                // A disabled multiband drive passes its input untouched, and enabling it applies
+                // every setting before its first sample, so its setters can wait until then.
                 for (auto& band : multiband)
                 {
                     band.setEnabled (enabled);
+                    if (! enabled)
+                        continue;
                     band.setMix (mix);
                     band.setCrossovers (lowCross, highCross);
                     band.setBandDrives (low, mid, high);

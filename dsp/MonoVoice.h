@@ -158,6 +158,7 @@ private:
     void updateLfoRate (float rateHz, float rateKnobHz, float phaseDegrees) noexcept;
     void updateGlideCoefficient() noexcept;
     void refreshModulationSlots() noexcept;
+    void compactModulationRoutes() noexcept;
     void resetOscillatorPhases (float osc2PhaseCycles) noexcept;
     void renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     float nextSampleHoldValue() noexcept;
@@ -232,7 +233,21 @@ private:
     };
     std::array<MacroSlotBinding, 4> macroSlotBindings {};
     std::array<ModulationSlot, 4> macroSlots {};
-    bool anySlotActive = false;
+    // The routes of the slots above that can act (source, destination and depth not 0), compacted
+    // once per chunk so the per-sample matrix touches only those; macro slots carry slot -1.
+    struct ActiveRoute
+    {
+        std::int32_t destination;
+        float depth;
+    };
+    struct ActiveSlot
+    {
+        std::int32_t slot, source, mode, curve, firstRoute, routeCount;
+    };
+    std::array<ActiveRoute, 96> activeRoutes {};
+    std::array<ActiveSlot, 12> activeSlots {};
+    std::array<std::int32_t, 96> routedDestinations {};
+    int activeSlotCount = 0, routedDestinationCount = 0;
     ModulationTargets targets;
     std::array<float, 8> slotAmounts {};
 
