@@ -880,24 +880,31 @@ void MonoVoice::compactModulationRoutes() noexcept
     for (const auto& slot : macroSlots)
         addSlot (-1, slot);
 
+    // The entries the routes can write, cleared before every sample.
+    routedSumCount = routedAbsoluteCount = 0;
+    for (int i = 0; i < routedDestinationCount; ++i)
+    {
+        const auto d = routedDestinations[(size_t) i];
+        if (d <= 0 || d >= numModDestinations)
+            continue;
+
+        const auto sum = d == toInt (ModDestination::osc1Fine) || d == toInt (ModDestination::osc2Fine) ? d - 1 : d;
+        if (std::find (routedSums.begin(), routedSums.begin() + routedSumCount, sum) == routedSums.begin() + routedSumCount)
+            routedSums[(size_t) routedSumCount++] = sum;
+        if (ModulationTargets::takesAbsolute (d))
+            routedAbsolutes[(size_t) routedAbsoluteCount++] = d;
+    }
+
     targets.clear();
 }
 
 void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noexcept
 {
     // Only routed destinations (and the follow copies, rewritten every sample) can hold values.
-    for (int i = 0; i < routedDestinationCount; ++i)
-    {
-        const auto d = routedDestinations[(size_t) i];
-        if (d > 0 && d < numModDestinations)
-        {
-            targets.sums[(size_t) d] = 0.0f;
-            if (d == toInt (ModDestination::osc1Fine) || d == toInt (ModDestination::osc2Fine))
-                targets.sums[(size_t) d - 1] = 0.0f;
-            if (d <= ModulationTargets::lastAbsoluteDestination)
-                targets.absolutes[(size_t) d] = -1.0f;
-        }
-    }
+    for (int i = 0; i < routedSumCount; ++i)
+        targets.sums[(size_t) routedSums[(size_t) i]] = 0.0f;
+    for (int i = 0; i < routedAbsoluteCount; ++i)
+        targets.absolutes[(size_t) routedAbsolutes[(size_t) i]] = -1.0f;
     targets.ampFactor = 1.0f;
     slotAmounts.fill (0.0f);
 
@@ -958,7 +965,7 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noex
 //==============================================================================
 void MonoVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    if (numSamples <= 0 || chunkLength < 1 || isSilent() || buffer.getNumChannels() < 1)
+    if (numSamples <= 0 || chunkLength < 1 || isSilent() || buffer.getNumChannels() < 1 || startSample < 0)
         return;
 
     numSamples = std::min (numSamples, buffer.getNumSamples() - startSample);

@@ -247,7 +247,8 @@ private:
     std::array<ActiveRoute, 96> activeRoutes {};
     std::array<ActiveSlot, 12> activeSlots {};
     std::array<std::int32_t, 96> routedDestinations {};
-    int activeSlotCount = 0, routedDestinationCount = 0;
+    std::array<std::int32_t, 96> routedSums {}, routedAbsolutes {};
+    int activeSlotCount = 0, routedDestinationCount = 0, routedSumCount = 0, routedAbsoluteCount = 0;
     ModulationTargets targets;
     std::array<float, 8> slotAmounts {};
 
