@@ -38,14 +38,6 @@ float quarterCycleAngle (int remaining, int length) noexcept
     return (1.0f - (float) remaining / (float) length) * halfPi;
 }
 
-bool moved (float& stored, float value, float epsilon) noexcept
-{
-    if (std::abs (value - stored) < epsilon)
-        return false;
-    stored = value;
-    return true;
-}
-
 float subSample (SubOscillator& sub) noexcept
 {
     const auto shape = [] (int mode, int waveform, float phase, float dcw, float gain)
@@ -654,21 +646,21 @@ void MonoVoice::setEnvelopeSet (int set, const EnvelopeValues& values, bool forc
     if (! force && appliedValid[(size_t) set] && same)
         return;
 
-    const juce::ADSR::Parameters parameters { values.attack, values.decay, values.sustain, values.release };
+    const juce::ADSR::Parameters adsr { values.attack, values.decay, values.sustain, values.release };
 
     switch (set)
     {
-        case 0: ampEnvelope.setParameters (parameters); break;
-        case 1: filterEnvelope.setParameters (parameters); break;
+        case 0: ampEnvelope.setParameters (adsr); break;
+        case 1: filterEnvelope.setParameters (adsr); break;
         case 2:
-            oscillators[0].dcwEnvelope.setParameters (parameters);
-            oscillators[1].dcwEnvelope.setParameters (parameters);
-            dcwEnvelope1.setParameters (parameters);
+            oscillators[0].dcwEnvelope.setParameters (adsr);
+            oscillators[1].dcwEnvelope.setParameters (adsr);
+            dcwEnvelope1.setParameters (adsr);
             break;
         default:
-            oscillators[2].dcwEnvelope.setParameters (parameters);
-            oscillators[3].dcwEnvelope.setParameters (parameters);
-            dcwEnvelope2.setParameters (parameters);
+            oscillators[2].dcwEnvelope.setParameters (adsr);
+            oscillators[3].dcwEnvelope.setParameters (adsr);
+            dcwEnvelope2.setParameters (adsr);
             break;
     }
 
@@ -1315,9 +1307,9 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                 const auto mix = std::clamp (sm[sMbdMix].getNextValue(), 0.0f, 1.0f);
                 const auto lowCross = std::clamp (multiplicativeSmoothers[mLowCross].getNextValue(), 60.0f, 600.0f);
                 const auto highCross = std::clamp (multiplicativeSmoothers[mHighCross].getNextValue(), 800.0f, 8000.0f);
-                const auto bandMode = [&] (Param p)
+                const auto bandMode = [&] (Param choice)
                 {
-                    const auto m = readInt (p);
+                    const auto m = readInt (choice);
                     return m >= 1 && m <= 3 ? m - 1 : mainMode;
                 };
                 const auto lowMode = bandMode (mbdLowMode), midMode = bandMode (mbdMidMode), highMode = bandMode (mbdHighMode);
