@@ -161,7 +161,7 @@ inline float ModFx::process (float x) noexcept
     if (lfoPhase >= twoPi)
         lfoPhase -= twoPi;
 
-    const auto msToSamples = 0.001f * (float) sampleRate;
+    const auto msToSamples = (float) (0.001 * sampleRate);
     float wet = 0.0f;
 
     switch (mode)

@@ -42,11 +42,16 @@ void PostEq::prepare (double sampleRate)
     updateNotch();
 }
 
+void PostEq::reset() noexcept
+{
+    for (auto* f : { &lowShelf, &highShelf, &notch })
+        f->clearState();
+}
+
 void PostEq::setEnabled (bool shouldBeEnabled) noexcept
 {
     if (enabled && ! shouldBeEnabled)
-        for (auto* f : { &lowShelf, &highShelf, &notch })
-            f->clearState();
+        reset();
 
     enabled = shouldBeEnabled;
 }

@@ -28,6 +28,8 @@ public:
     };
 
     void prepare (double sampleRate);
+    // Clears the filter states; settings and coefficients stay.
+    void reset() noexcept;
 
     // A post EQ switched off clears its filter states once but keeps following its settings.
     void setEnabled (bool shouldBeEnabled) noexcept;

@@ -1,16 +1,21 @@
 #include "processor/ChoiceLists.h"
 
-const std::array<WaveformInfo, 10> waveformTable { {
-    { 0, "saw",          "SAW",  "Sawtooth" },
-    { 1, "square",       "SQR",  "Square" },
-    { 2, "pulse",        "PLS",  "Pulse" },
-    { 3, "sinepulse",    "SPLS", "Short pulse" },
-    { 4, "halfsine",     "HALF", "Half sine" },
-    { 5, "ressaw",       "RSAW", "Resonant saw" },
-    { 6, "restriangle",  "RTRI", "Resonant triangle" },
-    { 7, "restrapezoid", "RTRP", "Resonant trapezoid" },
-    { 8, "pwm",          "PWM",  "Pulse-width modulation" },
-    { 9, "respulse",     "RPLS", "Resonant pulse" },
+namespace
+{
+using W = lantern::dsp::Waveform;
+} // namespace
+
+const std::array<WaveformInfo, lantern::dsp::numWaveforms> waveformTable { {
+    { W::saw,          "saw",          "SAW",  "Sawtooth" },
+    { W::square,       "square",       "SQR",  "Square" },
+    { W::pulse,        "pulse",        "PLS",  "Pulse" },
+    { W::sinepulse,    "sinepulse",    "SPLS", "Short pulse" },
+    { W::halfsine,     "halfsine",     "HALF", "Half sine" },
+    { W::ressaw,       "ressaw",       "RSAW", "Resonant saw" },
+    { W::restriangle,  "restriangle",  "RTRI", "Resonant triangle" },
+    { W::restrapezoid, "restrapezoid", "RTRP", "Resonant trapezoid" },
+    { W::pwm,          "pwm",          "PWM",  "Pulse-width modulation" },
+    { W::respulse,     "respulse",     "RPLS", "Resonant pulse" },
 } };
 
 const WaveformInfo& waveformInfoFor (int value) noexcept

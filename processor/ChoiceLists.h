@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/DspTypes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -41,17 +43,17 @@ extern const juce::StringArray matrixCurveNames;
 extern const juce::StringArray modSourceNames;
 extern const juce::StringArray modDestinationNames;
 
-// One oscillator waveform: its value (the engine's waveform number, equal to the row's
-// position), the id stored as the waveform parameters' choice text, and the editor's captions.
+// One oscillator waveform: its engine value (equal to the row's position), the id stored as the
+// waveform parameters' choice text, and the editor's captions.
 struct WaveformInfo
 {
-    int value;
+    lantern::dsp::Waveform value;
     const char* id;
     const char* shortLabel;
     const char* longName;
 };
 
-extern const std::array<WaveformInfo, 10> waveformTable;
+extern const std::array<WaveformInfo, lantern::dsp::numWaveforms> waveformTable;
 
 // The row of a waveform value; values outside the table give row 0 (saw), the parameters' default.
 const WaveformInfo& waveformInfoFor (int value) noexcept;

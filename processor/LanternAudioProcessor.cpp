@@ -45,15 +45,40 @@ LanternAudioProcessor::LanternAudioProcessor()
         macroValueRaw[(size_t) n - 1] = valueTreeState.getRawParameterValue (id);
     }
 
+    for (auto& changed : macroChanged)
+        changed.store (false);
+
     engine.bindFxParameters (valueTreeState);
 
     for (size_t i = 0; i < sequencerSettingValues.size(); ++i)
         sequencerSettingValues[i] = valueTreeState.getRawParameterValue (sequencerSettingIds[i]);
 
+    for (auto& entry : midiLearnMap)
+        entry.store (-1, std::memory_order_relaxed);
+
+    learnableCount = (int) learnableParameters.size();
+    learnedValues = std::make_unique<std::atomic<float>[]> ((size_t) learnableCount);
+    learnPending = std::make_unique<std::atomic<bool>[]> ((size_t) learnableCount);
+
+    for (int i = 0; i < learnableCount; ++i)
+    {
+        learnedValues[(size_t) i].store (0.0f);
+        learnPending[(size_t) i].store (false);
+    }
+
     for (auto* parameter : learnableParameters)
         if (parameter != nullptr)
             valueTreeState.addParameterListener (parameter->getParameterID(), &dirtyTracker);
 
+    {
+        const juce::ScopedLock lock (macroLock);
+        macros = makeDefaultMacros();
+    }
+
+    for (auto& value : macroValues)
+        value.store (0.0f, std::memory_order_relaxed);
+
+    loadInitPreset();
     startTimerHz (30);
 }
 
@@ -85,35 +110,6 @@ juce::AudioProcessorEditor* LanternAudioProcessor::createEditor()
 }
 
 //==============================================================================
-// Programs: the factory catalogue fills these; until then the one program is the init sound.
-int LanternAudioProcessor::getNumPrograms() { return 1; }
-int LanternAudioProcessor::getCurrentProgram() { return currentProgramIndex; }
-void LanternAudioProcessor::setCurrentProgram (int index) { currentProgramIndex = juce::jlimit (0, getNumPrograms() - 1, index); }
-const juce::String LanternAudioProcessor::getProgramName (int) { return "Init"; }
-
-void LanternAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
-{
-    if (auto xml = valueTreeState.copyState().createXml())
-        copyXmlToBinary (*xml, destination);
-}
-
-void LanternAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (valueTreeState.state.getType()))
-        return;
-
-    stateLoadGuard = true;
-    valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
-    stateLoadGuard = false;
-    undoManager.clearUndoHistory();
-    resetRequested.store (true);
-}
-
-void LanternAudioProcessor::timerCallback() {}
-
-//==============================================================================
 void LanternAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     engine.prepare (sampleRate, maximumBlockSize);
@@ -142,13 +138,15 @@ void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     uiEvents.drain ([this] (const UiEvent& event) { handleUiEvent (event); });
 
+    publishMacroValues();
+
     auto tempo = lfoSyncBpmValue != nullptr ? juce::jlimit (40.0f, 240.0f, lfoSyncBpmValue->load()) : 120.0f;
     auto songPosition = -1.0;
     auto hostPlaying = false;
 
-    if (auto* playHead = getPlayHead())
+    if (auto* hostPlayHead = getPlayHead())
     {
-        if (const auto position = playHead->getPosition())
+        if (const auto position = hostPlayHead->getPosition())
         {
             // A tempo that is not finite and positive is no tempo at all.
             if (const auto hostBpm = position->getBpm(); hostBpm && std::isfinite (*hostBpm) && *hostBpm > 0.0)
@@ -186,6 +184,29 @@ void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         const auto alpha = (float) juce::jlimit (0.005, 0.5, blockSeconds);
         const auto previous = cpuLoadPercent.load (std::memory_order_relaxed);
         cpuLoadPercent.store (previous + (load - previous) * alpha, std::memory_order_relaxed);
+    }
+}
+
+void LanternAudioProcessor::publishMacroValues() noexcept
+{
+    // A flag set by a state load forces the value through even when it moved by less than the
+    // threshold, so that the engine sees the loaded values in the first block.
+    for (size_t i = 0; i < macroValues.size(); ++i)
+    {
+        float source = 0.0f;
+
+        if (macroValueParameters[i] != nullptr)
+            source = macroValueParameters[i]->getValue();
+        else if (macroValueRaw[i] != nullptr)
+            source = macroValueRaw[i]->load (std::memory_order_relaxed);
+        else
+            continue;
+
+        const auto value = juce::jlimit (0.0f, 1.0f, source);
+        const auto forced = macroChanged[i].exchange (false);
+
+        if (forced || ! (std::abs (value - macroValues[i].load (std::memory_order_relaxed)) <= 1.0e-6f))
+            macroValues[i].store (value, std::memory_order_relaxed);
     }
 }
 
@@ -236,7 +257,35 @@ void LanternAudioProcessor::applySequencerEvent (const SequencerEvent& event)
                        juce::jlimit (minimumGeneratedVelocity, 1.0f, event.velocity), false);
 }
 
-void LanternAudioProcessor::updateSequencerSettings() noexcept {}
+void LanternAudioProcessor::updateSequencerSettings() noexcept
+{
+    // Integers truncate toward zero; a value that is not finite counts as unbound.
+    const auto read = [this] (size_t index, float fallback) noexcept
+    {
+        const auto* raw = sequencerSettingValues[index];
+        const auto value = raw != nullptr ? raw->load (std::memory_order_relaxed) : fallback;
+        return std::isfinite (value) ? value : fallback;
+    };
+
+    const auto readInt = [&read] (size_t index, int fallback) noexcept
+    {
+        return (int) juce::jlimit (-1.0e6f, 1.0e6f, read (index, (float) fallback));
+    };
+
+    auto& s = sequencer;
+    s.keyRoot = ((readInt (0, 0) % 12) + 12) % 12;
+    s.scaleMask = scaleMaskFor (readInt (1, 0));
+    s.performMode = readInt (2, 0);
+    s.holdReleaseMode = readInt (3, 0);
+    s.seqRetrigger = read (4, 0.0f) > 0.5f;
+    s.patternRoot = juce::jlimit (0, 127, readInt (5, 60));
+    s.patternSyncDiv = juce::jlimit (0, 6, readInt (6, 4));
+    s.arpMode = readInt (7, 0);
+    s.arpRate = juce::jlimit (0, 6, readInt (8, 4));
+    s.arpOctaves = juce::jlimit (1, 4, readInt (9, 1));
+    s.arpGate = juce::jlimit (0.05f, 1.0f, read (10, 0.5f));
+    s.arpSwing = juce::jlimit (0.0f, 0.75f, read (11, 0.0f));
+}
 
 //==============================================================================
 void LanternAudioProcessor::queueNoteOn (int note, float velocity)
@@ -329,10 +378,7 @@ void LanternAudioProcessor::handleMidiMessage (const juce::MidiMessage& message)
         engine.setPitchBend (message.getPitchWheelValue());
     else if (message.isController())
     {
-        const auto value = (float) message.getControllerValue() * (1.0f / 127.0f);
-
-        if (message.getControllerNumber() == 1)
-            engine.setModWheel (value);
+        handleController (message.getControllerNumber(), (float) message.getControllerValue() * (1.0f / 127.0f));
     }
     else if (message.isChannelPressure())
         engine.setAftertouch ((float) message.getChannelPressureValue() / 127.0f);
@@ -396,7 +442,8 @@ void LanternAudioProcessor::removeHeldNote (int note)
 
 bool LanternAudioProcessor::isSequencerEngaged() const noexcept
 {
-    return (performModeValue != nullptr && (int) performModeValue->load() != 0) || sequencer.previewLoop;
+    return (performModeValue != nullptr && (int) performModeValue->load() != 0)
+        || sequencer.previewLoop.load (std::memory_order_relaxed);
 }
 
 void LanternAudioProcessor::panicReset()
@@ -407,21 +454,165 @@ void LanternAudioProcessor::panicReset()
     holdActive.store (false);
     currentNote.store (-1, std::memory_order_relaxed);
 
-    sequencer.previewLoop = false;
+    sequencer.previewLoop.store (false, std::memory_order_relaxed);
     sequencer.resetClock();
 
     engine.reset();
-}
-
-float LanternAudioProcessor::getMacroValue (int index) const noexcept
-{
-    return index >= 0 && index < (int) macroValues.size() ? macroValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
 }
 
 int LanternAudioProcessor::readScope (float* destination, int maximumSampleCount)
 {
     return engine.getScope().read (destination, maximumSampleCount);
 }
+
+//==============================================================================
+// MIDI learn.
+void LanternAudioProcessor::handleController (int controller, float value)
+{
+    if (controller >= 0 && controller < (int) midiLearnMap.size())
+    {
+        auto& slot = midiLearnMap[(size_t) controller];
+        const auto armed = armedLearnIndex.load (std::memory_order_relaxed);
+
+        if (armed >= 0 && armed < (int) learnableParameters.size())
+        {
+            slot.store (armed, std::memory_order_relaxed);
+            armedLearnIndex.store (-1, std::memory_order_relaxed);
+        }
+
+        const auto index = slot.load (std::memory_order_relaxed);
+
+        if (index >= 0 && index < (int) learnableParameters.size())
+        {
+            auto* parameter = learnableParameters[(size_t) index];
+            auto* raw = learnableRawValues[(size_t) index];
+
+            if (parameter != nullptr && raw != nullptr)
+            {
+                // A legal plain value: inside the range and on its steps.
+                const auto plain = parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, value));
+                raw->store (plain);
+
+                if (learnedValues != nullptr && index < learnableCount)
+                {
+                    learnedValues[(size_t) index].store (parameter->convertTo0to1 (plain), std::memory_order_relaxed);
+                    learnPending[(size_t) index].store (true, std::memory_order_release);
+                }
+            }
+        }
+    }
+
+    if (controller == 1)
+        engine.setModWheel (value);
+}
+
+void LanternAudioProcessor::timerCallback()
+{
+    publishLearnedValues();
+}
+
+void LanternAudioProcessor::publishLearnedValues()
+{
+    if (learnedValues == nullptr || learnPending == nullptr)
+        return;
+
+    for (int i = 0; i < learnableCount; ++i)
+    {
+        if (! learnPending[(size_t) i].exchange (false, std::memory_order_acquire))
+            continue;
+
+        auto* parameter = learnableParameters[(size_t) i];
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto normalised = juce::jlimit (0.0f, 1.0f, learnedValues[(size_t) i].load (std::memory_order_relaxed));
+        parameter->setValueNotifyingHost (normalised);
+
+        // The audio thread already wrote the raw value, so the tree adapter sees no change and
+        // would neither write the tree nor call the dirty tracker: do both here, or the learned
+        // value would be missing from the saved state.
+        auto child = valueTreeState.state.getChildWithProperty ("id", parameter->getParameterID());
+
+        if (child.isValid())
+            child.setProperty ("value", parameter->convertFrom0to1 (normalised), nullptr);
+
+        presetDirty.store (true, std::memory_order_relaxed);
+    }
+}
+
+int LanternAudioProcessor::findLearnableParameter (const juce::String& parameterId) const
+{
+    for (size_t i = 0; i < learnableParameters.size(); ++i)
+        if (learnableParameters[i] != nullptr && learnableParameters[i]->getParameterID() == parameterId)
+            return (int) i;
+
+    return -1;
+}
+
+int LanternAudioProcessor::armMidiLearn (const juce::String& parameterId)
+{
+    const auto index = findLearnableParameter (parameterId);
+    armedLearnIndex.store (index, std::memory_order_relaxed);
+    return index;
+}
+
+void LanternAudioProcessor::cancelMidiLearn() noexcept
+{
+    armedLearnIndex.store (-1, std::memory_order_relaxed);
+}
+
+bool LanternAudioProcessor::isMidiLearnArmedFor (const juce::String& parameterId) const
+{
+    const auto index = findLearnableParameter (parameterId);
+    return index >= 0 && index == armedLearnIndex.load (std::memory_order_relaxed);
+}
+
+//==============================================================================
+// Pattern.
+int LanternAudioProcessor::getStepNote (int step) const noexcept
+{
+    return step >= 0 && step < PhraseSequencer::maxSteps ? (int) sequencer.getStep (step).note : -1;
+}
+
+int LanternAudioProcessor::getStepFlags (int step) const noexcept
+{
+    return step >= 0 && step < PhraseSequencer::maxSteps ? (int) sequencer.getStep (step).flags : 0;
+}
+
+float LanternAudioProcessor::getStepVelocity (int step) const noexcept
+{
+    return step >= 0 && step < PhraseSequencer::maxSteps ? sequencer.getStep (step).velocity : PatternStep::defaultVelocity;
+}
+
+void LanternAudioProcessor::setStep (int step, int note, bool tie, bool accent, float velocity)
+{
+    if (step < 0 || step >= PhraseSequencer::maxSteps)
+        return;
+
+    sequencer.setStep (step, { note, (accent ? PatternStep::accentFlag : 0) | (tie ? PatternStep::tieFlag : 0),
+                               std::isfinite (velocity) ? juce::jlimit (0.0f, 1.0f, velocity) : PatternStep::defaultVelocity });
+    presetDirty.store (true, std::memory_order_relaxed);
+}
+
+int LanternAudioProcessor::getStepCount() const noexcept { return sequencer.getStepCount(); }
+
+void LanternAudioProcessor::setStepCount (int count)
+{
+    sequencer.setStepCount (count);
+    presetDirty.store (true, std::memory_order_relaxed);
+}
+
+void LanternAudioProcessor::clearPattern()
+{
+    sequencer.clearSteps();
+    presetDirty.store (true, std::memory_order_relaxed);
+}
+
+void LanternAudioProcessor::setPreviewLoop (bool on) noexcept { sequencer.previewLoop.store (on, std::memory_order_relaxed); }
+bool LanternAudioProcessor::isPreviewLoopOn() const noexcept { return sequencer.previewLoop.load (std::memory_order_relaxed); }
+int LanternAudioProcessor::getPlayheadStep() const noexcept { return sequencer.playheadStep.load (std::memory_order_relaxed); }
+int LanternAudioProcessor::getSequencerNote() const noexcept { return sequencer.publishedNote.load (std::memory_order_relaxed); }
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

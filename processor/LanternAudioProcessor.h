@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/SynthEngine.h"
+#include "processor/Catalogue.h"
+#include "processor/MacroInfo.h"
 #include "processor/PhraseSequencer.h"
 #include "processor/UiEventRing.h"
 
@@ -64,11 +66,62 @@ public:
 
     int readScope (float* destination, int maximumSampleCount);
 
-    // Published macro value 0..1 (0 for an index outside 0..3); read by the engine's matrix.
-    float getMacroValue (int index) const noexcept;
+    //==============================================================================
+    // Pattern (message thread). Step indices outside 0..127 are ignored or give neutral values.
+    int getStepNote (int step) const noexcept;
+    int getStepFlags (int step) const noexcept;
+    float getStepVelocity (int step) const noexcept;
+    void setStep (int step, int note, bool tie, bool accent, float velocity);
+    int getStepCount() const noexcept;
+    void setStepCount (int count);
+    void clearPattern();
+    void setPreviewLoop (bool on) noexcept;
+    bool isPreviewLoopOn() const noexcept;
+    int getPlayheadStep() const noexcept;
+    int getSequencerNote() const noexcept;
+
+    //==============================================================================
+    // Macros. Macro numbers are 0-based; indices outside 0..3 are ignored or give neutral values.
+    juce::String getMacroName (int macro) const;
+    juce::String getMacroDestination (int macro) const;
+    void setMacroName (int macro, const juce::String& name);
+    // Published macro value 0..1; read by the engine's matrix on the audio thread.
+    float getMacroValue (int macro) const noexcept;
+    // mode 0 begins a host gesture, 2 ends it, anything else only sets the value.
+    void setMacroValue (int macro, float value, int mode);
+    std::array<MacroTargetInfo, 8> getMacroTargets (int macro) const;
+    bool macroHasTargets (int macro) const;
+    void randomiseMacro (int macro, float amount);
+    void randomiseMacros (float amount);
+    void resetMacroValues();
+
+    //==============================================================================
+    // MIDI learn (message thread).
+    int findLearnableParameter (const juce::String& parameterId) const;
+    int armMidiLearn (const juce::String& parameterId);
+    void cancelMidiLearn() noexcept;
+    bool isMidiLearnArmedFor (const juce::String& parameterId) const;
+    // Tells the host about values learned controllers wrote on the audio thread; the 30 Hz timer
+    // calls it.
+    void publishLearnedValues();
+
+    //==============================================================================
+    // Presets and state.
+    std::unique_ptr<juce::XmlElement> buildPresetState();
+    void applyPresetState (const juce::XmlElement& document);
+    void sanitiseState (juce::ValueTree& tree) const;
+    juce::String getPresetName() const;
+    juce::String getPresetSource() const;
+    void setPresetName (const juce::String& name);
+    void setPresetIdentity (const juce::String& name, const juce::String& source);
+    void loadInitPreset();
+    std::vector<lantern::presets::Entry> buildFactoryPresetList() const;
 
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return valueTreeState; }
     lantern::dsp::SynthEngine& getEngine() noexcept { return engine; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    juce::ChangeBroadcaster& getMacroBroadcaster() noexcept { return macroBroadcaster; }
+    juce::ChangeBroadcaster& getPatternBroadcaster() noexcept { return patternBroadcaster; }
 
     //==============================================================================
     // Read by the editor without a lock; written on the thread noted.
@@ -76,17 +129,27 @@ public:
     std::atomic<int> currentNote { -1 };           // audio thread
     std::atomic<bool> holdActive { false };
     std::atomic<bool> presetDirty { false };       // message and host threads
-    std::atomic<int> activeView { 0 };
+    std::atomic<int> activeView { 0 };             // the editor's page, 0..4
     std::atomic<int> canvasDisclosure { 0 };
 
 private:
     void timerCallback() override;
+
+    void handleController (int controller, float value);
+
+    void writeMacros (juce::ValueTree& tree) const;
+    void writePattern (juce::ValueTree& tree) const;
+    void readMacros (const juce::ValueTree& tree);
+    void readPattern (const juce::ValueTree& tree);
+    void replaceParameterState (const juce::ValueTree& tree);
+    void notifyMacroChanged();
 
     void handleUiEvent (const UiEvent& event);
     void renderWithEvents (int blockLength, const SequencerEvent* events, int eventCount,
                            const juce::MidiBuffer& midi, juce::AudioBuffer<float>& buffer);
     void applySequencerEvent (const SequencerEvent& event);
     void updateSequencerSettings() noexcept;
+    void publishMacroValues() noexcept;
 
     struct DirtyTracker final : juce::AudioProcessorValueTreeState::Listener
     {
@@ -112,19 +175,31 @@ private:
     std::vector<juce::RangedAudioParameter*> learnableParameters;
     std::vector<std::atomic<float>*> learnableRawValues;
     std::atomic<float>* lfoSyncBpmValue = nullptr;
+    // Bound once here: looking "legato" up by ID on the audio thread would allocate a String.
     std::atomic<float>* legatoValue = nullptr;
     std::atomic<float>* performModeValue = nullptr;
     std::array<std::atomic<float>*, 4> macroValueRaw {};
     std::array<juce::RangedAudioParameter*, 4> macroValueParameters {};
 
-    int currentProgramIndex = 0;
+    std::atomic<int> currentProgramIndex { 0 };
 
-    std::array<std::atomic<float>, 4> macroValues {};
+    // MIDI learn: written by the message thread (arming, state loads) and the audio thread
+    // (binding), so every word is a relaxed atomic.
+    std::array<std::atomic<int>, 128> midiLearnMap;
+    std::atomic<int> armedLearnIndex { -1 };
+    std::unique_ptr<std::atomic<float>[]> learnedValues;
+    std::unique_ptr<std::atomic<bool>[]> learnPending;
+    int learnableCount = 0;
 
     UiEventRing uiEvents;
 
     juce::CriticalSection presetLock;
     juce::String presetName, presetSource;
+
+    juce::CriticalSection macroLock;
+    std::array<MacroInfo, 4> macros;
+    std::array<std::atomic<float>, 4> macroValues {};
+    std::array<std::atomic<bool>, 4> macroChanged {};
 
     bool stateLoadGuard = false;
     std::atomic<bool> resetRequested { false };

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <thread>
 
 namespace lantern::clap
 {
@@ -28,17 +29,6 @@ constexpr std::size_t maxStateBytes = 64u * 1024u * 1024u;
 
 constexpr int numOutputChannels = 2;
 
-// Set while the wrapper itself writes parameters (host automation, state loads), so that those
-// writes are not echoed back to the host as changes made in the plug-in.
-thread_local bool applyingHostChange = false;
-
-struct ScopedHostChange
-{
-    ScopedHostChange() noexcept : previous (applyingHostChange) { applyingHostChange = true; }
-    ~ScopedHostChange() { applyingHostChange = previous; }
-    const bool previous;
-};
-
 template <typename Extension>
 const Extension* hostExtension (const clap_host_t* host, const char* id)
 {
@@ -57,11 +47,11 @@ void copyText (const juce::String& text, char* destination, std::size_t capacity
     text.copyToUTF8 (destination, capacity);
 }
 
+// Stepped exactly where JUCE's VST3 wrapper gives a step count: the discrete parameters (bool and
+// choice). Ints and floats with a step interval are continuous there, and so here.
 bool isStepped (const juce::AudioProcessorParameter& parameter)
 {
-    return parameter.isBoolean()
-        || dynamic_cast<const juce::AudioParameterChoice*> (&parameter) != nullptr
-        || dynamic_cast<const juce::AudioParameterInt*> (&parameter) != nullptr;
+    return parameter.isDiscrete() || parameter.isBoolean();
 }
 } // namespace
 
@@ -77,10 +67,58 @@ double ClapPlugin::Parameter::toPlain (float normalised) const noexcept
     return ranged != nullptr ? (double) ranged->convertFrom0to1 (normalised) : (double) normalised;
 }
 
+// Host values are clamped into the range before conversion: custom range mappings (skews, logs)
+// are not defined outside it and can return NaN, which a clamp afterwards would let through.
 float ClapPlugin::Parameter::toNormalised (double plain) const noexcept
 {
-    const auto normalised = ranged != nullptr ? ranged->convertTo0to1 ((float) plain) : (float) plain;
-    return juce::jlimit (0.0f, 1.0f, normalised);
+    if (ranged == nullptr)
+        return juce::jlimit (0.0f, 1.0f, (float) plain);
+
+    const auto& range = ranged->getNormalisableRange();
+    const auto normalised = ranged->convertTo0to1 (juce::jlimit (range.start, range.end, (float) plain));
+    return std::isfinite (normalised) ? juce::jlimit (0.0f, 1.0f, normalised) : ranged->getDefaultValue();
+}
+
+//==============================================================================
+// Marks the calling thread as writing parameters on the host's behalf (automation, flush, state
+// loads), so that those writes are not echoed back to the host as changes made in the plug-in.
+// Thread ids in atomics rather than a thread_local flag: the first touch of a thread_local in a
+// dlopen'ed module allocates its storage, which must not happen on the audio thread.
+static_assert (std::atomic<std::thread::id>::is_always_lock_free, "the audio thread must not take a lock to mark its writes");
+
+class ClapPlugin::ScopedHostChange
+{
+public:
+    explicit ScopedHostChange (ClapPlugin& ownerIn) noexcept : owner (ownerIn)
+    {
+        const auto self = std::this_thread::get_id();
+
+        for (std::size_t i = 0; i < owner.hostWriters.size() && slot < 0; ++i)
+        {
+            auto expected = std::thread::id {};
+
+            if (owner.hostWriters[i].compare_exchange_strong (expected, self))
+                slot = (int) i;
+        }
+    }
+
+    ~ScopedHostChange()
+    {
+        if (slot >= 0)
+            owner.hostWriters[(std::size_t) slot].store (std::thread::id {});
+    }
+
+private:
+    ClapPlugin& owner;
+    int slot = -1;
+};
+
+bool ClapPlugin::isHostChangeOnThisThread() const noexcept
+{
+    const auto self = std::this_thread::get_id();
+
+    return std::any_of (hostWriters.begin(), hostWriters.end(),
+                        [self] (const std::atomic<std::thread::id>& writer) { return writer.load() == self; });
 }
 
 //==============================================================================
@@ -254,12 +292,15 @@ bool ClapPlugin::init()
         return false;
 
     hostParams = hostExtension<clap_host_params_t> (host, CLAP_EXT_PARAMS);
+    hostState = hostExtension<clap_host_state_t> (host, CLAP_EXT_STATE);
     hostLatency = hostExtension<clap_host_latency_t> (host, CLAP_EXT_LATENCY);
     hostGui = hostExtension<clap_host_gui_t> (host, CLAP_EXT_GUI);
     hostLog = hostExtension<clap_host_log_t> (host, CLAP_EXT_LOG);
     hostThreadCheck = hostExtension<clap_host_thread_check_t> (host, CLAP_EXT_THREAD_CHECK);
 
-    HostEventLoop::attach (host);
+    if (! HostEventLoop::attach (host))
+        log (CLAP_LOG_WARNING, "the host offers neither timer-support nor posix-fd-support; the editor cannot run");
+
     attachedToEventLoop = true;
 
     processor.reset (createProcessor());
@@ -312,7 +353,10 @@ bool ClapPlugin::activate (double rate, uint32_t, uint32_t maxFrames)
 
     scratch.setSize (numOutputChannels, maxFramesPerBlock);
     scratch.clear();
-    chunkBuffer.setSize (numOutputChannels, maxFramesPerBlock);
+
+    // The chunk buffer only ever refers to other memory; making it do so here frees anything it
+    // owned on this thread rather than in the first process call.
+    chunkBuffer.setDataToReferTo (scratch.getArrayOfWritePointers(), numOutputChannels, maxFramesPerBlock);
     midi.ensureSize ((std::size_t) (maxMidiEventsPerChunk * bytesPerMidiEvent));
     midi.clear();
     midiEventsInChunk = 0;
@@ -345,6 +389,11 @@ bool ClapPlugin::startProcessing() noexcept
 void ClapPlugin::stopProcessing() noexcept
 {
     processing.store (false);
+
+    // Edits queued for a block that will not come now wait for a flush, which only the main
+    // thread may ask for.
+    if (outgoingPending.load())
+        notifyOnMainThread (requestFlush);
 }
 
 void ClapPlugin::reset() noexcept
@@ -552,13 +601,14 @@ void ClapPlugin::applyParameterValue (const clap_event_param_value_t& event) noe
     if (entry->parameter->getValue() == normalised)
         return;
 
-    const ScopedHostChange hostChange;
+    const ScopedHostChange hostChange (*this);
     entry->parameter->setValueNotifyingHost (normalised);
 }
 
 void ClapPlugin::drainOutgoing (const clap_output_events_t* out) noexcept
 {
     flushRequested.store (false);
+    outgoingPending.store (false);
 
     ParameterEvent event;
 
@@ -719,7 +769,7 @@ void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_
 //==============================================================================
 void ClapPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
-    if (applyingHostChange || index < 0 || (std::size_t) index >= parameters.size())
+    if (isHostChangeOnThisThread() || index < 0 || (std::size_t) index >= parameters.size())
         return;
 
     queueOutgoing ({ ParameterEvent::Kind::value, (std::uint32_t) index, parameters[(std::size_t) index].toPlain (newValue) });
@@ -727,7 +777,7 @@ void ClapPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int inde
 
 void ClapPlugin::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
-    if (applyingHostChange || index < 0 || (std::size_t) index >= parameters.size())
+    if (isHostChangeOnThisThread() || index < 0 || (std::size_t) index >= parameters.size())
         return;
 
     queueOutgoing ({ ParameterEvent::Kind::gestureBegin, (std::uint32_t) index, 0.0 });
@@ -735,7 +785,7 @@ void ClapPlugin::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor
 
 void ClapPlugin::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
 {
-    if (applyingHostChange || index < 0 || (std::size_t) index >= parameters.size())
+    if (isHostChangeOnThisThread() || index < 0 || (std::size_t) index >= parameters.size())
         return;
 
     queueOutgoing ({ ParameterEvent::Kind::gestureEnd, (std::uint32_t) index, 0.0 });
@@ -746,11 +796,11 @@ void ClapPlugin::queueOutgoing (const ParameterEvent& event)
     if (! outgoing.push (event))
     {
         // The host missed changes; it reads every value again instead.
-        if (! rescanValuesRequested.exchange (true) && host != nullptr && host->request_callback != nullptr)
-            host->request_callback (host);
-
+        notifyOnMainThread (rescanValues);
         return;
     }
+
+    outgoingPending.store (true);
 
     // While processing, the next block delivers the event; otherwise the host is asked for a flush
     // (not from the audio thread, where request_flush must not be called).
@@ -766,12 +816,49 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
     // Latency may change only while the host activates the plug-in; later changes need a restart.
     if (details.latencyChanged && active.load() && ! activating && host != nullptr && host->request_restart != nullptr)
         host->request_restart (host);
+
+    std::uint32_t notifications = 0;
+
+    if (details.parameterInfoChanged)
+        notifications |= rescanInfo;
+
+    if (details.programChanged)
+        notifications |= rescanValues | markDirty;
+
+    if (details.nonParameterStateChanged)
+        notifications |= markDirty;
+
+    if (notifications != 0)
+        notifyOnMainThread (notifications);
+}
+
+void ClapPlugin::notifyOnMainThread (std::uint32_t notifications)
+{
+    const auto before = pendingNotifications.fetch_or (notifications);
+
+    if ((before & notifications) != notifications && host != nullptr && host->request_callback != nullptr)
+        host->request_callback (host);
 }
 
 void ClapPlugin::onMainThread()
 {
-    if (rescanValuesRequested.exchange (false) && hostParams != nullptr && hostParams->rescan != nullptr)
-        hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    const auto notifications = pendingNotifications.exchange (0);
+
+    if (hostParams != nullptr && hostParams->rescan != nullptr)
+    {
+        if ((notifications & rescanInfo) != 0)
+            hostParams->rescan (host, CLAP_PARAM_RESCAN_INFO | CLAP_PARAM_RESCAN_TEXT);
+
+        if ((notifications & rescanValues) != 0)
+            hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    }
+
+    if ((notifications & markDirty) != 0 && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (host);
+
+    if ((notifications & requestFlush) != 0 && outgoingPending.load() && ! processing.load()
+        && hostParams != nullptr && hostParams->request_flush != nullptr)
+        hostParams->request_flush (host);
 }
 
 //==============================================================================
@@ -827,7 +914,7 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
         return false;
 
     {
-        const ScopedHostChange hostChange;
+        const ScopedHostChange hostChange (*this);
         processor->setStateInformation (state.getData(), (int) state.getSize());
     }
 

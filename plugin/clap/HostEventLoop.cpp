@@ -54,7 +54,7 @@ public:
         juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
     }
 
-    void attach (const clap_host_t* host)
+    bool attach (const clap_host_t* host)
     {
         AttachedHost attached;
         attached.host = host;
@@ -71,6 +71,7 @@ public:
 
         hosts.push_back (attached);
         refreshFds();
+        return attached.timerId != CLAP_INVALID_ID || (attached.fds != nullptr && attached.fds->register_fd != nullptr);
     }
 
     void detach (const clap_host_t* host)
@@ -145,7 +146,7 @@ std::unique_ptr<Loop>& loop()
 #endif
 } // namespace
 
-void attach (const clap_host_t* host)
+bool attach (const clap_host_t* host)
 {
 #if JUCE_LINUX || JUCE_BSD
     makeThisTheMessageThread();
@@ -153,9 +154,10 @@ void attach (const clap_host_t* host)
     if (loop() == nullptr)
         loop() = std::make_unique<Loop>();
 
-    loop()->attach (host);
+    return loop()->attach (host);
 #else
     juce::ignoreUnused (host);
+    return true;
 #endif
 }
 

@@ -12,7 +12,9 @@ namespace lantern::clap
 // All functions: main thread.
 namespace HostEventLoop
 {
-    void attach (const clap_host_t* host);
+    // Returns false when the host offers neither timers nor descriptor watching: JUCE's messages,
+    // and with them the editor, then wait for another instance's host to run them.
+    bool attach (const clap_host_t* host);
     void detach (const clap_host_t* host);
 
     void onTimer (const clap_host_t* host, clap_id timerId);

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "ClapModule.h"
 #include "ClapTestHost.h"
 #include "X11ParentWindow.h"
 
@@ -176,6 +177,10 @@ TEST (ClapModule, ExportsOnlyTheEntryWithOneDescribedPlugin)
 
     TestHost host;
     EXPECT_EQ (module.factory->create_plugin (module.factory, host.get(), "com.example.other"), nullptr);
+
+    auto draftHost = *host.get();
+    draftHost.clap_version = { 0, 19, 0 };
+    EXPECT_EQ (module.factory->create_plugin (module.factory, &draftHost, "com.sorrelharbor.lantern"), nullptr);
 }
 
 TEST (ClapInstance, DrivesJuceThroughTheHostsTimerAndDescriptors)
@@ -194,6 +199,25 @@ TEST (ClapInstance, DrivesJuceThroughTheHostsTimerAndDescriptors)
     instance->plugin = nullptr;
     EXPECT_TRUE (host.timers.empty()) << "timer left registered after destroy";
     EXPECT_TRUE (host.fds.empty()) << "descriptors left registered after destroy";
+}
+
+TEST (ClapInstance, HandsJucesDescriptorsToTheNextHostWhenTheServingInstanceGoes)
+{
+    auto first = std::make_unique<PluginInstance>();
+    PluginInstance second;
+    ASSERT_NE (first->params, nullptr);
+    ASSERT_NE (second.params, nullptr);
+
+    EXPECT_FALSE (first->host->fds.empty());
+    EXPECT_TRUE (second.host->fds.empty()) << "one descriptor watched by two hosts runs its callback twice";
+    EXPECT_FALSE (second.host->timers.empty());
+
+    const auto watched = first->host->fds;
+    first.reset();
+
+    EXPECT_EQ (second.host->fds, watched);
+    second.host->pump (second.plugin, std::chrono::milliseconds (30));
+    EXPECT_EQ (second.host->threadViolations.load(), 0);
 }
 
 TEST (ClapInstance, OffersOneStereoOutputAndOneNoteInput)
@@ -228,7 +252,9 @@ TEST (ClapParams, IdsAreUniqueAndEqualToJuceVst3Ids)
     PluginInstance instance;
     ASSERT_NE (instance.params, nullptr);
 
+    // Every parameter of Lantern's layout, and nothing the wrapper adds (no bypass, no program).
     const auto infos = parameterInfos (instance);
+    EXPECT_EQ (infos.size(), 361u);
     std::set<clap_id> clapIds;
 
     for (const auto& p : infos)
@@ -260,7 +286,8 @@ TEST (ClapParams, IdsAreUniqueAndEqualToJuceVst3Ids)
     // The formula itself, on IDs of known hash (String::hashCode of JUCE 7.0.5).
     EXPECT_EQ (vst3ParameterId ("a"), 97u);
     EXPECT_EQ (vst3ParameterId ("ab"), 97u * 31u + 98u);
-    EXPECT_EQ (vst3ParameterId ("macro1Value"), [] { std::uint32_t h = 0; for (char c : std::string ("macro1Value")) h = h * 31u + (unsigned char) c; return h & 0x7fffffffu; }());
+    EXPECT_EQ (vst3ParameterId ("macro1Value"), 1447799436u);   // sign bit cleared
+    EXPECT_EQ (vst3ParameterId ("osc1Wave"), 2044354347u);
 
     double unused = 0;
     EXPECT_FALSE (instance.params->get_value (instance.plugin, 0xffffffffu, &unused));
@@ -301,17 +328,24 @@ TEST (ClapParams, FlushWhileInactiveSetsValuesWithoutEchoingThem)
     PluginInstance instance;
     ASSERT_NE (instance.params, nullptr);
 
+    // The ends of a range are exact on every parameter's grid, snapped or not.
     for (const auto& p : parameterInfos (instance))
     {
-        const auto target = distinctValue (p.info, 0.75);
-        setParameterThroughFlush (instance, p.info.id, target);
-        EXPECT_NEAR (valueOf (instance, p.info.id), target, 1e-4 * (p.info.max_value - p.info.min_value + 1.0)) << p.info.name;
+        const auto range = p.info.max_value - p.info.min_value;
+
+        for (const auto target : { p.info.max_value, p.info.min_value })
+        {
+            setParameterThroughFlush (instance, p.info.id, target);
+            EXPECT_NEAR (valueOf (instance, p.info.id), target, 1e-6 * range) << p.info.name;
+        }
 
         // Out-of-range and non-finite values clamp or are ignored, never leave the range.
         setParameterThroughFlush (instance, p.info.id, p.info.max_value + 1000.0);
-        EXPECT_LE (valueOf (instance, p.info.id), p.info.max_value) << p.info.name;
+        EXPECT_NEAR (valueOf (instance, p.info.id), p.info.max_value, 1e-6 * range) << p.info.name;
         setParameterThroughFlush (instance, p.info.id, std::nan (""));
-        EXPECT_LE (valueOf (instance, p.info.id), p.info.max_value) << p.info.name;
+        EXPECT_NEAR (valueOf (instance, p.info.id), p.info.max_value, 1e-6 * range) << p.info.name;
+        setParameterThroughFlush (instance, p.info.id, p.info.min_value - 1000.0);
+        EXPECT_NEAR (valueOf (instance, p.info.id), p.info.min_value, 1e-6 * range) << p.info.name;
     }
 
     EXPECT_EQ (instance.host->flushRequests.load(), 0);
@@ -388,14 +422,11 @@ Render renderNote (PluginInstance& instance, std::uint32_t blockSize, std::uint3
             process.in_events = events.input();
             process.out_events = out.output();
 
-            clap_process_status status;
+            clap_process_status status = CLAP_PROCESS_ERROR;
 
-            if (block == 0)
             {
-                status = instance.plugin->process (instance.plugin, &process);
-            }
-            else
-            {
+                // Every block counts, the first included: a host's audio thread is never the
+                // place for a first-time allocation.
                 const AllocationCounter counter;
                 status = instance.plugin->process (instance.plugin, &process);
                 render.allocations += counter.allocations();
@@ -437,6 +468,17 @@ TEST (ClapProcess, RendersANoteOnTheAudioThreadAtEveryBlockSize)
         PluginInstance instance;
         ASSERT_TRUE (instance.activate (48000.0, 512));
 
+        if (blockSize == 1)
+        {
+            // The counter must see allocations made inside the module, or a count of 0 means
+            // nothing. Saving a state allocates there; the stream here discards without allocating.
+            clap_ostream_t discard {};
+            discard.write = [] (const clap_ostream_t*, const void*, std::uint64_t size) { return (std::int64_t) size; };
+            const AllocationCounter counter;
+            ASSERT_TRUE (instance.state->save (instance.plugin, &discard));
+            ASSERT_GT (counter.allocations(), 0u) << "allocations inside the plug-in are not counted";
+        }
+
         const auto render = renderNote (instance, blockSize, totalFrames);
         EXPECT_EQ (render.errors, 0);
         EXPECT_EQ (render.allocations, 0u) << "process allocated";
@@ -450,18 +492,14 @@ TEST (ClapProcess, RendersANoteOnTheAudioThreadAtEveryBlockSize)
         levels.push_back (rms (render.left, 0, totalFrames / 2));
     }
 
-    // Until the synthesis engine is in place the processor is silent; once any block size sounds,
-    // every block size must, at a comparable level.
+    // The init sound must be heard at every block size, at a comparable level: a block size that
+    // loses notes or drops samples shows up as silence or as a level far from the others.
     const auto loudest = *std::max_element (levels.begin(), levels.end());
-
-    if (loudest < 1.0e-4)
-    {
-        std::cout << "[ note     ] the processor is silent: audibility not checked\n";
-        return;
-    }
+    EXPECT_GT (loudest, 1.0e-3) << "the note is not audible";
 
     for (const auto level : levels)
-        EXPECT_GT (level, loudest * 0.25);
+        EXPECT_GT (level, loudest * 0.5) << "levels at block sizes 1, 17, 64, 512: " << levels[0] << ", "
+                                         << levels[1] << ", " << levels[2] << ", " << levels[3];
 }
 
 TEST (ClapProcess, RefusesToProcessOutsideItsActivation)
@@ -532,10 +570,12 @@ TEST (ClapProcess, ParameterEventsInsideABlockReachTheProcessor)
     EventList events;
     std::vector<double> targets;
 
+    // Whichever end of its range a parameter is not at; the ends are exact on every grid.
     for (std::size_t i = 0; i < infos.size(); ++i)
     {
-        targets.push_back (distinctValue (infos[i].info, 0.6));
-        events.paramValue ((std::uint32_t) (i * 256 / infos.size()), infos[i].info.id, targets.back());
+        const auto& info = infos[i].info;
+        targets.push_back (valueOf (instance, info.id) == info.max_value ? info.min_value : info.max_value);
+        events.paramValue ((std::uint32_t) (i * 256 / infos.size()), info.id, targets.back());
     }
 
     OutputEvents out;
@@ -552,7 +592,7 @@ TEST (ClapProcess, ParameterEventsInsideABlockReachTheProcessor)
 
     for (std::size_t i = 0; i < infos.size(); ++i)
         EXPECT_NEAR (valueOf (instance, infos[i].info.id), targets[i],
-                     1e-4 * (infos[i].info.max_value - infos[i].info.min_value + 1.0)) << infos[i].info.name;
+                     1e-6 * (infos[i].info.max_value - infos[i].info.min_value)) << infos[i].info.name;
 
     EXPECT_TRUE (out.events.empty()) << "host automation was echoed back as plug-in changes";
 }

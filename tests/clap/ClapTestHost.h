@@ -13,17 +13,6 @@
 
 namespace lantern::clap_test
 {
-// The built Lantern.clap, opened once per test run; init and deinit are called around it.
-struct ClapModule
-{
-    static const ClapModule& get();
-
-    void* handle = nullptr;
-    const clap_plugin_entry_t* entry = nullptr;
-    const clap_plugin_factory_t* factory = nullptr;
-    std::string error;
-};
-
 // A host as small as the checks allow: it answers thread-check, timer-support, posix-fd-support,
 // params, log, latency, state and gui, records what the plug-in asks of it, and runs the timers and
 // descriptors the plug-in registered when told to pump its main loop.
@@ -50,6 +39,7 @@ public:
     std::atomic<int> callbackRequests { 0 };
     std::atomic<int> restartRequests { 0 };
     int valueRescans = 0;
+    int infoRescans = 0;
     int latencyChanges = 0;
     int dirtyMarks = 0;
     std::vector<std::string> logMessages;
@@ -72,27 +62,6 @@ private:
     clap_host_gui_t gui {};
 
     std::map<clap_id, std::chrono::steady_clock::time_point> timerDue;
-};
-
-// One plug-in instance with its host and the plug-in extensions looked up once.
-struct PluginInstance
-{
-    PluginInstance();
-    ~PluginInstance();
-
-    bool activate (double sampleRate, std::uint32_t maxFrames);
-    void deactivate();
-
-    std::unique_ptr<TestHost> host;
-    const clap_plugin_t* plugin = nullptr;
-    const clap_plugin_params_t* params = nullptr;
-    const clap_plugin_state_t* state = nullptr;
-    const clap_plugin_audio_ports_t* audioPorts = nullptr;
-    const clap_plugin_note_ports_t* notePorts = nullptr;
-    const clap_plugin_latency_t* latency = nullptr;
-    const clap_plugin_tail_t* tail = nullptr;
-    const clap_plugin_gui_t* gui = nullptr;
-    bool active = false;
 };
 
 // Input events as a host keeps them: copies of whole events, handed out in the order added.

@@ -1,5 +1,6 @@
 #include "dsp/MasterFxChain.h"
 
+#include "processor/ParameterLayout.h"
 #include "support/AllocationGuard.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,6 +26,8 @@ constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 struct FxParameterHost final : juce::AudioProcessor
 {
     FxParameterHost() : state (*this, nullptr, "PARAMS", makeLayout()) {}
+    explicit FxParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout layout)
+        : state (*this, nullptr, "PARAMS", std::move (layout)) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
@@ -166,6 +169,28 @@ TEST_F (MasterFxChainTest, BindsTheTwentyTwoParametersAndFallsBackWithoutThem)
         EXPECT_FLOAT_EQ (buffer.getSample (1, i), 0.1f * 0.50118723f) << i;
     }
     EXPECT_NEAR (unbound->getCeilingGain(), 0.96605, 1.0e-5);
+}
+
+TEST (MasterFxChain, FindsEveryParameterInTheProductLayout)
+{
+    FxParameterHost product (createParameterLayout());
+    auto chain = std::make_unique<MasterFxChain>();
+    chain->bindParameters (product.state);
+
+    for (int i = 0; i < MasterFxChain::numParameters; ++i)
+        EXPECT_NE (chain->getParameterPointer (i), nullptr) << MasterFxChain::parameterIds[(size_t) i];
+
+    // Bound to the layout's defaults, the chain matches its own fallbacks: -6 dB, limiter on.
+    chain->prepare (44100.0);
+    chain->updateParameters();
+    chain->reset();
+    juce::AudioBuffer<float> buffer (2, 32);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 32; ++i)
+            buffer.setSample (c, i, 0.5f);
+    chain->process (buffer);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 31), 0.5f * 0.50118723f);
+    EXPECT_NEAR (chain->getCeilingGain(), 0.96605f, 1.0e-5f);
 }
 
 TEST_F (MasterFxChainTest, EchoLandsAtTheDelayTime)
@@ -552,4 +577,39 @@ TEST_F (MasterFxChainTest, EverythingOnStaysFiniteAtEveryRateAndBlockSizeWithout
             }
         }
     }
+}
+
+// Guards refactors of the whole chain: a short render with every effect on must not move unless
+// the sound is meant to change.
+TEST_F (MasterFxChainTest, GoldenRenderWithEveryEffectOn)
+{
+    const std::map<std::string, float> settings {
+        { "delayEnable", 1.0f }, { "delayPingPong", 1.0f }, { "delayTimeMs", 3.0f }, { "delayFeedback", 0.7f },
+        { "delayMix", 0.4f }, { "reverbEnable", 1.0f }, { "reverbPredelayMs", 1.0f }, { "reverbMix", 0.5f },
+        { "crushEnable", 1.0f }, { "crushBits", 8.0f }, { "crushRateHz", 30000.0f }, { "crushJitter", 0.3f },
+        { "crushDither", 1.0f }, { "crushMix", 0.7f }, { "outputGain", 3.0f }, { "limiterEnable", 1.0f },
+        { "limiterCeilingDb", -1.0f },
+    };
+    for (const auto& [id, value] : settings)
+        set (id.c_str(), value);
+    start (48000.0);
+
+    Channels in (2, std::vector<float> (4800));
+    for (int i = 0; i < 4800; ++i)
+    {
+        in[0][(size_t) i] = 0.8f * (float) std::sin (0.05 * i) * (i < 2400 ? 1.0f : 0.0f);
+        in[1][(size_t) i] = 0.5f * (float) std::sin (0.031 * i) * (i < 1200 ? 1.0f : 0.0f);
+    }
+    const auto out = render (in, 100);
+
+    struct Case { int channel, sample; float expected; };
+    const Case cases[] = {
+        { 0, 0, 0.0f }, { 0, 17, 0.2540780f }, { 0, 150, 0.3349782f }, { 0, 301, 0.1515344f },
+        { 0, 999, -0.0756969f }, { 0, 1500, -0.2518173f }, { 0, 2399, 0.1027070f }, { 0, 3000, -0.0463406f },
+        { 0, 4799, -0.1210371f }, { 1, 17, 0.1092173f }, { 1, 150, -0.1515511f }, { 1, 301, 0.2766203f },
+        { 1, 999, -0.3310255f }, { 1, 1500, -0.2447139f }, { 1, 2399, -0.1420752f }, { 1, 3000, -0.0113409f },
+        { 1, 4799, -0.1877223f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (out[(size_t) c.channel][(size_t) c.sample], c.expected, 1.0e-5f) << c.channel << " " << c.sample;
 }

@@ -202,6 +202,37 @@ TEST (ModFx, DelayFollowsTheLfo)
     }
 }
 
+// At 50 kHz the flanger's still 4 ms is a whole 200 samples, so each echo lands on one sample:
+// the line holds tanh (echo * feedback) + input, and the chorus never feeds back.
+TEST (ModFx, FlangerRecirculatesThroughTanhWhileTheChorusDoesNot)
+{
+    const double rate = 50000.0;
+
+    auto flanger = makeFx (rate, ModFx::flanger, 0.0f, 0.9f, 1.0f);
+    std::vector<float> out (1000);
+    for (size_t n = 0; n < out.size(); ++n)
+        out[n] = flanger.process (n == 0 ? 1.0f : 0.0f);
+
+    float echo = 1.0f;
+    for (size_t k = 1; k <= 4; ++k)
+    {
+        EXPECT_NEAR (out[200 * k], echo, 1.0e-6f) << "echo " << k;
+        EXPECT_EQ (out[200 * k - 1], 0.0f);
+        EXPECT_EQ (out[200 * k + 1], 0.0f);
+        echo = std::tanh (echo * 0.9f);
+    }
+
+    auto chorus = makeFx (rate, ModFx::chorus, 0.0f, 0.9f, 1.0f);
+    double first = 0.0, second = 0.0;
+    for (int n = 0; n < 2000; ++n)
+    {
+        const auto y = (double) chorus.process (n == 0 ? 1.0f : 0.0f);
+        (n < 1400 ? first : second) += y * y; // the 18 ms echo is at 900 samples
+    }
+    EXPECT_GT (first, 0.1);
+    EXPECT_LT (second, 1.0e-9);
+}
+
 TEST (ModFx, RightLfoPeaksAQuarterSecondEarlierAtOneHertz)
 {
     const double rate = 48000.0;

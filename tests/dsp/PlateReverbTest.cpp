@@ -201,7 +201,7 @@ TEST (PlateReverb, DisablingIsDryAtOnceWhileTheTankKeepsRunning)
 
 TEST (PlateReverb, NonFiniteInputNeverReachesTheTank)
 {
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    for (const double rate : { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
     {
         auto reverb = makeReverb (rate, 1.0f);
         reverb->setDecay (0.95f);

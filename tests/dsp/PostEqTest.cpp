@@ -122,6 +122,16 @@ TEST (PostEq, DisabledPassesInputExactlyAndRestartsFromSilence)
         const auto x = noise (rng);
         ASSERT_EQ (used.process (x), fresh.process (x)) << n;
     }
+
+    // A reset clears the states only, so the two run alike again from silence.
+    used.process (1.0f);
+    used.reset();
+    fresh.reset();
+    for (int n = 0; n < 100; ++n)
+    {
+        const auto x = noise (rng);
+        ASSERT_EQ (used.process (x), fresh.process (x)) << n;
+    }
 }
 
 TEST (PostEq, StaysFiniteAndAllocatesNothingWhileSettingsMove)

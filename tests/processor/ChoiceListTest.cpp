@@ -52,7 +52,7 @@ TEST (ChoiceLists, WaveformTableNamesTheTenWaveformsInValueOrder)
     for (int i = 0; i < 10; ++i)
     {
         const auto& row = waveformTable[(size_t) i];
-        EXPECT_EQ (row.value, i);
+        EXPECT_EQ ((int) row.value, i);
         EXPECT_EQ (waveformIds[i], juce::String (row.id));
         EXPECT_LE (juce::String (row.shortLabel).length(), 4);
         EXPECT_EQ (juce::String (row.shortLabel), juce::String (row.shortLabel).toUpperCase());

@@ -24,13 +24,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadLantern (double sampleRate, int b
     return instance;
 }
 
-// The VST3 wrapper adds a bypass parameter and hidden controller-mapping parameters (which carry MIDI
-// controllers into the plug-in); the synthesizer's own parameters are the rest.
+// The VST3 wrapper adds a bypass parameter, a program-change parameter and hidden controller-mapping
+// parameters (which carry MIDI controllers into the plug-in); the synthesizer's own are the rest.
 juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
 {
     juce::Array<juce::AudioProcessorParameter*> own;
     for (auto* parameter : plugin.getParameters())
-        if (parameter != plugin.getBypassParameter() && ! parameter->getName (64).startsWith ("MIDI CC "))
+        if (parameter != plugin.getBypassParameter() && parameter->getName (64) != "Program"
+            && ! parameter->getName (64).startsWith ("MIDI CC "))
             own.add (parameter);
     return own;
 }

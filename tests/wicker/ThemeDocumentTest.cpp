@@ -177,7 +177,15 @@ TEST (ThemeDocumentV1, MigrationWritesAVersionTwoDocumentOnOneLine)
     juce::String error = "stale";
     const auto migrated = migrateThemeV1 (R"({"bgGround": "#102030"})", &error);
     EXPECT_TRUE (error.isEmpty());
-    EXPECT_FALSE (migrated.containsChar ('\n'));
+    EXPECT_EQ (migrated,
+               R"({"schema": "wicker.theme.v2", "id": "migrated", "displayName": "Migrated Theme", "variant": "dark", )"
+               R"("colors": {"surface.base": "#102030", "surface.raised": "#051B1E", "surface.panel": "#020604", )"
+               R"("surface.overlay": "#0D2A2F", "border.subtle": "#487784", "border.focus": "#D7FF38", )"
+               R"("text.primary": "#F7F5DD", "text.muted": "#89A9AD", "text.disabled": "#54676D", )"
+               R"("accent.primary": "#C8F500", "accent.display": "#9ABB29", "accent.primaryText": "#030D0A", )"
+               R"("accent.brand": "#C8F500", "accent.secondary": "#55B9FF", "accent.selection": "#1A2700", )"
+               R"("accent.modRing": "#55B9FF", "accent.ember": "#FF7A19", "accent.live": "#FF3C76", )"
+               R"("semantic.warn": "#FFB23E", "semantic.error": "#FF5E6B"}})");
 
     const auto doc = juce::JSON::parse (migrated);
     auto* object = doc.getDynamicObject();

@@ -282,6 +282,56 @@ TEST_F (CurrentThemeTest, FilledPanelOnPanelFillIsFlatBecauseItBorrowsTheWellsZe
     EXPECT_EQ (image.getPixelAt (0, 20).getARGB(), current().colour (ColourRole::semanticError).getARGB());
 }
 
+TEST_F (CurrentThemeTest, FilledPanelBorrowsTheShapeOfTheSurfaceMatchingItsFill)
+{
+    struct Case
+    {
+        ColourRole fill;
+        SurfaceRole borrowed;
+    };
+
+    const Case cases[] = {
+        { ColourRole::surfaceBase, SurfaceRole::appCanvas },
+        { ColourRole::surfacePanel, SurfaceRole::surfaceDisplayWell },
+        { ColourRole::surfaceOverlay, SurfaceRole::surfaceControl },
+        { ColourRole::accentSelection, SurfaceRole::surfaceControlActive },
+        { ColourRole::accentEmber, SurfaceRole::surfaceCard },
+        { ColourRole::surfaceRaised, SurfaceRole::surfaceCard },
+    };
+
+    const auto sameImage = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (colourRoleName (c.fill));
+        install (current(), builtInDarkTheme());
+        const auto panel = render (50, 40, [&c] (juce::Graphics& g)
+                                   { paintFilledPanel (g, { 0, 0, 50, 40 }, c.fill, 5, ColourRole::accentLive, 2); });
+
+        // The same surface painted raised, without shadow, with the panel's fill, border, radius and stroke.
+        auto theme = builtInDarkTheme();
+        auto& style = theme.surfaces[c.borrowed];
+        style.fill = c.fill;
+        style.border = ColourRole::accentLive;
+        style.radius = 5;
+        style.stroke = 2;
+        style.shadow = ShadowLevel::none;
+        style.recessed = false;
+        install (current(), std::move (theme));
+        const auto surface = render (50, 40, [&c] (juce::Graphics& g) { paintSurfaceRole (g, { 0, 0, 50, 40 }, c.borrowed); });
+
+        EXPECT_TRUE (sameImage (panel, surface));
+    }
+}
+
 TEST_F (CurrentThemeTest, StrokeWiderThanTheAreaStillPaintsWithoutNegativeSizes)
 {
     const auto image = render (10, 10, [] (juce::Graphics& g)

@@ -141,9 +141,21 @@ juce::Colour paletteColourForToken (const juce::String& token, juce::Colour fall
     if (token == "transparent")
         return juce::Colour (0x00000000);
 
-    for (const auto& entry : paletteEntries())
-        if (entry.hasToken && token == juce::String (entry.section) + "." + entry.key)
-            return *entry.colour;
+    // Token paths are built once; lookups happen while painting.
+    static const auto paths = []
+    {
+        std::array<juce::String, 50> built;
+
+        for (size_t i = 0; i < built.size(); ++i)
+            if (paletteEntries()[i].hasToken)
+                built[i] = juce::String (paletteEntries()[i].section) + "." + paletteEntries()[i].key;
+
+        return built;
+    }();
+
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (paths[i].isNotEmpty() && token == paths[i])
+            return *paletteEntries()[i].colour;
 
     return fallback;
 }

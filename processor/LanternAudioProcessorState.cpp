@@ -1,0 +1,488 @@
+#include "processor/LanternAudioProcessor.h"
+
+#include "compat/JuceCompat.h"
+#include "processor/StateMigration.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier macrosTag { "MACROS" }, macroTag { "MACRO" };
+const juce::Identifier patternTag { "PATTERN" }, stepTag { "STEP" };
+const juce::Identifier midiLearnTag { "MIDILEARN" }, mapTag { "MAP" };
+const juce::Identifier uiStateTag { "UISTATE" };
+
+constexpr int pageCount = 5;
+constexpr const char* initPresetFile = "init_clean.xml";
+
+// Documents are untrusted: numbers are read through a double so that absurd texts neither
+// overflow nor turn into NaN-derived integers.
+double readNumber (const juce::ValueTree& tree, const juce::Identifier& name, double fallback)
+{
+    const auto& property = tree.getProperty (name);
+
+    if (property.isVoid())
+        return fallback;
+
+    const auto value = (double) property;
+    return std::isfinite (value) ? value : fallback;
+}
+
+int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int fallback)
+{
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(),
+                               readNumber (tree, name, (double) fallback));
+}
+
+bool readBool (const juce::ValueTree& tree, const juce::Identifier& name, bool fallback)
+{
+    const auto& property = tree.getProperty (name);
+
+    if (property.isVoid())
+        return fallback;
+
+    if (property.isString() && property.toString().trim().equalsIgnoreCase ("true"))
+        return true;
+
+    return readNumber (tree, name, 0.0) != 0.0;
+}
+
+void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).hasType (type))
+            tree.removeChild (i, nullptr);
+}
+} // namespace
+
+//==============================================================================
+void LanternAudioProcessor::writeMacros (juce::ValueTree& tree) const
+{
+    removeChildrenNamed (tree, macrosTag);
+    juce::ValueTree element (macrosTag);
+
+    const juce::ScopedLock lock (macroLock);
+
+    for (int i = 0; i < (int) macros.size(); ++i)
+    {
+        juce::ValueTree macro (macroTag);
+        macro.setProperty ("index", i, nullptr);
+        macro.setProperty ("name", macros[(size_t) i].name, nullptr);
+        macro.setProperty ("dest", macros[(size_t) i].dest, nullptr);
+        macro.setProperty ("depth", macros[(size_t) i].depth, nullptr);
+        element.appendChild (macro, nullptr);
+    }
+
+    tree.appendChild (element, nullptr);
+}
+
+void LanternAudioProcessor::writePattern (juce::ValueTree& tree) const
+{
+    removeChildrenNamed (tree, patternTag);
+    juce::ValueTree element (patternTag);
+    element.setProperty ("stepCount", sequencer.getStepCount(), nullptr);
+
+    for (int i = 0; i < PhraseSequencer::maxSteps; ++i)
+    {
+        const auto step = sequencer.getStep (i);
+
+        if (step.note < 0)
+            continue;
+
+        juce::ValueTree child (stepTag);
+        child.setProperty ("index", i, nullptr);
+        child.setProperty ("note", (int) step.note, nullptr);
+        child.setProperty ("tie", step.isTied(), nullptr);
+        child.setProperty ("accent", step.isAccented(), nullptr);
+        child.setProperty ("vel", step.velocity, nullptr);
+        element.appendChild (child, nullptr);
+    }
+
+    tree.appendChild (element, nullptr);
+}
+
+void LanternAudioProcessor::readMacros (const juce::ValueTree& tree)
+{
+    auto loaded = makeDefaultMacros();
+    const auto defaults = makeDefaultMacros();
+
+    for (const auto& macro : tree.getChildWithName (macrosTag))
+    {
+        if (! macro.hasType (macroTag))
+            continue;
+
+        const auto index = readInt (macro, "index", -1);
+
+        if (index < 0 || index >= (int) loaded.size())
+            continue;
+
+        const auto& fallback = defaults[(size_t) index];
+        auto& info = loaded[(size_t) index];
+        info.name = macro.hasProperty ("name") ? macro["name"].toString() : fallback.name;
+        info.dest = macro.hasProperty ("dest") ? macro["dest"].toString() : fallback.dest;
+        info.depth = (float) juce::jlimit (-1.0, 1.0, readNumber (macro, "depth", fallback.depth));
+    }
+
+    const juce::ScopedLock lock (macroLock);
+    macros = loaded;
+}
+
+void LanternAudioProcessor::readPattern (const juce::ValueTree& tree)
+{
+    sequencer.clearSteps();
+    sequencer.setStepCount (16);
+
+    const auto pattern = tree.getChildWithName (patternTag);
+
+    if (! pattern.isValid())
+        return;
+
+    sequencer.setStepCount (readInt (pattern, "stepCount", 16));
+
+    for (const auto& step : pattern)
+    {
+        if (! step.hasType (stepTag))
+            continue;
+
+        const auto index = readInt (step, "index", -1);
+        const auto note = readInt (step, "note", -1);
+
+        if (index < 0 || index >= PhraseSequencer::maxSteps || note < 0)
+            continue;
+
+        const auto flags = (readBool (step, "accent", false) ? PatternStep::accentFlag : 0)
+                         | (readBool (step, "tie", false) ? PatternStep::tieFlag : 0);
+        const auto velocity = (float) juce::jlimit (0.0, 1.0, readNumber (step, "vel", PatternStep::defaultVelocity));
+        sequencer.setStep (index, { note, flags, velocity });
+    }
+}
+
+//==============================================================================
+void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
+{
+    migrateState (tree);
+
+    for (auto child : tree)
+    {
+        if (! (child.hasProperty ("id") && child.hasProperty ("value")))
+            continue;
+
+        auto* parameter = valueTreeState.getParameter (child["id"].toString());
+
+        if (parameter == nullptr)
+            continue;
+
+        const auto value = (float) (double) child["value"];
+        const auto& range = parameter->getNormalisableRange();
+
+        if (std::isfinite (value))
+        {
+            const auto legal = range.snapToLegalValue (juce::jlimit (range.start, range.end, value));
+
+            if (! compat::approximatelyEqual (legal, value))
+                child.setProperty ("value", legal, nullptr);
+        }
+        else
+        {
+            child.setProperty ("value", range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue())), nullptr);
+        }
+    }
+}
+
+void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
+{
+    stateLoadGuard = true;
+    valueTreeState.replaceState (tree);
+    stateLoadGuard = false;
+    undoManager.clearUndoHistory();
+}
+
+void LanternAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto copy = valueTreeState.copyState();
+    writeMacros (copy);
+    writePattern (copy);
+    stampStateVersion (copy);
+
+    removeChildrenNamed (copy, midiLearnTag);
+    juce::ValueTree learn (midiLearnTag);
+
+    for (int cc = 0; cc < (int) midiLearnMap.size(); ++cc)
+    {
+        const auto index = midiLearnMap[(size_t) cc].load (std::memory_order_relaxed);
+
+        if (index < 0 || index >= (int) learnableParameters.size() || learnableParameters[(size_t) index] == nullptr)
+            continue;
+
+        juce::ValueTree map (mapTag);
+        map.setProperty ("cc", cc, nullptr);
+        map.setProperty ("param", learnableParameters[(size_t) index]->getParameterID(), nullptr);
+        learn.appendChild (map, nullptr);
+    }
+
+    if (learn.getNumChildren() > 0)
+        copy.appendChild (learn, nullptr);
+
+    removeChildrenNamed (copy, uiStateTag);
+    juce::ValueTree ui (uiStateTag);
+
+    {
+        const juce::ScopedLock lock (presetLock);
+
+        if (presetName.isNotEmpty())
+            ui.setProperty ("presetName", presetName, nullptr);
+
+        if (presetSource.isNotEmpty())
+            ui.setProperty ("presetSource", presetSource, nullptr);
+    }
+
+    ui.setProperty ("presetDirty", presetDirty.load (std::memory_order_relaxed), nullptr);
+    ui.setProperty ("activeView", activeView.load (std::memory_order_relaxed), nullptr);
+    ui.setProperty ("canvasDisclosure", canvasDisclosure.load (std::memory_order_relaxed), nullptr);
+    copy.appendChild (ui, nullptr);
+
+    if (auto xml = copy.createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void LanternAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        return;
+
+    sanitiseState (tree);
+    replaceParameterState (tree);
+
+    const auto live = valueTreeState.state;
+
+    for (auto& entry : midiLearnMap)
+        entry.store (-1, std::memory_order_relaxed);
+
+    for (const auto& map : live.getChildWithName (midiLearnTag))
+    {
+        if (! map.hasType (mapTag))
+            continue;
+
+        const auto cc = readInt (map, "cc", -1);
+        const auto index = findLearnableParameter (map["param"].toString());
+
+        if (cc >= 0 && cc < (int) midiLearnMap.size() && index >= 0)
+            midiLearnMap[(size_t) cc].store (index, std::memory_order_relaxed);
+    }
+
+    const auto ui = live.getChildWithName (uiStateTag);
+
+    {
+        const juce::ScopedLock lock (presetLock);
+        presetName = ui["presetName"].toString();
+        presetSource = ui["presetSource"].toString();
+    }
+
+    presetDirty.store (readBool (ui, "presetDirty", false), std::memory_order_relaxed);
+    // The editor indexes its pages with this: only a real page may come from a document.
+    activeView.store (juce::jlimit (0, pageCount - 1, readInt (ui, "activeView", 0)), std::memory_order_relaxed);
+    canvasDisclosure.store (readInt (ui, "canvasDisclosure", 0), std::memory_order_relaxed);
+
+    readMacros (live);
+
+    for (size_t i = 0; i < macroValues.size(); ++i)
+    {
+        auto value = 0.0f;
+
+        if (macroValueParameters[i] != nullptr)
+            value = macroValueParameters[i]->getValue();
+        else if (macroValueRaw[i] != nullptr)
+            value = macroValueRaw[i]->load();
+
+        value = std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : 0.0f;
+        macroValues[i].store (value, std::memory_order_relaxed);
+        macroChanged[i].store (value > 0.0f);
+    }
+
+    macroBroadcaster.sendChangeMessage();
+    readPattern (live);
+    patternBroadcaster.sendChangeMessage();
+    resetRequested.store (true);
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> LanternAudioProcessor::buildPresetState()
+{
+    auto copy = valueTreeState.copyState();
+    writeMacros (copy);
+    writePattern (copy);
+    stampStateVersion (copy);
+
+    // A host state loaded earlier leaves its bindings and identity in the live tree; they belong
+    // to the session, never to the sound.
+    removeChildrenNamed (copy, midiLearnTag);
+    removeChildrenNamed (copy, uiStateTag);
+
+    return copy.createXml();
+}
+
+void LanternAudioProcessor::applyPresetState (const juce::XmlElement& document)
+{
+    auto tree = juce::ValueTree::fromXml (document);
+
+    if (! tree.isValid())
+        return;
+
+    sanitiseState (tree);
+    removeChildrenNamed (tree, midiLearnTag);
+    removeChildrenNamed (tree, uiStateTag);
+
+    // Presets always start with every macro at 0. The tree must say so too: the parameters are
+    // zeroed below without notifying the tree adapter, so a macro value left in the document
+    // would reappear in the next saved state while the sound uses 0.
+    for (int n = 1; n <= 4; ++n)
+    {
+        auto entry = tree.getChildWithProperty ("id", "macro" + juce::String (n) + "Value");
+
+        if (entry.isValid())
+            entry.setProperty ("value", 0.0f, nullptr);
+    }
+
+    replaceParameterState (tree);
+    presetDirty.store (false, std::memory_order_relaxed);
+
+    const auto live = valueTreeState.state;
+    readMacros (live);
+
+    for (size_t i = 0; i < macroValues.size(); ++i)
+    {
+        macroValues[i].store (0.0f, std::memory_order_relaxed);
+
+        if (macroValueParameters[i] != nullptr)
+            macroValueParameters[i]->setValue (0.0f);
+
+        if (macroValueRaw[i] != nullptr)
+            macroValueRaw[i]->store (0.0f);
+
+        macroChanged[i].store (false);
+    }
+
+    macroBroadcaster.sendChangeMessage();
+    readPattern (live);
+    patternBroadcaster.sendChangeMessage();
+}
+
+//==============================================================================
+juce::String LanternAudioProcessor::getPresetName() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return presetName;
+}
+
+juce::String LanternAudioProcessor::getPresetSource() const
+{
+    const juce::ScopedLock lock (presetLock);
+    return presetSource;
+}
+
+void LanternAudioProcessor::setPresetName (const juce::String& name)
+{
+    const juce::ScopedLock lock (presetLock);
+    presetName = name;
+}
+
+void LanternAudioProcessor::setPresetIdentity (const juce::String& name, const juce::String& source)
+{
+    {
+        const juce::ScopedLock lock (presetLock);
+        presetName = name;
+        presetSource = source;
+    }
+
+    presetDirty.store (false, std::memory_order_relaxed);
+}
+
+void LanternAudioProcessor::loadInitPreset()
+{
+    const auto document = lantern::presets::loadEmbeddedPreset (initPresetFile);
+
+    if (document == nullptr)
+        return;
+
+    applyPresetState (*document);
+
+    const lantern::presets::Catalogue catalogue;
+    const auto* entry = catalogue.findByXml (initPresetFile);
+
+    {
+        const juce::ScopedLock lock (presetLock);
+        presetName = entry != nullptr ? entry->displayName : juce::String ("init clean");
+        presetSource = juce::String ("factory:") + initPresetFile;
+    }
+
+    presetDirty.store (false, std::memory_order_relaxed);
+}
+
+//==============================================================================
+std::vector<lantern::presets::Entry> LanternAudioProcessor::buildFactoryPresetList() const
+{
+    const lantern::presets::Catalogue catalogue;
+    std::vector<lantern::presets::Entry> list;
+
+    for (const auto* entry : catalogue.allEntries())
+        if (entry->available)
+            list.push_back (*entry);
+
+    return list;
+}
+
+int LanternAudioProcessor::getNumPrograms()
+{
+    return std::max ((int) buildFactoryPresetList().size(), 1);
+}
+
+int LanternAudioProcessor::getCurrentProgram()
+{
+    const auto index = currentProgramIndex.load (std::memory_order_relaxed);
+    return index < 0 ? 0 : std::min (index, getNumPrograms() - 1);
+}
+
+const juce::String LanternAudioProcessor::getProgramName (int index)
+{
+    const auto list = buildFactoryPresetList();
+
+    if (list.empty())
+        return "Init";
+
+    if (index < 0 || index >= (int) list.size())
+        return {};
+
+    return list[(size_t) index].displayName;
+}
+
+void LanternAudioProcessor::setCurrentProgram (int index)
+{
+    const auto list = buildFactoryPresetList();
+
+    if (list.empty())
+    {
+        currentProgramIndex.store (0, std::memory_order_relaxed);
+        return;
+    }
+
+    const auto k = juce::jlimit (0, (int) list.size() - 1, index);
+    const auto& entry = list[(size_t) k];
+    const auto document = lantern::presets::loadEmbeddedPreset (entry.xml);
+
+    if (document == nullptr)
+        return;
+
+    applyPresetState (*document);
+    setPresetIdentity (entry.displayName, "factory:" + entry.xml);
+    currentProgramIndex.store (k, std::memory_order_relaxed);
+}

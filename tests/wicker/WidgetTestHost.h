@@ -1,0 +1,114 @@
+#pragma once
+
+// Shared by the widget tests of buttons, chrome, choices, chips and fields: a processor that only
+// holds parameters and counts the host gestures it sees, synthesised input and a message pump.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <memory>
+
+namespace juce
+{
+// JUCE's own message-loop step (juce_events); pumping it lets posted messages arrive in a test.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace wicker::widget_test
+{
+inline void pump()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+class GestureHost final : public juce::AudioProcessor,
+                          private juce::AudioProcessorParameter::Listener
+{
+public:
+    GestureHost()
+        : state (*this, nullptr, "PARAMS", layout())
+    {
+        for (auto* p : getParameters())
+            p->addListener (this);
+    }
+
+    ~GestureHost() override
+    {
+        for (auto* p : getParameters())
+            p->removeListener (this);
+    }
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout l;
+        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "amount", 1 }, "amount",
+                                                            juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+        l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "cutoff", 1 }, "cutoff",
+                                                            juce::NormalisableRange<float> (20.0f, 20000.0f), 440.0f));
+        l.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "enabled", 1 }, "enabled", true));
+        l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "shape", 1 }, "shape",
+                                                             juce::StringArray { "soft", "hard", "fold" }, 0));
+        l.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "mode",
+                                                             juce::StringArray { "mono", "legato" }, 0));
+        return l;
+    }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id) { return *state.getParameter (id); }
+
+    void resetCounts() { begins = changes = ends = 0; }
+
+    using juce::AudioProcessor::processBlock;
+
+    const juce::String getName() const override { return "gesture host"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState state;
+    std::atomic<int> begins { 0 }, changes { 0 }, ends { 0 };
+
+private:
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+};
+
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = {},
+                                 int clicks = 1, juce::Point<float> downPos = { -1.0f, -1.0f })
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto down = downPos.x < 0.0f ? pos : downPos;
+    return { juce::Desktop::getInstance().getMainMouseSource(), pos, mods, juce::MouseInputSource::defaultPressure,
+             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, clicks, pos.getDistanceFrom (down) > 4.0f };
+}
+
+inline juce::ModifierKeys left (int extra = 0)
+{
+    return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | extra);
+}
+
+inline juce::Image snapshot (juce::Component& c)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+}
+
+inline bool close (juce::Colour a, juce::Colour b, int tolerance = 3)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+} // namespace wicker::widget_test

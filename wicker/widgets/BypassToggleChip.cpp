@@ -1,0 +1,124 @@
+#include "wicker/widgets/BypassToggleChip.h"
+
+#include "wicker/theme/Theme.h"
+
+namespace wicker::widgets
+{
+namespace
+{
+juce::Colour role (theme::ColourRole r)
+{
+    return theme::current().colour (r);
+}
+} // namespace
+
+BypassToggleChip::BypassToggleChip (juce::AudioProcessorValueTreeState& s, const juce::String& id,
+                                    const juce::String& name, const juce::String& helpText)
+    : juce::Button ({}), state (s), parameterId (id)
+{
+    setClickingTogglesState (true);
+    setTitle (name);
+    setHelpText (helpText);
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setWantsKeyboardFocus (true);
+    setSize (22, 22);
+
+    parameter = state.getParameter (parameterId);
+    setToggleState (parameterIsOn(), juce::dontSendNotification);
+
+    listener = AsyncParamListener::forComponent (state, juce::StringArray { parameterId }, *this,
+                                                 [] (BypassToggleChip& chip)
+                                                 {
+                                                     const auto on = chip.parameterIsOn();
+                                                     chip.setToggleState (on, juce::dontSendNotification);
+                                                     chip.repaint();
+
+                                                     if (chip.onStateChanged)
+                                                         chip.onStateChanged (on);
+                                                 });
+}
+
+BypassToggleChip::~BypassToggleChip() = default;
+
+bool BypassToggleChip::parameterIsOn() const
+{
+    return parameter == nullptr || parameter->getValue() >= 0.5f;
+}
+
+void BypassToggleChip::clicked()
+{
+    if (parameter == nullptr)
+        return;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (getToggleState() ? 1.0f : 0.0f);
+    parameter->endChangeGesture();
+}
+
+void BypassToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    using theme::ColourRole;
+
+    const auto on = getToggleState();
+    const auto focused = hasKeyboardFocus (false);
+    const auto b = getLocalBounds().toFloat();
+    const auto disc = b.reduced (1.0f).withSize (juce::jmax (0.0f, b.getWidth() - 2.0f), juce::jmax (0.0f, b.getHeight() - 2.0f));
+
+    juce::Colour ring;
+
+    if (focused)
+        ring = role (ColourRole::borderFocus);
+    else if (! on)
+        ring = role (ColourRole::borderSubtle).withAlpha (highlighted ? 0.82f : 0.56f);
+    else
+        ring = role (ColourRole::accentPrimary).withAlpha (highlighted ? 0.92f : 0.74f);
+
+    auto fillAlpha = down ? 0.34f : (highlighted ? (on ? 0.28f : 0.3f) : 0.2f);
+
+    if (! isEnabled())
+        fillAlpha *= 0.45f;
+
+    g.setColour (role (on ? ColourRole::accentPrimary : ColourRole::surfaceOverlay).withAlpha (fillAlpha));
+    g.fillEllipse (disc);
+
+    if (on && (highlighted || focused))
+    {
+        g.setColour (role (ColourRole::accentPrimary).withAlpha (highlighted ? 0.16f : 0.1f));
+        g.drawEllipse (disc.expanded (2.0f), 2.0f);
+    }
+
+    g.setColour (ring);
+    g.drawEllipse (disc.withSizeKeepingCentre (juce::jmax (0.0f, disc.getWidth() - 1.0f), juce::jmax (0.0f, disc.getHeight() - 1.0f)),
+                   (highlighted || down || focused) ? 2.0f : 1.0f);
+
+    if (on)
+    {
+        g.setColour (role (ColourRole::accentPrimary).withAlpha (0.18f));
+        g.fillEllipse (disc.reduced (5.5f));
+        g.setColour (role (ColourRole::surfaceRaised).withAlpha (0.32f));
+        g.fillEllipse (disc.reduced (8.0f));
+    }
+
+    juce::Colour symbol;
+
+    if (! isEnabled())
+        symbol = role (ColourRole::textDisabled);
+    else if (on)
+        symbol = role (ColourRole::accentPrimary);
+    else
+        symbol = role (ColourRole::textMuted).brighter (highlighted ? 0.18f : 0.04f);
+
+    const auto rx = juce::jmax (disc.getWidth() - 10.0f, 0.0f) / 2.0f;
+    const auto ry = juce::jmax (disc.getHeight() - 10.0f, 0.0f) / 2.0f;
+    const auto cx = disc.getX() + 5.0f + rx;
+    const auto top = disc.getY() + 5.0f;
+
+    juce::Path power;
+    power.addCentredArc (cx, top + ry + 0.8f, rx, ry, 0.0f, 0.7f, juce::MathConstants<float>::twoPi - 0.7f, true);
+    power.startNewSubPath (cx, top - 0.5f);
+    power.lineTo (cx, top + ry + 1.0f);
+
+    g.setColour (symbol);
+    g.strokePath (power, juce::PathStrokeType (on ? 1.8f : 1.45f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+} // namespace wicker::widgets

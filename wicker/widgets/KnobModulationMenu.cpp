@@ -1,0 +1,175 @@
+#include "wicker/widgets/KnobModulationMenu.h"
+
+#include "wicker/typography/Typography.h"
+
+#include <cmath>
+
+namespace wicker::widgets
+{
+int sourceIndexForDescription (const juce::var& description)
+{
+    if (description.isInt() || description.isInt64())
+        return static_cast<int> (static_cast<juce::int64> (description));
+
+    if (! description.isString())
+        return 0;
+
+    static const char* const ids[] = { "velocity", "key", "modwheel", "aftertouch", "lfo1", "dcw1Env", "dcw2Env" };
+    const auto text = description.toString();
+
+    for (int i = 0; i < 7; ++i)
+        if (text == ids[i])
+            return i + 1;
+
+    return 0;
+}
+
+namespace modulation_menu
+{
+juce::PopupMenu build (const Model& model)
+{
+    juce::PopupMenu menu;
+
+    if (! model.sourceNames.isEmpty() && model.canPickSource)
+    {
+        juce::PopupMenu sources;
+
+        for (int i = 0; i < model.sourceNames.size(); ++i)
+            sources.addItem (firstSource + i, model.sourceNames[i]);
+
+        if (model.summary.isNotEmpty())
+        {
+            menu.addSectionHeader (model.summary);
+
+            if (model.depthAvailable)
+            {
+                menu.addCustomItem (depthSlider,
+                                    std::make_unique<DepthSliderItem> (model.depthColour, model.depth,
+                                                                       model.depthBegin, model.depthSet, model.depthEnd),
+                                    nullptr, "Modulation depth");
+                menu.addSeparator();
+            }
+
+            menu.addSubMenu ("Modulate from", sources);
+
+            if (model.canRemove)
+                menu.addItem (removeModulation, "Remove modulation");
+
+            menu.addSeparator();
+        }
+        else
+        {
+            menu.addSubMenu ("Modulate from", sources);
+        }
+    }
+
+    if (model.hasMidiLearn)
+        menu.addItem (midiLearn, model.midiLearnActive ? "Cancel MIDI learn" : "MIDI learn");
+
+    menu.addItem (resetToDefault, "Reset to default");
+    menu.addItem (copyValue, "Copy value");
+    menu.addItem (pasteValue, "Paste value");
+    menu.addItem (enterValue, "Enter value...");
+
+    if (model.canReveal)
+    {
+        menu.addSeparator();
+        menu.addItem (revealInMatrix, "Reveal in matrix");
+    }
+
+    return menu;
+}
+} // namespace modulation_menu
+
+DepthSliderItem::DepthSliderItem (juce::Colour c, float d,
+                                  std::function<void()> beginCallback,
+                                  std::function<void (float)> setCallback,
+                                  std::function<void()> endCallback)
+    : juce::PopupMenu::CustomComponent (false),
+      colour (c.isTransparent() ? juce::Colours::white : c),
+      depth (juce::jlimit (-1.0f, 1.0f, d)),
+      begin (std::move (beginCallback)),
+      set (std::move (setCallback)),
+      end (std::move (endCallback))
+{
+    setSize (200, 24);
+}
+
+void DepthSliderItem::getIdealSize (int& idealWidth, int& idealHeight)
+{
+    idealWidth = 200;
+    idealHeight = 24;
+}
+
+juce::String DepthSliderItem::depthText (float d)
+{
+    // nearbyint rounds halves to even under the default rounding mode.
+    const auto percent = static_cast<int> (std::nearbyint (static_cast<double> (d) * 100.0));
+    return (percent >= 0 ? "+" : "") + juce::String (percent) + "%";
+}
+
+void DepthSliderItem::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto track = std::max (bounds.getWidth() - 16.0f, 0.0f);
+    const auto half = track * 0.5f;
+    const auto left = bounds.getX() + 8.0f;
+    const auto centreX = left + half;
+    const auto mid = bounds.getY() + 8.0f + std::max (bounds.getHeight() - 16.0f, 0.0f) * 0.5f;
+    const auto endX = centreX + half * depth;
+
+    g.setColour (juce::Colours::white.withAlpha (0.18f));
+    g.fillRoundedRectangle (left, mid - 1.0f, track, 2.0f, 1.0f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.35f));
+    g.fillRect (centreX - 0.5f, mid - 4.0f, 1.0f, 8.0f);
+
+    g.setColour (colour.withAlpha (dragging ? 1.0f : 0.85f));
+    g.fillRoundedRectangle (std::min (centreX, endX), mid - 2.0f, std::abs (endX - centreX), 4.0f, 2.0f);
+
+    g.setColour (colour);
+    g.fillEllipse (endX - 5.0f, mid - 5.0f, 10.0f, 10.0f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.8f));
+    g.setFont (wicker::typography::font (static_cast<wicker::typography::TextStyle> (6)));
+    g.drawText (depthText (depth), getLocalBounds(), juce::Justification::centredRight, true);
+}
+
+void DepthSliderItem::mouseDown (const juce::MouseEvent& e)
+{
+    dragging = true;
+
+    if (begin != nullptr)
+        begin();
+
+    update (e.position.x);
+}
+
+void DepthSliderItem::mouseDrag (const juce::MouseEvent& e)
+{
+    update (e.position.x);
+}
+
+void DepthSliderItem::mouseUp (const juce::MouseEvent&)
+{
+    if (dragging && end != nullptr)
+        end();
+
+    dragging = false;
+    triggerMenuItem();
+}
+
+void DepthSliderItem::update (float x)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    const auto half = std::max (bounds.getWidth() - 16.0f, 0.0f) * 0.5f;
+    const auto centreX = bounds.getX() + 8.0f + half;
+
+    depth = juce::jlimit (-1.0f, 1.0f, (x - centreX) / std::max (half, 1.0f));
+
+    if (set != nullptr)
+        set (depth);
+
+    repaint();
+}
+} // namespace wicker::widgets
