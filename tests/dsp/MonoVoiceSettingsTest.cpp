@@ -207,3 +207,26 @@ TEST (MonoVoiceSettings, SampleAndHoldLfoHoldsBetweenWraps)
     EXPECT_LE (changes, 2);
     EXPECT_NE (values.front(), 0.0f);
 }
+
+TEST (MonoVoiceSettings, LfoRestartsWithPhaseResetsOrRetrigger)
+{
+    struct Case { float phaseMode; float retrig; bool restarts; };
+    const Case cases[] = { { 0.0f, 0.0f, false }, { 0.0f, 1.0f, true }, { 2.0f, 0.0f, true }, { 1.0f, 0.0f, false } };
+
+    for (const auto& c : cases)
+    {
+        VoiceRig rig (fs, 48);
+        rig.parameters.set ("phaseMode", c.phaseMode);
+        rig.parameters.set ("lfo1Retrig", c.retrig);
+        rig.parameters.set ("lfo1Depth", 1.0f);
+        rig.parameters.set ("lfo1Rate", 1.0f);
+        rig.voice.noteOn (60, 1.0f, false);
+        rig.render (14400);   // 0.3 s: the LFO stands near its crest
+
+        rig.voice.noteOn (62, 1.0f, false);
+        rig.render (48);
+        const auto value = rig.voice.getLiveModulation().source (5);
+        // After a restart one block (1 ms) in: sin(2π·0.001).
+        EXPECT_EQ (std::abs (value) < 0.01f, c.restarts) << "phase mode " << c.phaseMode << " retrig " << c.retrig << ": " << value;
+    }
+}
