@@ -1254,10 +1254,15 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             const auto driveMixValue = std::clamp (sm[sDriveMix].getNextValue(), 0.0f, 1.0f);
             const auto filterShare = std::clamp (sm[sFilterEnable].getNextValue(), 0.0f, 1.0f);
             // The crossfade pair only runs while the drive position fades; it takes the settings then.
+            // The main pair hears every change; within a chunk a value that did not move since the
+            // previous sample is not passed again (the setters would ignore it).
             const auto positionFadeRunning = drivePositionFade.running();
+            const auto firstSample = k == 0;
             const auto stageDb = std::clamp (driveDb, 0.0f, 24.0f);
-            for (auto& stage : driveStages)
-                stage.setDriveDb (stageDb);
+            if (firstSample || stageDb != lastStageDb)
+                for (auto& stage : driveStages)
+                    stage.setDriveDb (stageDb);
+            lastStageDb = stageDb;
             if (positionFadeRunning)
                 for (auto& stage : crossfadeDriveStages)
                     stage.setDriveDb (stageDb);
@@ -1273,6 +1278,7 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             const auto phaseStereoValue = std::clamp (sm[sPhaseStereo].getNextValue(), 0.0f, 1.0f);
 
             // One coefficient set per side serves the main and the crossfade filter alike.
+            const auto coefficientsBefore = std::make_pair (filterCoefficients[0].getCutoffHz(), filterCoefficients[0].getOctaveOffset());
             filterCoefficients[0].setCutoff (cutoff);
             filterCoefficients[0].setOctaveOffset (-phaseStereoValue);
             if (phaseStereoValue == 0.0f)
@@ -1285,15 +1291,37 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                 filterCoefficients[1].setOctaveOffset (phaseStereoValue);
             }
 
+            // Both sides move together unless the phase stereo offset moves alone, which the right
+            // side's own setters catch; a changed offset always reaches both.
+            const auto coefficientsMoved = firstSample || phaseStereoValue != lastPhaseStereo
+                                        || coefficientsBefore != std::make_pair (filterCoefficients[0].getCutoffHz(),
+                                                                                 filterCoefficients[0].getOctaveOffset());
+            const auto settingsMoved = firstSample || resonance != lastResonance || phaseMixValue != lastPhaseMix
+                                    || phaseNotchValue != lastPhaseNotch;
+            lastPhaseStereo = phaseStereoValue;
+            lastResonance = resonance;
+            lastPhaseMix = phaseMixValue;
+            lastPhaseNotch = phaseNotchValue;
+
             for (auto* filterPair : { &filters, &crossfadeFilters })
-                for (size_t side = 0; side < 2 && (filterPair == &filters || positionFadeRunning); ++side)
+            {
+                const auto isMain = filterPair == &filters;
+                if (! isMain && ! positionFadeRunning)
+                    continue;
+
+                for (size_t side = 0; side < 2; ++side)
                 {
                     auto& filter = (*filterPair)[side];
-                    filter.setCoefficients (filterCoefficients[side]);
-                    filter.setResonance (resonance);
-                    filter.setPhaseMix (phaseMixValue);
-                    filter.setPhaseNotch (phaseNotchValue);
+                    if (coefficientsMoved || ! isMain)
+                        filter.setCoefficients (filterCoefficients[side]);
+                    if (settingsMoved || ! isMain)
+                    {
+                        filter.setResonance (resonance);
+                        filter.setPhaseMix (phaseMixValue);
+                        filter.setPhaseNotch (phaseNotchValue);
+                    }
                 }
+            }
 
             {
                 const auto bandAmount = [&] (D d, Smoother s)

@@ -266,6 +266,7 @@ private:
     std::array<bool, 4> appliedValid {};
 
     float monoLowCutoff = -1.0f;
+    float lastStageDb = 0.0f, lastResonance = 0.0f, lastPhaseMix = 0.0f, lastPhaseNotch = 0.0f, lastPhaseStereo = 0.0f;
 
     // Remembers the last argument and result of a costly per-sample function that mostly sees the
     // same argument (settled glides, static detune, tone).
