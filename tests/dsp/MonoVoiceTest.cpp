@@ -336,3 +336,17 @@ TEST (MonoVoice, RunawayFeedbackLoopRecoversInsteadOfLatchingOnNonFiniteValues)
     EXPECT_TRUE (allFinite (after));
     EXPECT_NEAR (after.getMagnitude (0, 0, 4800), 1.0f, 0.05f);
 }
+
+TEST (MonoVoice, StaysFiniteAtOddSampleRates)
+{
+    for (const auto rate : { 0.0, -44100.0, 8000.0, 22050.0, 192000.0 })
+    {
+        VoiceRig rig (rate, 333);
+        rig.parameters.set ("feedbackAmount", 0.7f);
+        rig.parameters.set ("osc1DcwDepth", 1.0f);
+        rig.parameters.set ("glideTime", 0.3f);
+        rig.voice.noteOn (100, 1.0f, false);
+        rig.voice.noteOn (30, 1.0f, true);
+        EXPECT_TRUE (allFinite (rig.render (4000))) << rate;
+    }
+}
