@@ -222,6 +222,8 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     if (newSampleRate > 0.0)
         for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
             envelope->setSampleRate (newSampleRate);
+    // Envelope rates follow a new sample rate only when their parameters are set again.
+    appliedValid.fill (false);
 
     lfo.sampleRate = newSampleRate;
     lfo.inverseSampleRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
