@@ -844,7 +844,6 @@ void MonoVoice::refreshModulationSlots() noexcept
 void MonoVoice::compactModulationRoutes() noexcept
 {
     activeSlotCount = 0;
-    routedDestinationCount = 0;
     int routeCount = 0;
 
     const auto addSlot = [&] (int slotIndex, const ModulationSlot& slot)
@@ -855,18 +854,18 @@ void MonoVoice::compactModulationRoutes() noexcept
         const auto first = routeCount;
         for (const auto& target : slot.targets)
         {
-            if (target.destination == 0 || target.depth == 0.0f)
+            const auto d = target.destination;
+            if (d == 0 || target.depth == 0.0f)
                 continue;
 
-            activeRoutes[(size_t) routeCount++] = { target.destination, target.depth };
-
-            const auto end = routedDestinations.begin() + routedDestinationCount;
-            if (std::find (routedDestinations.begin(), end, target.destination) == end)
-                routedDestinations[(size_t) routedDestinationCount++] = target.destination;
+            const auto inRange = d > 0 && d < numModDestinations;
+            const auto fine = d == toInt (ModDestination::osc1Fine) || d == toInt (ModDestination::osc2Fine);
+            activeRoutes[(size_t) routeCount++] = { d, target.depth, inRange ? (fine ? d - 1 : d) : -1,
+                                                    ModulationTargets::takesAbsolute (d) ? d : -1 };
         }
 
         if (routeCount > first)
-            activeSlots[(size_t) activeSlotCount++] = { slotIndex, slot.source, slot.mode, slot.curve, first, routeCount - first };
+            activeSlots[(size_t) activeSlotCount++] = { slotIndex, slot.source, slot.mode, slot.curve, first, routeCount - first, false };
     };
 
     for (size_t i = 0; i < matrixSlots.size(); ++i)
@@ -874,37 +873,37 @@ void MonoVoice::compactModulationRoutes() noexcept
     for (const auto& slot : macroSlots)
         addSlot (-1, slot);
 
-    // The entries the routes can write, cleared before every sample.
-    routedSumCount = routedAbsoluteCount = 0;
-    for (int i = 0; i < routedDestinationCount; ++i)
-    {
-        const auto d = routedDestinations[(size_t) i];
-        if (d <= 0 || d >= numModDestinations)
-            continue;
-
-        const auto sum = d == toInt (ModDestination::osc1Fine) || d == toInt (ModDestination::osc2Fine) ? d - 1 : d;
-        if (std::find (routedSums.begin(), routedSums.begin() + routedSumCount, sum) == routedSums.begin() + routedSumCount)
-            routedSums[(size_t) routedSumCount++] = sum;
-        if (ModulationTargets::takesAbsolute (d))
-            routedAbsolutes[(size_t) routedAbsoluteCount++] = d;
-    }
-
     targets.clear();
 }
 
 void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noexcept
 {
-    // Only routed destinations (and the follow copies, rewritten every sample) can hold values.
-    for (int i = 0; i < routedSumCount; ++i)
-        targets.sums[(size_t) routedSums[(size_t) i]] = 0.0f;
-    for (int i = 0; i < routedAbsoluteCount; ++i)
-        targets.absolutes[(size_t) routedAbsolutes[(size_t) i]] = -1.0f;
+    // Only entries written in the last sample can hold values (the follow copies are rewritten
+    // every sample, and every chunk starts from a full clear).
+    for (int s = 0; s < activeSlotCount; ++s)
+    {
+        auto& slot = activeSlots[(size_t) s];
+        if (! slot.wrote)
+            continue;
+
+        for (int r = slot.firstRoute; r < slot.firstRoute + slot.routeCount; ++r)
+        {
+            const auto& route = activeRoutes[(size_t) r];
+            if (route.sumIndex >= 0)
+                targets.sums[(size_t) route.sumIndex] = 0.0f;
+            if (route.absoluteIndex >= 0)
+                targets.absolutes[(size_t) route.absoluteIndex] = -1.0f;
+        }
+
+        slot.wrote = false;
+    }
+
     targets.ampFactor = 1.0f;
     slotAmounts.fill (0.0f);
 
     for (int s = 0; s < activeSlotCount; ++s)
     {
-        const auto& slot = activeSlots[(size_t) s];
+        auto& slot = activeSlots[(size_t) s];
         auto v = slot.source > 0 && slot.source < numModSources ? sources[(size_t) slot.source] : 0.0f;
         const auto bipolar = slot.source == toInt (ModSource::lfo1) || slot.source == toInt (ModSource::noteRandom)
                           || slot.source == toInt (ModSource::smoothRandom) || slot.source == toInt (ModSource::beatPhase);
@@ -926,6 +925,7 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noex
         if (v == 0.0f && slot.mode != (int) MatrixMode::absolute)
             continue;
 
+        slot.wrote = true;
         auto amountSum = 0.0f;
 
         for (int r = slot.firstRoute; r < slot.firstRoute + slot.routeCount; ++r)

@@ -239,16 +239,16 @@ private:
     {
         std::int32_t destination;
         float depth;
+        std::int32_t sumIndex, absoluteIndex;   // the entries the route can write, -1 for none
     };
     struct ActiveSlot
     {
         std::int32_t slot, source, mode, curve, firstRoute, routeCount;
+        bool wrote;                             // its routes wrote in the last sample
     };
     std::array<ActiveRoute, 96> activeRoutes {};
     std::array<ActiveSlot, 12> activeSlots {};
-    std::array<std::int32_t, 96> routedDestinations {};
-    std::array<std::int32_t, 96> routedSums {}, routedAbsolutes {};
-    int activeSlotCount = 0, routedDestinationCount = 0, routedSumCount = 0, routedAbsoluteCount = 0;
+    int activeSlotCount = 0;
     ModulationTargets targets;
     std::array<float, 8> slotAmounts {};
 
