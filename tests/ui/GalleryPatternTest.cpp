@@ -62,7 +62,6 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
 
 TEST (GalleryPattern, FullPageEmptyAndPlaying)
 {
-    wicker::widget_test::ignoreXErrors();
     lantern::test::ProcessorHarness host;
     host.setParameter ("keyScale", 1.0f);
 

@@ -41,6 +41,8 @@ class PatternPageTest : public testing::Test
 protected:
     PatternPageTest()
     {
+        // Opens the display, which loads Xlib, so that its error handler can be replaced.
+        juce::Desktop::getInstance().getDisplays();
         wicker::widget_test::ignoreXErrors();
         makePage();
     }
@@ -431,6 +433,36 @@ TEST_F (PatternPageTest, AllOffStopsTheLoopAndSilences)
     EXPECT_FALSE (button ("ALL OFF").getToggleState());
     drain (200);
     EXPECT_LT (rms (host.buffer), 1.0e-5f);
+}
+
+TEST_F (PatternPageTest, StatusLineFollowsPerformModeOnceThereAreNotes)
+{
+    struct Case
+    {
+        float mode;
+        const char* line;
+    };
+
+    const Case cases[] = {
+        { 1.0f, "Seq enabled on Perform" },
+        { 2.0f, "Arp enabled on Perform" },
+        { 0.0f, "Pattern ready - preview here or use Perform > Seq" },
+    };
+
+    loadPattern (16, { { 4, 45 } });
+    pump();
+
+    for (const auto& c : cases)
+    {
+        host.setParameter ("performMode", c.mode);
+        page->timerCallback();
+        EXPECT_EQ (page->getSubtitle(), c.line);
+    }
+
+    host.processor.setPreviewLoop (true);
+    page->timerCallback();
+    EXPECT_EQ (page->getSubtitle(), "Previewing loop");
+    EXPECT_TRUE (button ("STOP LOOP").getToggleState());
 }
 
 TEST_F (PatternPageTest, OctaveButtonsMoveOnlyTheViewAndStopAtTheTop)
