@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "ui/widgets/PatternPage.h"
+#include "wicker/widgets/Dialogs.h"
 #include "wicker/WidgetTestHost.h"
 
 #include <cmath>
@@ -41,9 +42,6 @@ class PatternPageTest : public testing::Test
 protected:
     PatternPageTest()
     {
-        // Opens the display, which loads Xlib, so that its error handler can be replaced.
-        juce::Desktop::getInstance().getDisplays();
-        wicker::widget_test::ignoreXErrors();
         makePage();
     }
 
@@ -285,36 +283,55 @@ TEST_F (PatternPageTest, RandomWithChromaticUsesNotesOutsideAnyScale)
 
 TEST_F (PatternPageTest, ClearAsksOnlyWhenThereAreNotesAndCancelKeepsThem)
 {
-    auto modalAlert = [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); };
+    using wicker::widgets::ConfirmDialog;
+    auto dialogButton = [this] (const juce::String& text)
+    {
+        return findChild<juce::Button> (window, [&] (juce::Button& b) { return b.getButtonText() == text; });
+    };
 
     click (button ("CLEAR"));
-    EXPECT_EQ (modalAlert(), nullptr) << "an empty pattern clears without asking";
+    EXPECT_EQ (ConfirmDialog::numOpen(), 0) << "an empty pattern clears without asking";
 
-    host.processor.setStep (0, 48, false, false, 0.8f);
+    loadPattern (16, { { 0, 48 } });
     host.processor.setStep (7, 50, true, true, 0.6f);
-    page->setVisible (false);
-    page->setVisible (true);
+    pump();
 
     click (button ("CLEAR"));
-    auto* alert = modalAlert();
-    ASSERT_NE (alert, nullptr);
-    EXPECT_EQ (alert->getName(), "Clear pattern?");
-    alert->exitModalState (0);
+    ASSERT_EQ (ConfirmDialog::numOpen(), 1);
+    EXPECT_NE (findChild<juce::Component> (window, [] (juce::Component& c) { return c.getTitle() == "Clear pattern?"; }), nullptr);
+    ASSERT_NE (dialogButton ("Cancel"), nullptr);
+    click (*dialogButton ("Cancel"));
     pump();
+    EXPECT_EQ (ConfirmDialog::numOpen(), 0);
     EXPECT_EQ (host.processor.getStepNote (0), 48);
     EXPECT_EQ (host.processor.getStepNote (7), 50);
     EXPECT_EQ (host.processor.getStepFlags (7), 3);
     EXPECT_FALSE (button ("CLEAR").getToggleState());
 
     click (button ("CLEAR"));
-    alert = modalAlert();
-    ASSERT_NE (alert, nullptr);
-    alert->exitModalState (1);
+    ASSERT_NE (dialogButton ("Clear"), nullptr);
+    click (*dialogButton ("Clear"));
     pump();
     EXPECT_EQ (host.processor.getStepNote (0), -1);
     EXPECT_EQ (host.processor.getStepNote (7), -1);
     EXPECT_EQ (grid().getStep (0).note, -1);
     EXPECT_TRUE (findChild<wicker::widgets::EmptyState> (*page)->isVisible());
+}
+
+TEST_F (PatternPageTest, AConfirmationOutlivingThePageDoesNothing)
+{
+    loadPattern (16, { { 0, 48 } });
+    pump();
+    click (button ("CLEAR"));
+    ASSERT_EQ (wicker::widgets::ConfirmDialog::numOpen(), 1);
+
+    page.reset();
+    auto* confirm = findChild<juce::Button> (window, [] (juce::Button& b) { return b.getButtonText() == "Clear"; });
+    ASSERT_NE (confirm, nullptr);
+    confirm->triggerClick();
+    pump();
+
+    EXPECT_EQ (host.processor.getStepNote (0), 48);
 }
 
 TEST_F (PatternPageTest, KeyboardPressesPlayThroughTheHeldNotes)

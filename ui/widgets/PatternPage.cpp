@@ -1,6 +1,7 @@
 #include "ui/widgets/PatternPage.h"
 
 #include "processor/PhraseSequencer.h"
+#include "wicker/widgets/Dialogs.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 
@@ -444,27 +445,29 @@ void PlayOverlay::clearPatternWithConfirmation()
     clearTab.setToggleState (false, juce::dontSendNotification);
 
     auto* top = getTopLevelComponent();
+    const auto hasTopLevel = top != this || isOnDesktop();
 
-    if (! hasAnyNotes() || top == nullptr || top == this)
+    if (! hasAnyNotes() || ! hasTopLevel)
     {
         clearPattern();
         return;
     }
 
+    wicker::widgets::ConfirmDialog::Config config;
+    config.title = "Clear pattern?";
+    config.message = "This removes every note in the current pattern.";
+    config.confirmLabel = "Clear";
+    config.cancelLabel = "Cancel";
+    config.destructive = 1;
+
     juce::Component::SafePointer<PlayOverlay> safe (this);
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("Clear pattern?")
-                                      .withMessage ("This removes every note in the current pattern.")
-                                      .withButton ("Clear")
-                                      .withButton ("Cancel")
-                                      .withAssociatedComponent (top),
-                                  [safe] (int result)
-                                  {
-                                      if (result == 1)
-                                          if (auto* page = safe.getComponent())
-                                              page->clearPattern();
-                                  });
+    wicker::widgets::ConfirmDialog::show (*top, config,
+                                          [safe]
+                                          {
+                                              if (auto* page = safe.getComponent())
+                                                  page->clearPattern();
+                                          },
+                                          {});
 }
 
 void PlayOverlay::toggleSeqRetrigger (bool on)
