@@ -1,3 +1,4 @@
+#include "support/Gallery.h"
 #include "support/ProcessorHarness.h"
 #include "ui/widgets/PatternPage.h"
 #include "wicker/WidgetTestHost.h"
@@ -5,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-// The Pattern page at its full workspace size, written to <build>/gallery for review by eye: once
-// empty and once with a random pattern, a playing loop and a held key. The checks only make sure
-// something was drawn and saved.
+// The Pattern page at its full workspace size, once empty and once with a random pattern, a
+// playing loop and a held key.
 namespace
 {
 using lantern::ui::widgets::PlayOverlay;
@@ -30,23 +30,6 @@ juce::Image render (PlayOverlay& page)
     g.fillAll (wicker::theme::current().colour (wicker::theme::ColourRole::surfaceBase));
     page.paintEntireComponent (g, false);
     return image;
-}
-
-bool save (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (LANTERN_BUILD_DIR).getChildFile ("gallery");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-
-    {
-        juce::FileOutputStream out (file);
-
-        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
-            return false;
-    }
-
-    return file.getSize() > 0;
 }
 
 int differingPixels (const juce::Image& a, const juce::Image& b)
@@ -72,7 +55,7 @@ TEST (GalleryPattern, FullPageEmptyAndPlaying)
     window.addAndMakeVisible (page);
 
     const auto empty = render (page);
-    ASSERT_TRUE (save (empty, "pattern_page_empty.png"));
+    ASSERT_TRUE (lantern::test::saveGalleryImage (empty, "pattern_page_empty.png"));
 
     auto button = [&page] (const juce::String& text)
     {
@@ -91,7 +74,7 @@ TEST (GalleryPattern, FullPageEmptyAndPlaying)
     keyboard->onNoteOn (43, 0.8f);
 
     const auto playing = render (page);
-    ASSERT_TRUE (save (playing, "pattern_page_playing.png"));
+    ASSERT_TRUE (lantern::test::saveGalleryImage (playing, "pattern_page_playing.png"));
     EXPECT_GT (differingPixels (empty, playing), 1000);
 
     keyboard->onNoteOff (43);
