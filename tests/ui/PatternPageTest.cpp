@@ -147,6 +147,36 @@ TEST_F (PatternPageTest, GridEditsAreWrittenToTheProcessorPattern)
     EXPECT_EQ (page->getSubtitle(), "Click the grid to add notes");
 }
 
+TEST_F (PatternPageTest, TieAndAccentToolsWriteTheStepFlags)
+{
+    struct Case
+    {
+        const char* tool;
+        int flags; // bit 0 tie, bit 1 accent
+    };
+
+    for (auto c : { Case { "TIE", 1 }, Case { "ACCENT", 2 } })
+    {
+        click (button ("NOTE"));
+        pressGrid (8, 2);
+        releaseGrid (8, 2);
+        ASSERT_EQ (host.processor.getStepFlags (8), 0);
+
+        click (button (c.tool));
+        EXPECT_EQ (grid().getEditTool(), juce::String (c.tool) == "TIE" ? 1 : 2);
+        pressGrid (8, 2);
+        releaseGrid (8, 2);
+
+        EXPECT_EQ (host.processor.getStepFlags (8), c.flags) << c.tool;
+        EXPECT_EQ (host.processor.getStepNote (8), grid().getStep (8).note) << c.tool;
+
+        click (button ("ERASE"));
+        pressGrid (8, 2);
+        releaseGrid (8, 2);
+        ASSERT_EQ (host.processor.getStepNote (8), -1);
+    }
+}
+
 TEST_F (PatternPageTest, GridAuditionSoundsOnlyWhileNotePreviewIsOn)
 {
     struct Case
