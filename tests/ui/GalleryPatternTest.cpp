@@ -16,8 +16,13 @@ template <typename T>
 T* findChild (juce::Component& parent, const std::function<bool (T&)>& matches)
 {
     for (auto* child : parent.getChildren())
+    {
         if (auto* typed = dynamic_cast<T*> (child); typed != nullptr && matches (*typed))
             return typed;
+
+        if (auto* found = findChild<T> (*child, matches))
+            return found;
+    }
 
     return nullptr;
 }

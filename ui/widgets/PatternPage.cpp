@@ -1,6 +1,7 @@
 #include "ui/widgets/PatternPage.h"
 
 #include "processor/PhraseSequencer.h"
+#include "ui/RowLayout.h"
 #include "wicker/widgets/Dialogs.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
@@ -50,38 +51,6 @@ bool maskHas (int mask, int pitchClass)
     return (mask & (1 << (((pitchClass % 12) + 12) % 12))) != 0;
 }
 
-// Lays items left to right in a row, each spanning the row's height, with a gap before every item
-// but the first; an item wider than what is left gets the rest.
-struct RowPlacer
-{
-    juce::Rectangle<int>& area;
-    int gap = 8;
-    bool hasPrevious = false;
-
-    juce::Rectangle<int> place (juce::Component* c, int width)
-    {
-        if (width <= 0)
-            return {};
-
-        if (hasPrevious && gap > 0 && gap < area.getWidth())
-            area.removeFromLeft (gap);
-
-        const auto r = area.removeFromLeft (juce::jmin (width, area.getWidth()));
-
-        if (c != nullptr)
-            c->setBounds (r);
-
-        hasPrevious = true;
-        return r;
-    }
-
-    void skip (int width)
-    {
-        area.removeFromLeft (juce::jmin (width, area.getWidth()));
-        hasPrevious = false;
-    }
-};
-
 // Takes up to nominal px from the left of area, then the gap when more than the gap remains.
 juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int nominal, int gapAfter)
 {
@@ -101,7 +70,9 @@ PlayOverlay::PlayOverlay (LanternAudioProcessor& p)
     setWantsKeyboardFocus (true);
     setInset (0);
 
-    subtitle = "Click the grid to add notes";
+    header.setTitle ("Pattern");
+    header.setSubtitle ("Click the grid to add notes");
+    addAndMakeVisible (header);
 
     grid.setNoteRange (keyboardLowest, gridRows);
     grid.setStepsPerBeat (4);
@@ -249,7 +220,6 @@ PlayOverlay::PlayOverlay (LanternAudioProcessor& p)
     clearTab.setTone (1);
     clearTab.setTooltip ("Clear every note in this pattern");
     clearTab.onClick = [this] { clearPatternWithConfirmation(); };
-    addAndMakeVisible (clearTab);
 
     randomTab.setClickingTogglesState (false);
     randomTab.setTooltip ("Generate a new pattern in the visible pitch range");
@@ -258,7 +228,7 @@ PlayOverlay::PlayOverlay (LanternAudioProcessor& p)
         randomisePattern();
         randomTab.setToggleState (false, juce::dontSendNotification);
     };
-    addAndMakeVisible (randomTab);
+    header.setActions ({ { &randomTab, 96 }, { &clearTab, 96 } });
 
     allOffTab.setClickingTogglesState (false);
     allOffTab.setTooltip ("Stop playback and send all notes off");
@@ -566,17 +536,8 @@ void PlayOverlay::refreshStatusLine()
             default: line = "Pattern ready - preview here or use Perform > Seq"; break;
         }
 
-    setHeaderText (line, juce::String (grid.getStepCount()) + " STEPS");
-}
-
-void PlayOverlay::setHeaderText (const juce::String& newSubtitle, const juce::String& newStatus)
-{
-    if (newSubtitle == subtitle && newStatus == status)
-        return;
-
-    subtitle = newSubtitle;
-    status = newStatus;
-    repaint (headerArea);
+    header.setSubtitle (line);
+    header.setStatus (juce::String (grid.getStepCount()) + " STEPS");
 }
 
 void PlayOverlay::shiftOctave (int semitones)
@@ -777,16 +738,7 @@ void PlayOverlay::resized()
 {
     auto area = getContentBounds();
 
-    headerArea = area.removeFromTop (juce::jmin (44, area.getHeight()));
-
-    {
-        // Random and clear sit at the header's right edge, 8 px apart.
-        auto actions = headerArea.withTrimmedLeft (juce::jmin (4, headerArea.getWidth()));
-        actions = actions.removeFromRight (juce::jmin (96 + 8 + 96, actions.getWidth()));
-        RowPlacer row { actions };
-        row.place (&randomTab, 96);
-        row.place (&clearTab, 96);
-    }
+    header.setBounds (area.removeFromTop (juce::jmin (44, area.getHeight())));
 
     if (area.getHeight() > 8)
         area.removeFromTop (8);
@@ -803,28 +755,27 @@ void PlayOverlay::resized()
     restartCaption = takeLeft (captions, 96, 0);
 
     auto controls = area.removeFromTop (juce::jmin (44, area.getHeight()));
-    RowPlacer row { controls };
-    row.place (&notePreviewTab, 96);
-    row.place (&loopTab, 96);
-    row.place (&allOffTab, 96);
-    row.skip (16);
+    RowLayout row { &controls, {}, 8 };
 
-    auto tools = row.place (nullptr, 200);
+    // Groups are 16 px apart; the row's own 8 px gap is not taken on top of that.
+    auto nextGroup = [&row, &controls]
     {
-        const auto toolWidth = (200 - 24) / 4;
-        RowPlacer toolRow { tools };
-        toolRow.place (&noteToolTab, toolWidth);
-        toolRow.place (&tieToolTab, toolWidth);
-        toolRow.place (&accentToolTab, toolWidth);
-        toolRow.place (&eraseToolTab, 200);
-    }
+        controls.removeFromLeft (juce::jmin (16, controls.getWidth()));
+        row.hasPrevious = false;
+    };
 
-    row.skip (16);
-    row.place (&lengthBox, 96);
-    row.place (&rateBox, 96);
-    row.skip (16);
-    row.place (&rootField, 96);
-    row.place (&retrigTab, 96);
+    row.place (&notePreviewTab, 96).place (&loopTab, 96).place (&allOffTab, 96);
+    nextGroup();
+
+    auto tools = row.place (nullptr, 200).last;
+    RowLayout toolRow { &tools, {}, 8 };
+    const auto toolWidth = (200 - 24) / 4;
+    toolRow.place (&noteToolTab, toolWidth).place (&tieToolTab, toolWidth).place (&accentToolTab, toolWidth).place (&eraseToolTab, 200);
+    nextGroup();
+
+    row.place (&lengthBox, 96).place (&rateBox, 96);
+    nextGroup();
+    row.place (&rootField, 96).place (&retrigTab, 96);
 
     if (area.getHeight() > 16)
         area.removeFromTop (16);
@@ -849,11 +800,8 @@ void PlayOverlay::resized()
 
     auto keys = area.removeFromTop (juce::jmin (96, area.getHeight()));
     auto performance = keys.removeFromRight (juce::jmin (252, keys.getWidth()));
-    RowPlacer performanceRow { performance };
-    performanceRow.place (&bendWheel, 44);
-    performanceRow.place (&modSlider, 44);
-    performanceRow.place (&velSlider, 44);
-    performanceRow.place (&pressurePad, 96);
+    RowLayout performanceRow { &performance, {}, 8 };
+    performanceRow.place (&bendWheel, 44).place (&modSlider, 44).place (&velSlider, 44).place (&pressurePad, 96);
 
     keys.removeFromRight (juce::jmin (16, keys.getWidth()));
     keyboard.setBounds (keys);
@@ -865,23 +813,6 @@ void PlayOverlay::paint (juce::Graphics& g)
     using wicker::typography::TextStyle;
 
     const auto& theme = wicker::theme::current();
-
-    if (! headerArea.isEmpty())
-    {
-        auto text = headerArea.withTrimmedRight (juce::jmin (96 + 8 + 96 + 8, headerArea.getWidth()));
-        const auto statusArea = text.removeFromRight (juce::jmin (148, text.getWidth()));
-        const auto subtitleArea = text.removeFromRight (juce::jmin (200, text.getWidth()));
-
-        wicker::typography::drawText (g, TextStyle::heading, "Pattern", text, theme.colour (ColourRole::textPrimary),
-                                      juce::Justification::centredLeft);
-        wicker::typography::drawText (g, TextStyle::bodySmall, subtitle, subtitleArea, theme.colour (ColourRole::textMuted),
-                                      juce::Justification::centredRight);
-        wicker::typography::drawText (g, TextStyle::bodySmall, status, statusArea, theme.colour (ColourRole::textDisabled),
-                                      juce::Justification::centredRight);
-        g.setColour (theme.colour (ColourRole::borderSubtle).withMultipliedAlpha (0.36f));
-        g.fillRect (juce::Rectangle<float> ((float) headerArea.getX(), (float) headerArea.getBottom() - 1.0f,
-                                            (float) headerArea.getWidth(), 1.0f));
-    }
 
     const std::array<std::pair<juce::Rectangle<int>, const char*>, 5> captions { {
         { previewCaption, "PREVIEW" },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/LanternAudioProcessor.h"
+#include "ui/primitives/PageHeader.h"
 #include "wicker/widgets/AsyncParamListener.h"
 #include "wicker/widgets/Buttons.h"
 #include "wicker/widgets/ComboBox.h"
@@ -37,8 +38,8 @@ public:
     void resized() override;
 
     // Texts the header shows: the status line and the step count.
-    const juce::String& getSubtitle() const noexcept { return subtitle; }
-    const juce::String& getStatus() const noexcept   { return status; }
+    const juce::String& getSubtitle() const noexcept { return header.getSubtitle(); }
+    const juce::String& getStatus() const noexcept   { return header.getStatus(); }
 
     // One 30 Hz step; public so tests can follow the processor without a message loop.
     void timerCallback() override;
@@ -64,13 +65,13 @@ private:
     void refreshStatusLine();
     void shiftOctave (int semitones);
     void selectTool (int tool);
-    void setHeaderText (const juce::String& newSubtitle, const juce::String& newStatus);
 
     float rawValue (const char* parameterId, float fallback) const;
     int patternRootValue() const;
     int syncDivisionValue() const;
 
     LanternAudioProcessor& processor;
+    primitives::PageHeader header;
     wicker::widgets::StepPhraseGrid grid;
     wicker::widgets::PianoKeyboard keyboard;
     wicker::widgets::PerformanceWheel bendWheel;
@@ -96,9 +97,7 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rateAttachment;
     std::unique_ptr<wicker::widgets::AsyncChangeListener> patternListener;
 
-    juce::Rectangle<int> headerArea;
     juce::Rectangle<int> previewCaption, editModeCaption, phraseCaption, restartCaption, rootCaption;
-    juce::String subtitle, status;
 
     std::array<bool, 128> heldKeys {};
     bool holdLatched = false;
