@@ -443,9 +443,15 @@ TEST_F (PatternPageTest, NoNoteOutlivesThePageOrItsVisibility)
             ASSERT_GT (rms (host.buffer), 1.0e-3f) << "the pressed note sounds";
 
             if (ending == Ending::hide)
+            {
                 page->setVisible (false);
+            }
             else
+            {
+                host.processor.setPreviewLoop (true);
                 page.reset();
+                EXPECT_FALSE (host.processor.isPreviewLoopOn()) << "closing the editor stops the preview loop";
+            }
 
             // Two seconds covers the release of the starting sound.
             drain (200);

@@ -2,6 +2,7 @@
 
 #include "processor/PhraseSequencer.h"
 #include "ui/RowLayout.h"
+#include "ui/theme/ThemeApplication.h"
 #include "wicker/widgets/Dialogs.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
@@ -66,7 +67,7 @@ juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int nominal, int gapA
 PlayOverlay::PlayOverlay (LanternAudioProcessor& p)
     : processor (p)
 {
-    getProperties().set ("lanternHierarchyTier", "secondary");
+    getProperties().set (hierarchyTierKey(), "secondary");
     setWantsKeyboardFocus (true);
     setInset (0);
 
@@ -126,7 +127,7 @@ PlayOverlay::PlayOverlay (LanternAudioProcessor& p)
         if (note < 0 || note > 127)
             return;
 
-        // A latched hold keeps the note sounding; the key stays lit until hold is released.
+        // A latched hold keeps the note sounding, so the key stays lit and nothing is sent.
         if (holdLatched)
             return;
 
