@@ -479,6 +479,9 @@ TEST_F (PatternPageTest, AllOffStopsTheLoopAndSilences)
     drain (20);
     page->timerCallback();
     EXPECT_GE (grid().getPlayheadStep(), 0) << "the playhead follows the running loop";
+    const auto sounding = host.processor.getSequencerNote();
+    ASSERT_TRUE (sounding == 48 || sounding == 52) << sounding;
+    EXPECT_TRUE (keyboard().isNoteHighlighted (sounding));
 
     click (button ("ALL OFF"));
     EXPECT_FALSE (host.processor.isPreviewLoopOn());
@@ -486,6 +489,9 @@ TEST_F (PatternPageTest, AllOffStopsTheLoopAndSilences)
     EXPECT_FALSE (button ("ALL OFF").getToggleState());
     drain (200);
     EXPECT_LT (rms (host.buffer), 1.0e-5f);
+    page->timerCallback();
+    EXPECT_EQ (grid().getPlayheadStep(), -1);
+    EXPECT_FALSE (keyboard().isNoteHighlighted (sounding));
 }
 
 TEST_F (PatternPageTest, StatusLineFollowsPerformModeOnceThereAreNotes)
