@@ -284,6 +284,17 @@ public:
             onSelect (index);
     }
 
+    // Follows a selection made elsewhere, without reporting it back.
+    void showSelection (int index)
+    {
+        selected = juce::isPositiveAndBelow (index, (int) results.size()) ? index : -1;
+
+        if (selected >= 0)
+            scroll = scrollToShow (scroll, selected, resultRowHeight, (int) results.size(), viewHeight());
+
+        repaint();
+    }
+
     void setCurrentKey (const juce::String& key)
     {
         currentKey = key;
@@ -1015,6 +1026,9 @@ public:
 
     void showCandidate()
     {
+        if (list.getSelected() != model.getSelectedResult())
+            list.showSelection (model.getSelectedResult());
+
         detail.setCandidate (model.getCandidate(), model.getCandidateCategory(), model.isCandidateFavourite(),
                              model.isCandidateCurrent());
     }
