@@ -260,12 +260,62 @@ TEST_F (PresetBrowserViewTest, SelectingAResultShowsItsDetailsAndKeysMoveTheSele
     EXPECT_FALSE (view->keyPressed (juce::KeyPress ('x')));
 }
 
+// Scrolling is clamped: after any amount of wheel the rows under the pointer are still rows of
+// the list, and the first row never moves below the top of the list area.
+TEST_F (PresetBrowserViewTest, WheelScrollingStopsAtBothEndsOfTheList)
+{
+    auto& list = part ("resultsList");
+    const auto results = (int) model().getResults().size();
+    const auto wheel = [&] (float deltaY)
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        for (int i = 0; i < 100; ++i)
+            list.mouseWheelMove (mouseAt (list, { 200.0f, 300.0f }), details);
+    };
+
+    wheel (-1.0f);
+    const auto visibleRows = (688 - 108) / 76;
+    const auto lastRowY = 688.0f - 24.0f - 38.0f;
+    list.mouseDown (mouseAt (list, { 200.0f, lastRowY }, left()));
+    EXPECT_EQ (model().getSelectedResult(), results - 1);
+
+    wheel (1.0f);
+    clickResult (0);
+    EXPECT_EQ (model().getSelectedResult(), 0);
+    clickResult (visibleRows - 1);
+    EXPECT_EQ (model().getSelectedResult(), visibleRows - 1);
+
+    // The rail likewise, with its 44 px rows.
+    auto& rail = part ("categoryRail");
+    const auto railWheel = [&] (float deltaY)
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        for (int i = 0; i < 10; ++i)
+            rail.mouseWheelMove (mouseAt (rail, { 100.0f, 200.0f }), details);
+    };
+
+    railWheel (-1.0f);
+    rail.mouseDown (mouseAt (rail, { 100.0f, 688.0f - 24.0f - 22.0f }, left()));
+    EXPECT_EQ (model().getSelectedCategory(), (int) model().getCategories().size() - 1);
+
+    railWheel (1.0f);
+    clickRail (2);
+    EXPECT_EQ (model().getCategories()[(size_t) model().getSelectedCategory()].label, "USER");
+}
+
 TEST_F (PresetBrowserViewTest, LoadAppliesThePresetAndReportsThenCloses)
 {
     const std::pair<const char*, std::function<void()>> ways[] = {
         { "load button", [this] { button ("LOAD CANDIDATE").triggerClick(); wicker::widget_test::pump(); } },
         { "double click", [this] { clickResult (0, 2); } },
         { "return", [this] { view->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); } },
+        { "return in the search field", [this]
+          {
+              searchField().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+              wicker::widget_test::pump();
+          } },
     };
 
     for (const auto& [name, load] : ways)
