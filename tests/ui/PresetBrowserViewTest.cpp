@@ -280,6 +280,13 @@ TEST_F (PresetBrowserViewTest, WheelScrollingStopsAtBothEndsOfTheList)
     list.mouseDown (mouseAt (list, { 200.0f, lastRowY }, left()));
     EXPECT_EQ (model().getSelectedResult(), results - 1);
 
+    // Marking a favourite keeps the list where it is.
+    button ("Favourite").triggerClick();
+    wicker::widget_test::pump();
+    ASSERT_TRUE (model().isCandidateFavourite());
+    list.mouseDown (mouseAt (list, { 200.0f, lastRowY - 76.0f }, left()));
+    EXPECT_EQ (model().getSelectedResult(), results - 2);
+
     wheel (1.0f);
     clickResult (0);
     EXPECT_EQ (model().getSelectedResult(), 0);

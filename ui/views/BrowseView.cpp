@@ -268,7 +268,6 @@ public:
         repaint();
     }
 
-    // The same result set after a favourite or a load: selection and scroll stay.
     bool hasResults (const std::vector<const Entry*>& other) const { return other == results; }
 
     void select (int index)
@@ -952,11 +951,11 @@ public:
 
         rail.onSelect = [this] (int index) { model.selectCategory (index); };
         list.onSelect = [this] (int index) { model.selectResult (index); };
-        list.onActivate = [this] (int index) { model.loadResult (index); };
+        list.onActivate = [this] (int index) { load (index); };
         list.isFavourite = [this] (juce::StringRef key) { return model.isFavouriteKey (key); };
 
         search.onTextChange = [this] { model.setSearchText (search.getText()); };
-        search.onReturnKey = [this] { model.loadSelected(); };
+        search.onReturnKey = [this] { load (model.getSelectedResult()); };
         search.onEscapeKey = [this] { close(); };
         search.onFocusChange = [this] (bool focused)
         {
@@ -965,7 +964,7 @@ public:
         };
 
         detail.onClose = [this] { close(); };
-        detail.onLoad = [this] { model.loadSelected(); };
+        detail.onLoad = [this] { load (model.getSelectedResult()); };
         detail.onFavourite = [this] { toggleFavourite(); };
         detail.onChip = [this] (juce::String chip) { model.filterByChip (chip); };
 
@@ -1003,6 +1002,19 @@ public:
             owner.onClose();
     }
 
+    // The list keeps its place while the CURRENT badge moves.
+    void load (int index)
+    {
+        const juce::ScopedValueSetter<bool> keep (keepListPosition, true);
+        model.loadResult (index);
+    }
+
+    void refresh()
+    {
+        const juce::ScopedValueSetter<bool> reset (keepListPosition, false);
+        model.refresh();
+    }
+
     void toggleFavourite()
     {
         // The editor keeps its own object on the same file: read what it saved last, so that
@@ -1010,6 +1022,8 @@ public:
         if (settings != nullptr)
             settings->reload();
 
+        // Outside FAVOURITES the results stay as they are; only the stars change.
+        const juce::ScopedValueSetter<bool> keep (keepListPosition, true);
         model.toggleFavourite();
     }
 
@@ -1017,7 +1031,8 @@ public:
     {
         const auto& results = model.getResults();
 
-        if (! list.hasResults (results) || list.getSelected() != model.getSelectedResult())
+        // Every filter pass starts again at the first result, scrolled to the top.
+        if (! keepListPosition || ! list.hasResults (results) || list.getSelected() != model.getSelectedResult())
             list.setResults (results, model.getSelectedResult());
 
         list.setHeader (model.getResultsHeader());
@@ -1056,6 +1071,7 @@ public:
     }
 
     BrowseView& owner;
+    bool keepListPosition = false;
     std::unique_ptr<juce::PropertiesFile> settings;
     PresetBrowserModel model;
     CategoryRail rail;
@@ -1077,7 +1093,7 @@ BrowseView::~BrowseView() = default;
 
 void BrowseView::refresh()
 {
-    impl->model.refresh();
+    impl->refresh();
 }
 
 void BrowseView::stopAudition()
@@ -1125,7 +1141,7 @@ bool BrowseView::keyPressed (const juce::KeyPress& key)
 
     if (key == juce::KeyPress::returnKey)
     {
-        impl->model.loadSelected();
+        impl->load (impl->model.getSelectedResult());
         return true;
     }
 
