@@ -118,5 +118,12 @@ TEST (GalleryBrowser, OverlayStates)
     sheet.add (none, "no match");
     const auto file = sheet.write ("browser_overlay.png");
     EXPECT_TRUE (file.existsAsFile());
+
+    // The detail panels side by side at full size, for a closer look.
+    lantern::test::GallerySheet details (3, 408 + 16, 688 + 24);
+    details.add (all.getClippedImage ({ 876, 0, 408, 688 }), "current");
+    details.add (playing.getClippedImage ({ 876, 0, 408, 688 }), "auditioning");
+    details.add (user.getClippedImage ({ 876, 0, 408, 688 }), "user preset");
+    EXPECT_TRUE (details.write ("browser_detail.png").existsAsFile());
 }
 } // namespace
