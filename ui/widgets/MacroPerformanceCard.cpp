@@ -3,6 +3,7 @@
 #include "compat/JuceCompat.h"
 #include "processor/LanternAudioProcessor.h"
 #include "ui/IconSet.h"
+#include "ui/StyledText.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/MacroRing.h"
@@ -23,13 +24,6 @@ juce::Colour macroAccent (int macroIndex)
     }
 }
 
-void drawStyled (juce::Graphics& g, TextStyle style, const juce::String& text, juce::Rectangle<float> area,
-                 juce::Colour colour, juce::Justification justification)
-{
-    g.setColour (colour);
-    g.setFont (fontForStyle (style));
-    g.drawText (textStyleSpec (style).upper ? text.toUpperCase() : text, area, justification, true);
-}
 
 bool sameTargets (const std::array<MacroTargetInfo, 8>& a, const std::array<MacroTargetInfo, 8>& b)
 {
@@ -357,12 +351,12 @@ void MacroPerformanceCard::paint (juce::Graphics& g)
     ring.value = accent.withAlpha (hasTargets ? 0.92f : 0.36f);
     paintMacroRing (g, knob, value, ring);
 
-    drawStyled (g, TextStyle::label, juce::String (juce::roundToInt (value * 100.0f)) + "%", knob,
+    drawStyledText (g, TextStyle::label, juce::String (juce::roundToInt (value * 100.0f)) + "%", knob,
                 hasTargets ? palette::textPrimary : palette::textDisabled, juce::Justification::centred);
 
     int count = 0;
     const auto shown = shownTargets (count);
-    const auto smallFont = fontForStyle (TextStyle::label);
+    const auto smallFont = smallTextFont();
 
     for (int bar = 0; bar < count; ++bar)
     {
@@ -397,7 +391,7 @@ void MacroPerformanceCard::paint (juce::Graphics& g)
     }
 
     if (count == 0)
-        drawStyled (g, TextStyle::bodySmall, "NO TARGETS", targetColumn().toFloat(), palette::textDisabled, juce::Justification::centred);
+        drawStyledText (g, TextStyle::bodySmall, "NO TARGETS", targetColumn().toFloat(), palette::textDisabled, juce::Justification::centred);
 }
 
 void MacroPerformanceCard::resized()

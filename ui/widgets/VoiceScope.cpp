@@ -2,6 +2,7 @@
 
 #include "dsp/PdOscillator.h"
 #include "processor/LanternAudioProcessor.h"
+#include "ui/StyledText.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "wicker/theme/Theme.h"
@@ -47,13 +48,6 @@ float levelGain (juce::AudioProcessorValueTreeState& state, const char* id)
     return db > -60.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
 }
 
-void drawLabel (juce::Graphics& g, TextStyle style, const juce::String& text, juce::Rectangle<float> area,
-                juce::Colour colour, juce::Justification justification)
-{
-    g.setColour (colour);
-    g.setFont (fontForStyle (style));
-    g.drawText (textStyleSpec (style).upper ? text.toUpperCase() : text, area, justification, true);
-}
 } // namespace
 
 VoiceScope::VoiceScope (LanternAudioProcessor& p)
@@ -305,7 +299,7 @@ void VoiceScope::paint (juce::Graphics& g)
         g.fillRoundedRectangle (badge, 2.0f);
         g.setColour (palette::accentLive.withAlpha (0.55f));
         g.drawRoundedRectangle ({ badge.getX() + 0.5f, badge.getY() + 0.5f, 37.0f, 43.0f }, 2.0f, 1.0f);
-        drawLabel (g, TextStyle::label, "LIVE", badge, palette::textPrimary.withAlpha (0.8f), juce::Justification::centred);
+        drawStyledText (g, TextStyle::label, "LIVE", badge, palette::textPrimary.withAlpha (0.8f), juce::Justification::centred);
     }
 
     // Live, the selector only picks the next preview's source, so it steps back visually.
@@ -329,7 +323,7 @@ void VoiceScope::paint (juce::Graphics& g)
         g.drawLine (x, selector.getY() + 3.0f, x, selector.getBottom() - 3.0f, 1.0f);
     }
 
-    g.setFont (fontForStyle (TextStyle::label));
+    g.setFont (smallTextFont());
 
     for (int i = 0; i < 3; ++i)
     {
