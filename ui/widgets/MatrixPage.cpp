@@ -200,6 +200,10 @@ juce::Rectangle<int> MatrixPage::columnHeaderStrip() const
 
 void MatrixPage::resized()
 {
+    // The frame lays itself out while the constructor is still setting it up.
+    if (inspector == nullptr)
+        return;
+
     auto area = getContentBounds();
     area.removeFromTop (juce::jmin (headerHeight, area.getHeight()));
     skipGap (area);
