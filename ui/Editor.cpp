@@ -2,6 +2,7 @@
 
 #include "processor/LanternAudioProcessor.h"
 #include "ui/ThemeSelection.h"
+#include "ui/WidgetServices.h"
 #include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
@@ -33,6 +34,8 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& appl
 Editor::Editor (LanternAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
+    installWidgetServices();
+    setLookAndFeel (&lookAndFeel);
     setSize (designWidth, designHeight);
 
     settingsFile = openSettingsFile ("Lantern", "settings");
@@ -56,6 +59,7 @@ Editor::Editor (LanternAudioProcessor& p)
 Editor::~Editor()
 {
     juce::Desktop::getInstance().removeDarkModeSettingListener (this);
+    setLookAndFeel (nullptr);
 }
 
 void Editor::applyTheme()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/LookAndFeel.h"
 #include "ui/widgets/SettingsPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -54,6 +55,7 @@ private:
     void darkModeSettingChanged() override;
 
     LanternAudioProcessor& processor;
+    LookAndFeel lookAndFeel;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     widgets::SettingsPanel settingsPanel;
 
