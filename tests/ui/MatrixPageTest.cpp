@@ -67,6 +67,9 @@ TEST (MatrixPageStatus, CountsActiveAndPartialRoutesInWords)
 TEST_F (MatrixPageTest, AnEmptyMatrixShowsTheEmptyStateWithShowMe)
 {
     auto page = makePage();
+    EXPECT_EQ (page->getHeader().getTitle(), "Matrix");
+    EXPECT_EQ (page->getHeader().getSubtitle(), "Route modulation to any highlighted destination");
+    EXPECT_EQ (page->getHeader().getBounds(), juce::Rectangle<int> (0, 0, 1284, 44));
     EXPECT_EQ (page->getStatusText(), "0 ACTIVE ROUTES");
     EXPECT_TRUE (page->getEmptyState().isVisible());
     EXPECT_FALSE (page->getInspector().isVisible());

@@ -1,6 +1,7 @@
 #include "ui/widgets/MacroRow.h"
 
 #include "processor/LanternAudioProcessor.h"
+#include "ui/IconSet.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/MacroRowColumns.h"
@@ -14,26 +15,6 @@ constexpr int shownTargets = 4;
 constexpr float newTargetDepth = 0.5f;
 constexpr float silentDepth = 0.001f;
 const juce::String unassigned ("(unassigned)");
-
-// Stand in for the icon set's close and chevron glyphs, in the button's content colour.
-void paintCross (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour colour)
-{
-    const auto box = area.withSizeKeepingCentre (16.0f, 16.0f).reduced (3.5f);
-    g.setColour (colour);
-    g.drawLine ({ box.getTopLeft(), box.getBottomRight() }, 1.5f);
-    g.drawLine ({ box.getTopRight(), box.getBottomLeft() }, 1.5f);
-}
-
-void paintChevronDown (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour colour)
-{
-    const auto box = area.withSizeKeepingCentre (14.0f, 14.0f).reduced (3.0f, 4.5f);
-    juce::Path chevron;
-    chevron.startNewSubPath (box.getTopLeft());
-    chevron.lineTo (box.getCentreX(), box.getBottom());
-    chevron.lineTo (box.getTopRight());
-    g.setColour (colour);
-    g.strokePath (chevron, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-}
 
 // The colours of the macro sources, so that a macro reads the same here as on its chips.
 juce::Colour macroColour (int macroIndex)
@@ -57,7 +38,7 @@ void writeWithoutGesture (juce::RangedAudioParameter* parameter, float plainValu
 MacroRow::MacroRow (LanternAudioProcessor& processorToUse, int index)
     : processor (processorToUse),
       macroIndex (index),
-      clearButton ("Clear macro routing", paintCross)
+      clearButton ("Clear macro routing", iconDrawable (IconId::close, 16))
 {
     nameLabel.setEditable (true, true, false);
     nameLabel.setJustificationType (juce::Justification::centredLeft);
@@ -74,7 +55,7 @@ MacroRow::MacroRow (LanternAudioProcessor& processorToUse, int index)
     for (int k = 1; k <= shownTargets; ++k)
     {
         auto button = std::make_unique<wicker::widgets::CommandButton> ("", 0);
-        button->setIcon (paintChevronDown, 14);
+        button->setIcon (iconDrawable (IconId::chevronDown, 14), 14);
         button->onClick = [this, k] { showDestinationMenu (k - 1); };
         button->setTooltip ("Macro target " + juce::String (k));
         addAndMakeVisible (*button);

@@ -1,6 +1,7 @@
 #include "ui/widgets/MatrixPage.h"
 
 #include "processor/LanternAudioProcessor.h"
+#include "ui/StyledText.h"
 #include "ui/matrix/ModulationRoutes.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/Fonts.h"
@@ -28,10 +29,7 @@ juce::String routeCount (int count, const char* word)
 
 void drawHeaderText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification justification)
 {
-    const auto style = TextStyle::chip;
-    g.setFont (fontForStyle (style));
-    g.setColour (palette::textTertiary.withAlpha (0.78f));
-    g.drawText (textStyleSpec (style).upper ? text.toUpperCase() : text, area, justification, true);
+    drawStyledText (g, TextStyle::chip, text, area.toFloat(), palette::textTertiary.withAlpha (0.78f), justification);
 }
 
 void skipGap (juce::Rectangle<int>& area)
@@ -47,7 +45,10 @@ MatrixPage::MatrixPage (LanternAudioProcessor& processorToUse)
     applyHierarchyTier (*this, secondaryTier);
     setInset (0);
 
-    statusText = statusFor (0, 0);
+    header.setTitle ("Matrix");
+    header.setSubtitle ("Route modulation to any highlighted destination");
+    header.setStatus (statusFor (0, 0));
+    addAndMakeVisible (header);
 
     emptyState.setTitle ("No modulation routes");
     emptyState.setMessage ("Drag a source onto a highlighted control to create modulation.");
@@ -123,11 +124,6 @@ MatrixPage::~MatrixPage()
     auto& registry = matrix::RoutingRegistry::current();
     registry.setSlotListener ({});
     registry.setRevealListener ({});
-    parameterListener.reset();
-    inspector.reset();
-
-    for (auto& row : rows)
-        row.reset();
 }
 
 juce::String MatrixPage::statusFor (int active, int partial)
@@ -162,7 +158,7 @@ void MatrixPage::rebuild()
         partial += slotState == RoutingRow::partial ? 1 : 0;
     }
 
-    statusText = statusFor (active, partial);
+    header.setStatus (statusFor (active, partial));
     activeRoutes = active;
     partialRoutes = partial;
 
@@ -170,7 +166,6 @@ void MatrixPage::rebuild()
     emptyState.setVisible (! anyRoute);
     inspector->setVisible (anyRoute);
     inspector->repaint();
-    repaint (0, 0, getWidth(), headerHeight);
 }
 
 void MatrixPage::highlightDestination (int destination)
@@ -205,7 +200,7 @@ void MatrixPage::resized()
         return;
 
     auto area = getContentBounds();
-    area.removeFromTop (juce::jmin (headerHeight, area.getHeight()));
+    header.setBounds (area.removeFromTop (juce::jmin (headerHeight, area.getHeight())));
     skipGap (area);
     area.removeFromTop (juce::jmin (columnHeaderHeight, area.getHeight()));
     skipGap (area);

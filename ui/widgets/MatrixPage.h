@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/primitives/PageHeader.h"
 #include "ui/widgets/MatrixSlotInspector.h"
 #include "ui/widgets/RoutingRow.h"
 #include "wicker/widgets/AsyncParamListener.h"
@@ -35,7 +36,8 @@ public:
     int getSelectedSlot() const noexcept { return selectedSlot; }
     int getActiveRoutes() const noexcept { return activeRoutes; }
     int getPartialRoutes() const noexcept { return partialRoutes; }
-    const juce::String& getStatusText() const noexcept { return statusText; }
+    const juce::String& getStatusText() const noexcept { return header.getStatus(); }
+    primitives::PageHeader& getHeader() noexcept { return header; }
 
     RoutingRow& getRow (int slot) { return *rows[(size_t) juce::jlimit (1, 8, slot) - 1]; }
     MatrixSlotInspector& getInspector() noexcept { return *inspector; }
@@ -52,7 +54,7 @@ private:
     juce::Rectangle<int> columnHeaderStrip() const;
 
     LanternAudioProcessor& processor;
-    juce::String statusText;
+    primitives::PageHeader header;
     wicker::widgets::EmptyState emptyState;
     std::array<std::unique_ptr<RoutingRow>, 8> rows;
     std::unique_ptr<MatrixSlotInspector> inspector;

@@ -1,5 +1,6 @@
 #include "ui/widgets/MatrixSlotInspector.h"
 
+#include "ui/StyledText.h"
 #include "ui/matrix/ModulationRoutes.h"
 #include "ui/matrix/ModulationSources.h"
 #include "ui/theme/Fonts.h"
@@ -23,14 +24,9 @@ juce::String choiceTextOr (juce::AudioProcessorValueTreeState& state, const juce
     return juce::isPositiveAndBelow (index, choice->choices.size()) ? choice->choices[index] : fallback;
 }
 
-void drawText (juce::Graphics& g, TextStyle style, juce::String text, juce::Rectangle<int> area, juce::Colour colour)
+void drawText (juce::Graphics& g, TextStyle style, const juce::String& text, juce::Rectangle<int> area, juce::Colour colour)
 {
-    if (textStyleSpec (style).upper)
-        text = text.toUpperCase();
-
-    g.setFont (fontForStyle (style));
-    g.setColour (colour);
-    g.drawText (text, area, juce::Justification::centredLeft, true);
+    drawStyledText (g, style, text, area.toFloat(), colour, juce::Justification::centredLeft);
 }
 } // namespace
 
@@ -107,7 +103,7 @@ void MatrixSlotInspector::paint (juce::Graphics& g)
     const auto routeColour = info.state == RoutingRow::active    ? palette::textPrimary
                              : info.state == RoutingRow::partial ? palette::textSecondary
                                                                  : palette::textDisabled;
-    drawText (g, TextStyle::overline, info.route.toUpperCase(), routeLine, routeColour);
+    drawText (g, TextStyle::overline, info.route, routeLine, routeColour);
 
     auto values = content.removeFromTop (22);
     const std::pair<const char*, const juce::String*> cells[] = { { "DEPTH", &info.depth }, { "MODE", &info.mode }, { "CURVE", &info.curve } };

@@ -1,5 +1,6 @@
 #include "ui/widgets/RoutingRow.h"
 
+#include "ui/IconSet.h"
 #include "ui/matrix/ModulationRoutes.h"
 #include "ui/matrix/ModulationSources.h"
 #include "ui/theme/Fonts.h"
@@ -14,15 +15,6 @@ namespace
 {
 constexpr int numTargets = 8;
 constexpr float silentMagnitude = 0.0001f;
-
-// Stands in for the icon set's close glyph: a cross in the button's content colour.
-void paintCross (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour colour)
-{
-    const auto box = area.withSizeKeepingCentre (16.0f, 16.0f).reduced (3.5f);
-    g.setColour (colour);
-    g.drawLine ({ box.getTopLeft(), box.getBottomRight() }, 1.5f);
-    g.drawLine ({ box.getTopRight(), box.getBottomLeft() }, 1.5f);
-}
 
 juce::String slotId (const char* stem, int slot, const char* suffix)
 {
@@ -130,7 +122,7 @@ RoutingRow::RoutingRow (juce::AudioProcessorValueTreeState& stateToUse, int slot
     : valueTreeState (stateToUse),
       slot (slotNumber),
       slotText (juce::String (slotNumber)),
-      clearButton ("Clear modulation slot", paintCross),
+      clearButton ("Clear modulation slot", iconDrawable (IconId::close, 16)),
       accentColour (palette::accentPrimary)
 {
     sourceChip = std::make_unique<SourceChip> ("off", "OFF");
