@@ -2,6 +2,7 @@
 #include "ui/widgets/MacroRow.h"
 #include "ui/widgets/MacroRowColumns.h"
 #include "wicker/MessagePump.h"
+#include "wicker/WidgetTestHost.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,22 @@ TEST_F (MacroTargetRowTest, DestinationMenuOffersUnassignedAndEveryDestinationBu
     }
 
     EXPECT_TRUE (items (row.destinationMenu (3))[0].isTicked) << "an unassigned target ticks (unassigned)";
+}
+
+TEST_F (MacroTargetRowTest, ClickingATargetButtonOpensItsMenu)
+{
+    MacroRow row (processor, 1);
+    wicker::widget_test::ignoreXErrors();
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    row.getTargetButton (2).triggerClick();
+    lantern::test::pumpMessages (5);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
+    lantern::test::pumpMessages (5);
+
+    EXPECT_EQ (row.getTargetButton (2).getTooltip(), "Macro target 3");
+    EXPECT_EQ (row.getDepthBar (2).getTooltip(), "Macro target 3 depth");
+    EXPECT_EQ (row.getClearButton().getTooltip(), "Clear macro routing");
 }
 
 TEST_F (MacroTargetRowTest, AssigningWritesWithoutGesturesAndStartsASilentTargetAtHalfDepth)

@@ -126,6 +126,21 @@ TEST_F (RoutingRowTest, SourceMenuListsEverySourceTicksTheCurrentOneAndSetsTheSo
     EXPECT_FALSE (row.getSourceChip().isMuted());
 }
 
+TEST_F (RoutingRowTest, ReturnOnTheSourceChipSelectsTheRowAndOpensTheSourceMenu)
+{
+    RoutingRow row (state(), 2);
+    row.setBounds (0, 0, 900, 88);
+    int selections = 0;
+    row.onSelect = [&selections] { ++selections; };
+
+    wicker::widget_test::ignoreXErrors();
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (row.getSourceChip().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (selections, 1);
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
+    lantern::test::pumpMessages (5);
+}
+
 TEST_F (RoutingRowTest, DestinationModeAndCurveControlsWriteTheirOwnSlotParameters)
 {
     RoutingRow row (state(), 5);
