@@ -103,7 +103,7 @@ MatrixPage::MatrixPage (LanternAudioProcessor& processorToUse)
 
     for (int s = 1; s <= 8; ++s)
     {
-        ids.add ("mod" + juce::String (s) + "Source");
+        ids.add (slotSourceParamId (s));
         ids.add ("matrix" + juce::String (s) + "Mode");
         ids.add ("matrix" + juce::String (s) + "Curve");
 

@@ -53,7 +53,7 @@ MatrixSlotInspector::Summary MatrixSlotInspector::summary() const
 {
     auto& state = valueTreeState;
     const auto s = juce::String (slot);
-    const auto source = choiceTextOr (state, "mod" + s + "Source", "OFF");
+    const auto source = choiceTextOr (state, slotSourceParamId (slot), "OFF");
     const auto destination = choiceTextOr (state, targetDestParamId (slot, 1), "OFF");
 
     Summary result;
@@ -66,7 +66,7 @@ MatrixSlotInspector::Summary MatrixSlotInspector::summary() const
         result.depth = juce::String (juce::roundToInt (std::abs (depth != nullptr ? depth->load() : 0.0f) * 100.0f)) + "%";
         result.mode = choiceTextOr (state, "matrix" + s + "Mode", "+");
         result.curve = choiceTextOr (state, "matrix" + s + "Curve", "LIN");
-        result.dot = matrix::sourceColour (juce::jmax (0, choiceParameterIndex (state, "mod" + s + "Source")));
+        result.dot = matrix::sourceColour (juce::jmax (0, choiceParameterIndex (state, slotSourceParamId (slot))));
     }
     else
     {

@@ -130,12 +130,12 @@ RoutingRow::RoutingRow (juce::AudioProcessorValueTreeState& stateToUse, int slot
     sourceChip->setOnActivate ([this] { showSourceMenu(); });
     addAndMakeVisible (*sourceChip);
 
-    destinationDropdown = std::make_unique<wicker::widgets::ChoiceDropdown> (valueTreeState, parameterId ("mod", "Target1Dest"),
+    destinationDropdown = std::make_unique<wicker::widgets::ChoiceDropdown> (valueTreeState, targetDestParamId (slot, 1),
                                                                              "Modulation destination");
     destinationDropdown->getComboBox().setTooltip ("Mod destination");
     addAndMakeVisible (*destinationDropdown);
 
-    const auto depthId = parameterId ("mod", "Target1Depth");
+    const auto depthId = targetDepthParamId (slot, 1);
     depthBar.setTooltip ("Mod depth");
     depthBar.setEditable (true);
     depthBar.onDragStart = [this, depthId]
@@ -183,7 +183,7 @@ RoutingRow::RoutingRow (juce::AudioProcessorValueTreeState& stateToUse, int slot
     clearButton.onClick = [this] { clearSlot(); };
     addAndMakeVisible (clearButton);
 
-    juce::StringArray ids { parameterId ("mod", "Source"), parameterId ("matrix", "Mode"), parameterId ("matrix", "Curve") };
+    juce::StringArray ids { slotSourceParamId (slot), parameterId ("matrix", "Mode"), parameterId ("matrix", "Curve") };
 
     for (int t = 1; t <= numTargets; ++t)
     {
@@ -226,7 +226,7 @@ int RoutingRow::slotState (juce::AudioProcessorValueTreeState& state, int slot)
     slot = juce::jlimit (1, 8, slot);
     const auto scan = scanTargets (state, slot);
 
-    if (indexOf (state, slotId ("mod", slot, "Source")) < 1)
+    if (indexOf (state, slotSourceParamId (slot)) < 1)
         return scan.anyDestination || scan.anyDepth ? partial : empty;
 
     return scan.anyComplete ? active : partial;
@@ -236,7 +236,7 @@ bool RoutingRow::slotHasContent (juce::AudioProcessorValueTreeState& state, int 
 {
     slot = juce::jlimit (1, 8, slot);
 
-    if (indexOf (state, slotId ("mod", slot, "Source")) >= 1 || indexOf (state, slotId ("matrix", slot, "Mode")) >= 1
+    if (indexOf (state, slotSourceParamId (slot)) >= 1 || indexOf (state, slotId ("matrix", slot, "Mode")) >= 1
         || indexOf (state, slotId ("matrix", slot, "Curve")) >= 1)
         return true;
 
@@ -255,7 +255,7 @@ void RoutingRow::setSelected (bool shouldBeSelected)
 
 void RoutingRow::refreshFromParameters()
 {
-    const int src = choiceIndex (parameterId ("mod", "Source"));
+    const int src = choiceIndex (slotSourceParamId (slot));
     const auto& source = matrix::modulationSources[(size_t) juce::jlimit (0, matrix::numModulationSources - 1, src)];
 
     sourceChip->setSource (source.id, source.shortLabel, src == 0);
@@ -295,7 +295,7 @@ float RoutingRow::clearButtonRestingAlpha() const
 
 void RoutingRow::updateDepthBar()
 {
-    if (auto* raw = valueTreeState.getRawParameterValue (parameterId ("mod", "Target1Depth")))
+    if (auto* raw = valueTreeState.getRawParameterValue (targetDepthParamId (slot, 1)))
         depthBar.setValue (std::abs (raw->load()));
 }
 
@@ -307,13 +307,13 @@ juce::PopupMenu RoutingRow::sourceMenu()
         labels.add (source.displayName);
 
     juce::PopupMenu menu;
-    wicker::apvts::populateChoiceMenu (menu, valueTreeState, parameterId ("mod", "Source"), labels);
+    wicker::apvts::populateChoiceMenu (menu, valueTreeState, slotSourceParamId (slot), labels);
     return menu;
 }
 
 void RoutingRow::showSourceMenu()
 {
-    if (valueTreeState.getParameter (parameterId ("mod", "Source")) == nullptr)
+    if (valueTreeState.getParameter (slotSourceParamId (slot)) == nullptr)
         return;
 
     if (onSelect != nullptr)
@@ -332,7 +332,7 @@ void RoutingRow::clearSlot()
     if (! contentPresent)
         return;
 
-    for (const auto& id : { parameterId ("mod", "Source"), parameterId ("matrix", "Mode"), parameterId ("matrix", "Curve") })
+    for (const auto& id : { slotSourceParamId (slot), parameterId ("matrix", "Mode"), parameterId ("matrix", "Curve") })
         setParameterValue (valueTreeState, id, 0.0f);
 
     for (int t = 1; t <= numTargets; ++t)
@@ -345,7 +345,7 @@ void RoutingRow::clearSlot()
 void RoutingRow::reportDestination()
 {
     if (onHighlightDestination != nullptr)
-        onHighlightDestination (choiceIndex (parameterId ("mod", "Target1Dest")));
+        onHighlightDestination (choiceIndex (targetDestParamId (slot, 1)));
 }
 
 void RoutingRow::setHovered (bool shouldBeHovered)
