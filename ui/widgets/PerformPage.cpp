@@ -35,7 +35,8 @@ MacrosSlideOut::MacrosSlideOut (LanternAudioProcessor& p)
       variateButton ("Variate all macros", iconDrawable (IconId::dice, 14)),
       amountButton ({}, 0),
       resetButton ({}, 0),
-      voiceScope (p)
+      voiceScope (p),
+      inspector (p)
 {
     applyHierarchyTier (*this, 0);
     setInset (0);
@@ -152,6 +153,8 @@ void MacrosSlideOut::refreshMacros()
     for (auto& card : cards)
         if (card != nullptr)
             card->refresh();
+
+    inspector.refresh();
 }
 
 void MacrosSlideOut::timerCallback()

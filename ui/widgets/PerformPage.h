@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/primitives/PageHeader.h"
+#include "ui/widgets/MacroAssignmentInspector.h"
 #include "ui/widgets/MacroPerformanceCard.h"
 #include "ui/widgets/PerformControls.h"
 #include "ui/widgets/VoiceScope.h"
@@ -45,7 +46,7 @@ public:
     PerformControls& getControls() noexcept { return *controls; }
     VoiceScope& getVoiceScope() noexcept { return voiceScope; }
     MacroPerformanceCard& getCard (int index) { return *cards[(size_t) juce::jlimit (0, 3, index)]; }
-    juce::Component& getInspector() noexcept { return inspector; }
+    MacroAssignmentInspector& getInspector() noexcept { return inspector; }
 
 private:
     void applyEditTargetsMode();
@@ -64,7 +65,7 @@ private:
     std::unique_ptr<PerformControls> controls;
     VoiceScope voiceScope;
     std::array<std::unique_ptr<MacroPerformanceCard>, 4> cards;
-    juce::Component inspector;
+    MacroAssignmentInspector inspector;
     std::unique_ptr<wicker::widgets::AsyncChangeListener> macroListener;
     bool editTargetsMode = false;
     float variationAmount = 0.3f;
