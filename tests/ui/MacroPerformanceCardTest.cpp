@@ -229,6 +229,22 @@ TEST_F (MacroCardTest, ACardWithoutRoomHitsNothing)
     EXPECT_EQ (gestures.totalBegins(), 0);
 }
 
+TEST_F (MacroCardTest, AMacroNumberTheProcessorDoesNotKnowShowsItsNumberAndZero)
+{
+    MacroPerformanceCard stray (harness.processor, 6);
+    stray.setBounds (0, 0, 306, 193);
+
+    EXPECT_EQ (stray.getNameLabel().getText(), "M7");
+    EXPECT_EQ (stray.getValue(), 0.0f);
+    EXPECT_EQ (stray.targetDepthParamId (0), "macro7Target1Depth");
+
+    GestureCounter gestures (harness.processor);
+    const auto centre = stray.knobArea().getCentre().toFloat();
+    lantern::test::dragThrough (stray, centre, { centre.translated (0.0f, -100.0f) });
+    stray.getDiceButton().onClick();
+    EXPECT_EQ (gestures.totalBegins(), 0) << "nothing reaches the processor";
+}
+
 //==============================================================================
 class MacroRingPaint : public testing::Test
 {

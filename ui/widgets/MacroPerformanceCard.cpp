@@ -67,6 +67,9 @@ MacroPerformanceCard::MacroPerformanceCard (LanternAudioProcessor& p, int index)
     diceButton.onClick = [this] { processor.randomiseMacro (macroIndex, variationAmount); };
     addAndMakeVisible (diceButton);
 
+    // refresh stops early when the processor reads exactly as the blank card (a macro number it
+    // does not know), so the fallback name has to be in place before it.
+    nameLabel.setText ("M" + juce::String (macroIndex + 1), juce::dontSendNotification);
     refresh();
 }
 
