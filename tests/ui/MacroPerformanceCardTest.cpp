@@ -2,6 +2,7 @@
 #include "ui/PerformPageTestSupport.h"
 #include "ui/widgets/MacroPerformanceCard.h"
 #include "ui/widgets/MacroRing.h"
+#include "ui/theme/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +244,32 @@ TEST_F (MacroCardTest, AMacroNumberTheProcessorDoesNotKnowShowsItsNumberAndZero)
     lantern::test::dragThrough (stray, centre, { centre.translated (0.0f, -100.0f) });
     stray.getDiceButton().onClick();
     EXPECT_EQ (gestures.totalBegins(), 0) << "nothing reaches the processor";
+}
+
+TEST_F (MacroCardTest, WithoutTargetsTheStripeRingAndValueAreDimmed)
+{
+    harness.processor.setMacroValue (0, 0.8f, 1);
+    card.refresh();
+    const auto bare = card.createComponentSnapshot (card.getLocalBounds());
+
+    assign (1, 2, 0.5f);
+    const auto routed = card.createComponentSnapshot (card.getLocalBounds());
+
+    // The stripe: the accent at 0.35 over the card, against 0.9 once the macro drives something.
+    const auto accent = routed.getPixelAt (28, 13);
+    const auto dimmed = bare.getPixelAt (28, 13);
+    const auto ground = bare.getPixelAt (60, 8);
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    { return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()); };
+
+    EXPECT_GT (distance (dimmed, ground), 0);
+    EXPECT_GT (distance (accent, ground), distance (dimmed, ground) * 2);
+
+    // Hovering turns the border to the accent; it goes back on exit.
+    card.mouseEnter (lantern::test::mouseAt (card, { 5.0f, 5.0f }));
+    EXPECT_EQ (card.borderColour(), lantern::ui::palette::accentEmber.withAlpha (0.84f));
+    card.mouseExit (lantern::test::mouseAt (card, { -5.0f, -5.0f }));
+    EXPECT_EQ (card.borderColour(), lantern::ui::palette::borderHair.withAlpha (0.86f));
 }
 
 //==============================================================================
