@@ -253,7 +253,7 @@ TEST_F (VoiceScopeTest, GoesLiveWithinOneTickAndBackToThePreviewThreeTicksAfterT
     EXPECT_NEAR (scope.getSamples()[100], expectedPreview (VoiceScope::osc1, 100), 1.0e-6f);
 }
 
-TEST_F (VoiceScopeTest, PaintsLiveAndPreviewWithoutTouchingTheRing)
+TEST_F (VoiceScopeTest, PaintsTheLiveBadgeOnlyWhileLive)
 {
     VoiceScope scope (harness.processor);
     scope.setBounds (0, 0, 580, 204);
@@ -274,7 +274,7 @@ TEST_F (VoiceScopeTest, PaintsLiveAndPreviewWithoutTouchingTheRing)
 
     EXPECT_GT (differing, 50);
 
-    // A scope too small for its inner area paints only its well.
+    // A scope too small for an inner area paints only its well, without a trace or selector.
     scope.setBounds (0, 0, 12, 12);
     const auto tiny = scope.createComponentSnapshot (scope.getLocalBounds());
     EXPECT_EQ (tiny.getWidth(), 12);
