@@ -253,6 +253,42 @@ TEST_F (VoiceScopeTest, GoesLiveWithinOneTickAndBackToThePreviewThreeTicksAfterT
     EXPECT_NEAR (scope.getSamples()[100], expectedPreview (VoiceScope::osc1, 100), 1.0e-6f);
 }
 
+TEST_F (VoiceScopeTest, LiveGainSettlesToFillTheBandForQuietAndLoudNotes)
+{
+    struct Case
+    {
+        float outputDb;
+        bool expectBoost;
+    };
+
+    for (const auto& c : { Case { -36.0f, true }, Case { 6.0f, false } })
+    {
+        harness.setParameter ("outputGain", c.outputDb);
+        VoiceScope scope (harness.processor);
+        drainScope();
+        render (512, 57);
+
+        float peak = 0.0f;
+
+        for (int tick = 0; tick < 60; ++tick)
+        {
+            render (1024);
+            scope.timerCallback();
+            peak = 0.0f;
+            for (auto v : scope.getSamples())
+                peak = std::max (peak, std::abs (v));
+        }
+
+        ASSERT_FALSE (scope.isPreviewMode());
+        const auto expected = juce::jlimit (1.0f, 4.0f, 0.85f / peak);
+        EXPECT_NEAR (scope.getDisplayGain(), expected, expected * 0.1f) << c.outputDb << " dB, peak " << peak;
+        EXPECT_EQ (scope.getDisplayGain() > 1.5f, c.expectBoost) << c.outputDb << " dB, peak " << peak;
+
+        releaseNote (57);
+        harness.process (512);
+    }
+}
+
 TEST_F (VoiceScopeTest, PaintsTheLiveBadgeOnlyWhileLive)
 {
     VoiceScope scope (harness.processor);
