@@ -224,6 +224,8 @@ TEST_F (OscillatorCard, FollowModeDimsAndLocksOnlyTheSecondCard)
 
     card2->timerCallback();
     EXPECT_TRUE (card2->getSourceBadge().isVisible());
+    EXPECT_FALSE (card2->getSourceBadge().getBounds().intersects (card2->getTitle().getBounds()))
+        << "a badge the header has no room for stays off the title";
     EXPECT_EQ (card2->getSourceBadge().getLabel(), "OSC1");
     EXPECT_EQ (card2->getSourceBadge().getSourceId(), "osc1Follow");
 

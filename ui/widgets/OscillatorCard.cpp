@@ -92,6 +92,9 @@ OscCard::OscCard (LanternAudioProcessor& p, int index)
     sourceBadge->setDraggable (false);
     sourceBadge->setCompact (true);
     sourceBadge->setMuted (true);
+    // Card 2's header seldom has room for the badge, and a control without room keeps its old
+    // bounds: start from none, so a badge that never got a place is never drawn over the title.
+    sourceBadge->setBounds ({});
     addChildComponent (*sourceBadge);
 
     const auto n = juce::String (oscIndex);
