@@ -33,6 +33,7 @@ class EnvelopeGraph : public MatrixFixture
 public:
     EnvelopeGraph()
     {
+        lantern::ui::matrix::RoutingRegistry::setCurrent (&registry);
         row.setGraphOnly (true);
         row.setGraphHeightRange (44, 204);
         row.setBounds (0, 0, 388, 130);
@@ -54,6 +55,9 @@ public:
         row.mouseUp (mouseAt (row, to, {}, 1, from));
     }
 
+    ~EnvelopeGraph() override { lantern::ui::matrix::RoutingRegistry::setCurrent (nullptr); }
+
+    lantern::ui::matrix::RoutingRegistry registry;
     AdsrRow row { processor.getValueTreeState(), "ampAttack", "ampDecay", "ampSustain", "ampRelease" };
 };
 
@@ -262,8 +266,6 @@ TEST_F (EnvelopeGraph, AmpCardPlacesTitleGraphAndKnobs)
 
 TEST_F (EnvelopeGraph, AmpCardKnobsAreRoutableToTheirDestinations)
 {
-    lantern::ui::matrix::RoutingRegistry registry;
-    lantern::ui::matrix::RoutingRegistry::setCurrent (&registry);
     {
         AmpEnvelopePanel panel (processor.getValueTreeState(), processor);
         auto& envelope = panel.getEnvelope();
@@ -277,6 +279,5 @@ TEST_F (EnvelopeGraph, AmpCardKnobsAreRoutableToTheirDestinations)
             EXPECT_EQ (registry.knobs[i].destination, modDestinationIndexFor (juce::StringArray { "ampAttack", "ampDecay", "ampSustain", "ampRelease" }[(int) i]));
         }
     }
-    lantern::ui::matrix::RoutingRegistry::setCurrent (nullptr);
 }
 } // namespace
