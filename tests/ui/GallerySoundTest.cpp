@@ -5,6 +5,7 @@
 #include "support/Gallery.h"
 #include "ui/LookAndFeel.h"
 #include "ui/matrix/RoutingRegistry.h"
+#include "ui/widgets/FilterPanel.h"
 #include "ui/widgets/OscillatorCard.h"
 #include "ui/widgets/SoundPage.h"
 
@@ -41,6 +42,8 @@ TEST_F (GallerySound, WholePageAtDesignSize)
     set ("osc1DcwDepth", 0.7f);
     set ("osc2Wave", 2.0f);
     set ("osc2DcwDepth", 0.35f);
+    set ("filterCutoff", 1800.0f);
+    set ("filterReso", 0.45f);
     route (1, lfo1, 1, modDestinationIndexFor ("osc1Level"), 0.35f);
 
     SingleCanvasView page (processor);
@@ -54,6 +57,7 @@ TEST_F (GallerySound, WholePageAtDesignSize)
         page.getOscCard (i)->timerCallback();
     }
 
+    page.getFilterPanel()->getResponseStrip().refresh();
     const auto image = renderOnCanvas (page);
     EXPECT_TRUE (saveGalleryImage (image, "sound-page.png"));
     EXPECT_NE (image.getPixelAt (200, 200), image.getPixelAt (426, 200)) << "a card differs from the gutter";

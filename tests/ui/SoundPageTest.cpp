@@ -3,6 +3,7 @@
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/widgets/AmpEnvelopePanel.h"
+#include "ui/widgets/FilterPanel.h"
 #include "ui/widgets/OscillatorCard.h"
 #include "ui/widgets/SoundPage.h"
 
@@ -79,6 +80,14 @@ TEST_F (SoundPage, BuildsItsCardsWithTheirOscillatorsAndHeader)
     EXPECT_EQ (page->getHeader().getStatus(), "VOICE ARCHITECTURE");
     EXPECT_EQ (page->getProperties()[lantern::ui::hierarchyTierKey()].toString(), "secondary");
     EXPECT_EQ (page->getInset(), 0);
-    EXPECT_TRUE (page->getCoachAnchorBounds().isEmpty()) << "no filter panel, no anchor";
+}
+
+TEST_F (SoundPage, CoachAnchorIsTheCutoffKnobInPageCoordinates)
+{
+    page->setSize (1284, 688);
+    auto* filter = page->getFilterPanel();
+    ASSERT_NE (filter, nullptr);
+    EXPECT_EQ (page->getCoachAnchorBounds(), juce::Rectangle<int> (69, 576, 44, 96));
+    EXPECT_EQ (page->getCoachAnchorBounds(), filter->getCutoffKnob().getBoundsInParent() + filter->getPosition());
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "processor/LanternAudioProcessor.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/widgets/AmpEnvelopePanel.h"
+#include "ui/widgets/FilterPanel.h"
 #include "ui/widgets/OscillatorCard.h"
 
 #include <cmath>
@@ -43,7 +44,7 @@ SingleCanvasView::SingleCanvasView (LanternAudioProcessor& processor)
     detuneBar = makePlaceholder ("detuneBar");
     subCard = makePlaceholder ("subCard");
     noiseCard = makePlaceholder ("noiseCard");
-    filterPanel = makePlaceholder ("filterPanel");
+    filterPanel = std::make_unique<widgets::VoiceFilterPanel> (parameters, processor);
     ampEnvelopePanel = std::make_unique<widgets::AmpEnvelopePanel> (parameters, processor);
     driveCard = makePlaceholder ("driveCard");
     lfoCard = makePlaceholder ("lfoCard");
@@ -79,8 +80,10 @@ widgets::OscCard* SingleCanvasView::getOscCard (int index) const
 
 juce::Rectangle<int> SingleCanvasView::getCoachAnchorBounds() const
 {
-    // The filter panel with its cutoff anchor is not built yet; the tutorial falls back to no anchor.
-    return {};
+    if (filterPanel == nullptr)
+        return {};
+
+    return getLocalArea (filterPanel.get(), filterPanel->getCutoffAnchorBounds());
 }
 
 void SingleCanvasView::paint (juce::Graphics&)

@@ -12,6 +12,7 @@ namespace lantern::ui::widgets
 {
 class OscCard;
 class AmpEnvelopePanel;
+class VoiceFilterPanel;
 } // namespace lantern::ui::widgets
 
 namespace lantern::ui::views
@@ -33,6 +34,7 @@ public:
     primitives::PageHeader& getHeader() noexcept { return header; }
     widgets::OscCard* getOscCard (int index) const;
     widgets::AmpEnvelopePanel* getAmpEnvelopePanel() const noexcept { return ampEnvelopePanel.get(); }
+    widgets::VoiceFilterPanel* getFilterPanel() const noexcept { return filterPanel.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -44,7 +46,7 @@ private:
     std::unique_ptr<juce::Component> detuneBar;
     std::unique_ptr<juce::Component> subCard;
     std::unique_ptr<juce::Component> noiseCard;
-    std::unique_ptr<juce::Component> filterPanel;
+    std::unique_ptr<widgets::VoiceFilterPanel> filterPanel;
     std::unique_ptr<widgets::AmpEnvelopePanel> ampEnvelopePanel;
     std::unique_ptr<juce::Component> driveCard;
     std::unique_ptr<juce::Component> lfoCard;
