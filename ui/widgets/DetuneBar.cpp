@@ -1,5 +1,7 @@
 #include "ui/widgets/DetuneBar.h"
 
+#include "ui/widgets/OscillatorCard.h"
+
 #include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
 #include "ui/ValueText.h"
@@ -14,10 +16,6 @@ namespace lantern::ui::widgets
 {
 namespace
 {
-// The per-oscillator parameters the edit link keeps equal, as suffixes of "osc1" and "osc2".
-const char* const linkedSuffixes[] = { "Wave",       "DcwDepth", "DcwAttack", "DcwDecay",  "DcwSustain",
-                                       "DcwRelease", "Level",    "PulseWidth", "Semitone", "Fine" };
-
 // Detune conversions keep the pitch of a 440 Hz note.
 constexpr double referenceHz = 440.0;
 
@@ -219,7 +217,7 @@ void DetuneBar::addOscSyncListeners()
     linkedIds.clear();
 
     for (const auto* prefix : { "osc1", "osc2" })
-        for (const auto* suffix : linkedSuffixes)
+        for (const auto* suffix : oscParameterSuffixes)
             linkedIds.add (juce::String (prefix) + suffix);
 
     linkListener = wicker::widgets::AsyncParamListener::forComponentWithParameterId (

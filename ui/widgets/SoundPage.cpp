@@ -3,8 +3,13 @@
 #include "processor/LanternAudioProcessor.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/widgets/AmpEnvelopePanel.h"
+#include "ui/widgets/DetuneBar.h"
+#include "ui/widgets/DriveCard.h"
 #include "ui/widgets/FilterPanel.h"
+#include "ui/widgets/LfoCard.h"
+#include "ui/widgets/NoiseCard.h"
 #include "ui/widgets/OscillatorCard.h"
+#include "ui/widgets/SubCard.h"
 
 #include <cmath>
 
@@ -12,16 +17,6 @@ namespace lantern::ui::views
 {
 namespace
 {
-// Holds a card's place until the card itself exists.
-std::unique_ptr<juce::Component> makePlaceholder (const juce::String& name)
-{
-    auto frame = std::make_unique<wicker::widgets::SectionFrame>();
-    applyHierarchyTier (*frame, 2);
-    frame->setComponentID (name);
-    frame->setInterceptsMouseClicks (false, false);
-    return frame;
-}
-
 int roundHalfAway (double v)
 {
     return (int) std::round (v);
@@ -41,13 +36,13 @@ SingleCanvasView::SingleCanvasView (LanternAudioProcessor& processor)
     auto& parameters = processor.getValueTreeState();
     osc1Card = std::make_unique<widgets::OscCard> (processor, 1);
     osc2Card = std::make_unique<widgets::OscCard> (processor, 2);
-    detuneBar = makePlaceholder ("detuneBar");
-    subCard = makePlaceholder ("subCard");
-    noiseCard = makePlaceholder ("noiseCard");
+    detuneBar = std::make_unique<widgets::DetuneBar> (processor);
+    subCard = std::make_unique<widgets::SubCard> (processor);
+    noiseCard = std::make_unique<widgets::NoiseCard> (processor);
     filterPanel = std::make_unique<widgets::VoiceFilterPanel> (parameters, processor);
     ampEnvelopePanel = std::make_unique<widgets::AmpEnvelopePanel> (parameters, processor);
-    driveCard = makePlaceholder ("driveCard");
-    lfoCard = makePlaceholder ("lfoCard");
+    driveCard = std::make_unique<widgets::DriveCard> (parameters, processor);
+    lfoCard = std::make_unique<widgets::LfoCard> (parameters, processor);
 
     for (auto* card : getCards())
         if (card != nullptr)
