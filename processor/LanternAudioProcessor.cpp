@@ -138,23 +138,7 @@ void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     uiEvents.drain ([this] (const UiEvent& event) { handleUiEvent (event); });
 
-    for (size_t i = 0; i < macroValues.size(); ++i)
-    {
-        float source = 0.0f;
-
-        if (macroValueParameters[i] != nullptr)
-            source = macroValueParameters[i]->getValue();
-        else if (macroValueRaw[i] != nullptr)
-            source = macroValueRaw[i]->load (std::memory_order_relaxed);
-        else
-            continue;
-
-        const auto value = juce::jlimit (0.0f, 1.0f, source);
-        const auto forced = macroChanged[i].exchange (false);
-
-        if (forced || ! (std::abs (value - macroValues[i].load (std::memory_order_relaxed)) <= 1.0e-6f))
-            macroValues[i].store (value, std::memory_order_relaxed);
-    }
+    publishMacroValues();
 
     auto tempo = lfoSyncBpmValue != nullptr ? juce::jlimit (40.0f, 240.0f, lfoSyncBpmValue->load()) : 120.0f;
     auto songPosition = -1.0;
@@ -200,6 +184,29 @@ void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         const auto alpha = (float) juce::jlimit (0.005, 0.5, blockSeconds);
         const auto previous = cpuLoadPercent.load (std::memory_order_relaxed);
         cpuLoadPercent.store (previous + (load - previous) * alpha, std::memory_order_relaxed);
+    }
+}
+
+void LanternAudioProcessor::publishMacroValues() noexcept
+{
+    // A flag set by a state load forces the value through even when it moved by less than the
+    // threshold, so that the engine sees the loaded values in the first block.
+    for (size_t i = 0; i < macroValues.size(); ++i)
+    {
+        float source = 0.0f;
+
+        if (macroValueParameters[i] != nullptr)
+            source = macroValueParameters[i]->getValue();
+        else if (macroValueRaw[i] != nullptr)
+            source = macroValueRaw[i]->load (std::memory_order_relaxed);
+        else
+            continue;
+
+        const auto value = juce::jlimit (0.0f, 1.0f, source);
+        const auto forced = macroChanged[i].exchange (false);
+
+        if (forced || ! (std::abs (value - macroValues[i].load (std::memory_order_relaxed)) <= 1.0e-6f))
+            macroValues[i].store (value, std::memory_order_relaxed);
     }
 }
 

@@ -132,8 +132,6 @@ public:
     std::atomic<int> activeView { 0 };             // the editor's page, 0..4
     std::atomic<int> canvasDisclosure { 0 };
 
-    static constexpr int currentStateVersion = 2;
-
 private:
     void timerCallback() override;
 
@@ -151,6 +149,7 @@ private:
                            const juce::MidiBuffer& midi, juce::AudioBuffer<float>& buffer);
     void applySequencerEvent (const SequencerEvent& event);
     void updateSequencerSettings() noexcept;
+    void publishMacroValues() noexcept;
 
     struct DirtyTracker final : juce::AudioProcessorValueTreeState::Listener
     {

@@ -34,7 +34,9 @@ const clap_plugin_descriptor_t* CLAP_ABI getPluginDescriptor (const clap_plugin_
 
 const clap_plugin_t* CLAP_ABI createPlugin (const clap_plugin_factory_t*, const clap_host_t* host, const char* pluginId)
 {
-    if (host == nullptr || pluginId == nullptr || std::strcmp (pluginId, descriptor.id) != 0)
+    // Hosts of the 0.x drafts speak an incompatible ABI.
+    if (host == nullptr || host->clap_version.major < 1 || pluginId == nullptr
+        || std::strcmp (pluginId, descriptor.id) != 0)
         return nullptr;
 
     // Owned by the host from here on; clap_plugin.destroy deletes it.

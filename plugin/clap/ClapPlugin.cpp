@@ -84,6 +84,8 @@ float ClapPlugin::Parameter::toNormalised (double plain) const noexcept
 // loads), so that those writes are not echoed back to the host as changes made in the plug-in.
 // Thread ids in atomics rather than a thread_local flag: the first touch of a thread_local in a
 // dlopen'ed module allocates its storage, which must not happen on the audio thread.
+static_assert (std::atomic<std::thread::id>::is_always_lock_free, "the audio thread must not take a lock to mark its writes");
+
 class ClapPlugin::ScopedHostChange
 {
 public:
@@ -290,6 +292,7 @@ bool ClapPlugin::init()
         return false;
 
     hostParams = hostExtension<clap_host_params_t> (host, CLAP_EXT_PARAMS);
+    hostState = hostExtension<clap_host_state_t> (host, CLAP_EXT_STATE);
     hostLatency = hostExtension<clap_host_latency_t> (host, CLAP_EXT_LATENCY);
     hostGui = hostExtension<clap_host_gui_t> (host, CLAP_EXT_GUI);
     hostLog = hostExtension<clap_host_log_t> (host, CLAP_EXT_LOG);
@@ -350,7 +353,10 @@ bool ClapPlugin::activate (double rate, uint32_t, uint32_t maxFrames)
 
     scratch.setSize (numOutputChannels, maxFramesPerBlock);
     scratch.clear();
-    chunkBuffer.setSize (numOutputChannels, maxFramesPerBlock);
+
+    // The chunk buffer only ever refers to other memory; making it do so here frees anything it
+    // owned on this thread rather than in the first process call.
+    chunkBuffer.setDataToReferTo (scratch.getArrayOfWritePointers(), numOutputChannels, maxFramesPerBlock);
     midi.ensureSize ((std::size_t) (maxMidiEventsPerChunk * bytesPerMidiEvent));
     midi.clear();
     midiEventsInChunk = 0;
@@ -383,6 +389,11 @@ bool ClapPlugin::startProcessing() noexcept
 void ClapPlugin::stopProcessing() noexcept
 {
     processing.store (false);
+
+    // Edits queued for a block that will not come now wait for a flush, which only the main
+    // thread may ask for.
+    if (outgoingPending.load())
+        notifyOnMainThread (requestFlush);
 }
 
 void ClapPlugin::reset() noexcept
@@ -597,6 +608,7 @@ void ClapPlugin::applyParameterValue (const clap_event_param_value_t& event) noe
 void ClapPlugin::drainOutgoing (const clap_output_events_t* out) noexcept
 {
     flushRequested.store (false);
+    outgoingPending.store (false);
 
     ParameterEvent event;
 
@@ -784,11 +796,11 @@ void ClapPlugin::queueOutgoing (const ParameterEvent& event)
     if (! outgoing.push (event))
     {
         // The host missed changes; it reads every value again instead.
-        if (! rescanValuesRequested.exchange (true) && host != nullptr && host->request_callback != nullptr)
-            host->request_callback (host);
-
+        notifyOnMainThread (rescanValues);
         return;
     }
+
+    outgoingPending.store (true);
 
     // While processing, the next block delivers the event; otherwise the host is asked for a flush
     // (not from the audio thread, where request_flush must not be called).
@@ -804,12 +816,49 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetai
     // Latency may change only while the host activates the plug-in; later changes need a restart.
     if (details.latencyChanged && active.load() && ! activating && host != nullptr && host->request_restart != nullptr)
         host->request_restart (host);
+
+    std::uint32_t notifications = 0;
+
+    if (details.parameterInfoChanged)
+        notifications |= rescanInfo;
+
+    if (details.programChanged)
+        notifications |= rescanValues | markDirty;
+
+    if (details.nonParameterStateChanged)
+        notifications |= markDirty;
+
+    if (notifications != 0)
+        notifyOnMainThread (notifications);
+}
+
+void ClapPlugin::notifyOnMainThread (std::uint32_t notifications)
+{
+    const auto before = pendingNotifications.fetch_or (notifications);
+
+    if ((before & notifications) != notifications && host != nullptr && host->request_callback != nullptr)
+        host->request_callback (host);
 }
 
 void ClapPlugin::onMainThread()
 {
-    if (rescanValuesRequested.exchange (false) && hostParams != nullptr && hostParams->rescan != nullptr)
-        hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    const auto notifications = pendingNotifications.exchange (0);
+
+    if (hostParams != nullptr && hostParams->rescan != nullptr)
+    {
+        if ((notifications & rescanInfo) != 0)
+            hostParams->rescan (host, CLAP_PARAM_RESCAN_INFO | CLAP_PARAM_RESCAN_TEXT);
+
+        if ((notifications & rescanValues) != 0)
+            hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+    }
+
+    if ((notifications & markDirty) != 0 && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (host);
+
+    if ((notifications & requestFlush) != 0 && outgoingPending.load() && ! processing.load()
+        && hostParams != nullptr && hostParams->request_flush != nullptr)
+        hostParams->request_flush (host);
 }
 
 //==============================================================================

@@ -24,7 +24,10 @@ clap_id parameterIdFor (const juce::AudioProcessorParameter& parameter);
 //
 // Threads: construction, init, destroy, activate, deactivate, state, GUI and the parameter queries
 // run on the host's main thread, which is also JUCE's message thread. process, reset and flush
-// (while active) run on the audio thread; they neither allocate nor lock.
+// (while active) run on the audio thread; they allocate nothing and take no lock of their own.
+// Host automation reaches the processor through setValueNotifyingHost, as in JUCE's own wrappers,
+// so that the parameter tree and its listeners see it; JUCE guards each parameter's listener list
+// with a lock, contended only while a listener is being added or removed.
 class ClapPlugin final : private juce::AudioProcessorListener
 {
 public:
@@ -122,6 +125,7 @@ private:
 
     const clap_host_t* host = nullptr;
     const clap_host_params_t* hostParams = nullptr;
+    const clap_host_state_t* hostState = nullptr;
     const clap_host_latency_t* hostLatency = nullptr;
     const clap_host_gui_t* hostGui = nullptr;
     const clap_host_log_t* hostLog = nullptr;
@@ -141,7 +145,20 @@ private:
 
     ParameterEventQueue<4096> outgoing;
     std::atomic<bool> flushRequested { false };
-    std::atomic<bool> rescanValuesRequested { false };
+    std::atomic<bool> outgoingPending { false };
+
+    // Host notifications that must come from the main thread, collected from any thread and sent
+    // from on_main_thread.
+    enum PendingNotification : std::uint32_t
+    {
+        rescanValues = 1u << 0,
+        rescanInfo = 1u << 1,
+        markDirty = 1u << 2,
+        requestFlush = 1u << 3,
+    };
+
+    std::atomic<std::uint32_t> pendingNotifications { 0 };
+    void notifyOnMainThread (std::uint32_t notifications);
 
     std::atomic<bool> active { false };
     std::atomic<bool> processing { false };

@@ -177,6 +177,10 @@ TEST (ClapModule, ExportsOnlyTheEntryWithOneDescribedPlugin)
 
     TestHost host;
     EXPECT_EQ (module.factory->create_plugin (module.factory, host.get(), "com.example.other"), nullptr);
+
+    auto draftHost = *host.get();
+    draftHost.clap_version = { 0, 19, 0 };
+    EXPECT_EQ (module.factory->create_plugin (module.factory, &draftHost, "com.sorrelharbor.lantern"), nullptr);
 }
 
 TEST (ClapInstance, DrivesJuceThroughTheHostsTimerAndDescriptors)
@@ -282,7 +286,8 @@ TEST (ClapParams, IdsAreUniqueAndEqualToJuceVst3Ids)
     // The formula itself, on IDs of known hash (String::hashCode of JUCE 7.0.5).
     EXPECT_EQ (vst3ParameterId ("a"), 97u);
     EXPECT_EQ (vst3ParameterId ("ab"), 97u * 31u + 98u);
-    EXPECT_EQ (vst3ParameterId ("macro1Value"), [] { std::uint32_t h = 0; for (char c : std::string ("macro1Value")) h = h * 31u + (unsigned char) c; return h & 0x7fffffffu; }());
+    EXPECT_EQ (vst3ParameterId ("macro1Value"), 1447799436u);   // sign bit cleared
+    EXPECT_EQ (vst3ParameterId ("osc1Wave"), 2044354347u);
 
     double unused = 0;
     EXPECT_FALSE (instance.params->get_value (instance.plugin, 0xffffffffu, &unused));
@@ -417,14 +422,11 @@ Render renderNote (PluginInstance& instance, std::uint32_t blockSize, std::uint3
             process.in_events = events.input();
             process.out_events = out.output();
 
-            clap_process_status status;
+            clap_process_status status = CLAP_PROCESS_ERROR;
 
-            if (block == 0)
             {
-                status = instance.plugin->process (instance.plugin, &process);
-            }
-            else
-            {
+                // Every block counts, the first included: a host's audio thread is never the
+                // place for a first-time allocation.
                 const AllocationCounter counter;
                 status = instance.plugin->process (instance.plugin, &process);
                 render.allocations += counter.allocations();
@@ -466,6 +468,17 @@ TEST (ClapProcess, RendersANoteOnTheAudioThreadAtEveryBlockSize)
         PluginInstance instance;
         ASSERT_TRUE (instance.activate (48000.0, 512));
 
+        if (blockSize == 1)
+        {
+            // The counter must see allocations made inside the module, or a count of 0 means
+            // nothing. Saving a state allocates there; the stream here discards without allocating.
+            clap_ostream_t discard {};
+            discard.write = [] (const clap_ostream_t*, const void*, std::uint64_t size) { return (std::int64_t) size; };
+            const AllocationCounter counter;
+            ASSERT_TRUE (instance.state->save (instance.plugin, &discard));
+            ASSERT_GT (counter.allocations(), 0u) << "allocations inside the plug-in are not counted";
+        }
+
         const auto render = renderNote (instance, blockSize, totalFrames);
         EXPECT_EQ (render.errors, 0);
         EXPECT_EQ (render.allocations, 0u) << "process allocated";
@@ -479,18 +492,14 @@ TEST (ClapProcess, RendersANoteOnTheAudioThreadAtEveryBlockSize)
         levels.push_back (rms (render.left, 0, totalFrames / 2));
     }
 
-    // Until the synthesis engine is in place the processor is silent; once any block size sounds,
-    // every block size must, at a comparable level.
+    // The init sound must be heard at every block size, at a comparable level: a block size that
+    // loses notes or drops samples shows up as silence or as a level far from the others.
     const auto loudest = *std::max_element (levels.begin(), levels.end());
-
-    if (loudest < 1.0e-4)
-    {
-        std::cout << "[ note     ] the processor is silent: audibility not checked\n";
-        return;
-    }
+    EXPECT_GT (loudest, 1.0e-3) << "the note is not audible";
 
     for (const auto level : levels)
-        EXPECT_GT (level, loudest * 0.25);
+        EXPECT_GT (level, loudest * 0.5) << "levels at block sizes 1, 17, 64, 512: " << levels[0] << ", "
+                                         << levels[1] << ", " << levels[2] << ", " << levels[3];
 }
 
 TEST (ClapProcess, RefusesToProcessOutsideItsActivation)

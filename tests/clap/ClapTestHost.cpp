@@ -71,6 +71,9 @@ TestHost::TestHost() : mainThread (std::this_thread::get_id())
     {
         if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
             ++from (h).valueRescans;
+
+        if ((flags & CLAP_PARAM_RESCAN_INFO) != 0)
+            ++from (h).infoRescans;
     };
     params.clear = [] (const clap_host_t*, clap_id, clap_param_clear_flags) {};
     params.request_flush = [] (const clap_host_t* h)

@@ -39,6 +39,7 @@ public:
     std::atomic<int> callbackRequests { 0 };
     std::atomic<int> restartRequests { 0 };
     int valueRescans = 0;
+    int infoRescans = 0;
     int latencyChanges = 0;
     int dirtyMarks = 0;
     std::vector<std::string> logMessages;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 using namespace lantern::clap_test;
 
@@ -100,8 +101,14 @@ public:
     double getTailLengthSeconds() const override { return 0.5; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        auto* editor = new juce::GenericAudioProcessorEditor (*this);
+        editor->setSize (300, 200);
+        return editor;
+    }
+
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -321,6 +328,14 @@ TEST_F (ClapWrapper, EditorChangesReachTheHostAsGestureAndValueEvents)
     EXPECT_EQ (process (none, 64), CLAP_PROCESS_CONTINUE);
     ASSERT_EQ (out.events.size(), 3u);
     EXPECT_NEAR (out.events[1].value, 7000.0, 0.5);
+
+    // Processing stops with an edit still queued: the main thread asks the host for a flush.
+    edit (8000.0f);
+    plugin->stop_processing (plugin);
+    EXPECT_EQ (host.flushRequests.load(), 1) << "request_flush from the audio thread";
+    EXPECT_EQ (host.callbackRequests.load(), 1);
+    plugin->on_main_thread (plugin);
+    EXPECT_EQ (host.flushRequests.load(), 2);
 }
 
 TEST_F (ClapWrapper, ChangesFromTheHostAreNotEchoedBack)
@@ -529,13 +544,117 @@ TEST_F (ClapWrapper, ProcessAllocatesNothing)
         events.noteOff (300, 60);
         events.input();
 
+        // The first block counts too: the recording processor allocates nothing, so anything
+        // counted is the wrapper's.
         const lantern::test::AllocationGuard guard;
         EXPECT_EQ (process (events, 512, &transport), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ (guard.allocations(), 0u) << "block " << block;
+    }
+}
 
-        if (block > 0)
-        {
-            EXPECT_EQ (guard.allocations(), 0u) << "block " << block;
-        }
+TEST_F (ClapWrapper, ProcessesEventsWhenTheHostGivesFewerChannels)
+{
+    activate();
+
+    struct Case
+    {
+        const char* what;
+        std::uint32_t outputPorts, channels;
+    };
+
+    const Case cases[] = { { "no output port", 0, 0 }, { "mono buffer", 1, 1 }, { "no channel pointers", 1, 0 } };
+    double steps = 2.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::fill (left.begin(), left.end(), 0.0f);
+        float* channels[] = { left.data(), nullptr };
+        clap_audio_buffer_t output {};
+        output.data32 = c.channels > 0 ? channels : nullptr;
+        output.channel_count = c.channels;
+
+        EventList events;
+        events.paramValue (0, idOf ("steps"), ++steps);
+        events.noteOn (3, 60, 1.0);
+
+        clap_process_t data {};
+        data.frames_count = 64;
+        data.audio_outputs = c.outputPorts > 0 ? &output : nullptr;
+        data.audio_outputs_count = c.outputPorts;
+        data.in_events = events.input();
+        data.out_events = out.output();
+
+        processor->midi.clear();
+        EXPECT_EQ (plugin->process (plugin, &data), CLAP_PROCESS_CONTINUE);
+        EXPECT_EQ (value ("steps"), steps);
+        EXPECT_EQ (processor->midi.size(), 1u);
+        EXPECT_EQ (left[0], c.channels > 0 ? 0.25f : 0.0f);
+    }
+}
+
+TEST_F (ClapWrapper, EditorSizeFollowsTheEditorAndTheHostScale)
+{
+    const auto* gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
+    ASSERT_NE (gui, nullptr);
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+
+    const auto size = [&]
+    {
+        std::uint32_t width = 0, height = 0;
+        EXPECT_TRUE (gui->get_size (plugin, &width, &height));
+        return std::make_pair (width, height);
+    };
+
+    EXPECT_EQ (size(), std::make_pair (300u, 200u));
+
+    ASSERT_TRUE (gui->set_scale (plugin, 2.0));
+    EXPECT_EQ (size(), std::make_pair (600u, 400u));
+
+    // The editor resizing itself (its own zoom setting) asks the host for the scaled size.
+    auto* editor = processor->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (400, 250);
+    EXPECT_EQ (size(), std::make_pair (800u, 500u));
+    ASSERT_FALSE (host.resizeRequests.empty());
+    EXPECT_EQ (host.resizeRequests.back(), std::make_pair (800u, 500u));
+
+    gui->destroy (plugin);
+    EXPECT_EQ (processor->getActiveEditor(), nullptr) << "the editor outlived destroy";
+}
+
+TEST_F (ClapWrapper, ProcessorNoticesReachTheHostFromTheMainThread)
+{
+    using Details = juce::AudioProcessorListener::ChangeDetails;
+
+    struct Case
+    {
+        const char* what;
+        Details details;
+        int valueRescans, infoRescans, dirtyMarks;
+    };
+
+    const Case cases[] = {
+        { "non-parameter state", Details().withNonParameterStateChanged (true), 0, 0, 1 },
+        { "program", Details().withProgramChanged (true), 1, 0, 1 },
+        { "parameter info", Details().withParameterInfoChanged (true), 0, 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        host.valueRescans = host.infoRescans = host.dirtyMarks = 0;
+        host.callbackRequests = 0;
+
+        // From another thread, as a host thread loading a program would.
+        std::thread ([&] { processor->updateHostDisplay (c.details); }).join();
+        EXPECT_EQ (host.callbackRequests.load(), 1);
+        EXPECT_EQ (host.dirtyMarks, 0) << "host called before its main thread came round";
+
+        plugin->on_main_thread (plugin);
+        EXPECT_EQ (host.valueRescans, c.valueRescans);
+        EXPECT_EQ (host.infoRescans, c.infoRescans);
+        EXPECT_EQ (host.dirtyMarks, c.dirtyMarks);
     }
 }
 
@@ -544,7 +663,7 @@ TEST_F (ClapWrapper, AnOverflowingChangeQueueAsksTheHostToRescanValues)
     for (int i = 0; i < 5000; ++i)
         processor->steps->setValueNotifyingHost ((float) (i % 16) / 15.0f);
 
-    EXPECT_GE (host.callbackRequests.load(), 1);
+    EXPECT_EQ (host.callbackRequests.load(), 1);
     plugin->on_main_thread (plugin);
     EXPECT_EQ (host.valueRescans, 1);
 }
@@ -559,4 +678,94 @@ TEST_F (ClapWrapper, ReportsALatencyChangedDuringActivation)
     plugin->deactivate (plugin);
     ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 256));
     EXPECT_EQ (host.latencyChanges, 1) << "an unchanged latency reported again";
+}
+
+//==============================================================================
+// The same wrapper around Lantern's own processor, as the module builds it.
+namespace
+{
+juce::AudioProcessor* lastLantern = nullptr;
+
+juce::AudioProcessor* createLantern()
+{
+    lastLantern = createPluginFilter();
+    return lastLantern;
+}
+
+juce::RangedAudioParameter* lanternParameter (const char* parameterId)
+{
+    for (auto* parameter : lastLantern->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->getParameterID() == parameterId)
+            return ranged;
+
+    return nullptr;
+}
+} // namespace
+
+TEST (ClapWrapperAroundLantern, EditsReachTheHostAndLoadedStatesStayQuiet)
+{
+    TestHost host;
+    const auto* plugin = (new lantern::clap::ClapPlugin (host.get(), &testDescriptor, createLantern))->getClapPlugin();
+    ASSERT_TRUE (plugin->init (plugin));
+
+    const auto* params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+    const auto* state = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+    ASSERT_EQ (params->count (plugin), 361u);
+
+    // A macro edit as a knob makes it, bracketed by its gesture.
+    auto* macro = lanternParameter ("macro1Value");
+    ASSERT_NE (macro, nullptr);
+    macro->beginChangeGesture();
+    macro->setValueNotifyingHost (0.625f);
+    macro->endChangeGesture();
+    EXPECT_EQ (host.flushRequests.load(), 1);
+
+    OutputEvents edits;
+    EventList none;
+    params->flush (plugin, none.input(), edits.output());
+    ASSERT_EQ (edits.events.size(), 3u);
+    EXPECT_EQ (edits.events[0].type, CLAP_EVENT_PARAM_GESTURE_BEGIN);
+    EXPECT_EQ (edits.events[1].type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ (edits.events[2].type, CLAP_EVENT_PARAM_GESTURE_END);
+
+    for (const auto& event : edits.events)
+        EXPECT_EQ (event.paramId, idOf ("macro1Value"));
+
+    EXPECT_NEAR (edits.events[1].value, macro->convertFrom0to1 (0.625f), 1e-6);
+
+    // Save, then load the saved state back: loaded values are no edits, now or once the message
+    // loop has run.
+    struct Sink { juce::MemoryBlock block; } sink;
+    clap_ostream_t out {};
+    out.ctx = &sink;
+    out.write = [] (const clap_ostream_t* s, const void* buffer, std::uint64_t size) -> std::int64_t
+    {
+        static_cast<Sink*> (s->ctx)->block.append (buffer, (std::size_t) size);
+        return (std::int64_t) size;
+    };
+    ASSERT_TRUE (state->save (plugin, &out));
+
+    macro->setValueNotifyingHost (0.0f);
+    params->flush (plugin, none.input(), edits.output());
+    edits.events.clear();
+
+    struct Source { const juce::MemoryBlock& block; std::size_t position = 0; } source { sink.block };
+    clap_istream_t in {};
+    in.ctx = &source;
+    in.read = [] (const clap_istream_t* s, void* buffer, std::uint64_t size) -> std::int64_t
+    {
+        auto& src = *static_cast<Source*> (s->ctx);
+        const auto n = std::min<std::uint64_t> (size, src.block.getSize() - src.position);
+        std::memcpy (buffer, static_cast<const char*> (src.block.getData()) + src.position, n);
+        src.position += n;
+        return (std::int64_t) n;
+    };
+    ASSERT_TRUE (state->load (plugin, &in));
+    EXPECT_NEAR (macro->getValue(), 0.625f, 1e-6f);
+    host.pump (plugin, std::chrono::milliseconds (100));
+
+    params->flush (plugin, none.input(), edits.output());
+    EXPECT_TRUE (edits.events.empty()) << edits.events.size() << " loaded values sent back as edits";
+
+    plugin->destroy (plugin);
 }

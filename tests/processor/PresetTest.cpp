@@ -17,26 +17,6 @@ float peakOf (const juce::AudioBuffer<float>& buffer)
     return peak;
 }
 
-// Plays the init preset with some parameters changed and returns the peak of a short note.
-float probePeak (ProcessorHarness& host, std::initializer_list<std::pair<const char*, double>> changes)
-{
-    auto document = lantern::presets::loadEmbeddedPreset ("init_clean.xml");
-    for (const auto& [id, value] : changes)
-        paramElement (*document, id)->setAttribute ("value", value);
-
-    host.processor.applyPresetState (*document);
-    juce::MidiBuffer on;
-    on.addEvent (juce::MidiMessage::noteOn (1, 48, 1.0f), 0);
-    float peak = peakOf (host.process (512, on));
-    for (int i = 0; i < 40; ++i)
-        peak = std::max (peak, peakOf (host.process (512)));
-
-    juce::MidiBuffer panic;
-    panic.addEvent (juce::MidiMessage::allSoundOff (1), 0);
-    host.process (512, panic);
-    return peak;
-}
-
 bool allFinite (const juce::AudioBuffer<float>& buffer)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -151,14 +131,6 @@ TEST (Preset, EveryFactoryPresetPlaysFinitelyAndFallsSilent)
     constexpr int block = 512;
     constexpr int blocksPerSecond = 48000 / block;
 
-    // Audibility is checked once the voice sounds with its noise source, and the level once the
-    // master chain holds a hot signal under the limiter's ceiling; until the engine is complete
-    // the probes say which of the two can be asked of every preset.
-    const bool engineSounds = probePeak (host, {}) > 1.0e-3f
-                           && probePeak (host, { { "osc1Level", -90.0 }, { "noiseLevel", 0.0 } }) > 1.0e-3f;
-    const bool limiterHolds = probePeak (host, { { "osc1Level", 6.0 }, { "drive", 24.0 }, { "driveGain", 24.0 },
-                                                 { "outputGain", 6.0 } }) <= 0.98f;
-
     for (int program = 0; program < p.getNumPrograms(); ++program)
     {
         p.setCurrentProgram (program);
@@ -206,11 +178,8 @@ TEST (Preset, EveryFactoryPresetPlaysFinitelyAndFallsSilent)
         EXPECT_TRUE (finite) << name;
         EXPECT_GE (quietBlocks, blocksPerSecond / 2) << name << " still sounds 20 s after release";
 
-        if (engineSounds)
-            EXPECT_GT (peak, 1.0e-3f) << name << " is inaudible";
-
-        if (limiterHolds)
-            EXPECT_LE (peak, juce::Decibels::decibelsToGain (plainValue (p, "limiterCeilingDb")) * 1.01f)
-                << name << " exceeds the limiter ceiling";
+        EXPECT_GT (peak, 1.0e-3f) << name << " is inaudible";
+        EXPECT_LE (peak, juce::Decibels::decibelsToGain (plainValue (p, "limiterCeilingDb")) * 1.01f)
+            << name << " exceeds the limiter ceiling";
     }
 }

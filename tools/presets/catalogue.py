@@ -4,6 +4,9 @@ Each sound is a dict of parameter overrides on top of the layout defaults (choic
 from the small helpers below so that a preset reads as a recipe. Patterns are written relative to
 the pattern root (60): "0" plays the root, "12a" an accented octave, "7t" a tied fifth, "." rests,
 and "@0.9" sets a step's velocity.
+
+Matrix depths are fractions of each destination's span: 1.0 on "pitch" or "cutoff" is 48 semitones,
+on a level 60 dB, on "lfo1 rate" 20 Hz; vibrato therefore wants depths around 0.01.
 """
 
 import parameters
@@ -197,7 +200,7 @@ def pad(wave="ressaw", attack=1.2, release=2.5, cutoff=3200, width=0.8):
 def perc(wave="halfsine", decay=0.12, cutoff=6000, noise_db=-90.0, pitch=0.4):
     return mix(osc1(wave, dcw=0.6), dcw1(0.001, decay * 0.6, 0.0, 0.05), noise(noise_db, "white"),
                filt("state", cutoff, 0.2, env=24, d=decay, s=0.0, r=0.05), amp(0.001, decay, 0.0, decay * 0.8),
-               route(2, "filter env", ("pitch", pitch)), {"phaseMode": "1st"}, out(-7))
+               route(2, "filter env", ("pitch", pitch)), out(-7))
 
 
 def pattern_voice(cutoff=900, reso=0.5, env=24.0, decay=0.2):
@@ -367,9 +370,9 @@ CATEGORIES = [
                "lead, wide, saw, delay", mix(lead("saw", 6000, 0.15, 0.06, 9), wide(0.9, 9), reverb(0.7, 0.22)), flagship=True),
         Preset("ladder_solo.xml", "ladder solo", "square through a resonant ladder with vibrato on the mod wheel · solo lead",
                "lead, solo, ladder, vibrato", mix(lead("square", 3000, 0.4, 0.08, 4), lfo(5.5, 0.0), route(2, "mod wheel", ("lfo1 depth", 0.6)),
-                                                  route(3, "lfo 1", ("pitch", 0.04)))),
+                                                  route(3, "lfo 1", ("pitch", 0.008)))),
         Preset("sync_sweep.xml", "sync sweep", "hard-synced oscillator swept by the filter envelope · sync lead",
-               "lead, sync, sweep, bright", mix(lead("saw", 7000, 0.2, 0.03, 0), {"syncOsc2": True, "osc2Semitone": 7}, route(2, "filter env", ("osc2 detune", 0.6)))),
+               "lead, sync, sweep, bright", mix(lead("saw", 7000, 0.2, 0.03, 0), {"syncOsc2": True, "osc2Semitone": 7}, route(2, "filter env", ("osc2 semi", 0.8)))),
         Preset("whistle_flute.xml", "whistle flute", "breathy sine-like pd with noise and slow vibrato · flute",
                "lead, flute, breathy, soft", mix(osc1("halfsine", dcw=0.15), noise(-34, "pink", 0.3), filt("state", 4500, 0.1), amp(0.06, 0.3, 0.9, 0.3),
                                                  lfo(5.0, 0.3, "sine"), route(2, "lfo 1", ("pitch", 0.02)), reverb(0.6, 0.25), glide(0.04), out(-9))),
@@ -439,7 +442,7 @@ CATEGORIES = [
         Preset("pwm_sequencer.xml", "pwm sequencer", "slow pwm pad with lfo on both pulse widths · classic string machine",
                "pad, pwm, strings, warm", mix(pad("pwm", 0.6, 1.5, 4000), lfo(0.5, 0.6, "tri"), route(2, "lfo 1", ("osc1 pw", 0.4), ("osc2 pw", -0.4)))),
         Preset("tape_warble.xml", "tape warble", "drifting pad with random pitch wobble and soft crush · worn tape",
-               "pad, tape, warble, lo-fi", mix(pad("saw", 0.8, 2.0, 2400), {"oscDrift": 0.7}, route(2, "smooth random", ("pitch", 0.03)), crush(12, 16000, 0.2), eq(-3)), flagship=True),
+               "pad, tape, warble, lo-fi", mix(pad("saw", 0.8, 2.0, 2400), {"oscDrift": 0.7}, route(2, "smooth random", ("pitch", 0.006)), crush(12, 16000, 0.2), eq(-3)), flagship=True),
         Preset("horror_ringmod.xml", "horror ringmod", "ring-modulated drone with detuned intervals · unsettling",
                "texture, horror, ring, dark", mix(pad("restrapezoid", 2.0, 3.0, 2000), osc2("saw", level=-3, semi=6, fine=13), {"mode": "ring"}, reverb(0.9, 0.35))),
         Preset("pure_drone.xml", "pure drone", "quiet sine-like drone with slow drift and deep plate",
