@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "support/ScratchHome.h"
 
 using lantern::test::ProcessorHarness;
 
@@ -63,6 +64,7 @@ TEST (ProcessorCore, ProgramNamesAreNeverEmpty)
 
 TEST (ProcessorCore, EditorIsTheFixedDesignSize)
 {
+    const lantern::test::ScratchHome home;
     ProcessorHarness host;
     std::unique_ptr<juce::AudioProcessorEditor> editor (host.processor.createEditor());
     ASSERT_NE (editor, nullptr);

@@ -194,3 +194,53 @@ TEST (BipolarBar, SetValueClampsWithoutCallbackAndNotifyOnlyOnChange)
     EXPECT_EQ (calls, 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F (EditableBipolarBar, TypedPercentCommitsOneEditAndBadTextOnlyCloses)
+{
+    struct Case
+    {
+        float start;
+        const char* initialText;
+        const char* typed;
+        float expected;
+        int edits;
+    };
+
+    const Case cases[] = {
+        { 0.0f, "0", "40", 0.4f, 1 },
+        { -0.25f, "-25", "-100", -1.0f, 1 },
+        { 0.35f, "+35", "250", 1.0f, 1 },
+        { 0.35f, "+35", "loud", 0.35f, 0 },
+    };
+
+    const auto readout = bar.getValueTextBox().getCentre().toFloat();
+
+    for (const auto& c : cases)
+    {
+        bar.setValue (c.start);
+        starts = ends = 0;
+        bar.mouseDoubleClick (mouseAt (bar, readout, {}, 2));
+
+        auto* editor = bar.getInlineEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getText(), c.initialText);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (260, 0, 44, 44));
+
+        editor->setText (c.typed, false);
+        editor->onReturnKey();
+
+        EXPECT_EQ (bar.getInlineEditor(), nullptr) << c.typed;
+        EXPECT_FLOAT_EQ (bar.getValue(), c.expected) << c.typed;
+        EXPECT_EQ (starts, c.edits) << c.typed;
+        EXPECT_EQ (ends, c.edits) << c.typed;
+    }
+
+    bar.mouseDoubleClick (mouseAt (bar, readout, {}, 2));
+    ASSERT_NE (bar.getInlineEditor(), nullptr);
+    bar.getInlineEditor()->onEscapeKey();
+    EXPECT_EQ (bar.getInlineEditor(), nullptr);
+    EXPECT_FLOAT_EQ (bar.getValue(), 0.35f);
+}
+} // namespace

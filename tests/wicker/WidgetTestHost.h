@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+#include <dlfcn.h>
+
 namespace juce
 {
 // JUCE's own message-loop step (juce_events); pumping it lets posted messages arrive in a test.
@@ -86,6 +88,18 @@ private:
     void parameterValueChanged (int, float) override { ++changes; }
     void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
 };
+
+// Without a window manager some window properties JUCE sets name atoms that do not exist; Xlib's
+// default handler would end the test process over them.
+inline void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
 
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = {},
                                  int clicks = 1, juce::Point<float> downPos = { -1.0f, -1.0f })

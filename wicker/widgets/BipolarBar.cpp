@@ -3,6 +3,7 @@
 #include "compat/JuceCompat.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/InlineValueEditor.h"
 
 namespace wicker::widgets
 {
@@ -194,6 +195,51 @@ void BipolarBar::focusLost (FocusChangeType) { repaint(); }
 
 void BipolarBar::beginInlineEdit()
 {
+    inline_value_editor::Config config;
+    const auto percent = juce::roundToInt (value * 100.0f);
+    config.text = percent == 0 ? juce::String ("0") : juce::String::formatted ("%+d", percent);
+    config.font = typography::font (typography::TextStyle::value);
+    config.justification = juce::Justification::centredLeft;
+
+    juce::Component::SafePointer<BipolarBar> safe (this);
+
+    config.onCommit = [safe] (const juce::String& text)
+    {
+        auto* bar = safe.getComponent();
+
+        if (bar == nullptr)
+            return;
+
+        if (const auto typed = parseValueText (text, -100.0, 100.0); typed.ok)
+        {
+            if (bar->onDragStart)
+                bar->onDragStart();
+
+            if (safe != nullptr)
+                bar->setValueAndNotify ((float) typed.value * 0.01f);
+
+            if (safe != nullptr && bar->onDragEnd)
+                bar->onDragEnd();
+        }
+
+        if (safe != nullptr)
+        {
+            bar->inlineEditor.reset();
+            bar->repaint();
+        }
+    };
+
+    config.onCancel = [safe]
+    {
+        if (auto* bar = safe.getComponent())
+        {
+            bar->inlineEditor.reset();
+            bar->repaint();
+        }
+    };
+
+    // The readout's box, not its grown hit box.
+    inlineEditor = inline_value_editor::begin (*this, valueTextBox.reduced (2), std::move (config));
 }
 
 void BipolarBar::paint (juce::Graphics& g)

@@ -62,7 +62,7 @@ void BypassToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool do
     const auto on = getToggleState();
     const auto focused = hasKeyboardFocus (false);
     const auto b = getLocalBounds().toFloat();
-    const auto disc = b.reduced (1.0f).withSize (juce::jmax (0.0f, b.getWidth() - 2.0f), juce::jmax (0.0f, b.getHeight() - 2.0f));
+    const auto disc = b.reduced (1.0f);
 
     juce::Colour ring;
 
@@ -88,8 +88,7 @@ void BypassToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool do
     }
 
     g.setColour (ring);
-    g.drawEllipse (disc.withSizeKeepingCentre (juce::jmax (0.0f, disc.getWidth() - 1.0f), juce::jmax (0.0f, disc.getHeight() - 1.0f)),
-                   (highlighted || down || focused) ? 2.0f : 1.0f);
+    g.drawEllipse (disc.reduced (0.5f), (highlighted || down || focused) ? 2.0f : 1.0f);
 
     if (on)
     {

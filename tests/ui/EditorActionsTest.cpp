@@ -1,0 +1,250 @@
+#include "support/ProcessorHarness.h"
+#include "ui/EditorActions.h"
+
+#include <map>
+#include <set>
+
+namespace
+{
+using lantern::test::ProcessorHarness;
+using lantern::ui::EditorActions;
+
+// Counts the host gestures each parameter index receives.
+struct GestureRecorder final : juce::AudioProcessorListener
+{
+    explicit GestureRecorder (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureRecorder() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+
+    int indexOf (const juce::String& id) const
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged->getParameterID() == id)
+                return parameter->getParameterIndex();
+        return -1;
+    }
+
+    juce::AudioProcessor& processor;
+    std::map<int, int> begins, ends;
+};
+
+class EditorActionsTest : public testing::Test
+{
+protected:
+    float value (const juce::String& id) const
+    {
+        return host.processor.getValueTreeState().getRawParameterValue (id)->load();
+    }
+
+    std::vector<float> allValues() const
+    {
+        std::vector<float> values;
+        for (auto* parameter : host.processor.getParameters())
+            values.push_back (parameter->getValue());
+        return values;
+    }
+
+    ProcessorHarness host;
+};
+
+TEST_F (EditorActionsTest, MorphRightAfterOpeningKeepsEveryValueButBracketsEachParameter)
+{
+    EditorActions actions (host.processor);
+    EXPECT_TRUE (actions.hasSnapshot (true));
+    EXPECT_TRUE (actions.hasBothSnapshots());
+
+    const auto before = allValues();
+    GestureRecorder gestures (host.processor);
+    ASSERT_TRUE (actions.morph (0.37f));
+
+    const auto after = allValues();
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_NEAR (after[i], before[i], 1.0e-5f) << host.processor.getParameters()[(int) i]->getName (64);
+
+    const auto count = host.processor.getParameters().size();
+    ASSERT_EQ ((int) gestures.begins.size(), count);
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ (gestures.begins[i], 1) << i;
+        EXPECT_EQ (gestures.ends[i], 1) << i;
+    }
+}
+
+TEST_F (EditorActionsTest, MorphInterpolatesInEachParametersOwnUnitsAndClampsPosition)
+{
+    EditorActions actions (host.processor);
+    host.setParameter ("filterCutoff", 200.0f);
+    host.setParameter ("drive", 0.0f);
+    actions.captureSnapshot (true);
+    host.setParameter ("filterCutoff", 2000.0f);
+    host.setParameter ("drive", 12.0f);
+    actions.captureSnapshot (false);
+
+    struct Case { float t, cutoff, drive; };
+    const Case cases[] = { { 0.5f, 1100.0f, 6.0f }, { 0.25f, 650.0f, 3.0f }, { 0.0f, 200.0f, 0.0f },
+                           { 1.0f, 2000.0f, 12.0f }, { -2.0f, 200.0f, 0.0f }, { 7.0f, 2000.0f, 12.0f } };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (actions.morph (c.t));
+        // The cutoff is skewed: the midpoint in hertz is far from the normalised midpoint (632 Hz).
+        EXPECT_NEAR (value ("filterCutoff"), c.cutoff, 0.5f) << "t " << c.t;
+        EXPECT_NEAR (value ("drive"), c.drive, 0.01f) << "t " << c.t;
+    }
+
+    GestureRecorder gestures (host.processor);
+    EXPECT_FALSE (actions.morph (std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_TRUE (gestures.begins.empty());
+    EXPECT_NEAR (value ("filterCutoff"), 2000.0f, 0.5f);
+}
+
+TEST_F (EditorActionsTest, RecallReplacesTheWholeStateWithAnUnsharedCopy)
+{
+    host.setParameter ("filterCutoff", 300.0f);
+    host.setParameter ("osc2Detune", 7.0f);
+    EditorActions actions (host.processor);
+
+    host.setParameter ("filterCutoff", 5000.0f);
+    actions.captureSnapshot (true);
+    host.setParameter ("filterCutoff", 900.0f);
+    host.setParameter ("osc2Detune", -3.0f);
+
+    ASSERT_TRUE (actions.recallSnapshot (true));
+    EXPECT_NEAR (value ("filterCutoff"), 5000.0f, 0.5f);
+    EXPECT_NEAR (value ("osc2Detune"), 7.0f, 0.01f);
+
+    // Edits after a recall must not leak into the stored snapshot.
+    host.setParameter ("filterCutoff", 700.0f);
+    host.processor.getValueTreeState().copyState();
+    ASSERT_TRUE (actions.recallSnapshot (true));
+    EXPECT_NEAR (value ("filterCutoff"), 5000.0f, 0.5f);
+
+    // B still holds the state of the moment the actions were created.
+    host.setParameter ("osc2Detune", -3.0f);
+    ASSERT_TRUE (actions.recallSnapshot (false));
+    EXPECT_NEAR (value ("filterCutoff"), 300.0f, 0.5f);
+    EXPECT_NEAR (value ("osc2Detune"), 7.0f, 0.01f);
+}
+
+TEST_F (EditorActionsTest, UndoAndRedoWalkTheProcessorsHistory)
+{
+    EditorActions actions (host.processor);
+    auto& state = host.processor.getValueTreeState();
+    state.copyState();
+    host.processor.getUndoManager().clearUndoHistory();
+
+    EXPECT_FALSE (actions.canUndo());
+    EXPECT_FALSE (actions.undo());
+    EXPECT_FALSE (actions.redo());
+
+    const auto original = value ("filterReso");
+    host.setParameter ("filterReso", 0.66f);
+    state.copyState(); // the tree records parameter changes when it is flushed
+
+    ASSERT_TRUE (actions.canUndo());
+    ASSERT_TRUE (actions.undo());
+    EXPECT_NEAR (value ("filterReso"), original, 1.0e-4f);
+    EXPECT_TRUE (actions.canRedo());
+
+    ASSERT_TRUE (actions.redo());
+    EXPECT_NEAR (value ("filterReso"), 0.66f, 1.0e-4f);
+    EXPECT_FALSE (actions.canRedo());
+}
+
+struct Range { const char* id; float low, high; bool choice; };
+
+const std::map<juce::String, std::vector<Range>> groupRanges {
+    { "osc", { { "osc1Wave", 0, 9, true }, { "osc2Wave", 0, 9, true }, { "osc1DcwDepth", 0, 0.9f, false },
+               { "osc2DcwDepth", 0, 0.9f, false }, { "osc2Detune", -18, 18, false }, { "reeseBeat", 0, 8, false },
+               { "reeseSpread", 0, 0.65f, false }, { "pdMorphAmount", 0, 0.6f, false } } },
+    { "filter", { { "filterModel", 0, 3, true }, { "filterCutoff", 120, 12000, false }, { "filterReso", 0, 0.72f, false },
+                  { "filterEnvAmount", -18, 32, false } } },
+    { "drive", { { "driveMode", 0, 2, true }, { "drive", 0, 18, false }, { "driveMix", 0.45f, 1, false },
+                 { "feedbackAmount", 0, 0.35f, false }, { "feedbackTone", 180, 9000, false } } },
+    { "movement", { { "lfo1Shape", 0, 3, true }, { "lfo1Rate", 0.12f, 12, false }, { "lfo1Depth", 0, 1, false },
+                    { "mod2Target1Depth", -0.5f, 0.5f, false }, { "mod3Target1Depth", -0.5f, 0.5f, false },
+                    { "mod4Target1Depth", -0.5f, 0.5f, false }, { "mod5Target1Depth", -0.5f, 0.5f, false },
+                    { "mod6Target1Depth", -0.5f, 0.5f, false }, { "mod7Target1Depth", -0.5f, 0.5f, false },
+                    { "mod8Target1Depth", -0.5f, 0.5f, false } } },
+};
+
+TEST_F (EditorActionsTest, EachGroupStaysInItsRangesAndTouchesOnlyItsOwnParameters)
+{
+    EditorActions actions (host.processor);
+    host.setParameter ("mod1Target1Depth", 0.3f);
+
+    for (const auto& [group, ranges] : groupRanges)
+    {
+        for (int round = 0; round < 25; ++round)
+        {
+            GestureRecorder gestures (host.processor);
+            ASSERT_TRUE (actions.randomise (group));
+
+            std::set<int> expected;
+            for (const auto& r : ranges)
+            {
+                const auto v = value (r.id);
+                // Continuous ranges may snap to the parameter's interval; a hair of slack covers it.
+                const auto slack = r.choice ? 0.0f : (r.high - r.low) * 1.0e-3f;
+                EXPECT_GE (v, r.low - slack) << group << " " << r.id;
+                EXPECT_LE (v, r.high + slack) << group << " " << r.id;
+                if (r.choice)
+                {
+                    EXPECT_EQ (v, std::round (v)) << r.id;
+                }
+                expected.insert (gestures.indexOf (r.id));
+            }
+
+            for (const auto& [index, count] : gestures.begins)
+            {
+                EXPECT_TRUE (expected.count (index)) << group << " wrote parameter " << index;
+                EXPECT_EQ (count, 1);
+                EXPECT_EQ (gestures.ends[index], 1);
+            }
+            EXPECT_EQ (gestures.begins.size(), expected.size()) << group;
+        }
+    }
+
+    EXPECT_NEAR (value ("mod1Target1Depth"), 0.3f, 1.0e-4f);
+}
+
+TEST_F (EditorActionsTest, FullRunsEveryGroupAndDrawsFreshValues)
+{
+    EditorActions actions (host.processor);
+    std::set<float> cutoffs, waves;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        GestureRecorder gestures (host.processor);
+        ASSERT_TRUE (actions.randomise ("full"));
+
+        size_t total = 0;
+        for (const auto& [group, ranges] : groupRanges)
+            total += ranges.size();
+        EXPECT_EQ (gestures.begins.size(), total);
+
+        cutoffs.insert (value ("filterCutoff"));
+        waves.insert (value ("osc1Wave"));
+    }
+
+    EXPECT_GT (cutoffs.size(), 15u);
+    EXPECT_GT (waves.size(), 3u);
+}
+
+TEST_F (EditorActionsTest, UnknownGroupsAreRejectedWithoutChanges)
+{
+    EditorActions actions (host.processor);
+    const auto before = allValues();
+    GestureRecorder gestures (host.processor);
+
+    for (const auto* group : { "Osc", "FULL", "", "osc ", "lfo" })
+        EXPECT_FALSE (actions.randomise (group)) << group;
+
+    EXPECT_TRUE (gestures.begins.empty());
+    EXPECT_EQ (allValues(), before);
+}
+} // namespace

@@ -1,0 +1,62 @@
+#include "ui/FieldHighlight.h"
+#include "wicker/theme/Theme.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using wicker::theme::ColourRole;
+
+juce::Image highlight (juce::Colour colour, bool active, bool error, juce::Rectangle<float> r = { 10, 10, 60, 20 })
+{
+    juce::Image image (juce::Image::ARGB, 80, 40, true);
+    juce::Graphics g (image);
+    lantern::ui::paintFieldHighlight (g, r, colour, active, error, 2.0f);
+    return image;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+TEST (FieldHighlight, ErrorAndTransparentColourResolveToThemeRoles)
+{
+    const auto& theme = wicker::theme::current();
+    const auto green = juce::Colour (0xff30c060);
+
+    for (const auto active : { false, true })
+    {
+        EXPECT_TRUE (samePixels (highlight (green, active, true), highlight (theme.colour (ColourRole::semanticError), active, false)));
+        EXPECT_TRUE (samePixels (highlight (juce::Colours::transparentBlack, active, false),
+                                 highlight (theme.colour (ColourRole::accentModRing), active, false)));
+        EXPECT_FALSE (samePixels (highlight (green, active, false), highlight (green, ! active, false)));
+    }
+}
+
+TEST (FieldHighlight, FillOutlineAndBarInTheirAlphas)
+{
+    const auto white = juce::Colours::white;
+    const auto active = highlight (white, true, false);
+    const auto idle = highlight (white, false, false);
+
+    // The fill reaches 2 px outside the bounds; inside, the outline sits on the edge and the bar
+    // 6 px in from the top-left corner.
+    EXPECT_NEAR (active.getPixelAt (40, 8).getAlpha(), 0.18f * 255.0f, 2.0f);
+    EXPECT_NEAR (idle.getPixelAt (40, 8).getAlpha(), 0.1f * 255.0f, 2.0f);
+    EXPECT_EQ (active.getPixelAt (40, 5).getAlpha(), 0);
+    EXPECT_GT (active.getPixelAt (40, 10).getAlpha(), 230);
+    EXPECT_GT (active.getPixelAt (40, 16).getAlpha(), 230);
+    EXPECT_LT (idle.getPixelAt (40, 16).getAlpha(), active.getPixelAt (40, 16).getAlpha());
+    EXPECT_LT (active.getPixelAt (40, 20).getAlpha(), 60) << "the middle keeps only the soft fill";
+
+    // Degenerate bounds draw without trouble.
+    highlight (white, true, false, { 10, 10, 0, 0 });
+    highlight (white, false, false, { 10, 10, 4, 1 });
+}
+} // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "wicker/widgets/SourceChip.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace lantern::ui::widgets
+{
+// The editor's chip for one modulation source: the library chip in its source's colour. While it
+// is dragged every routable control of the current routing registry lights up in that colour;
+// the controls themselves decide which sources they accept when it is dropped. The chip never
+// writes a parameter. Message thread only.
+class SourceChip : public wicker::widgets::SourceChip
+{
+public:
+    SourceChip (juce::String id, juce::String text);
+    ~SourceChip() override;
+
+    void setValueTreeState (juce::AudioProcessorValueTreeState* state) { valueTreeState = state; }
+
+    // Replaces what activation (click, Return, Space) does; an empty function restores the default.
+    void setOnActivate (std::function<void()> handler);
+
+    // The colour is looked up again at each call, so it follows the theme from the last one.
+    void setSource (const juce::String& id, const juce::String& text, bool shouldBeMuted);
+    void setSourceWithDescription (const juce::String& id, const juce::String& text,
+                                   const juce::String& description, bool shouldBeMuted);
+
+private:
+    void activate();
+
+    juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
+    std::function<void()> activateHandler;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SourceChip)
+};
+} // namespace lantern::ui::widgets

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace wicker::widgets
+{
+// One toggle cell of a segmented control.
+class SegmentCell : public juce::Button
+{
+public:
+    explicit SegmentCell (juce::String text);
+    ~SegmentCell() override;
+
+    // The upper-case text in the overline style plus 24 px, at least 44.
+    int getIdealWidth() const;
+
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SegmentCell)
+};
+
+// A row of cells, one per choice of a parameter, that writes the parameter on a click and follows
+// it. Label i stands for choice index i.
+class SegmentedControl : public juce::Component
+{
+public:
+    SegmentedControl (juce::AudioParameterChoice& parameter, juce::StringArray labels);
+    ~SegmentedControl() override;
+
+    // After a click changed the parameter.
+    std::function<void (int index)> onSelectionChanged;
+
+    const std::vector<std::unique_ptr<SegmentCell>>& getCells() const noexcept { return cells; }
+    int getRadioGroupId() const noexcept { return radioGroupId; }
+    int getIdealWidth() const noexcept { return totalIdealWidth; }
+
+    void updateSelection();
+
+    void resized() override;
+
+    // Follows the parameter from any thread. A change only flags a pre-allocated update; the update
+    // runs later on the message thread and is cancelled when the listener (and with it the control)
+    // is destroyed, so it can never reach a destroyed control.
+    class ParamListener : public juce::AudioProcessorParameter::Listener,
+                          private juce::AsyncUpdater
+    {
+    public:
+        ParamListener (juce::AudioProcessorParameter& parameter, std::function<void()> callback);
+        ~ParamListener() override;
+
+        void parameterValueChanged (int parameterIndex, float newValue) override;
+        void parameterGestureChanged (int, bool) override {}
+
+    private:
+        void handleAsyncUpdate() override;
+
+        juce::AudioProcessorParameter& parameter;
+        std::function<void()> callback;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamListener)
+    };
+
+private:
+    void select (int index);
+
+    juce::AudioParameterChoice& parameter;
+    std::vector<std::unique_ptr<SegmentCell>> cells;
+    std::vector<int> idealWidths;
+    int gap = 0;
+    int totalIdealWidth = 0;
+    int radioGroupId = 0;
+    std::unique_ptr<ParamListener> listener;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SegmentedControl)
+};
+} // namespace wicker::widgets
