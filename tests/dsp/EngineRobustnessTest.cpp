@@ -92,8 +92,8 @@ TEST (EngineRobustness, RandomPatchesStayFiniteAndUnderTheLimiterCeiling)
 {
     struct Case { double rate; int blockSize; int rounds; int samplesPerRound; };
     const Case cases[] = {
-        { 44100.0, 1, 2, 2205 }, { 48000.0, 31, 5, 6000 }, { 96000.0, 512, 5, 12000 },
-        { 44100.0, 2048, 5, 8192 }, { 48000.0, 512, 8, 6000 },
+        { 44100.0, 1, 3, 2205 }, { 48000.0, 31, 8, 6000 }, { 96000.0, 512, 10, 12000 },
+        { 44100.0, 2048, 10, 8192 }, { 48000.0, 512, 40, 6000 },
     };
 
     for (const auto& c : cases)
@@ -162,6 +162,22 @@ TEST (EngineRobustness, RandomPatchesStayFiniteAndUnderTheLimiterCeiling)
 
             ASSERT_TRUE (std::isfinite (host.processor.getEngine().getOutputLevelDb())) << c.rate << " " << c.blockSize;
         }
+
+        // Whatever the sweep did, no state may hold a non-finite value afterwards: without a reset,
+        // the init patch plays its note at its usual level (a full-scale cosine less 6 dB).
+        host.processor.loadInitPreset();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+        float peak = 0.0f;
+        for (int start = 0; start < (int) c.rate / 2; start += c.blockSize)
+        {
+            const auto length = std::min (c.blockSize, (int) c.rate / 2 - start);
+            const auto& out = host.process (length, midi);
+            midi.clear();
+            if (start >= (int) c.rate / 4)
+                peak = std::max (peak, out.getMagnitude (0, length));
+        }
+        EXPECT_NEAR (peak, 0.5f, 0.02f) << c.rate << " Hz, block " << c.blockSize;
     }
 }
 
