@@ -225,3 +225,29 @@ TEST (EngineRobustness, BusyPatchMatchesItsGoldenChecksum)
     EXPECT_EQ (sum, -138112) << "sum";
     EXPECT_EQ (magnitude, 35651000) << "magnitude";
 }
+
+TEST (EngineRobustness, AnyHostRateRendersFiniteOutput)
+{
+    // A host may prepare with a rate of 0 (or worse) before it knows better, or with extreme rates;
+    // every stage must then run without dividing by zero or inverting a range.
+    for (const auto rate : { 0.0, -48000.0, 1.0, 500.0, 8000.0, 384000.0 })
+    {
+        ProcessorHarness host (rate, 256);
+        for (const auto* id : { "mbdEnable", "modFxEnable", "postEqEnable", "delayEnable", "reverbEnable", "crushEnable" })
+            host.setParameter (id, 1.0f);
+        host.setParameter ("feedbackAmount", 0.5f);
+        host.setParameter ("drive", 12.0f);
+        host.setParameter ("postEqNotchDepth", 1.0f);
+        host.processor.queueNoteOn (60, 1.0f);
+
+        for (int block = 0; block < 40; ++block)
+        {
+            const auto& out = host.process (256);
+            for (int ch = 0; ch < out.getNumChannels(); ++ch)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << rate << " Hz, block " << block;
+        }
+
+        EXPECT_TRUE (std::isfinite (host.processor.getEngine().getOutputLevelDb())) << rate;
+    }
+}
