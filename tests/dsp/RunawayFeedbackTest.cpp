@@ -31,21 +31,28 @@ BlockStats renderBlocks (ProcessorHarness& host, int numBlocks, int blockSize = 
 } // namespace
 
 // Full feedback with 0 dB drive leaves the loop linear; a make-up gain above about 9 dB then gives
-// a loop gain above 1 (0.35 per 2x sample times the make-up) and the voice grows without bound.
+// a loop gain above 1 (0.35 per 2x sample times the make-up) and the voice grows without bound. The
+// diode shape does not bound it either: once its exponent clamps it passes large signals at 0.9.
 TEST (RunawayFeedback, StaysFiniteAndRecoversWithAndWithoutTheLimiter)
 {
-    struct Case { float makeupDb; bool limiter; bool effects; int position; };
+    struct Case { float makeupDb; bool limiter; bool effects; int position; float driveDb; int driveMode; int blockSize; };
     const Case cases[] = {
-        { 12.0f, true, true, 0 }, { 24.0f, false, true, 0 }, { 9.5f, false, false, 0 },
-        { 24.0f, true, false, 1 }, { 18.0f, false, true, 1 },
+        { 12.0f, true, true, 0, 0.0f, 0, 480 },  { 24.0f, false, true, 0, 0.0f, 0, 480 }, { 9.5f, false, false, 0, 0.0f, 0, 480 },
+        { 24.0f, true, false, 1, 0.0f, 0, 480 }, { 18.0f, false, true, 1, 0.0f, 0, 480 }, { 24.0f, true, true, 0, 12.0f, 1, 480 },
+        { 10.0f, false, true, 0, 0.0f, 0, 64 },  { 10.0f, true, true, 0, 0.0f, 0, 64 },
     };
 
     for (const auto& c : cases)
     {
-        ProcessorHarness host (48000.0, 480);
+        const auto name = juce::String (c.makeupDb) + " dB make-up, limiter " + juce::String ((int) c.limiter)
+                        + ", drive " + juce::String (c.driveDb) + " dB mode " + juce::String (c.driveMode)
+                        + ", block " + juce::String (c.blockSize);
+
+        ProcessorHarness host (48000.0, c.blockSize);
         host.setParameter ("feedbackAmount", 1.0f);
         host.setParameter ("feedbackPosition", (float) c.position);
-        host.setParameter ("drive", 0.0f);
+        host.setParameter ("drive", c.driveDb);
+        host.setParameter ("driveMode", (float) c.driveMode);
         host.setParameter ("driveGain", c.makeupDb);
         host.setParameter ("limiterEnable", c.limiter ? 1.0f : 0.0f);
         host.setParameter ("delayEnable", c.effects ? 1.0f : 0.0f);
@@ -53,17 +60,24 @@ TEST (RunawayFeedback, StaysFiniteAndRecoversWithAndWithoutTheLimiter)
         host.setParameter ("modFxEnable", c.effects ? 1.0f : 0.0f);
         host.processor.queueNoteOn (45, 1.0f);
 
-        const auto runaway = renderBlocks (host, 100);
-        EXPECT_TRUE (runaway.finite) << c.makeupDb << " dB, limiter " << c.limiter;
-        EXPECT_TRUE (std::isfinite (host.processor.getEngine().getOutputLevelDb()));
+        const auto blocksPerSecond = 48000 / c.blockSize;
+        const auto runaway = renderBlocks (host, blocksPerSecond, c.blockSize);
+        EXPECT_TRUE (runaway.finite) << name;
+        if (c.limiter)
+        {
+            EXPECT_LE (runaway.peak, std::pow (10.0f, -0.3f / 20.0f)) << name;
+        }
+        EXPECT_TRUE (std::isfinite (host.processor.getEngine().getOutputLevelDb())) << name;
 
-        // Once the loop is tamed the voice and the effect lines play a normal level again.
+        // Once the loop is tamed the voice plays a normal level again, and the delay and reverb lines,
+        // which may have taken loud bursts from a slowly growing loop, have decayed within 3 s.
         host.setParameter ("feedbackAmount", 0.0f);
         host.setParameter ("driveGain", 0.0f);
-        renderBlocks (host, 100);
-        const auto after = renderBlocks (host, 50);
-        EXPECT_TRUE (after.finite) << c.makeupDb << " dB, limiter " << c.limiter;
-        EXPECT_GT (after.peak, 0.2f) << c.makeupDb << " dB, limiter " << c.limiter;
-        EXPECT_LT (after.peak, 2.0f) << c.makeupDb << " dB, limiter " << c.limiter;
+        host.setParameter ("drive", 0.0f);
+        renderBlocks (host, 3 * blocksPerSecond, c.blockSize);
+        const auto after = renderBlocks (host, blocksPerSecond / 2, c.blockSize);
+        EXPECT_TRUE (after.finite) << name;
+        EXPECT_GT (after.peak, 0.2f) << name;
+        EXPECT_LT (after.peak, 2.0f) << name;
     }
 }
