@@ -282,6 +282,23 @@ TEST_F (SettingsPanelFixture, DragsWithoutJsonAreRefused)
     EXPECT_TRUE (dropped.empty());
 }
 
+TEST_F (SettingsPanelFixture, FolderNamedLikeAThemeIsPassedOver)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("exports.json");
+    const auto themeFile = folder.getSiblingFile ("mine.json");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (themeFile.replaceWithText ("{}"));
+
+    EXPECT_FALSE (panel.isInterestedInFileDrag ({ folder.getFullPathName() }));
+
+    const juce::StringArray files { folder.getFullPathName(), themeFile.getFullPathName() };
+    EXPECT_TRUE (panel.isInterestedInFileDrag (files));
+    panel.filesDropped (files, 1, 1);
+
+    ASSERT_EQ (dropped.size(), 1u);
+    EXPECT_EQ (dropped.front(), themeFile);
+}
+
 TEST_F (SettingsPanelFixture, LayoutAtTheEditorSize)
 {
     EXPECT_EQ (button ("Close settings").getBounds(), juce::Rectangle<int> (360, 16, 44, 44));

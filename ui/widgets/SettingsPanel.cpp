@@ -450,9 +450,12 @@ void SettingsPanel::paintBody (juce::Graphics& g)
 
 namespace
 {
+// A folder that happens to end in ".json" is no theme; taking it would swallow the drop and hide
+// a real theme file later in the list, since the editor ignores anything that is not a file.
 bool isThemeFile (const juce::String& path)
 {
-    return juce::File (path).hasFileExtension (".json");
+    const juce::File file (path);
+    return file.hasFileExtension (".json") && ! file.isDirectory();
 }
 } // namespace
 
