@@ -124,6 +124,9 @@ TEST_F (SourceAssignmentMenu, PickingADestinationMakesTheRouteWithEachParameterI
     for (const int result : { 0, matrix::routingModeItemId - 1, matrix::firstDestinationItemId + 2, -1 })
         matrix::applySourceAssignment (state(), lfo1, collected, result);
 
+    // The menu of a source the table does not know routes nothing.
+    matrix::applySourceAssignment (state(), 0, collected, matrix::firstDestinationItemId);
+
     EXPECT_TRUE (log.events.empty());
 
     matrix::applySourceAssignment (state(), lfo1, collected, matrix::firstDestinationItemId + 1);
