@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wicker/widgets/InlineValueEditor.h"
+#include "wicker/widgets/ModulationHooks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -170,19 +171,8 @@ private:
     int routingSource = 0;
     juce::Colour routingColour { juce::Colours::transparentBlack };
 
-    std::function<bool (int)> dropped;
-    juce::StringArray sourceNames;
-    std::function<void (int)> sourcePicked;
-    std::function<juce::String()> summary;
-    std::function<void()> removeModulation;
-    std::function<float()> depthGet;
-    std::function<void()> depthBegin;
-    std::function<void (float)> depthSet;
-    std::function<void()> depthEnd;
+    ModulationHooks hooks;
     std::function<std::vector<ModulationOverlay>()> overlays;
-    std::function<juce::Colour()> modulationColour;
-    std::function<void()> midiLearn;
-    std::function<void()> revealInMatrix;
     std::function<float()> routingGet;
     std::function<void()> routingBegin;
     std::function<void (float)> routingSet;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wicker/widgets/InlineValueEditor.h"
+#include "wicker/widgets/ModulationHooks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -131,18 +132,7 @@ private:
     std::unique_ptr<juce::TextEditor> inlineEditor;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
-    std::function<void (int)> dropped;
-    juce::StringArray sourceNames;
-    std::function<void (int)> sourcePicked;
-    std::function<juce::String()> summary;
-    std::function<void()> removeModulation;
-    std::function<float()> depthGet;
-    std::function<void()> depthBegin;
-    std::function<void (float)> depthSet;
-    std::function<void()> depthEnd;
-    std::function<juce::Colour()> modulationColour;
-    std::function<void()> midiLearn;
-    std::function<void()> revealInMatrix;
+    ModulationHooks hooks;
 
     PulseTimer pulseTimer { *this };
 
