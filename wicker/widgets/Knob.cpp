@@ -111,16 +111,6 @@ Knob::~Knob()
 {
     stopTimer();
     inlineEditor.reset();
-    attachment.reset();
-}
-
-void Knob::attach (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId)
-{
-    attachment.reset();
-
-    // An unknown ID would leave the attachment dereferencing a null parameter; the knob stays unbound.
-    if (state.getParameter (parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, *this);
 }
 
 void Knob::setLabel (const juce::String& text)
@@ -223,16 +213,6 @@ void Knob::setMidiLearnActive (bool on)
     repaint();
 }
 
-void Knob::setRoutingHighlight (bool on, juce::Colour colour)
-{
-    if (on == routingHighlight && colour == highlightColour)
-        return;
-
-    routingHighlight = on;
-    highlightColour = colour;
-    repaint();
-}
-
 void Knob::flashHighlight()
 {
     flashActive = true;
@@ -241,20 +221,8 @@ void Knob::flashHighlight()
     repaint();
 }
 
-void Knob::setModulationSummary (std::function<juce::String()> newSummary, std::function<void()> onRemove)
+void Knob::modulationInfoChanged()
 {
-    hooks.summary = std::move (newSummary);
-    hooks.removeModulation = std::move (onRemove);
-    refreshTooltip();
-}
-
-void Knob::setDepthAccessors (std::function<float()> get, std::function<void()> begin,
-                              std::function<void (float)> set, std::function<void()> end)
-{
-    hooks.depthGet = std::move (get);
-    hooks.depthBegin = std::move (begin);
-    hooks.depthSet = std::move (set);
-    hooks.depthEnd = std::move (end);
     refreshTooltip();
 }
 
@@ -265,21 +233,7 @@ void Knob::setOverlayProvider (std::function<std::vector<ModulationOverlay>()> p
     repaint();
 }
 
-void Knob::setModulationColourProvider (std::function<juce::Colour()> provider)
-{
-    hooks.modulationColour = std::move (provider);
-    repaint();
-}
-
-void Knob::setSourceMenu (juce::StringArray names, std::function<void (int)> onPick)
-{
-    hooks.sourceNames = std::move (names);
-    hooks.sourcePicked = std::move (onPick);
-}
-
-void Knob::setOnMidiLearn (std::function<void()> callback)           { hooks.midiLearn = std::move (callback); }
-void Knob::setOnRevealInMatrix (std::function<void()> callback)      { hooks.revealInMatrix = std::move (callback); }
-void Knob::setOnSourceDropped (std::function<bool (int)> callback)   { hooks.dropped = std::move (callback); }
+void Knob::setOnSourceDropped (std::function<bool (int)> callback) { hooks.dropped = std::move (callback); }
 
 void Knob::beginRoutingMode (int source, juce::Colour colour, std::function<float()> get, std::function<void()> begin,
                              std::function<void (float)> set, std::function<void()> end)
@@ -572,61 +526,13 @@ void Knob::beginInlineEdit()
 }
 
 //==============================================================================
-bool Knob::isInterestedInDragSource (const SourceDetails& details)
+void Knob::sourceAccepted()
 {
-    return modulatable && ModulationHooks::sourceFor (details.description) != 0;
-}
-
-void Knob::itemDragEnter (const SourceDetails&)
-{
-    dragHover = true;
-    repaint();
-}
-
-void Knob::itemDragExit (const SourceDetails&)
-{
-    dragHover = false;
-    repaint();
-}
-
-void Knob::itemDropped (const SourceDetails& details)
-{
-    dragHover = false;
-    const SafePointer<Knob> safe (this);
-
-    if (hooks.drop (details.description))
-    {
-        if (safe == nullptr)
-            return;
-
-        setModulated (true);
-        flashHighlight();
-
-        juce::MessageManager::callAsync ([safe]
-        {
-            if (safe != nullptr)
-                safe->showContextMenu();
-        });
-    }
-    else if (safe == nullptr)
-    {
-        return;
-    }
-
-    repaint();
+    setModulated (true);
+    flashHighlight();
 }
 
 //==============================================================================
-juce::PopupMenu Knob::buildContextMenu()
-{
-    return hooks.buildContextMenu (midiLearnActive);
-}
-
-void Knob::showContextMenu()
-{
-    showContextMenuAsync (*this);
-}
-
 void Knob::handleContextMenuResult (int result)
 {
     const SafePointer<Knob> safe (this);

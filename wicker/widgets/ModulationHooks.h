@@ -18,8 +18,8 @@ void callCopy (const Callback& callback, Args... args)
     }
 }
 
-// The routing layer's callbacks on a routable control (Knob, ScrubField), with the source-drop and
-// context-menu handling both controls share. The control owns one and forwards its setters here.
+// The routing layer's callbacks on a routable control (Knob, ScrubField), with the menu building,
+// menu-result dispatch and source drop that both controls share.
 struct ModulationHooks
 {
     // What a chosen menu item leaves for the control to do, once the hooks have run.
@@ -58,17 +58,4 @@ struct ModulationHooks
     std::function<void()> midiLearn;
     std::function<void()> revealInMatrix;
 };
-
-// Opens control's context menu without blocking; the chosen item reaches the control only while it
-// still exists.
-template <typename Control>
-void showContextMenuAsync (Control& control)
-{
-    control.buildContextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control),
-                                              [safe = juce::Component::SafePointer<Control> (&control)] (int result)
-                                              {
-                                                  if (safe != nullptr && result != 0)
-                                                      safe->handleContextMenuResult (result);
-                                              });
-}
 } // namespace wicker::widgets

@@ -47,7 +47,7 @@ void ScrubField::PulseTimer::timerCallback()
 }
 
 ScrubField::ScrubField (Layout l, bool plusSign)
-    : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
+    : RoutableSlider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
       layout (l), showPlusSign (plusSign), formatter (defaultValueText)
 {
     setVelocityBasedMode (true);
@@ -64,16 +64,6 @@ ScrubField::~ScrubField()
 {
     pulseTimer.stopTimer();
     inlineEditor.reset();
-    attachment.reset();
-}
-
-void ScrubField::attach (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId)
-{
-    attachment.reset();
-
-    // An unknown ID would leave the attachment dereferencing a null parameter; the field stays unbound.
-    if (state.getParameter (parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, *this);
 }
 
 void ScrubField::refreshTitle()
@@ -163,49 +153,12 @@ void ScrubField::setMidiLearnActive (bool on)
     repaint();
 }
 
-void ScrubField::setRoutingHighlight (bool on, juce::Colour colour)
+void ScrubField::modulationInfoChanged()
 {
-    if (on == routingHighlight && colour == highlightColour)
-        return;
-
-    routingHighlight = on;
-    highlightColour = colour;
-    repaint();
-}
-
-void ScrubField::setModulationSummary (std::function<juce::String()> newSummary, std::function<void()> onRemove)
-{
-    hooks.summary = std::move (newSummary);
-    hooks.removeModulation = std::move (onRemove);
     refreshTooltip();
     repaint();
 }
 
-void ScrubField::setDepthAccessors (std::function<float()> get, std::function<void()> begin,
-                                    std::function<void (float)> set, std::function<void()> end)
-{
-    hooks.depthGet = std::move (get);
-    hooks.depthBegin = std::move (begin);
-    hooks.depthSet = std::move (set);
-    hooks.depthEnd = std::move (end);
-    refreshTooltip();
-    repaint();
-}
-
-void ScrubField::setModulationColourProvider (std::function<juce::Colour()> provider)
-{
-    hooks.modulationColour = std::move (provider);
-    repaint();
-}
-
-void ScrubField::setSourceMenu (juce::StringArray names, std::function<void (int)> onPick)
-{
-    hooks.sourceNames = std::move (names);
-    hooks.sourcePicked = std::move (onPick);
-}
-
-void ScrubField::setOnMidiLearn (std::function<void()> callback)         { hooks.midiLearn = std::move (callback); }
-void ScrubField::setOnRevealInMatrix (std::function<void()> callback)    { hooks.revealInMatrix = std::move (callback); }
 void ScrubField::setOnSourceDropped (std::function<void (int)> callback)
 {
     // The field has no way to refuse a drop: every drop it reports opens the menu.
@@ -567,16 +520,6 @@ void ScrubField::enterEditMode()
 }
 
 //==============================================================================
-juce::PopupMenu ScrubField::buildContextMenu()
-{
-    return hooks.buildContextMenu (midiLearnActive);
-}
-
-void ScrubField::showContextMenu()
-{
-    showContextMenuAsync (*this);
-}
-
 void ScrubField::handleContextMenuResult (int result)
 {
     switch (hooks.handleContextMenuResult (result, *this))
@@ -595,47 +538,5 @@ void ScrubField::handleContextMenuResult (int result)
         case ModulationHooks::MenuOutcome::none:
             break;
     }
-}
-
-//==============================================================================
-bool ScrubField::isInterestedInDragSource (const SourceDetails& details)
-{
-    return modulatable && ModulationHooks::sourceFor (details.description) != 0;
-}
-
-void ScrubField::itemDragEnter (const SourceDetails&)
-{
-    dragHover = true;
-    repaint();
-}
-
-void ScrubField::itemDragExit (const SourceDetails&)
-{
-    dragHover = false;
-    repaint();
-}
-
-void ScrubField::itemDropped (const SourceDetails& details)
-{
-    dragHover = false;
-    const SafePointer<ScrubField> safe (this);
-
-    if (hooks.drop (details.description))
-    {
-        if (safe == nullptr)
-            return;
-
-        juce::MessageManager::callAsync ([safe]
-        {
-            if (safe != nullptr)
-                safe->showContextMenu();
-        });
-    }
-    else if (safe == nullptr)
-    {
-        return;
-    }
-
-    repaint();
 }
 } // namespace wicker::widgets
