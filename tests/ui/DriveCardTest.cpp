@@ -1,8 +1,6 @@
-#include "ui/RoutingTestSupport.h"
-#include "wicker/WidgetTestHost.h"
+#include "ui/CardTestSupport.h"
 
 #include "processor/ChoiceLists.h"
-#include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/DriveCard.h"
 #include "wicker/widgets/InlineValueEditor.h"
@@ -14,53 +12,23 @@
 // drive by drag and typed text.
 namespace
 {
+using lantern::test::CardFixture;
+using lantern::test::displayedText;
 using lantern::test::HostLog;
-using lantern::test::ProcessorHarness;
 using lantern::ui::widgets::DriveCard;
 using lantern::ui::widgets::DriveThumbnail;
 using wicker::widget_test::left;
 using wicker::widget_test::mouseAt;
 using wicker::widget_test::pump;
 
-struct ScopedRoutingRegistry
-{
-    ScopedRoutingRegistry() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
-    lantern::ui::matrix::RoutingRegistry registry;
-};
-
-// The value text a knob shows, read from the inline editor its read-out opens with.
-juce::String displayedText (wicker::widgets::Knob& knob)
-{
-    wicker::widget_test::snapshot (knob);
-    knob.mouseDoubleClick (mouseAt (knob, knob.getValueTextBounds().getCentre().toFloat(), left(), 2));
-    auto* editor = knob.getInlineEditor();
-
-    if (editor == nullptr)
-        return "<no editor>";
-
-    const auto text = editor->getText();
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pump();
-    return text;
-}
-
-class DriveCardTest : public testing::Test
+class DriveCardTest : public CardFixture
 {
 protected:
     DriveCardTest()
     {
         card.setSize (204, 312);
-        harness.processor.addListener (&log);
     }
 
-    ~DriveCardTest() override { harness.processor.removeListener (&log); }
-
-    juce::RangedAudioParameter& parameter (const juce::String& id) { return *harness.processor.getValueTreeState().getParameter (id); }
-    float plain (const juce::String& id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
-
-    ScopedRoutingRegistry routing;
-    ProcessorHarness harness;
-    HostLog log;
     DriveCard card { harness.processor.getValueTreeState(), harness.processor };
 };
 
@@ -100,10 +68,7 @@ TEST_F (DriveCardTest, KnobsEditTheirParametersInOneGestureAndFollowThemBack)
 
 TEST_F (DriveCardTest, AmountAndFeedbackAreRoutableModeAndMixAreNot)
 {
-    std::vector<std::pair<juce::Component*, int>> registered;
-
-    for (const auto& e : routing.registry.knobs)
-        registered.emplace_back (e.component.get(), e.destination);
+    const auto registered = routedKnobs();
 
     const std::vector<std::pair<juce::Component*, int>> expected = {
         { &card.getAmountKnob(), modDestinationIndexFor ("drive") },

@@ -1,8 +1,6 @@
-#include "ui/RoutingTestSupport.h"
-#include "wicker/WidgetTestHost.h"
+#include "ui/CardTestSupport.h"
 
 #include "processor/ChoiceLists.h"
-#include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/LfoCard.h"
 
@@ -15,19 +13,14 @@
 // while it is on screen and edits rate and depth by drag.
 namespace
 {
+using lantern::test::CardFixture;
+using lantern::test::displayedText;
 using lantern::test::HostLog;
-using lantern::test::ProcessorHarness;
 using lantern::ui::widgets::LfoCard;
 using lantern::ui::widgets::LfoPreviewStrip;
 using wicker::widget_test::left;
 using wicker::widget_test::mouseAt;
 using wicker::widget_test::pump;
-
-struct ScopedRoutingRegistry
-{
-    ScopedRoutingRegistry() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
-    lantern::ui::matrix::RoutingRegistry registry;
-};
 
 // Runs the message loop, timers included, for about ms milliseconds.
 void pumpFor (int ms)
@@ -41,42 +34,18 @@ void pumpFor (int ms)
     }
 }
 
-// The value text a knob shows, read from the inline editor its read-out opens with.
-juce::String displayedText (wicker::widgets::Knob& knob)
-{
-    wicker::widget_test::snapshot (knob);
-    knob.mouseDoubleClick (mouseAt (knob, knob.getValueTextBounds().getCentre().toFloat(), left(), 2));
-    auto* editor = knob.getInlineEditor();
-
-    if (editor == nullptr)
-        return "<no editor>";
-
-    const auto text = editor->getText();
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pump();
-    return text;
-}
-
-class LfoCardTest : public testing::Test
+class LfoCardTest : public CardFixture
 {
 protected:
     LfoCardTest()
     {
         card.setSize (204, 312);
-        harness.processor.addListener (&log);
     }
 
-    ~LfoCardTest() override { harness.processor.removeListener (&log); }
-
-    juce::RangedAudioParameter& parameter (const juce::String& id) { return *harness.processor.getValueTreeState().getParameter (id); }
-    float plain (const juce::String& id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
     void set (const juce::String& id, float plainValue) { harness.setParameter (id, plainValue); }
 
     LfoPreviewStrip& preview() { return card.getPreview(); }
 
-    ScopedRoutingRegistry routing;
-    ProcessorHarness harness;
-    HostLog log;
     LfoCard card { harness.processor.getValueTreeState(), harness.processor };
 };
 
@@ -126,10 +95,7 @@ TEST_F (LfoCardTest, ModeDropdownWritesTheSyncChoice)
 
 TEST_F (LfoCardTest, RateAndDepthAreRoutableShapeIsNot)
 {
-    std::vector<std::pair<juce::Component*, int>> registered;
-
-    for (const auto& e : routing.registry.knobs)
-        registered.emplace_back (e.component.get(), e.destination);
+    const auto registered = routedKnobs();
 
     const std::vector<std::pair<juce::Component*, int>> expected = {
         { &card.getRateKnob(), modDestinationIndexFor ("lfo1Rate") },

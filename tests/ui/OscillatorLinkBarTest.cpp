@@ -1,8 +1,6 @@
-#include "ui/RoutingTestSupport.h"
-#include "wicker/WidgetTestHost.h"
+#include "ui/CardTestSupport.h"
 
 #include "processor/ChoiceLists.h"
-#include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/DetuneBar.h"
 
@@ -13,38 +11,15 @@
 // oscillator relation's "edit" copies every per-oscillator change across once.
 namespace
 {
+using lantern::test::CardFixture;
+using lantern::test::displayedText;
 using lantern::test::HostLog;
-using lantern::test::ProcessorHarness;
 using lantern::ui::widgets::DetuneBar;
-using wicker::widget_test::left;
-using wicker::widget_test::mouseAt;
 using wicker::widget_test::pump;
-
-struct ScopedRoutingRegistry
-{
-    ScopedRoutingRegistry() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
-    lantern::ui::matrix::RoutingRegistry registry;
-};
-
-// The value text a knob shows, read from the inline editor its read-out opens with.
-juce::String displayedText (wicker::widgets::Knob& knob)
-{
-    wicker::widget_test::snapshot (knob);
-    knob.mouseDoubleClick (mouseAt (knob, knob.getValueTextBounds().getCentre().toFloat(), left(), 2));
-    auto* editor = knob.getInlineEditor();
-
-    if (editor == nullptr)
-        return "<no editor>";
-
-    const auto text = editor->getText();
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pump();
-    return text;
-}
 
 enum Relation { freeRelation = 0, editRelation = 1, followRelation = 2 };
 
-class LinkBar : public testing::Test
+class LinkBar : public CardFixture
 {
 protected:
     LinkBar()
@@ -52,13 +27,7 @@ protected:
         set ("detuneMode", 0.0f);
         set ("oscRelation", (float) freeRelation);
         bar.setSize (204, 312);
-        harness.processor.addListener (&log);
     }
-
-    ~LinkBar() override { harness.processor.removeListener (&log); }
-
-    juce::RangedAudioParameter& parameter (const juce::String& id) { return *harness.processor.getValueTreeState().getParameter (id); }
-    float plain (const juce::String& id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
 
     // A host or preset write, delivered to the bar's listeners.
     void set (const juce::String& id, float plainValue)
@@ -67,9 +36,6 @@ protected:
         pump();
     }
 
-    ScopedRoutingRegistry routing;
-    ProcessorHarness harness;
-    HostLog log;
     DetuneBar bar { harness.processor };
 };
 

@@ -1,8 +1,6 @@
-#include "ui/RoutingTestSupport.h"
-#include "wicker/WidgetTestHost.h"
+#include "ui/CardTestSupport.h"
 
 #include "processor/ChoiceLists.h"
-#include "ui/matrix/RoutingRegistry.h"
 #include "ui/widgets/NoiseCard.h"
 #include "ui/widgets/SubCard.h"
 
@@ -13,52 +11,25 @@
 // both cards fade while their level sits at the floor of its range.
 namespace
 {
+using lantern::test::CardFixture;
+using lantern::test::displayedText;
 using lantern::test::HostLog;
 using lantern::test::ProcessorHarness;
 using lantern::ui::widgets::NoiseCard;
 using lantern::ui::widgets::SubCard;
-using wicker::widget_test::left;
-using wicker::widget_test::mouseAt;
 using wicker::widget_test::pump;
-
-struct ScopedRoutingRegistry
-{
-    ScopedRoutingRegistry() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
-    lantern::ui::matrix::RoutingRegistry registry;
-};
-
-// The value text a knob shows, read from the inline editor its read-out opens with.
-juce::String displayedText (wicker::widgets::Knob& knob)
-{
-    wicker::widget_test::snapshot (knob);
-    knob.mouseDoubleClick (mouseAt (knob, knob.getValueTextBounds().getCentre().toFloat(), left(), 2));
-    auto* editor = knob.getInlineEditor();
-
-    if (editor == nullptr)
-        return "<no editor>";
-
-    const auto text = editor->getText();
-    editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pump();
-    return text;
-}
 
 const juce::String minusInfinity = juce::CharPointer_UTF8 ("\xe2\x88\x92\xe2\x88\x9e dB");
 
-class SubNoiseCards : public testing::Test
+class SubNoiseCards : public CardFixture
 {
 protected:
     SubNoiseCards()
     {
         sub.setSize (204, 150);
         noise.setSize (204, 150);
-        harness.processor.addListener (&log);
     }
 
-    ~SubNoiseCards() override { harness.processor.removeListener (&log); }
-
-    juce::RangedAudioParameter& parameter (const juce::String& id) { return *harness.processor.getValueTreeState().getParameter (id); }
-    float plain (const juce::String& id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
     int index (const juce::String& id) { return juce::roundToInt (plain (id)); }
 
     // A host or preset write, delivered to the cards' listeners.
@@ -70,9 +41,6 @@ protected:
 
     static juce::String tier (juce::Component& c) { return c.getProperties()["lanternHierarchyTier"].toString(); }
 
-    ScopedRoutingRegistry routing;
-    ProcessorHarness harness;
-    HostLog log;
     SubCard sub { harness.processor };
     NoiseCard noise { harness.processor };
 };
@@ -168,10 +136,7 @@ TEST_F (SubNoiseCards, BoundKnobsEditTheirParametersInOneGesture)
 
 TEST_F (SubNoiseCards, OnlyTheLevelsAreRoutable)
 {
-    std::vector<std::pair<juce::Component*, int>> registered;
-
-    for (const auto& e : routing.registry.knobs)
-        registered.emplace_back (e.component.get(), e.destination);
+    const auto registered = routedKnobs();
 
     const std::vector<std::pair<juce::Component*, int>> expected = {
         { &sub.getLevelKnob(), modDestinationIndexFor ("subLevel") },
