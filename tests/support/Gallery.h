@@ -27,6 +27,30 @@ inline bool saveGalleryImage (const juce::Image& image, const juce::String& name
     return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
+// The component painted over the workspace's ground colour, for pages that paint no background of
+// their own.
+inline juce::Image renderOnGround (juce::Component& c)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (wicker::theme::current().colour (wicker::theme::ColourRole::surfaceBase));
+    c.paintEntireComponent (g, false);
+    return image;
+}
+
+// How many pixels of every other row and column differ: enough to tell two page states apart
+// without reading every pixel of a full-size render.
+inline int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+
+    for (int y = 0; y < a.getHeight(); y += 2)
+        for (int x = 0; x < a.getWidth(); x += 2)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+
+    return count;
+}
+
 // Components (or images) in rows of captioned cells on the current theme's canvas.
 class GallerySheet
 {

@@ -16,20 +16,7 @@
 // with an audition playing, a user preset with routes and macros, and a search with no match.
 namespace
 {
-template <typename T>
-T* findChild (juce::Component& parent, const std::function<bool (T&)>& matches)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* typed = dynamic_cast<T*> (child); typed != nullptr && matches (*typed))
-            return typed;
-
-        if (auto* found = findChild<T> (*child, matches))
-            return found;
-    }
-
-    return nullptr;
-}
+using wicker::widget_test::findChild;
 
 juce::Image render (juce::Component& c)
 {

@@ -10,43 +10,10 @@
 // playing loop and a held key.
 namespace
 {
+using lantern::test::differingPixels;
+using lantern::test::renderOnGround;
 using lantern::ui::widgets::PlayOverlay;
-
-template <typename T>
-T* findChild (juce::Component& parent, const std::function<bool (T&)>& matches)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* typed = dynamic_cast<T*> (child); typed != nullptr && matches (*typed))
-            return typed;
-
-        if (auto* found = findChild<T> (*child, matches))
-            return found;
-    }
-
-    return nullptr;
-}
-
-// The page paints no background of its own, so it is drawn over the workspace's ground colour.
-juce::Image render (PlayOverlay& page)
-{
-    juce::Image image (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
-    juce::Graphics g (image);
-    g.fillAll (wicker::theme::current().colour (wicker::theme::ColourRole::surfaceBase));
-    page.paintEntireComponent (g, false);
-    return image;
-}
-
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-
-    for (int y = 0; y < a.getHeight(); y += 2)
-        for (int x = 0; x < a.getWidth(); x += 2)
-            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-    return count;
-}
+using wicker::widget_test::findChild;
 
 TEST (GalleryPattern, FullPageEmptyAndPlaying)
 {
@@ -59,7 +26,7 @@ TEST (GalleryPattern, FullPageEmptyAndPlaying)
     page.setBounds (window.getLocalBounds());
     window.addAndMakeVisible (page);
 
-    const auto empty = render (page);
+    const auto empty = renderOnGround (page);
     ASSERT_TRUE (lantern::test::saveGalleryImage (empty, "pattern_page_empty.png"));
 
     auto button = [&page] (const juce::String& text)
@@ -78,7 +45,7 @@ TEST (GalleryPattern, FullPageEmptyAndPlaying)
     auto* keyboard = findChild<wicker::widgets::PianoKeyboard> (page, [] (auto&) { return true; });
     keyboard->onNoteOn (43, 0.8f);
 
-    const auto playing = render (page);
+    const auto playing = renderOnGround (page);
     ASSERT_TRUE (lantern::test::saveGalleryImage (playing, "pattern_page_playing.png"));
     EXPECT_GT (differingPixels (empty, playing), 1000);
 

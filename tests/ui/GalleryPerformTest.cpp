@@ -10,27 +10,9 @@
 // note with assigned macros, and in edit-targets mode.
 namespace
 {
+using lantern::test::differingPixels;
+using lantern::test::renderOnGround;
 using lantern::ui::widgets::MacrosSlideOut;
-
-juce::Image render (MacrosSlideOut& page)
-{
-    juce::Image image (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
-    juce::Graphics g (image);
-    g.fillAll (wicker::theme::current().colour (wicker::theme::ColourRole::surfaceBase));
-    page.paintEntireComponent (g, false);
-    return image;
-}
-
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int count = 0;
-
-    for (int y = 0; y < a.getHeight(); y += 2)
-        for (int x = 0; x < a.getWidth(); x += 2)
-            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-
-    return count;
-}
 
 class GalleryPerform : public testing::Test
 {
@@ -55,7 +37,7 @@ TEST_F (GalleryPerform, FullPageSilentPlayingAndEditingTargets)
                                        0.0f, 0.0f, &scope, &scope, now, mix, now, 1, false));
     ASSERT_EQ (scope.getPreviewSource(), lantern::ui::widgets::VoiceScope::mix);
     page.getVoiceScope().timerCallback();
-    const auto silent = render (page);
+    const auto silent = renderOnGround (page);
     ASSERT_TRUE (lantern::test::saveGalleryImage (silent, "perform_page_silent.png"));
 
     host.setParameter ("macro1Target1Dest", 1.0f);
@@ -85,13 +67,13 @@ TEST_F (GalleryPerform, FullPageSilentPlayingAndEditingTargets)
     page.getControls().timerCallback();
     ASSERT_FALSE (page.getVoiceScope().isPreviewMode());
 
-    const auto playing = render (page);
+    const auto playing = renderOnGround (page);
     ASSERT_TRUE (lantern::test::saveGalleryImage (playing, "perform_page_playing.png"));
     EXPECT_GT (differingPixels (silent, playing), 2000);
 
     page.getEditTargetsButton().onClick();
     page.timerCallback();
-    const auto editing = render (page);
+    const auto editing = renderOnGround (page);
     ASSERT_TRUE (lantern::test::saveGalleryImage (editing, "perform_page_edit_targets.png"));
     EXPECT_GT (differingPixels (playing, editing), 2000);
 }

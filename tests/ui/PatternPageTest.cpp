@@ -12,25 +12,11 @@ namespace
 {
 using lantern::test::ProcessorHarness;
 using lantern::ui::widgets::PlayOverlay;
+using wicker::widget_test::findChild;
 using wicker::widget_test::left;
 using wicker::widget_test::mouseAt;
 using wicker::widget_test::pump;
 using Grid = wicker::widgets::StepPhraseGrid;
-
-template <typename T>
-T* findChild (juce::Component& parent, const std::function<bool (T&)>& matches = [] (T&) { return true; })
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* typed = dynamic_cast<T*> (child); typed != nullptr && matches (*typed))
-            return typed;
-
-        if (auto* found = findChild<T> (*child, matches))
-            return found;
-    }
-
-    return nullptr;
-}
 
 float rms (const juce::AudioBuffer<float>& buffer)
 {

@@ -17,24 +17,10 @@ namespace
 using lantern::test::ProcessorHarness;
 using lantern::ui::views::BrowseView;
 using lantern::ui::views::PresetPreviewController;
+using wicker::widget_test::findChild;
 using wicker::widget_test::left;
 using wicker::widget_test::mouseAt;
 using AuditionState = PresetPreviewController::State;
-
-template <typename T>
-T* findChild (juce::Component& parent, const std::function<bool (T&)>& matches)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* typed = dynamic_cast<T*> (child); typed != nullptr && matches (*typed))
-            return typed;
-
-        if (auto* found = findChild<T> (*child, matches))
-            return found;
-    }
-
-    return nullptr;
-}
 
 // The browser at its overlay size over the real factory catalogue, with the user's own sound
 // (init with the cutoff at 5 kHz) loaded in a real processor.

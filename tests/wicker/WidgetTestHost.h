@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 #include <dlfcn.h>
@@ -71,6 +72,22 @@ inline juce::ModifierKeys left (int extra = 0)
 inline juce::Image snapshot (juce::Component& c)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+}
+
+// The first descendant of parent, depth first, that is a T and matches.
+template <typename T>
+T* findChild (juce::Component& parent, const std::function<bool (T&)>& matches = [] (T&) { return true; })
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* typed = dynamic_cast<T*> (child); typed != nullptr && matches (*typed))
+            return typed;
+
+        if (auto* found = findChild<T> (*child, matches))
+            return found;
+    }
+
+    return nullptr;
 }
 
 inline bool close (juce::Colour a, juce::Colour b, int tolerance = 3)
