@@ -3,16 +3,12 @@
 // What headless tests stand in for a host with: a processor that only holds parameters and counts
 // the gestures and changes it is told of, and a step of the message loop.
 
+#include "wicker/MessagePump.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <utility>
-
-namespace juce
-{
-// JUCE's own message-loop step (juce_events); pumping it lets posted messages arrive in a test.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace lantern::test
 {

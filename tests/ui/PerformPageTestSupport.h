@@ -5,27 +5,20 @@
 // count as showing.
 
 #include "processor/LanternAudioProcessor.h"
+#include "wicker/WidgetTestHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
 
-#include <dlfcn.h>
-
 namespace lantern::test
 {
-inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = {},
-                                 int clicks = 1, juce::Point<float> downPos = { -1.0f, -1.0f })
-{
-    const auto now = juce::Time::getCurrentTime();
-    const auto down = downPos.x < 0.0f ? pos : downPos;
-    return { juce::Desktop::getInstance().getMainMouseSource(), pos, mods, juce::MouseInputSource::defaultPressure,
-             0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, clicks, pos.getDistanceFrom (down) > 4.0f };
-}
+using ::wicker::widget_test::ignoreXErrors;
+using ::wicker::widget_test::mouseAt;
 
 inline juce::ModifierKeys leftButton (int extra = 0)
 {
-    return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | extra);
+    return ::wicker::widget_test::left (extra);
 }
 
 // A press, a drag to each point in turn and a release, as one pointer gesture.
@@ -100,18 +93,6 @@ private:
     juce::AudioProcessor& processor;
     std::map<juce::String, Counts> counts;
 };
-
-// Without a window manager JUCE names some window-property atoms that do not exist; Xlib's
-// default handler would end the test process over them.
-inline void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
 
 // A borderless desktop window holding one component, so that isShowing() is true.
 class DesktopWindow
