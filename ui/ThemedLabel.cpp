@@ -36,7 +36,8 @@ juce::String themeTokenForColour (juce::Colour colour)
     return {};
 }
 
-void styleThemedLabel (juce::Label& label, const juce::String& text, const juce::Font& font, juce::Colour colour)
+void styleThemedLabel (juce::Label& label, const juce::String& text, const juce::Font& font, juce::Colour colour,
+                       juce::Justification justification)
 {
     const auto token = themeTokenForColour (colour);
 
@@ -46,7 +47,7 @@ void styleThemedLabel (juce::Label& label, const juce::String& text, const juce:
     label.setText (text, juce::dontSendNotification);
     label.setFont (font);
     label.setColour (juce::Label::textColourId, colour);
-    label.setJustificationType (juce::Justification::centredLeft);
+    label.setJustificationType (justification);
     label.setInterceptsMouseClicks (false, false);
 }
 } // namespace lantern::ui

@@ -18,16 +18,7 @@ namespace
 // label, so the rows line up with the tabs below them.
 void styleSettingsLabel (juce::Label& label, const juce::String& text, const juce::Font& font, juce::Colour colour)
 {
-    const auto token = themeTokenForColour (colour);
-
-    if (token.isNotEmpty())
-        label.getProperties().set (labelTokenProperty, token);
-
-    label.setText (text, juce::dontSendNotification);
-    label.setFont (font);
-    label.setColour (juce::Label::textColourId, colour);
-    label.setJustificationType (juce::Justification::topLeft);
-    label.setInterceptsMouseClicks (false, false);
+    styleThemedLabel (label, text, font, colour, juce::Justification::topLeft);
 }
 } // namespace
 } // namespace lantern::ui
