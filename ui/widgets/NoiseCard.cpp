@@ -5,12 +5,12 @@
 #include "ui/ValueText.h"
 #include "ui/matrix/ControlRouting.h"
 #include "ui/theme/ThemeApplication.h"
+#include "ui/widgets/SourceCardFrame.h"
 
 namespace lantern::ui::widgets
 {
 namespace
 {
-constexpr int tierSecondary = 1;
 constexpr int tierUtility = 2;
 
 juce::String typeText (double v)
@@ -70,14 +70,7 @@ NoiseCard::~NoiseCard()
 void NoiseCard::refreshMutedState()
 {
     muted = levelKnob->getValue() <= mutedLevelDb;
-    const auto tier = muted ? tierUtility : tierSecondary;
-    applyHierarchyTier (*this, tier);
-
-    const auto style = hierarchyTierStyle (tier);
-    title->setAlpha (muted ? style.inactiveAlpha : style.titleAlpha);
-    typeKnob->setAlpha (muted ? style.inactiveAlpha : style.contentAlpha);
-    levelKnob->setAlpha (muted ? style.inactiveAlpha : style.contentAlpha);
-    repaint();
+    showSourceCardMuted (*this, *title, { typeKnob.get(), levelKnob.get() }, muted);
 }
 
 void NoiseCard::resized()
@@ -88,12 +81,7 @@ void NoiseCard::resized()
     if (w < 1 || h < 1)
         return;
 
-    const auto titleTop = juce::jmin (8, h);
-    title->setBounds (20, titleTop, juce::jmax (0, w - 40), juce::jmax (0, juce::jmin (22, h - titleTop)));
-
-    const juce::Rectangle<int> content (8, juce::jmin (38, h), juce::jmax (0, w - 16), juce::jmax (0, h - 38));
-    const auto area = content.isEmpty() ? juce::Rectangle<int>()
-                                        : content.withTrimmedTop (content.getHeight() - juce::jmin (96, content.getHeight()));
+    const auto area = layOutSourceCard (*title, w, h);
     const auto leftWidth = juce::jmin (area.getWidth(), (area.getWidth() - 8) / 2);
     const auto gap = juce::jmin (8, area.getWidth() - juce::jmax (0, leftWidth));
     const juce::Rectangle<int> leftCell (area.getX(), area.getY(), juce::jmax (0, leftWidth), area.getHeight());

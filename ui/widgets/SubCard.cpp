@@ -6,12 +6,12 @@
 #include "ui/matrix/ControlRouting.h"
 #include "ui/matrix/ModulationRoutes.h"
 #include "ui/theme/ThemeApplication.h"
+#include "ui/widgets/SourceCardFrame.h"
 
 namespace lantern::ui::widgets
 {
 namespace
 {
-constexpr int tierSecondary = 1;
 constexpr int tierUtility = 2;
 
 std::unique_ptr<wicker::widgets::Knob> makeCompactKnob (const juce::String& label, std::function<juce::String (double)> format,
@@ -137,13 +137,7 @@ void SubCard::shapeChanged()
 void SubCard::refreshMutedState()
 {
     muted = levelKnob->getValue() <= mutedLevelDb;
-    const auto tier = muted ? tierUtility : tierSecondary;
-    applyHierarchyTier (*this, tier);
-
-    const auto style = hierarchyTierStyle (tier);
-    title->setAlpha (muted ? style.inactiveAlpha : style.titleAlpha);
-    knobRow->setAlpha (muted ? style.inactiveAlpha : style.contentAlpha);
-    repaint();
+    showSourceCardMuted (*this, *title, { knobRow.get() }, muted);
 }
 
 void SubCard::resized()
@@ -154,12 +148,6 @@ void SubCard::resized()
     if (w < 1 || h < 1)
         return;
 
-    const auto titleTop = juce::jmin (8, h);
-    title->setBounds (20, titleTop, juce::jmax (0, w - 40), juce::jmax (0, juce::jmin (22, h - titleTop)));
-
-    const juce::Rectangle<int> content (8, juce::jmin (38, h), juce::jmax (0, w - 16), juce::jmax (0, h - 38));
-    const auto knobArea = content.isEmpty() ? juce::Rectangle<int>()
-                                            : content.withTrimmedTop (content.getHeight() - juce::jmin (96, content.getHeight()));
-    knobRow->setBounds (knobArea);
+    knobRow->setBounds (layOutSourceCard (*title, w, h));
 }
 } // namespace lantern::ui::widgets
