@@ -1,56 +1,17 @@
-#include "support/ProcessorHarness.h"
+#include "RenderedOutput.h"
 
 #include <cmath>
 #include <vector>
 
+using lantern::test::frequencyOf;
+using lantern::test::peak;
 using lantern::test::ProcessorHarness;
+using lantern::test::renderChannel;
 
 namespace
 {
 constexpr double fs = 48000.0;
 constexpr int blockSize = 512;
-
-// Left channel of numSamples rendered in host-sized blocks.
-std::vector<float> render (ProcessorHarness& host, int numSamples)
-{
-    std::vector<float> out;
-    out.reserve ((size_t) numSamples);
-    for (int start = 0; start < numSamples; start += blockSize)
-    {
-        const auto length = std::min (blockSize, numSamples - start);
-        const auto& block = host.process (length);
-        for (int i = 0; i < length; ++i)
-            out.push_back (block.getSample (0, i));
-    }
-    return out;
-}
-
-float peak (const std::vector<float>& x, int start, int length)
-{
-    float result = 0.0f;
-    for (int i = start; i < start + length; ++i)
-        result = std::max (result, std::abs (x[(size_t) i]));
-    return result;
-}
-
-double frequencyOf (const std::vector<float>& x, int start, int length)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int i = start + 1; i < start + length; ++i)
-    {
-        if (x[(size_t) i - 1] < 0.0f && x[(size_t) i] >= 0.0f)
-        {
-            const double a = x[(size_t) i - 1], b = x[(size_t) i];
-            const auto position = (i - 1) + a / (a - b);
-            if (first < 0.0)
-                first = position;
-            last = position;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? (crossings - 1) * fs / (last - first) : 0.0;
-}
 
 // Energy above splitHz in consecutive Hann-windowed frames of 1024 samples, in dB.
 std::vector<double> highBandEnergyDb (const std::vector<float>& x, int start, int end, double splitHz)
@@ -92,14 +53,14 @@ TEST (Routing, DefaultVelocityRouteScalesTheAmplitude)
 
     ProcessorHarness reference (fs, blockSize);
     reference.processor.queueNoteOn (69, 1.0f);
-    const auto full = peak (render (reference, 9600), 4800, 4800);
+    const auto full = peak (renderChannel (reference, 9600), 4800, 4800);
     ASSERT_GT (full, 0.4f);
 
     for (const auto& c : cases)
     {
         ProcessorHarness host (fs, blockSize);
         host.processor.queueNoteOn (69, c.velocity);
-        const auto out = render (host, 9600);
+        const auto out = renderChannel (host, 9600);
         EXPECT_NEAR (peak (out, 4800, 4800) / full, c.expectedGain, 0.002f) << c.velocity;
     }
 }
@@ -120,7 +81,7 @@ TEST (Routing, LfoOnCutoffMovesTheSpectrum)
         host.setParameter ("mod2Target1Dest", 1.0f);
         host.setParameter ("mod2Target1Depth", routeDepth);
         host.processor.queueNoteOn (45, 1.0f);
-        return highBandEnergyDb (render (host, 48000), 4800, 48000, 2000.0);
+        return highBandEnergyDb (renderChannel (host, 48000), 4800, 48000, 2000.0);
     };
 
     const auto still = renderWithDepth (0.0f);
@@ -162,7 +123,7 @@ TEST (Routing, MacroMovesItsTargets)
         host.setParameter ("macro2Target2Depth", 0.25f);
         host.processor.setMacroValue (1, c.macro, 1);
         host.processor.queueNoteOn (57, 1.0f);
-        const auto out = render (host, 14400);
+        const auto out = renderChannel (host, 14400);
 
         const auto level = peak (out, 4800, 9600);
         const auto hz = frequencyOf (out, 4800, 9600);

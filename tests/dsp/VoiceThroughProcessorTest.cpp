@@ -1,28 +1,16 @@
-#include "support/ProcessorHarness.h"
+#include "RenderedOutput.h"
 
 #include <cmath>
 #include <vector>
 
+using lantern::test::frequencyOf;
+using lantern::test::peak;
 using lantern::test::ProcessorHarness;
+using lantern::test::renderChannel;
 
 namespace
 {
 constexpr double fs = 48000.0;
-
-// Renders numSamples in 512-sample blocks, the first block carrying the given MIDI.
-std::vector<float> renderChannel (ProcessorHarness& host, int numSamples, int channel, juce::MidiBuffer first = {})
-{
-    std::vector<float> out;
-    for (int start = 0; start < numSamples; start += 512)
-    {
-        const auto length = std::min (512, numSamples - start);
-        auto& block = host.process (length, first);
-        first.clear();
-        for (int i = 0; i < length; ++i)
-            out.push_back (block.getSample (channel, i));
-    }
-    return out;
-}
 
 juce::MidiBuffer midiOf (std::initializer_list<juce::MidiMessage> messages)
 {
@@ -32,32 +20,7 @@ juce::MidiBuffer midiOf (std::initializer_list<juce::MidiMessage> messages)
     return midi;
 }
 
-double frequencyOf (const std::vector<float>& samples, int start, int length)
-{
-    double first = -1.0, last = -1.0;
-    int crossings = 0;
-    for (int i = start + 1; i < start + length; ++i)
-        if (samples[(size_t) i - 1] < 0.0f && samples[(size_t) i] >= 0.0f)
-        {
-            const double a = samples[(size_t) i - 1], b = samples[(size_t) i];
-            const auto position = (i - 1) + a / (a - b);
-            if (first < 0.0)
-                first = position;
-            last = position;
-            ++crossings;
-        }
-    return crossings > 1 ? (crossings - 1) * fs / (last - first) : 0.0;
-}
-
 double noteOf (double frequency) { return 69.0 + 12.0 * std::log2 (frequency / 440.0); }
-
-float peak (const std::vector<float>& samples, int start, int length)
-{
-    float result = 0.0f;
-    for (int i = start; i < start + length; ++i)
-        result = std::max (result, std::abs (samples[(size_t) i]));
-    return result;
-}
 } // namespace
 
 TEST (VoiceThroughProcessor, DefaultPatchPlaysNote69AtHalfScale)
