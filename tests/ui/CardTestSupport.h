@@ -4,9 +4,9 @@
 // host log, and the text a knob shows.
 
 #include "ui/RoutingTestSupport.h"
+#include "ui/ScopedRoutingRegistry.h"
 #include "wicker/WidgetTestHost.h"
 
-#include "ui/matrix/RoutingRegistry.h"
 #include "wicker/widgets/InlineValueEditor.h"
 #include "wicker/widgets/Knob.h"
 
@@ -17,14 +17,6 @@
 
 namespace lantern::test
 {
-// Routable knobs register in the current routing registry; each test brings its own so that none
-// is left behind in the process-wide fallback.
-struct ScopedRoutingRegistry
-{
-    ScopedRoutingRegistry() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
-    lantern::ui::matrix::RoutingRegistry registry;
-};
-
 // The value text a knob shows, read from the inline editor its read-out opens with.
 inline juce::String displayedText (::wicker::widgets::Knob& knob)
 {

@@ -1,10 +1,10 @@
 #include "support/ProcessorHarness.h"
+#include "ui/ScopedRoutingRegistry.h"
 #include "wicker/WidgetTestHost.h"
 
 #include "ui/widgets/EffectCards.h"
 #include "ui/widgets/FxPage.h"
 #include "processor/ChoiceLists.h"
-#include "ui/matrix/RoutingRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 namespace
 {
 using lantern::test::ProcessorHarness;
+using lantern::test::ScopedRoutingRegistry;
 using lantern::ui::widgets::EffectCard;
 using lantern::ui::widgets::FxPage;
 using wicker::widget_test::pump;
@@ -31,14 +32,6 @@ struct GestureCounter final : juce::AudioProcessorParameter::Listener
 
     juce::AudioProcessorParameter& parameter;
     int begins = 0, changes = 0, ends = 0;
-};
-
-// Routable knobs register in the current routing registry; each test brings its own so that none
-// is left behind in the process-wide fallback.
-struct ScopedRoutingRegistry
-{
-    ScopedRoutingRegistry() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
-    lantern::ui::matrix::RoutingRegistry registry;
 };
 
 juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods, juce::Point<float> down)

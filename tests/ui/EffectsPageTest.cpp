@@ -1,6 +1,6 @@
 #include "support/ProcessorHarness.h"
+#include "ui/ScopedRoutingRegistry.h"
 
-#include "ui/matrix/RoutingRegistry.h"
 #include "ui/widgets/FxPage.h"
 #include "ui/widgets/FxRackSection.h"
 
@@ -12,18 +12,10 @@
 namespace
 {
 using lantern::test::ProcessorHarness;
+using lantern::test::ScopedRoutingRegistry;
 using lantern::ui::widgets::FxPage;
 using lantern::ui::widgets::FxRackSection;
 using R = juce::Rectangle<int>;
-
-// Routable knobs register in the current routing registry; each test brings its own so that none
-// is left behind in the process-wide fallback.
-struct ScopedRoutingRegistry
-{
-    ScopedRoutingRegistry() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
-    lantern::ui::matrix::RoutingRegistry registry;
-};
-
 
 TEST (EffectsPage, StacksHeaderVoiceRackAndMasterRack)
 {
