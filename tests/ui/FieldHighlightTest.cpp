@@ -1,3 +1,4 @@
+#include "support/ImageCompare.h"
 #include "ui/FieldHighlight.h"
 #include "wicker/theme/Theme.h"
 
@@ -5,6 +6,7 @@
 
 namespace
 {
+using lantern::test::samePixels;
 using wicker::theme::ColourRole;
 
 juce::Image highlight (juce::Colour colour, bool active, bool error, juce::Rectangle<float> r = { 10, 10, 60, 20 })
@@ -13,16 +15,6 @@ juce::Image highlight (juce::Colour colour, bool active, bool error, juce::Recta
     juce::Graphics g (image);
     lantern::ui::paintFieldHighlight (g, r, colour, active, error, 2.0f);
     return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 
 TEST (FieldHighlight, ErrorAndTransparentColourResolveToThemeRoles)

@@ -1,3 +1,4 @@
+#include "support/ImageCompare.h"
 #include "ui/LookAndFeel.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
@@ -7,6 +8,7 @@
 
 namespace
 {
+using lantern::test::samePixels;
 using lantern::ui::LookAndFeel;
 
 juce::Image drawBox (LookAndFeel& lf, juce::ComboBox& box)
@@ -106,19 +108,6 @@ TEST (LookAndFeel, ArrowZoneIsTwentyPixelsWhenCompactAndFaintWhenDisabled)
 }
 
 using namespace lantern::ui;
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
 
 int distance (juce::Colour a, juce::Colour b)
 {

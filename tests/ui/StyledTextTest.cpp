@@ -1,3 +1,4 @@
+#include "support/ImageCompare.h"
 #include "ui/StyledText.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 namespace
 {
 using namespace lantern::ui;
+using lantern::test::samePixels;
 
 juce::Image draw (TextStyle style, const juce::String& text, juce::Rectangle<float> area, int width = 200)
 {
@@ -12,16 +14,6 @@ juce::Image draw (TextStyle style, const juce::String& text, juce::Rectangle<flo
     juce::Graphics g (image);
     drawStyledText (g, style, text, area, juce::Colours::white, juce::Justification::centredLeft);
     return image;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
 }
 
 int inkRightOf (const juce::Image& image, int x0)
