@@ -8,6 +8,7 @@
 #include "ui/matrix/ControlRouting.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
+#include "ui/widgets/CompactKnob.h"
 
 #include <array>
 #include <cmath>
@@ -84,14 +85,6 @@ int choiceIndex (juce::AudioProcessorValueTreeState& state, const juce::String& 
         return choice->getIndex();
 
     return -1;
-}
-
-std::unique_ptr<wicker::widgets::Knob> makeCompactKnob (const juce::String& label, std::function<juce::String (double)> format)
-{
-    auto knob = std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, false, false);
-    knob->setLabel (label);
-    knob->setValueFormatter (std::move (format));
-    return knob;
 }
 } // namespace
 

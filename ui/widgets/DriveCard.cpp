@@ -5,6 +5,7 @@
 #include "ui/ValueText.h"
 #include "ui/matrix/ControlRouting.h"
 #include "ui/theme/ThemeApplication.h"
+#include "ui/widgets/CompactKnob.h"
 
 namespace lantern::ui::widgets
 {
@@ -24,20 +25,6 @@ juce::String modeText (double v)
 juce::String percentText (double v)
 {
     return formatPercent (v, 1);
-}
-
-std::unique_ptr<wicker::widgets::Knob> makeCompactKnob (const juce::String& label, std::function<juce::String (double)> format,
-                                                         const juce::String& tooltip, std::vector<double> detents = {})
-{
-    auto knob = std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, false, false);
-    knob->setLabel (label);
-
-    if (! detents.empty())
-        knob->setDetents (std::move (detents));
-
-    knob->setValueFormatter (std::move (format));
-    knob->setTooltip (tooltip);
-    return knob;
 }
 } // namespace
 

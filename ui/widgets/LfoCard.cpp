@@ -6,6 +6,7 @@
 #include "ui/ValueText.h"
 #include "ui/matrix/ControlRouting.h"
 #include "ui/theme/ThemeApplication.h"
+#include "ui/widgets/CompactKnob.h"
 
 namespace lantern::ui::widgets
 {
@@ -15,16 +16,6 @@ juce::String shapeText (double v)
 {
     const auto index = juce::roundToInt (v);
     return index <= 0 ? "SINE" : index == 1 ? "TRI" : index == 2 ? "SQR" : "S&H";
-}
-
-std::unique_ptr<wicker::widgets::Knob> makeCompactKnob (const juce::String& label, std::function<juce::String (double)> format,
-                                                         const juce::String& tooltip)
-{
-    auto knob = std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, false, false);
-    knob->setLabel (label);
-    knob->setValueFormatter (std::move (format));
-    knob->setTooltip (tooltip);
-    return knob;
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "ui/matrix/ControlRouting.h"
 #include "ui/matrix/ModulationRoutes.h"
 #include "ui/theme/ThemeApplication.h"
+#include "ui/widgets/CompactKnob.h"
 #include "ui/widgets/SourceCardFrame.h"
 
 namespace lantern::ui::widgets
@@ -13,16 +14,6 @@ namespace lantern::ui::widgets
 namespace
 {
 constexpr int tierUtility = 2;
-
-std::unique_ptr<wicker::widgets::Knob> makeCompactKnob (const juce::String& label, std::function<juce::String (double)> format,
-                                                         const juce::String& tooltip)
-{
-    auto knob = std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, false, false);
-    knob->setLabel (label);
-    knob->setValueFormatter (std::move (format));
-    knob->setTooltip (tooltip);
-    return knob;
-}
 
 int choiceIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id)
 {
