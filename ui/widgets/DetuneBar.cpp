@@ -6,6 +6,7 @@
 #include "processor/LanternAudioProcessor.h"
 #include "ui/ValueText.h"
 #include "ui/matrix/ControlRouting.h"
+#include "ui/matrix/ModulationRoutes.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/widgets/CompactKnob.h"
@@ -77,14 +78,6 @@ void setParameterRealValue (juce::AudioProcessorValueTreeState& state, const juc
     p->beginChangeGesture();
     p->setValueNotifyingHost (normalised);
     p->endChangeGesture();
-}
-
-int choiceIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (id)))
-        return choice->getIndex();
-
-    return -1;
 }
 } // namespace
 
@@ -160,17 +153,17 @@ DetuneBar::~DetuneBar()
 
 bool DetuneBar::isEditLinked() const
 {
-    return choiceIndex (parameters, "oscRelation") == 1;
+    return choiceParameterIndex (parameters, "oscRelation") == 1;
 }
 
 bool DetuneBar::isFollowing() const
 {
-    return choiceIndex (parameters, "oscRelation") == 2;
+    return choiceParameterIndex (parameters, "oscRelation") == 2;
 }
 
 void DetuneBar::syncDetuneBinding (bool convert)
 {
-    const juce::String target = choiceIndex (parameters, "detuneMode") <= 0 ? "osc2Detune" : "osc2DetuneHz";
+    const juce::String target = choiceParameterIndex (parameters, "detuneMode") <= 0 ? "osc2Detune" : "osc2DetuneHz";
 
     if (target == currentDetuneId && detuneAttachment != nullptr)
         return;

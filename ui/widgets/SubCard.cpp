@@ -14,14 +14,6 @@ namespace lantern::ui::widgets
 namespace
 {
 constexpr int tierUtility = 2;
-
-int choiceIndex (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (id)))
-        return choice->getIndex();
-
-    return -1;
-}
 } // namespace
 
 juce::String SubCard::shapeText (double position)
@@ -92,8 +84,8 @@ SubCard::~SubCard()
 
 void SubCard::syncShapeKnob()
 {
-    const auto mode = choiceIndex (parameters, "subMode");
-    const auto position = mode == 0 ? 1 : juce::jmax (0, choiceIndex (parameters, "subWave")) + 2;
+    const auto mode = choiceParameterIndex (parameters, "subMode");
+    const auto position = mode == 0 ? 1 : juce::jmax (0, choiceParameterIndex (parameters, "subWave")) + 2;
 
     const auto wasUpdating = updatingShape;
     updatingShape = true;
