@@ -1,0 +1,75 @@
+#include "ui/views/WorkspaceHost.h"
+
+#include "processor/LanternAudioProcessor.h"
+
+namespace lantern::ui::views
+{
+WorkspaceHost::PageSlot::PageSlot (const juce::String& name)
+    : juce::Component (name)
+{
+    setWantsKeyboardFocus (true);
+}
+
+WorkspaceHost::WorkspaceHost (LanternAudioProcessor&)
+    : soundPage (std::make_unique<PageSlot> ("Sound"))
+{
+    addAndMakeVisible (*soundPage);
+    addAndMakeVisible (performPage);
+    addAndMakeVisible (patternPage);
+    addAndMakeVisible (effectsPage);
+    addAndMakeVisible (matrixPage);
+    updatePageVisibility();
+}
+
+WorkspaceHost::~WorkspaceHost() = default;
+
+juce::Component* WorkspaceHost::getPage (int page) const noexcept
+{
+    switch (page)
+    {
+        case 0: return soundPage.get();
+        case 1: return const_cast<PageSlot*> (&performPage);
+        case 2: return const_cast<PageSlot*> (&patternPage);
+        case 3: return const_cast<PageSlot*> (&effectsPage);
+        case 4: return const_cast<PageSlot*> (&matrixPage);
+        default: return nullptr;
+    }
+}
+
+void WorkspaceHost::setActivePage (int page)
+{
+    if (page == activePageIndex)
+        return;
+
+    activePageIndex = page;
+    updatePageVisibility();
+    focusActivePage();
+}
+
+void WorkspaceHost::focusActivePage()
+{
+    if (auto* page = getPage (activePageIndex))
+        page->grabKeyboardFocus();
+}
+
+void WorkspaceHost::updatePageVisibility()
+{
+    for (int i = 0; i < 5; ++i)
+        if (auto* page = getPage (i))
+            page->setVisible (i == activePageIndex);
+
+    repaint();
+}
+
+juce::Rectangle<int> WorkspaceHost::getCoachAnchorBounds() const
+{
+    return {};
+}
+
+void WorkspaceHost::resized()
+{
+    for (int i = 0; i < 5; ++i)
+        if (auto* page = getPage (i))
+            page->setBounds (getLocalBounds());
+}
+} // namespace lantern::ui::views
