@@ -108,12 +108,22 @@ int main()
     };
 
     std::printf ("Lantern render cost at %.0f Hz, %d-sample blocks (%% of one core in real time)\n", sampleRate, blockSize);
+    // LANTERN_BENCH_SECONDS shortens the runs, for profilers that slow the program down.
+    const auto seconds = juce::jmax (0.1, juce::SystemStats::getEnvironmentVariable ("LANTERN_BENCH_SECONDS", "10").getDoubleValue());
+
+    // LANTERN_BENCH_SCENARIO picks one scenario by its number (from 1).
+    const auto only = juce::SystemStats::getEnvironmentVariable ("LANTERN_BENCH_SCENARIO", "0").getIntValue();
+    int number = 0;
+
     for (const auto& scenario : scenarios)
     {
+        if (++number != only && only > 0)
+            continue;
+
         // The best of three runs: the least disturbed one.
-        auto best = measure (scenario, 10.0);
+        auto best = measure (scenario, seconds);
         for (int run = 0; run < 2; ++run)
-            best = std::min (best, measure (scenario, 10.0));
+            best = std::min (best, measure (scenario, seconds));
         std::printf ("  %-48s %7.3f %%\n", scenario.name, best);
     }
 

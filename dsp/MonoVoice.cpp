@@ -13,6 +13,8 @@ constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
 constexpr float ln10Over20 = 0.11512925464970228420f;
 constexpr float silenceThreshold = 1.0e-5f;
+// Far beyond any level a stable patch reaches inside the voice (about +100 dB over full scale).
+constexpr float runawayLimit = 1.0e5f;
 
 // 10^(dB/20), with everything at or below the floor silent.
 float gainFromDb (float dB, float floorDb = -90.0f) noexcept
@@ -34,14 +36,6 @@ float smoothstepProgress (int remaining, int length) noexcept
 float quarterCycleAngle (int remaining, int length) noexcept
 {
     return (1.0f - (float) remaining / (float) length) * halfPi;
-}
-
-bool moved (float& stored, float value, float epsilon) noexcept
-{
-    if (std::abs (value - stored) < epsilon)
-        return false;
-    stored = value;
-    return true;
 }
 
 float subSample (SubOscillator& sub) noexcept
@@ -228,6 +222,8 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     if (newSampleRate > 0.0)
         for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
             envelope->setSampleRate (newSampleRate);
+    // Envelope rates follow a new sample rate only when their parameters are set again.
+    appliedValid.fill (false);
 
     lfo.sampleRate = newSampleRate;
     lfo.inverseSampleRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
@@ -652,21 +648,21 @@ void MonoVoice::setEnvelopeSet (int set, const EnvelopeValues& values, bool forc
     if (! force && appliedValid[(size_t) set] && same)
         return;
 
-    const juce::ADSR::Parameters parameters { values.attack, values.decay, values.sustain, values.release };
+    const juce::ADSR::Parameters adsr { values.attack, values.decay, values.sustain, values.release };
 
     switch (set)
     {
-        case 0: ampEnvelope.setParameters (parameters); break;
-        case 1: filterEnvelope.setParameters (parameters); break;
+        case 0: ampEnvelope.setParameters (adsr); break;
+        case 1: filterEnvelope.setParameters (adsr); break;
         case 2:
-            oscillators[0].dcwEnvelope.setParameters (parameters);
-            oscillators[1].dcwEnvelope.setParameters (parameters);
-            dcwEnvelope1.setParameters (parameters);
+            oscillators[0].dcwEnvelope.setParameters (adsr);
+            oscillators[1].dcwEnvelope.setParameters (adsr);
+            dcwEnvelope1.setParameters (adsr);
             break;
         default:
-            oscillators[2].dcwEnvelope.setParameters (parameters);
-            oscillators[3].dcwEnvelope.setParameters (parameters);
-            dcwEnvelope2.setParameters (parameters);
+            oscillators[2].dcwEnvelope.setParameters (adsr);
+            oscillators[3].dcwEnvelope.setParameters (adsr);
+            dcwEnvelope2.setParameters (adsr);
             break;
     }
 
@@ -841,19 +837,73 @@ void MonoVoice::refreshModulationSlots() noexcept
             slot.targets[j].depth = std::clamp (load (macroSlotBindings[k].depths[j]), -1.0f, 1.0f);
         }
     }
+
+    compactModulationRoutes();
+}
+
+void MonoVoice::compactModulationRoutes() noexcept
+{
+    activeSlotCount = 0;
+    int routeCount = 0;
+
+    const auto addSlot = [&] (int slotIndex, const ModulationSlot& slot)
+    {
+        if (slot.source == 0)
+            return;
+
+        const auto first = routeCount;
+        for (const auto& target : slot.targets)
+        {
+            const auto d = target.destination;
+            if (d == 0 || target.depth == 0.0f)
+                continue;
+
+            const auto inRange = d > 0 && d < numModDestinations;
+            const auto fine = d == toInt (ModDestination::osc1Fine) || d == toInt (ModDestination::osc2Fine);
+            activeRoutes[(size_t) routeCount++] = { d, target.depth, inRange ? (fine ? d - 1 : d) : -1,
+                                                    ModulationTargets::takesAbsolute (d) ? d : -1 };
+        }
+
+        if (routeCount > first)
+            activeSlots[(size_t) activeSlotCount++] = { slotIndex, slot.source, slot.mode, slot.curve, first, routeCount - first, false };
+    };
+
+    for (size_t i = 0; i < matrixSlots.size(); ++i)
+        addSlot ((int) i, matrixSlots[i]);
+    for (const auto& slot : macroSlots)
+        addSlot (-1, slot);
+
+    targets.clear();
 }
 
 void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noexcept
 {
-    targets.clear();
-    slotAmounts.fill (0.0f);
-
-    for (size_t i = 0; i < matrixSlots.size(); ++i)
+    // Only entries written in the last sample can hold values (the follow copies are rewritten
+    // every sample, and every chunk starts from a full clear).
+    for (int s = 0; s < activeSlotCount; ++s)
     {
-        const auto& slot = matrixSlots[i];
-        if (slot.source == 0)
+        auto& slot = activeSlots[(size_t) s];
+        if (! slot.wrote)
             continue;
 
+        for (int r = slot.firstRoute; r < slot.firstRoute + slot.routeCount; ++r)
+        {
+            const auto& route = activeRoutes[(size_t) r];
+            if (route.sumIndex >= 0)
+                targets.sums[(size_t) route.sumIndex] = 0.0f;
+            if (route.absoluteIndex >= 0)
+                targets.absolutes[(size_t) route.absoluteIndex] = -1.0f;
+        }
+
+        slot.wrote = false;
+    }
+
+    targets.ampFactor = 1.0f;
+    slotAmounts.fill (0.0f);
+
+    for (int s = 0; s < activeSlotCount; ++s)
+    {
+        auto& slot = activeSlots[(size_t) s];
         auto v = slot.source > 0 && slot.source < numModSources ? sources[(size_t) slot.source] : 0.0f;
         const auto bipolar = slot.source == toInt (ModSource::lfo1) || slot.source == toInt (ModSource::noteRandom)
                           || slot.source == toInt (ModSource::smoothRandom) || slot.source == toInt (ModSource::beatPhase);
@@ -871,19 +921,25 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noex
         if (slot.curve == (int) MatrixCurve::exponential)
             v *= std::abs (v);
 
-        for (const auto& target : slot.targets)
+        // Every amount would be zero (a macro at rest, a wheel at its stop): nothing to add.
+        if (v == 0.0f && slot.mode != (int) MatrixMode::absolute)
+            continue;
+
+        slot.wrote = true;
+        auto amountSum = 0.0f;
+
+        for (int r = slot.firstRoute; r < slot.firstRoute + slot.routeCount; ++r)
         {
-            if (target.destination == 0 || target.depth == 0.0f)
-                continue;
+            const auto& route = activeRoutes[(size_t) r];
 
             if (slot.mode == (int) MatrixMode::absolute)
             {
-                slotAmounts[i] += v;
-                if (targets.setAbsolute (target.destination, v))
+                amountSum += v;
+                if (targets.setAbsolute (route.destination, v))
                     continue;
             }
 
-            auto amount = target.depth * v;
+            auto amount = route.depth * v;
             if (slot.mode == (int) MatrixMode::down)
                 amount = -amount;
 
@@ -891,25 +947,19 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noex
             if (amount == 0.0f)
                 continue;
 
-            slotAmounts[i] += amount;
-            targets.add (target.destination, amount, v);
+            amountSum += amount;
+            targets.add (route.destination, amount, v);
         }
-    }
 
-    for (const auto& slot : macroSlots)
-    {
-        const auto v = sources[(size_t) slot.source];
-
-        for (const auto& target : slot.targets)
-            if (target.destination != 0 && target.depth != 0.0f && v != 0.0f)
-                targets.add (target.destination, target.depth * v, v);
+        if (slot.slot >= 0)
+            slotAmounts[(size_t) slot.slot] = amountSum;
     }
 }
 
 //==============================================================================
 void MonoVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    if (numSamples <= 0 || chunkLength < 1 || isSilent() || buffer.getNumChannels() < 1)
+    if (numSamples <= 0 || chunkLength < 1 || isSilent() || buffer.getNumChannels() < 1 || startSample < 0)
         return;
 
     numSamples = std::min (numSamples, buffer.getNumSamples() - startSample);
@@ -921,6 +971,24 @@ void MonoVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
         startSample += length;
         numSamples -= length;
     }
+}
+
+void MonoVoice::recoverFromRunaway (juce::dsp::AudioBlock<float>& upBlock) noexcept
+{
+    // The chunk is lost to silence and every state the loop ran through starts afresh.
+    upBlock.clear();
+    for (auto* stages : { &driveStages, &crossfadeDriveStages })
+        for (auto& stage : *stages)
+            stage.clearSignalState();
+    for (auto* filterPair : { &filters, &crossfadeFilters })
+        for (auto& filter : *filterPair)
+            filter.reset();
+    for (auto& band : multiband)
+        band.reset();
+    for (auto& blocker : dcBlockers2x)
+        blocker.reset();
+    feedbackTap = {};
+    feedbackToneState = {};
 }
 
 void MonoVoice::applyEffectSettings (bool modFxOn, int modFxModeValue, float rate, float depth, float feedback, float mix,
@@ -1005,6 +1073,7 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
         auto* upRight = upBlock.getChannelPointer (1);
 
         std::array<float, numModSources> sources {};
+        bool runaway = false;
 
         for (int k = 0; k < numSamples; ++k)
         {
@@ -1186,9 +1255,18 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                               * sm[sDriveGain].getNextValue();
             const auto driveMixValue = std::clamp (sm[sDriveMix].getNextValue(), 0.0f, 1.0f);
             const auto filterShare = std::clamp (sm[sFilterEnable].getNextValue(), 0.0f, 1.0f);
+            // The crossfade pair only runs while the drive position fades; it takes the settings then.
+            // The main pair hears every change; within a chunk a value that did not move since the
+            // previous sample is not passed again (the setters would ignore it).
+            const auto positionFadeRunning = drivePositionFade.running();
+            const auto firstSample = k == 0;
             const auto stageDb = std::clamp (driveDb, 0.0f, 24.0f);
-            for (auto* stages : { &driveStages, &crossfadeDriveStages })
-                for (auto& stage : *stages)
+            if (firstSample || stageDb != lastStageDb)
+                for (auto& stage : driveStages)
+                    stage.setDriveDb (stageDb);
+            lastStageDb = stageDb;
+            if (positionFadeRunning)
+                for (auto& stage : crossfadeDriveStages)
                     stage.setDriveDb (stageDb);
 
             const auto cutoffBase = t.hasAbsolute (D::cutoff) ? 20.0f * std::pow (1000.0f, t.absolute (D::cutoff)) : cutoffSmoother.getNextValue();
@@ -1202,20 +1280,50 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             const auto phaseStereoValue = std::clamp (sm[sPhaseStereo].getNextValue(), 0.0f, 1.0f);
 
             // One coefficient set per side serves the main and the crossfade filter alike.
+            const auto coefficientsBefore = std::make_pair (filterCoefficients[0].getCutoffHz(), filterCoefficients[0].getOctaveOffset());
             filterCoefficients[0].setCutoff (cutoff);
             filterCoefficients[0].setOctaveOffset (-phaseStereoValue);
-            filterCoefficients[1].setCutoff (cutoff);
-            filterCoefficients[1].setOctaveOffset (phaseStereoValue);
+            if (phaseStereoValue == 0.0f)
+            {
+                filterCoefficients[1] = filterCoefficients[0];
+            }
+            else
+            {
+                filterCoefficients[1].setCutoff (cutoff);
+                filterCoefficients[1].setOctaveOffset (phaseStereoValue);
+            }
+
+            // Both sides move together unless the phase stereo offset moves alone, which the right
+            // side's own setters catch; a changed offset always reaches both.
+            const auto coefficientsMoved = firstSample || phaseStereoValue != lastPhaseStereo
+                                        || coefficientsBefore != std::make_pair (filterCoefficients[0].getCutoffHz(),
+                                                                                 filterCoefficients[0].getOctaveOffset());
+            const auto settingsMoved = firstSample || resonance != lastResonance || phaseMixValue != lastPhaseMix
+                                    || phaseNotchValue != lastPhaseNotch;
+            lastPhaseStereo = phaseStereoValue;
+            lastResonance = resonance;
+            lastPhaseMix = phaseMixValue;
+            lastPhaseNotch = phaseNotchValue;
 
             for (auto* filterPair : { &filters, &crossfadeFilters })
+            {
+                const auto isMain = filterPair == &filters;
+                if (! isMain && ! positionFadeRunning)
+                    continue;
+
                 for (size_t side = 0; side < 2; ++side)
                 {
                     auto& filter = (*filterPair)[side];
-                    filter.setCoefficients (filterCoefficients[side]);
-                    filter.setResonance (resonance);
-                    filter.setPhaseMix (phaseMixValue);
-                    filter.setPhaseNotch (phaseNotchValue);
+                    if (coefficientsMoved || ! isMain)
+                        filter.setCoefficients (filterCoefficients[side]);
+                    if (settingsMoved || ! isMain)
+                    {
+                        filter.setResonance (resonance);
+                        filter.setPhaseMix (phaseMixValue);
+                        filter.setPhaseNotch (phaseNotchValue);
+                    }
                 }
+            }
 
             {
                 const auto bandAmount = [&] (D d, Smoother s)
@@ -1229,16 +1337,20 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                 const auto mix = std::clamp (sm[sMbdMix].getNextValue(), 0.0f, 1.0f);
                 const auto lowCross = std::clamp (multiplicativeSmoothers[mLowCross].getNextValue(), 60.0f, 600.0f);
                 const auto highCross = std::clamp (multiplicativeSmoothers[mHighCross].getNextValue(), 800.0f, 8000.0f);
-                const auto bandMode = [&] (Param p)
+                const auto bandMode = [&] (Param choice)
                 {
-                    const auto m = readInt (p);
+                    const auto m = readInt (choice);
                     return m >= 1 && m <= 3 ? m - 1 : mainMode;
                 };
                 const auto lowMode = bandMode (mbdLowMode), midMode = bandMode (mbdMidMode), highMode = bandMode (mbdHighMode);
 
+                // A disabled multiband drive passes its input untouched, and enabling it applies
+                // every setting before its first sample, so its setters can wait until then.
                 for (auto& band : multiband)
                 {
                     band.setEnabled (enabled);
+                    if (! enabled)
+                        continue;
                     band.setMix (mix);
                     band.setCrossovers (lowCross, highCross);
                     band.setBandDrives (low, mid, high);
@@ -1363,6 +1475,14 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                     feedbackToneState[side] += (y - feedbackToneState[side]) * toneCoefficient;
                     feedbackTap[side] = feedbackToneState[side];
 
+                    // A loop gain above 1 (full feedback, no drive, high make-up) grows without bound
+                    // and would leave infinities and NaNs in every state it passes through.
+                    if (! (std::abs (feedbackTap[side]) <= runawayLimit))
+                    {
+                        runaway = true;
+                        feedbackTap[side] = feedbackToneState[side] = 0.0f;
+                    }
+
                     y = multiband[side].process (y);
                     outputs[side][2 * k + j] = y + cleanSub;
                 }
@@ -1375,6 +1495,9 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
                 }
             }
         }
+
+        if (runaway || ! (std::abs (upLeft[2 * numSamples - 1]) + std::abs (upRight[2 * numSamples - 1]) <= runawayLimit))
+            recoverFromRunaway (upBlock);
 
         oversampler.processSamplesDown (chunkBlock);
         applyEffectSettings (modFxOn, modFxModeValue, fxRate, fxDepth, fxFeedback, fxMix, eqOn, eqTilt, eqNotch, eqNotchDepth);

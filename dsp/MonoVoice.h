@@ -158,11 +158,13 @@ private:
     void updateLfoRate (float rateHz, float rateKnobHz, float phaseDegrees) noexcept;
     void updateGlideCoefficient() noexcept;
     void refreshModulationSlots() noexcept;
+    void compactModulationRoutes() noexcept;
     void resetOscillatorPhases (float osc2PhaseCycles) noexcept;
     void renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     float nextSampleHoldValue() noexcept;
     void runMatrix (const std::array<float, numModSources>& sources) noexcept;
     void swapDriveFilterPairs() noexcept;
+    void recoverFromRunaway (juce::dsp::AudioBlock<float>& upBlock) noexcept;
     void clearCrossfadePair() noexcept;
     void applyEffectSettings (bool modFxOn, int modFxModeValue, float rate, float depth, float feedback, float mix,
                               bool eqOn, float tilt, float notchHz, float notchDepth) noexcept;
@@ -231,7 +233,22 @@ private:
     };
     std::array<MacroSlotBinding, 4> macroSlotBindings {};
     std::array<ModulationSlot, 4> macroSlots {};
-    bool anySlotActive = false;
+    // The routes of the slots above that can act (source, destination and depth not 0), compacted
+    // once per chunk so the per-sample matrix touches only those; macro slots carry slot -1.
+    struct ActiveRoute
+    {
+        std::int32_t destination;
+        float depth;
+        std::int32_t sumIndex, absoluteIndex;   // the entries the route can write, -1 for none
+    };
+    struct ActiveSlot
+    {
+        std::int32_t slot, source, mode, curve, firstRoute, routeCount;
+        bool wrote;                             // its routes wrote in the last sample
+    };
+    std::array<ActiveRoute, 96> activeRoutes {};
+    std::array<ActiveSlot, 12> activeSlots {};
+    int activeSlotCount = 0;
     ModulationTargets targets;
     std::array<float, 8> slotAmounts {};
 
@@ -249,6 +266,7 @@ private:
     std::array<bool, 4> appliedValid {};
 
     float monoLowCutoff = -1.0f;
+    float lastStageDb = 0.0f, lastResonance = 0.0f, lastPhaseMix = 0.0f, lastPhaseNotch = 0.0f, lastPhaseStereo = 0.0f;
 
     // Remembers the last argument and result of a costly per-sample function that mostly sees the
     // same argument (settled glides, static detune, tone).

@@ -52,7 +52,11 @@ std::array<float, numWaveforms> computeWaveformGains() noexcept
 }
 } // namespace
 
-float pdWaveform (int waveform, float p, float dcw, float maxResonance) noexcept
+namespace
+{
+// The waveform formulas, inlined into the oscillator's per-sample path; pdWaveform is the
+// out-of-line entry for everyone else.
+forcedinline float waveformValue (int waveform, float p, float dcw, float maxResonance) noexcept
 {
     const auto d = std::clamp (dcw, 0.0f, 1.0f);
 
@@ -123,6 +127,12 @@ float pdWaveform (int waveform, float p, float dcw, float maxResonance) noexcept
             return 0.0f;
     }
 }
+} // namespace
+
+float pdWaveform (int waveform, float p, float dcw, float maxResonance) noexcept
+{
+    return waveformValue (waveform, p, dcw, maxResonance);
+}
 
 const float* waveformGains() noexcept
 {
@@ -187,14 +197,14 @@ void PdOscillator::setWaveform (int newWaveform) noexcept
     gain = newWaveform >= 0 && newWaveform < numWaveforms ? gains[newWaveform] : 1.0f;
 }
 
-float PdOscillator::renderSample (int w, float p, float d, float pw, float g, bool useBlep) const noexcept
+forcedinline float PdOscillator::renderSampleInline (int w, float p, float d, float pw, float g, bool useBlep) const noexcept
 {
     if (w != pwmWaveform)
     {
         if (pw != 0.5f)
             p = p < pw ? p * 0.5f / pw : (p - pw) * 0.5f / (1.0f - pw) + 0.5f;
 
-        return pdWaveform (w, p, d, maxResonance) * g;
+        return waveformValue (w, p, d, maxResonance) * g;
     }
 
     const auto s = p < pw ? 1.0f : -1.0f;
@@ -210,18 +220,28 @@ float PdOscillator::renderSample (int w, float p, float d, float pw, float g, bo
     return (s - (1.0f - 2.0f * pw) + 2.0f * polyBlepResidual (p, dt) - 2.0f * polyBlepResidual (q, dt)) * g;
 }
 
-float PdOscillator::morphSample (float p, float d, const WaveSettings& s, bool useBlep) const noexcept
+forcedinline float PdOscillator::morphSampleInline (float p, float d, const WaveSettings& s, bool useBlep) const noexcept
 {
-    auto y = renderSample (s.waveform, p, d, s.pulseWidth, s.gain, useBlep);
+    auto y = renderSampleInline (s.waveform, p, d, s.pulseWidth, s.gain, useBlep);
 
     if (s.morph > 0.0f && s.waveform != pwmWaveform)
     {
         const auto next = (s.waveform + 1) % numWaveforms;
-        const auto e = renderSample (next, p, d, s.pulseWidth, gains[next], useBlep);
+        const auto e = renderSampleInline (next, p, d, s.pulseWidth, gains[next], useBlep);
         y += (e - y) * s.morph;
     }
 
     return y;
+}
+
+float PdOscillator::renderSample (int w, float p, float d, float pw, float g, bool useBlep) const noexcept
+{
+    return renderSampleInline (w, p, d, pw, g, useBlep);
+}
+
+float PdOscillator::morphSample (float p, float d, const WaveSettings& s, bool useBlep) const noexcept
+{
+    return morphSampleInline (p, d, s, useBlep);
 }
 
 void PdOscillator::restartPhase (float newPhase) noexcept
@@ -248,11 +268,11 @@ float PdOscillator::tick() noexcept
     if (syncEnabled && syncSource != nullptr && syncSource->wrapped)
     {
         const auto c = std::clamp (syncSource->wrapFraction, 0.0f, 1.0f);
-        const auto before = morphSample (phase, lastDcw, settings, true);
+        const auto before = morphSampleInline (phase, lastDcw, settings, true);
         phase = (1.0f - c) * phaseIncrement;
         if (phase >= 1.0f)
             phase -= 1.0f;
-        step = morphSample (phase, lastDcw, settings, true) - before;
+        step = morphSampleInline (phase, lastDcw, settings, true) - before;
         synced = true;
     }
 
@@ -261,7 +281,7 @@ float PdOscillator::tick() noexcept
     const auto limit = std::clamp (1.0f - 60.0f * phaseIncrement, 0.0f, 1.0f);
     lastDcw = std::min (limit, envelopeDcw);
 
-    auto y = morphSample (phase, lastDcw, settings, true);
+    auto y = morphSampleInline (phase, lastDcw, settings, true);
 
     if (synced && std::abs (step) > 1.0e-9f)
     {
@@ -277,7 +297,7 @@ float PdOscillator::tick() noexcept
     if (fadeRemaining > 0)
     {
         const WaveSettings old { oldWaveform, oldGain, oldPulseWidth, oldMorph };
-        const auto o = morphSample (oldPhase, oldDcw, old, false);
+        const auto o = morphSampleInline (oldPhase, oldDcw, old, false);
         const auto r = 1.0f - (float) fadeRemaining / (float) fadeLength;
         const auto s = (3.0f - 2.0f * r) * r * r;
         y = (1.0f - s) * o + s * y;

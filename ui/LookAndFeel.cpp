@@ -9,6 +9,76 @@ namespace lantern::ui
 LookAndFeel::LookAndFeel() = default;
 LookAndFeel::~LookAndFeel() = default;
 
+void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                        bool isHighlighted, bool isDown)
+{
+    // The colour JUCE passes is ignored: the surface comes from the theme, like the custom widgets'.
+    SurfaceState state;
+    state.hovered = isHighlighted;
+    state.pressed = isDown;
+    state.active = button.getToggleState();
+    state.focused = button.hasKeyboardFocus (false);
+    state.enabled = button.isEnabled();
+    state.variant = surfaceVariantOf (button, (int) SurfaceVariant::command);
+    paintSurface (g, button.getLocalBounds().toFloat(), state);
+}
+
+juce::Font LookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    const auto font = fontForStyle (TextStyle::label);
+
+    // Buttons under 20 px keep 4 px above and below the text, down to an 8 px floor.
+    if (buttonHeight < 20)
+        return font.withHeight ((float) juce::jmax (8, buttonHeight - 8));
+
+    return font;
+}
+
+void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isHighlighted, bool)
+{
+    const auto colour = ! button.isEnabled() ? palette::textDisabled
+                      : (button.getToggleState() || isHighlighted) ? palette::controlText
+                                                                   : palette::textSecondary;
+
+    g.setColour (colour);
+    g.setFont (getTextButtonFont (button, button.getHeight()));
+
+    const auto bounds = button.getLocalBounds();
+    const juce::Rectangle<int> area (bounds.getX() + 8, bounds.getY(), juce::jmax (0, bounds.getWidth() - 16),
+                                     bounds.getHeight());
+    g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 1);
+}
+
+juce::Font LookAndFeel::getAlertWindowTitleFont()
+{
+    return fontForStyle (TextStyle::heading);
+}
+
+juce::Font LookAndFeel::getAlertWindowMessageFont()
+{
+    return fontForStyle (TextStyle::body);
+}
+
+juce::Font LookAndFeel::getAlertWindowFont()
+{
+    return fontForStyle (TextStyle::body);
+}
+
+juce::Font LookAndFeel::getPopupMenuFont()
+{
+    return fontForStyle (TextStyle::body);
+}
+
+juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return fontForStyle (TextStyle::value);
+}
+
+juce::Font LookAndFeel::getSliderPopupFont (juce::Slider&)
+{
+    return fontForStyle (TextStyle::value);
+}
+
 int LookAndFeel::arrowZoneWidth (const juce::ComboBox& box)
 {
     return isCompactChoice (box) ? 20 : 30;
@@ -59,7 +129,38 @@ void LookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 
     // Compact boxes take the semibold face directly: the value style's own face may be a fallback.
     const auto& valueStyle = textStyleSpec (TextStyle::value);
-    label.setFont (compact ? makeFont (valueStyle, typeface (2)) : fontForStyle (TextStyle::value));
+    label.setFont (compact ? makeFont (valueStyle, typeface (2)) : getComboBoxFont (box));
     label.setJustificationType (box.getJustificationType());
+}
+
+void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    if (! label.isBeingEdited())
+    {
+        const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+        const auto font = getLabelFont (label);
+        const auto textArea = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+
+        g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+        g.setFont (font);
+        g.drawFittedText (label.getText(), textArea, label.getJustificationType(),
+                          juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())),
+                          label.getMinimumHorizontalScale());
+
+        g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    }
+    else if (label.isEnabled())
+    {
+        g.setColour (label.findColour (juce::Label::outlineColourId));
+    }
+
+    g.drawRect (label.getLocalBounds());
+}
+
+juce::Font LookAndFeel::getLabelFont (juce::Label& label)
+{
+    return label.getFont();
 }
 } // namespace lantern::ui

@@ -13,9 +13,26 @@ public:
     LookAndFeel();
     ~LookAndFeel() override;
 
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool isHighlighted, bool isDown) override;
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isHighlighted, bool isDown) override;
+
+    juce::Font getAlertWindowTitleFont() override;
+    juce::Font getAlertWindowMessageFont() override;
+    juce::Font getAlertWindowFont() override;
+
+    juce::Font getPopupMenuFont() override;
+
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;
+    juce::Font getComboBoxFont (juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+
+    void drawLabel (juce::Graphics& g, juce::Label& label) override;
+    juce::Font getLabelFont (juce::Label& label) override;
+
+    juce::Font getSliderPopupFont (juce::Slider& slider) override;
 
     // Width of the arrow zone at the right of a combo box.
     static int arrowZoneWidth (const juce::ComboBox& box);

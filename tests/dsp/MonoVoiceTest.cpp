@@ -317,3 +317,36 @@ TEST (MonoVoice, ResetSilencesAndForgetsTheNote)
     EXPECT_TRUE (rig.voice.isSilent());
     EXPECT_EQ (rig.render (512).getMagnitude (0, 0, 512), 0.0f);
 }
+
+TEST (MonoVoice, RunawayFeedbackLoopRecoversInsteadOfLatchingOnNonFiniteValues)
+{
+    // Feedback 1 with 0 dB drive and 24 dB of make-up: a loop gain of about 5.5 per 2x sample.
+    VoiceRig rig;
+    rig.parameters.set ("feedbackAmount", 1.0f);
+    rig.parameters.set ("driveGain", 24.0f);
+    rig.voice.noteOn (45, 1.0f, false);
+    const auto out = rig.render (9600);
+    EXPECT_TRUE (allFinite (out));
+
+    // Once the loop is tamed the voice plays again.
+    rig.parameters.set ("feedbackAmount", 0.0f);
+    rig.parameters.set ("driveGain", 0.0f);
+    rig.render (4800);
+    const auto after = rig.render (4800);
+    EXPECT_TRUE (allFinite (after));
+    EXPECT_NEAR (after.getMagnitude (0, 0, 4800), 1.0f, 0.05f);
+}
+
+TEST (MonoVoice, StaysFiniteAtOddSampleRates)
+{
+    for (const auto rate : { 0.0, -44100.0, 8000.0, 22050.0, 192000.0 })
+    {
+        VoiceRig rig (rate, 333);
+        rig.parameters.set ("feedbackAmount", 0.7f);
+        rig.parameters.set ("osc1DcwDepth", 1.0f);
+        rig.parameters.set ("glideTime", 0.3f);
+        rig.voice.noteOn (100, 1.0f, false);
+        rig.voice.noteOn (30, 1.0f, true);
+        EXPECT_TRUE (allFinite (rig.render (4000))) << rate;
+    }
+}

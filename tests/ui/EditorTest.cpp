@@ -1,10 +1,12 @@
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
+#include "ThemeStateGuard.h"
 #include "ui/Editor.h"
 #include "wicker/widgets/InlineValueEditor.h"
 
 TEST (Editor, TeachesTheWidgetsTheParametersTypedValueRules)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     const auto editor = std::make_unique<lantern::ui::Editor> (host.processor);
@@ -32,6 +34,7 @@ TEST (Editor, TeachesTheWidgetsTheParametersTypedValueRules)
 
 TEST (Editor, UsesTheProductLookAndFeel)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     const auto editor = std::make_unique<lantern::ui::Editor> (host.processor);

@@ -1,6 +1,8 @@
 #include "ui/IconSet.h"
 #include "wicker/widgets/SvgIcon.h"
 
+#include "support/Gallery.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -306,10 +308,5 @@ TEST (IconSet, GalleryImage)
         }
     }
 
-    const auto file = juce::File (LANTERN_BUILD_DIR).getChildFile ("gallery").getChildFile ("icons.png");
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    EXPECT_TRUE (lantern::test::saveGalleryImage (image, "editor-icons.png"));
 }

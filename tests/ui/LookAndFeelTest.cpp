@@ -1,6 +1,7 @@
 #include "ui/LookAndFeel.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/SurfacePainter.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,12 @@ TEST (LookAndFeel, ComboBoxTextPlacementFollowsTheCompactProperty)
         EXPECT_EQ (label.getBounds(), c.bounds) << (c.property != nullptr ? c.property : "normal");
         EXPECT_EQ (label.getJustificationType().getFlags(), juce::Justification::centredRight);
         EXPECT_FLOAT_EQ (label.getFont().getHeight(), lantern::ui::fontForStyle (lantern::ui::TextStyle::value).getHeight());
+
+        // Compact boxes are always set in the semibold face.
+        if (c.property != nullptr)
+        {
+            EXPECT_EQ (label.getFont().getTypefacePtr(), lantern::ui::typeface (2));
+        }
     }
 }
 
@@ -96,5 +103,289 @@ TEST (LookAndFeel, ArrowZoneIsTwentyPixelsWhenCompactAndFaintWhenDisabled)
 
     EXPECT_LT (nearestTo (n, lantern::ui::palette::controlDropdownMark), 40);
     EXPECT_LT (nearestTo (d, lantern::ui::palette::textDisabled), 40);
+}
+
+using namespace lantern::ui;
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
+int distance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+// Colour distance of the most opaque pixels in a region to the target: text stems drawn at full
+// coverage carry the exact colour.
+int nearestOpaque (const juce::Image& image, juce::Rectangle<int> region, juce::Colour target)
+{
+    int best = 1 << 30;
+
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 240)
+                best = std::min (best, distance (image.getPixelAt (x, y), target));
+
+    return best;
+}
+
+int inkIn (const juce::Image& image, juce::Rectangle<int> region)
+{
+    int ink = 0;
+
+    for (int y = region.getY(); y < region.getBottom(); ++y)
+        for (int x = region.getX(); x < region.getRight(); ++x)
+            ink += image.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+
+    return ink;
+}
+
+TEST (LookAndFeel, FontsComeFromTheProductTextStyles)
+{
+    LookAndFeel lf;
+    juce::ComboBox box;
+    juce::Slider slider;
+    juce::Label label;
+    const auto own = juce::Font (23.0f);
+    label.setFont (own);
+
+    const auto same = [] (const juce::Font& a, const juce::Font& b)
+    {
+        return a.getTypefacePtr() == b.getTypefacePtr() && a.getHeight() == b.getHeight();
+    };
+
+    EXPECT_TRUE (same (lf.getAlertWindowTitleFont(), fontForStyle (TextStyle::heading)));
+    EXPECT_TRUE (same (lf.getAlertWindowMessageFont(), fontForStyle (TextStyle::body)));
+    EXPECT_TRUE (same (lf.getAlertWindowFont(), fontForStyle (TextStyle::body)));
+    EXPECT_TRUE (same (lf.getPopupMenuFont(), fontForStyle (TextStyle::body)));
+    EXPECT_TRUE (same (lf.getComboBoxFont (box), fontForStyle (TextStyle::value)));
+    EXPECT_TRUE (same (lf.getSliderPopupFont (slider), fontForStyle (TextStyle::value)));
+    EXPECT_FLOAT_EQ (lf.getLabelFont (label).getHeight(), 23.0f);
+}
+
+TEST (LookAndFeel, SmallTextButtonsShrinkTheirFont)
+{
+    LookAndFeel lf;
+    juce::TextButton button ("OK");
+    const auto labelFont = fontForStyle (TextStyle::label);
+
+    struct Case
+    {
+        int height;
+        float fontHeight;
+    };
+
+    const Case cases[] = { { 10, 8.0f }, { 16, 8.0f }, { 18, 10.0f }, { 19, 11.0f }, { 20, 11.0f }, { 24, 11.0f }, { 44, 11.0f } };
+
+    for (const auto& c : cases)
+    {
+        const auto font = lf.getTextButtonFont (button, c.height);
+        EXPECT_FLOAT_EQ (font.getHeight(), c.fontHeight) << c.height;
+        EXPECT_EQ (font.getTypefacePtr(), labelFont.getTypefacePtr()) << c.height;
+    }
+}
+
+juce::Image buttonBackground (LookAndFeel& lf, juce::Button& button, juce::Colour argument, bool highlighted, bool down)
+{
+    juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    juce::Graphics g (image);
+    lf.drawButtonBackground (g, button, argument, highlighted, down);
+    return image;
+}
+
+juce::Image surface (int width, int height, SurfaceState state)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    paintSurface (g, { 0.0f, 0.0f, (float) width, (float) height }, state);
+    return image;
+}
+
+TEST (LookAndFeel, ButtonBackgroundIsTheControlSurfaceOfTheButtonsState)
+{
+    LookAndFeel lf;
+    juce::TextButton button ("SAVE");
+    button.setSize (96, 44);
+
+    SurfaceState plain;
+    EXPECT_TRUE (samePixels (buttonBackground (lf, button, juce::Colours::red, false, false), surface (96, 44, plain)));
+    EXPECT_TRUE (samePixels (buttonBackground (lf, button, juce::Colours::green, false, false), surface (96, 44, plain)))
+        << "the colour JUCE passes is ignored";
+
+    SurfaceState hovered;
+    hovered.hovered = true;
+    EXPECT_TRUE (samePixels (buttonBackground (lf, button, {}, true, false), surface (96, 44, hovered)));
+
+    SurfaceState pressed;
+    pressed.hovered = pressed.pressed = true;
+    EXPECT_TRUE (samePixels (buttonBackground (lf, button, {}, true, true), surface (96, 44, pressed)));
+
+    button.setToggleState (true, juce::dontSendNotification);
+    SurfaceState active;
+    active.active = true;
+    EXPECT_TRUE (samePixels (buttonBackground (lf, button, {}, false, false), surface (96, 44, active)));
+    button.setToggleState (false, juce::dontSendNotification);
+
+    button.setEnabled (false);
+    SurfaceState disabled;
+    disabled.enabled = false;
+    EXPECT_TRUE (samePixels (buttonBackground (lf, button, {}, false, false), surface (96, 44, disabled)));
+    button.setEnabled (true);
+
+    // The destructive surface differs from the command one by its accent, drawn while active.
+    button.getProperties().set ("lantern.surfaceVariant", "destructiveCommand");
+    button.setToggleState (true, juce::dontSendNotification);
+    SurfaceState destructive;
+    destructive.active = true;
+    destructive.variant = (int) SurfaceVariant::destructiveCommand;
+    const auto image = buttonBackground (lf, button, {}, false, false);
+    EXPECT_TRUE (samePixels (image, surface (96, 44, destructive)));
+    EXPECT_FALSE (samePixels (image, surface (96, 44, active)));
+}
+
+juce::Image buttonText (LookAndFeel& lf, juce::TextButton& button, bool highlighted)
+{
+    juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    juce::Graphics g (image);
+    lf.drawButtonText (g, button, highlighted, false);
+    return image;
+}
+
+TEST (LookAndFeel, ButtonTextColourFollowsTheState)
+{
+    LookAndFeel lf;
+
+    struct Case
+    {
+        const char* name;
+        bool enabled, toggled, highlighted;
+        juce::Colour* colour;
+    };
+
+    const Case cases[] = {
+        { "idle", true, false, false, &palette::textSecondary },
+        { "highlighted", true, false, true, &palette::controlText },
+        { "toggled", true, true, false, &palette::controlText },
+        { "disabled beats toggled", false, true, true, &palette::textDisabled },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::TextButton button ("MMMM");
+        button.setSize (120, 44);
+        button.setEnabled (c.enabled);
+        button.setToggleState (c.toggled, juce::dontSendNotification);
+
+        const auto image = buttonText (lf, button, c.highlighted);
+        EXPECT_LT (nearestOpaque (image, image.getBounds(), *c.colour), 12) << c.name;
+    }
+}
+
+TEST (LookAndFeel, ButtonTextKeepsAnEightPixelMargin)
+{
+    LookAndFeel lf;
+    juce::TextButton wide ("A caption far too long for the button");
+    wide.setSize (100, 24);
+    const auto image = buttonText (lf, wide, false);
+
+    EXPECT_GT (inkIn (image, { 8, 0, 84, 24 }), 0);
+    EXPECT_EQ (inkIn (image, { 0, 0, 8, 24 }), 0);
+    EXPECT_EQ (inkIn (image, { 92, 0, 8, 24 }), 0);
+
+    // One line only, even where two would fit.
+    juce::TextButton tall ("A caption far too long for the button");
+    tall.setSize (100, 80);
+    const auto twoLines = buttonText (lf, tall, false);
+    EXPECT_EQ (inkIn (twoLines, { 0, 0, 100, 28 }), 0);
+    EXPECT_EQ (inkIn (twoLines, { 0, 52, 100, 28 }), 0);
+
+    juce::TextButton narrow ("X");
+    narrow.setSize (16, 24);
+    const auto none = buttonText (lf, narrow, false);
+    EXPECT_EQ (inkIn (none, none.getBounds()), 0);
+}
+
+juce::Image labelImage (LookAndFeel& lf, juce::Label& label)
+{
+    juce::Image image (juce::Image::ARGB, label.getWidth(), label.getHeight(), true);
+    juce::Graphics g (image);
+    lf.drawLabel (g, label);
+    return image;
+}
+
+TEST (LookAndFeel, LabelDrawsBackgroundTextAndOutline)
+{
+    LookAndFeel lf;
+    juce::Label label ("l", "MMMM");
+    label.setSize (80, 24);
+    label.setFont (fontForStyle (TextStyle::body));
+    label.setJustificationType (juce::Justification::centred);
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label.setColour (juce::Label::textColourId, juce::Colours::white);
+    label.setColour (juce::Label::outlineColourId, juce::Colour (0xffff0000));
+
+    // A transparent background: only the text and the 1 px outline are drawn.
+    const auto image = labelImage (lf, label);
+    EXPECT_EQ (image.getPixelAt (0, 12), juce::Colour (0xffff0000));
+    EXPECT_EQ (image.getPixelAt (40, 23), juce::Colour (0xffff0000));
+    EXPECT_EQ (image.getPixelAt (3, 3).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (76, 20).getAlpha(), 0);
+    EXPECT_LT (nearestOpaque (image, { 10, 3, 60, 18 }, juce::Colours::white), 6);
+
+    // Disabled: text and outline at half alpha.
+    label.setEnabled (false);
+    const auto faded = labelImage (lf, label);
+    EXPECT_NEAR (faded.getPixelAt (0, 12).getAlpha(), 128, 2);
+    int brightest = 0;
+
+    for (int y = 3; y < 21; ++y)
+        for (int x = 10; x < 70; ++x)
+            brightest = std::max (brightest, (int) faded.getPixelAt (x, y).getAlpha());
+
+    EXPECT_NEAR (brightest, 128, 2);
+
+    label.setEnabled (true);
+    label.setColour (juce::Label::backgroundColourId, juce::Colour (0xff204060));
+    EXPECT_EQ (labelImage (lf, label).getPixelAt (3, 3), juce::Colour (0xff204060));
+
+    // The border size insets the text area.
+    label.setBorderSize ({ 0, 60, 0, 0 });
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+    const auto inset = labelImage (lf, label);
+    EXPECT_EQ (inkIn (inset, { 0, 0, 60, 24 }), 0);
+    EXPECT_GT (inkIn (inset, { 60, 0, 20, 24 }), 0);
+}
+
+TEST (LookAndFeel, SetsNoColoursOfItsOwn)
+{
+    // Menus, labels and stock buttons keep LookAndFeel_V4's colour scheme; only fonts and the
+    // painted surfaces change.
+    LookAndFeel lf;
+    juce::LookAndFeel_V4 stock;
+
+    const int ids[] = {
+        juce::PopupMenu::backgroundColourId, juce::PopupMenu::textColourId,
+        juce::PopupMenu::highlightedBackgroundColourId, juce::PopupMenu::highlightedTextColourId,
+        juce::PopupMenu::headerTextColourId,
+        juce::Label::textColourId, juce::Label::backgroundColourId, juce::Label::outlineColourId,
+        juce::TextButton::buttonColourId, juce::TextButton::textColourOffId,
+        juce::ComboBox::backgroundColourId, juce::ComboBox::textColourId,
+        juce::AlertWindow::backgroundColourId, juce::AlertWindow::textColourId,
+    };
+
+    for (const auto id : ids)
+        EXPECT_EQ (lf.findColour (id), stock.findColour (id)) << juce::String::toHexString (id);
 }
 } // namespace

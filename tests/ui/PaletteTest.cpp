@@ -4,6 +4,8 @@
 #include "ui/theme/TokenTheme.h"
 #include "wicker/theme/Theme.h"
 
+#include "ThemeStateGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -17,21 +19,7 @@ using wicker::theme::ColourRole;
 class PaletteTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const auto& entry : paletteEntries())
-            savedEntries.push_back (*entry.colour);
-
-        savedTheme = wicker::theme::current();
-    }
-
-    void TearDown() override
-    {
-        for (size_t i = 0; i < savedEntries.size(); ++i)
-            *paletteEntries()[i].colour = savedEntries[i];
-
-        wicker::theme::install (wicker::theme::current(), std::move (savedTheme));
-    }
+    const lantern::test::ThemeStateGuard themeState;
 
     static std::vector<juce::uint32> themedArgb()
     {
@@ -53,8 +41,6 @@ protected:
         return argb;
     }
 
-    std::vector<juce::Colour> savedEntries;
-    wicker::theme::Theme savedTheme;
 };
 
 TEST_F (PaletteTest, TokensResolveExactlyAndEverythingElseFallsBack)

@@ -40,7 +40,9 @@ TEST_F (ThemeApplication, TierStylesFollowThePaletteAndUnknownTiersAreSecondary)
     {
         // The second round reads the colours of another theme: the styles are not cached.
         if (round == 1)
+        {
             ASSERT_TRUE (applyBuiltInTheme ("phaseMatrix", false));
+        }
 
         const TierStyle secondary { palette::bgSurface, palette::borderHair.withAlpha (0.54f), 1.0f, 0.88f, 0.92f, 0.42f };
         const Case cases[] = {

@@ -6,6 +6,10 @@
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 
+#include "support/Gallery.h"
+
+#include "ThemeStateGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -19,39 +23,12 @@ using namespace lantern::ui;
 using wicker::theme::ColourRole;
 using wicker::theme::SurfaceRole;
 
-juce::File galleryFolder()
-{
-    const auto folder = juce::File (LANTERN_BUILD_DIR).getChildFile ("gallery");
-    folder.createDirectory();
-    return folder;
-}
-
-bool save (const juce::Image& image, const juce::String& name)
-{
-    const auto file = galleryFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
+bool save (const juce::Image& image, const juce::String& name) { return lantern::test::saveGalleryImage (image, name); }
 
 class ThemeGallery : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const auto& entry : paletteEntries())
-            savedEntries.push_back (*entry.colour);
-
-        savedTheme = wicker::theme::current();
-    }
-
-    void TearDown() override
-    {
-        for (size_t i = 0; i < savedEntries.size(); ++i)
-            *paletteEntries()[i].colour = savedEntries[i];
-
-        wicker::theme::install (wicker::theme::current(), std::move (savedTheme));
-    }
+    const lantern::test::ThemeStateGuard themeState;
 
     static void label (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, ColourRole role = ColourRole::textMuted)
     {
@@ -59,8 +36,6 @@ protected:
                                       wicker::theme::current().colour (role), juce::Justification::centredLeft);
     }
 
-    std::vector<juce::Colour> savedEntries;
-    wicker::theme::Theme savedTheme;
 };
 
 TEST_F (ThemeGallery, SurfacesAndPainterStates)

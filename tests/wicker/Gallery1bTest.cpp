@@ -11,74 +11,18 @@
 #include "wicker/widgets/KnobModulationMenu.h"
 
 #include "KnobTestSupport.h"
+#include "support/Gallery.h"
 
 #include <gtest/gtest.h>
 
 using namespace wicker::widgets;
 using namespace wicker::test;
+using Sheet = lantern::test::GallerySheet;
 
 namespace
 {
 using Overlays = std::vector<Knob::ModulationOverlay>;
 
-juce::File galleryFolder()
-{
-    auto folder = juce::File (LANTERN_BUILD_DIR).getChildFile ("gallery");
-    folder.createDirectory();
-    return folder;
-}
-
-// Lays components out in rows of cells on the theme's canvas and writes the sheet.
-class Sheet
-{
-public:
-    Sheet (int numColumns, int width, int height)
-        : columns (numColumns), cellWidth (width), cellHeight (height) {}
-
-    void add (juce::Component& c, const juce::String& caption)
-    {
-        cells.push_back ({ &c, caption });
-    }
-
-    juce::File write (const juce::String& name) const
-    {
-        const auto rows = (int) (cells.size() + (size_t) columns - 1) / columns;
-        juce::Image image (juce::Image::ARGB, columns * cellWidth, rows * cellHeight, true);
-        juce::Graphics g (image);
-        g.fillAll (wicker::theme::current().colour (wicker::theme::ColourRole::surfaceBase));
-
-        for (size_t i = 0; i < cells.size(); ++i)
-        {
-            const auto x = (int) (i % (size_t) columns) * cellWidth;
-            const auto y = (int) (i / (size_t) columns) * cellHeight;
-            auto& c = *cells[i].component;
-
-            g.setColour (wicker::theme::current().colour (wicker::theme::ColourRole::textMuted));
-            g.setFont (10.0f);
-            g.drawText (cells[i].caption, x + 4, y + 2, cellWidth - 8, 12, juce::Justification::centredLeft);
-
-            juce::Graphics::ScopedSaveState state (g);
-            g.setOrigin (x + (cellWidth - c.getWidth()) / 2, y + 16);
-            c.paintEntireComponent (g, false);
-        }
-
-        auto file = galleryFolder().getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        return file;
-    }
-
-private:
-    struct Cell
-    {
-        juce::Component* component;
-        juce::String caption;
-    };
-
-    int columns, cellWidth, cellHeight;
-    std::vector<Cell> cells;
-};
 } // namespace
 
 TEST (Gallery1b, KnobsInTheirSizesAndModulationStates)

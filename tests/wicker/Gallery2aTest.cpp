@@ -2,6 +2,7 @@
 // field and source chip in their main states into PNG files under the build folder, for review by eye.
 
 #include "WidgetTestHost.h"
+#include "support/Gallery.h"
 
 #include "ui/LookAndFeel.h"
 #include "wicker/theme/Theme.h"
@@ -29,71 +30,7 @@ using namespace wicker::widgets;
 using wicker::widget_test::GestureHost;
 using wicker::widget_test::pump;
 
-juce::File galleryFolder()
-{
-    auto folder = juce::File (LANTERN_BUILD_DIR).getChildFile ("gallery");
-    folder.createDirectory();
-    return folder;
-}
-
-// Components in rows of captioned cells on the theme's canvas.
-class Sheet
-{
-public:
-    Sheet (int numColumns, int width, int height)
-        : columns (numColumns), cellWidth (width), cellHeight (height) {}
-
-    void add (juce::Component& c, const juce::String& caption) { cells.push_back ({ &c, caption }); }
-
-    void add (const juce::Image& image, const juce::String& caption)
-    {
-        images.push_back (std::make_unique<juce::ImageComponent>());
-        images.back()->setImage (image);
-        images.back()->setSize (image.getWidth(), image.getHeight());
-        add (*images.back(), caption);
-    }
-
-    juce::File write (const juce::String& name) const
-    {
-        const auto rows = (int) (cells.size() + (size_t) columns - 1) / columns;
-        juce::Image image (juce::Image::ARGB, columns * cellWidth, rows * cellHeight, true);
-        juce::Graphics g (image);
-        g.fillAll (wicker::theme::current().colour (wicker::theme::ColourRole::surfaceBase));
-
-        for (size_t i = 0; i < cells.size(); ++i)
-        {
-            const auto x = (int) (i % (size_t) columns) * cellWidth;
-            const auto y = (int) (i / (size_t) columns) * cellHeight;
-            auto& c = *cells[i].component;
-
-            g.setColour (wicker::theme::current().colour (wicker::theme::ColourRole::textMuted));
-            g.setFont (10.0f);
-            g.drawText (cells[i].caption, x + 4, y + 2, cellWidth - 8, 12, juce::Justification::centredLeft);
-
-            juce::Graphics::ScopedSaveState state (g);
-            g.setOrigin (x + juce::jmax (4, (cellWidth - c.getWidth()) / 2), y + 18);
-            g.reduceClipRegion (0, 0, cellWidth - 8, cellHeight - 20);
-            c.paintEntireComponent (g, false);
-        }
-
-        auto file = galleryFolder().getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        return file;
-    }
-
-private:
-    struct Cell
-    {
-        juce::Component* component;
-        juce::String caption;
-    };
-
-    int columns, cellWidth, cellHeight;
-    std::vector<Cell> cells;
-    std::vector<std::unique_ptr<juce::ImageComponent>> images;
-};
+using Sheet = lantern::test::GallerySheet;
 
 void expectWritten (const juce::File& file)
 {

@@ -7,6 +7,8 @@
 #include "wicker/widgets/SvgIcon.h"
 #include "wicker/widgets/Toast.h"
 
+#include "support/Gallery.h"
+
 #include <gtest/gtest.h>
 
 // Sheets for review by eye, written to <build>/gallery: the dialogs, toasts, preset navigator and
@@ -16,20 +18,7 @@ namespace
 using namespace wicker::widgets;
 using wicker::theme::ColourRole;
 
-juce::File galleryFolder()
-{
-    const auto folder = juce::File (LANTERN_BUILD_DIR).getChildFile ("gallery");
-    folder.createDirectory();
-    return folder;
-}
-
-bool save (const juce::Image& image, const juce::String& name)
-{
-    const auto file = galleryFolder().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
+bool save (const juce::Image& image, const juce::String& name) { return lantern::test::saveGalleryImage (image, name); }
 
 juce::Colour role (ColourRole r)
 {

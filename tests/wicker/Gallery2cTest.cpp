@@ -7,6 +7,8 @@
 #include "wicker/widgets/PressurePad.h"
 #include "wicker/widgets/StepPhraseGrid.h"
 
+#include "support/Gallery.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -70,22 +72,7 @@ juce::Image sheetOf (const std::vector<Tile>& tiles, int width)
     return sheet;
 }
 
-bool save (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (LANTERN_BUILD_DIR).getChildFile ("gallery");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name);
-    file.deleteFile();
-
-    {
-        juce::FileOutputStream out (file);
-
-        if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
-            return false;
-    }
-
-    return file.getSize() > 0;
-}
+bool save (const juce::Image& image, const juce::String& name) { return lantern::test::saveGalleryImage (image, name); }
 
 juce::Image snapshot (juce::Component& c)
 {

@@ -1,0 +1,163 @@
+#include "support/ProcessorHarness.h"
+
+#include "ui/matrix/RoutingRegistry.h"
+#include "ui/widgets/FxPage.h"
+#include "ui/widgets/FxRackSection.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// The Effects page's chrome and layout: header, the two racks and the cards inside them.
+namespace
+{
+using lantern::test::ProcessorHarness;
+using lantern::ui::widgets::FxPage;
+using lantern::ui::widgets::FxRackSection;
+using R = juce::Rectangle<int>;
+
+// Routable knobs register in the current routing registry; each test brings its own so that none
+// is left behind in the process-wide fallback.
+struct ScopedRoutingRegistry
+{
+    ScopedRoutingRegistry() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
+    lantern::ui::matrix::RoutingRegistry registry;
+};
+
+
+TEST (EffectsPage, StacksHeaderVoiceRackAndMasterRack)
+{
+    ScopedRoutingRegistry routing;
+    ProcessorHarness harness;
+    FxPage page (harness.processor);
+    page.setSize (1332, 640);
+
+    EXPECT_EQ (page.getHeader().getTitle(), "Effects");
+    EXPECT_EQ (page.getHeader().getSubtitle(), "Voice rack into master rack");
+    EXPECT_EQ (page.getHeader().getStatus(), "SERIAL FX");
+    EXPECT_EQ (page.getVoiceRack().getTitleLabel().getText(), "VOICE");
+    EXPECT_EQ (page.getMasterRack().getTitleLabel().getText(), "MASTER");
+    EXPECT_EQ (page.getVoiceRack().getTitleLabel().getProperties()["lantern.theme.label"].toString(), "text.secondary")
+        << "a theme change recolours the rack titles";
+
+    EXPECT_EQ (page.getHeader().getBounds(), R (0, 0, 1332, 44));
+    EXPECT_EQ (page.getVoiceRack().getBounds(), R (0, 52, 1332, 286));
+    EXPECT_EQ (page.getMasterRack().getBounds(), R (0, 354, 1332, 286));
+
+    // Inside a 286 px rack: title row at y 4, cards from y 34, 248 px tall, 16 px apart.
+    EXPECT_EQ (page.getVoiceRack().getTitleLabel().getBounds(), R (16, 4, 1300, 22));
+    EXPECT_EQ (page.getMultibandDriveCard().getBounds(), R (16, 34, 422, 248));
+    EXPECT_EQ (page.getModFxCard().getBounds(), R (454, 34, 422, 248));
+    EXPECT_EQ (page.getPostEqCard().getBounds(), R (892, 34, 424, 248)) << "the last card takes the remainder";
+
+    EXPECT_EQ (page.getDelayCard().getBounds(), R (16, 34, 313, 248));
+    EXPECT_EQ (page.getReverbCard().getBounds(), R (345, 34, 313, 248));
+    EXPECT_EQ (page.getBitCrushCard().getBounds(), R (674, 34, 313, 248));
+    EXPECT_EQ (page.getLimiterCard().getBounds(), R (1003, 34, 313, 248));
+
+    EXPECT_EQ (page.getDelayCard().getParentComponent(), &page.getMasterRack());
+    EXPECT_EQ (page.getModFxCard().getParentComponent(), &page.getVoiceRack());
+
+    const std::vector<wicker::widgets::SectionFrame*> cards = {
+        &page.getMultibandDriveCard(), &page.getModFxCard(), &page.getPostEqCard(), &page.getDelayCard(),
+        &page.getReverbCard(), &page.getBitCrushCard(), &page.getLimiterCard()
+    };
+
+    for (auto* card : cards)
+    {
+        EXPECT_EQ (card->getProperties()["lanternHierarchyTier"].toString(), "secondary");
+        EXPECT_FLOAT_EQ (card->getCornerRadius(), 4.0f);
+        EXPECT_FLOAT_EQ (card->getStrokeWidth(), 1.0f);
+    }
+
+    EXPECT_EQ (page.getInset(), 0);
+    EXPECT_EQ (page.getProperties()["lanternHierarchyTier"].toString(), "secondary");
+}
+
+TEST (EffectsPage, ShortPagesGiveTheHeaderItsHeightFirst)
+{
+    struct Case
+    {
+        int height;
+        R header, voice, master;
+    };
+
+    const Case cases[] = {
+        { 40, { 0, 0, 600, 40 }, { 0, 40, 600, 0 }, { 0, 40, 600, 0 } },
+        { 50, { 0, 0, 600, 44 }, { 0, 44, 600, 6 }, { 0, 50, 600, 0 } },
+        { 300, { 0, 0, 600, 44 }, { 0, 52, 600, 248 }, { 0, 300, 600, 0 } },
+        { 360, { 0, 0, 600, 44 }, { 0, 52, 600, 286 }, { 0, 354, 600, 6 } },
+        { 900, { 0, 0, 600, 44 }, { 0, 52, 600, 286 }, { 0, 354, 600, 286 } },
+    };
+
+    ScopedRoutingRegistry routing;
+    ProcessorHarness harness;
+    FxPage page (harness.processor);
+
+    for (const auto& c : cases)
+    {
+        page.setSize (600, c.height);
+        EXPECT_EQ (page.getHeader().getBounds(), c.header) << c.height;
+        EXPECT_EQ (page.getVoiceRack().getBounds(), c.voice) << c.height;
+        EXPECT_EQ (page.getMasterRack().getBounds(), c.master) << c.height;
+    }
+}
+
+TEST (EffectRack, NullEntriesKeepTheirSlotAndBreakTheArrows)
+{
+    FxRackSection rack ("VOICE");
+    juce::Component a, b, c;
+    rack.setCards ({ &a, nullptr, &b, &c });
+    rack.setSize (32 + 4 * 100 + 3 * 16, 286);
+
+    EXPECT_EQ (a.getBounds(), R (16, 34, 100, 248));
+    EXPECT_EQ (b.getBounds(), R (248, 34, 100, 248)) << "the empty slot stays empty";
+    EXPECT_EQ (c.getBounds(), R (364, 34, 100, 248));
+    EXPECT_EQ (rack.getNumChildComponents(), 4) << "title label and three cards";
+
+    EXPECT_EQ (rack.arrowPositions(), std::vector<int> { 2 }) << "no arrow into or out of the empty slot";
+}
+
+TEST (EffectRack, NoArrowBetweenCardsEightPixelsApartOrCloser)
+{
+    FxRackSection rack ("MASTER");
+    juce::Component a, b, c;
+    rack.setCards ({ &a, &b, &c });
+    rack.setSize (600, 286);
+    EXPECT_EQ (rack.arrowPositions(), (std::vector<int> { 0, 1 }));
+
+    b.setBounds (a.getRight() + 8, b.getY(), b.getWidth(), b.getHeight());
+    EXPECT_EQ (rack.arrowPositions(), std::vector<int> { 1 });
+
+    c.setBounds (b.getRight() + 9, c.getY(), c.getWidth(), c.getHeight());
+    EXPECT_EQ (rack.arrowPositions(), std::vector<int> { 1 }) << "9 px apart still gets its arrow";
+    c.setBounds (b.getRight() + 24, c.getY(), c.getWidth(), c.getHeight());
+
+    // The arrow between b and c is painted on the line 46 px below the cards' top; none left of b.
+    const auto image = rack.createComponentSnapshot (rack.getLocalBounds());
+    const auto arrowY = b.getY() + 46;
+    const auto midBC = (b.getRight() + c.getX()) / 2;
+    const auto midAB = (a.getRight() + b.getX()) / 2;
+    EXPECT_NE (image.getPixelAt (midBC, arrowY), image.getPixelAt (midBC, arrowY - 12));
+    EXPECT_EQ (image.getPixelAt (midAB, arrowY), image.getPixelAt (midAB, arrowY - 12));
+
+    // Painting at zero size is safe.
+    rack.setSize (0, 0);
+    rack.createComponentSnapshot ({ 0, 0, 1, 1 });
+}
+
+TEST (EffectRack, TooNarrowOrFlatRacksLeaveCardsEmpty)
+{
+    FxRackSection rack ("VOICE");
+    juce::Component a, b;
+    rack.setCards ({ &a, &b });
+
+    rack.setSize (30, 286);
+    EXPECT_TRUE (a.getBounds().isEmpty());
+    EXPECT_TRUE (b.getBounds().isEmpty());
+
+    rack.setSize (400, 30);
+    EXPECT_EQ (rack.getTitleLabel().getBounds(), R (16, 4, 368, 22));
+    EXPECT_TRUE (b.getBounds().isEmpty());
+}
+} // namespace

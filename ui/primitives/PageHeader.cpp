@@ -1,0 +1,163 @@
+#include "ui/primitives/PageHeader.h"
+
+#include "ui/StyledText.h"
+#include "ui/theme/Palette.h"
+
+#include <algorithm>
+
+namespace lantern::ui::primitives
+{
+PageHeader::PageHeader()
+{
+    setInterceptsMouseClicks (false, true);
+}
+
+PageHeader::~PageHeader() = default;
+
+void PageHeader::setTitle (const juce::String& text)
+{
+    if (text != title)
+    {
+        title = text;
+        repaint();
+    }
+}
+
+void PageHeader::setSubtitle (const juce::String& text)
+{
+    if (text != subtitle)
+    {
+        subtitle = text;
+        repaint();
+    }
+}
+
+void PageHeader::setStatus (const juce::String& text)
+{
+    if (text != status)
+    {
+        status = text;
+        repaint();
+    }
+}
+
+void PageHeader::setActions (std::vector<Action> newActions)
+{
+    for (const auto& old : actions)
+    {
+        const auto stillListed = std::any_of (newActions.begin(), newActions.end(),
+                                              [&old] (const Action& a) { return a.component == old.component; });
+
+        if (old.component != nullptr && ! stillListed && old.component->getParentComponent() == this)
+            removeChildComponent (old.component);
+    }
+
+    actions = std::move (newActions);
+
+    for (const auto& action : actions)
+        if (action.component != nullptr)
+            addAndMakeVisible (action.component);
+
+    resized();
+}
+
+int PageHeader::actionRowWidth() const
+{
+    int total = 0;
+    int listed = 0;
+
+    for (const auto& action : actions)
+    {
+        if (action.component == nullptr)
+            continue;
+
+        total += juce::jmax (0, action.width);
+        ++listed;
+    }
+
+    return listed > 0 ? total + actionGap * (listed - 1) : 0;
+}
+
+PageHeader::TextAreas PageHeader::textAreas() const
+{
+    auto text = getLocalBounds();
+    text.removeFromRight (juce::jmin (actionRowWidth(), text.getWidth()));
+
+    // The gap follows the list, not the row: a list of empty slots still keeps the texts clear.
+    if (! actions.empty())
+        text.removeFromRight (juce::jmin (actionGap, text.getWidth()));
+
+    TextAreas areas;
+
+    if (status.isNotEmpty())
+        areas.status = text.removeFromRight (juce::jmin (statusWidth, text.getWidth()));
+
+    if (subtitle.isNotEmpty())
+        areas.subtitle = text.removeFromRight (juce::jmin (subtitleWidth, text.getWidth()));
+
+    areas.title = text;
+    return areas;
+}
+
+void PageHeader::resized()
+{
+    const auto bounds = getLocalBounds();
+    auto remaining = bounds;
+    remaining.removeFromLeft (juce::jmin (leftInset, remaining.getWidth()));
+
+    const auto row = remaining.removeFromRight (juce::jmin (actionRowWidth(), remaining.getWidth()));
+    const auto h = bounds.getHeight();
+
+    auto rowHeight = h;
+    auto y = bounds.getY();
+
+    if (row.getWidth() > 0 && h > 0)
+    {
+        rowHeight = juce::jmin (maxActionHeight, h);
+        y = bounds.getY() + (h - rowHeight) / 2;
+    }
+
+    auto x = row.getX();
+    auto left = row.getWidth();
+
+    for (const auto& action : actions)
+    {
+        if (action.component == nullptr)
+            continue;
+
+        const auto w = juce::jmin (juce::jmax (0, action.width), left);
+        action.component->setBounds (x, y, w, juce::jmax (0, rowHeight));
+        x += w;
+        left -= w;
+
+        const auto gap = juce::jmin (actionGap, left);
+        x += gap;
+        left -= gap;
+    }
+}
+
+void PageHeader::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    if (w <= 0 || h <= 0)
+        return;
+
+    const auto areas = textAreas();
+
+    drawStyledText (g, TextStyle::heading, title, areas.title.toFloat(), palette::textPrimary,
+                    juce::Justification::centredLeft);
+
+    if (subtitle.isNotEmpty())
+        drawStyledText (g, TextStyle::bodySmall, subtitle, areas.subtitle.toFloat(), palette::textTertiary,
+                        juce::Justification::centredRight);
+
+    if (status.isNotEmpty())
+        drawStyledText (g, TextStyle::bodySmall, status, areas.status.toFloat(), palette::textDisabled,
+                        juce::Justification::centredRight);
+
+    g.setColour (palette::borderHair.withAlpha (0.36f));
+    g.drawLine (0.0f, (float) h - 0.5f, (float) w, (float) h - 0.5f, 1.0f);
+}
+} // namespace lantern::ui::primitives
