@@ -2,6 +2,7 @@
 
 #include "processor/LanternAudioProcessor.h"
 #include "ui/IconSet.h"
+#include "ui/ValueText.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 
@@ -32,8 +33,7 @@ juce::String Header::formatMasterGain (double dB)
     if (dB <= -59.5)
         return juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92\xe2\x88\x9e dB"));
 
-    // Negative zero would print as "-0.0".
-    return juce::String (dB == 0.0 ? 0.0 : dB, 1) + " dB";
+    return formatSignedValue (dB, 1, false, false, false) + " dB";
 }
 
 Header::Header (LanternAudioProcessor& p)

@@ -202,8 +202,9 @@ TEST_F (EditorPoll, AMacroTargetMarksItsKnobAndGoneKnobsArePruned)
     EXPECT_FALSE (knob.isModulated());
 
     // A knob that went away is pruned, not touched.
-    lantern::ui::matrix::RoutingRegistry::current().knobs.push_back (
-        { std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, false, false).get(), cutoff });
+    auto& knobs = lantern::ui::matrix::RoutingRegistry::current().knobs;
+    const auto live = knobs.size();
+    knobs.push_back ({ std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, false, false).get(), cutoff });
     tick();
-    EXPECT_EQ (lantern::ui::matrix::RoutingRegistry::current().knobs.size(), 1u);
+    EXPECT_EQ (knobs.size(), live);
 }

@@ -50,7 +50,7 @@ TEST_F (ShownHost, SwitchingShowsExactlyOnePageAndHiddenPagesKeepTheirBounds)
     {
         workspace.setActivePage (page);
         EXPECT_EQ (visiblePages (workspace), std::vector<int> { page });
-        EXPECT_TRUE (workspace.getPage (page)->hasKeyboardFocus (false)) << page;
+        EXPECT_TRUE (workspace.getPage (page)->hasKeyboardFocus (true)) << page;
 
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ (workspace.getPage (i)->getBounds(), workspace.getLocalBounds()) << i;
@@ -68,7 +68,7 @@ TEST_F (ShownHost, TheShownPageAgainMovesNoFocus)
 {
     workspace.setActivePage (2);
     auto* page = workspace.getPage (2);
-    ASSERT_TRUE (page->hasKeyboardFocus (false));
+    ASSERT_TRUE (page->hasKeyboardFocus (true));
 
     // Somebody else takes the focus; asking for the page already shown must not take it back.
     juce::Component other;
@@ -82,7 +82,7 @@ TEST_F (ShownHost, TheShownPageAgainMovesNoFocus)
     EXPECT_TRUE (other.hasKeyboardFocus (false));
 
     workspace.focusActivePage();
-    EXPECT_TRUE (page->hasKeyboardFocus (false));
+    EXPECT_TRUE (page->hasKeyboardFocus (true));
     workspace.removeChildComponent (&other);
 }
 

@@ -10,8 +10,10 @@ WorkspaceHost::PageSlot::PageSlot (const juce::String& name)
     setWantsKeyboardFocus (true);
 }
 
-WorkspaceHost::WorkspaceHost (LanternAudioProcessor&)
-    : soundPage (std::make_unique<PageSlot> ("Sound"))
+WorkspaceHost::WorkspaceHost (LanternAudioProcessor& processor)
+    : soundPage (std::make_unique<PageSlot> ("Sound")),
+      patternPage (processor),
+      effectsPage (processor)
 {
     addAndMakeVisible (*soundPage);
     addAndMakeVisible (performPage);
@@ -29,8 +31,8 @@ juce::Component* WorkspaceHost::getPage (int page) const noexcept
     {
         case 0: return soundPage.get();
         case 1: return const_cast<PageSlot*> (&performPage);
-        case 2: return const_cast<PageSlot*> (&patternPage);
-        case 3: return const_cast<PageSlot*> (&effectsPage);
+        case 2: return const_cast<widgets::PlayOverlay*> (&patternPage);
+        case 3: return const_cast<widgets::FxPage*> (&effectsPage);
         case 4: return const_cast<PageSlot*> (&matrixPage);
         default: return nullptr;
     }

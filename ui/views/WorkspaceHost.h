@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/widgets/FxPage.h"
+#include "ui/widgets/PatternPage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -44,8 +47,8 @@ private:
 
     std::unique_ptr<PageSlot> soundPage;
     PageSlot performPage { "Perform" };
-    PageSlot patternPage { "Pattern" };
-    PageSlot effectsPage { "Effects" };
+    widgets::PlayOverlay patternPage;
+    widgets::FxPage effectsPage;
     PageSlot matrixPage { "Matrix" };
     int activePageIndex = 0;
 
