@@ -400,13 +400,28 @@ void Editor::setDisplayScale (float scale)
     root.setTransform (juce::AffineTransform::scale (displayScale));
 }
 
-void Editor::saveDisplayScale()
+void Editor::storeSetting (const juce::String& key, const juce::var& value)
 {
     if (settingsFile == nullptr)
         return;
 
-    settingsFile->setValue ("displayScale", (double) displayScale);
+    // The browser and the standalone wrapper keep objects on the same file, and a save writes
+    // every key the object holds: reading the file again first keeps their latest keys.
+    settingsFile->reload();
+    settingsFile->setValue (key, value);
     settingsFile->saveIfNeeded();
+}
+
+void Editor::saveDisplayScale()
+{
+    storeSetting ("displayScale", (double) displayScale);
+}
+
+void Editor::setAppearanceMode (const juce::String& mode)
+{
+    appearanceMode = mode == "light" || mode == "dark" ? mode : juce::String ("auto");
+    storeSetting ("appearanceMode", appearanceMode);
+    applyTheme();
 }
 
 void Editor::stepDisplayScale (bool larger)
@@ -441,11 +456,7 @@ void Editor::setTooltipsShown (bool shouldShow)
         tooltipLayer->toFront (false);
     }
 
-    if (settingsFile != nullptr)
-    {
-        settingsFile->setValue ("showTooltips", shouldShow);
-        settingsFile->saveIfNeeded();
-    }
+    storeSetting ("showTooltips", shouldShow);
 }
 
 //==============================================================================
@@ -465,11 +476,7 @@ void Editor::setActivePage (MainPage page)
 
     processor.activeView.store (index);
 
-    if (settingsFile != nullptr)
-    {
-        settingsFile->setValue ("activePage", index);
-        settingsFile->saveIfNeeded();
-    }
+    storeSetting ("activePage", index);
 
     if (tooltipLayer != nullptr)
         tooltipLayer->toFront (false);
@@ -921,15 +928,10 @@ void Editor::persistTheme (const juce::String& name, const juce::String& json)
 {
     themeName = name;
 
-    if (settingsFile != nullptr)
-    {
-        settingsFile->setValue ("themeName", name);
+    if (json.isNotEmpty())
+        storeSetting ("themeJson", json);
 
-        if (json.isNotEmpty())
-            settingsFile->setValue ("themeJson", json);
-
-        settingsFile->saveIfNeeded();
-    }
+    storeSetting ("themeName", name);
 
     settingsPanel.setThemeName (name);
 }

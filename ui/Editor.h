@@ -83,6 +83,9 @@ public:
     // Derives the colours of stock components and section frames again from the palette.
     void reapplyThemeColours();
 
+    // "light" or "dark"; anything else is stored as "auto" and follows the operating system.
+    void setAppearanceMode (const juce::String& mode);
+
     void setDisplayScale (float scale);
     float getDisplayScale() const noexcept { return displayScale; }
     void setTooltipsShown (bool shouldShow);
@@ -146,6 +149,7 @@ private:
 
     void darkModeSettingChanged() override;
     void saveDisplayScale();
+    void storeSetting (const juce::String& key, const juce::var& value);
     void stepDisplayScale (bool larger);
     void refreshPageStates();
 

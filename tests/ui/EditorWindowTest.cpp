@@ -339,3 +339,59 @@ TEST (EditorSettings, AFreshUserGetsAFileWithTooltipsAndPage)
     EXPECT_TRUE (settings->containsKey ("showTooltips"));
     EXPECT_TRUE (settings->containsKey ("activePage"));
 }
+
+TEST (EditorSettings, AppearanceIsStoredAtOnceAndUnknownModesBecomeAuto)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+
+    struct Case { const char* mode; const char* stored; };
+    const Case cases[] = { { "light", "light" }, { "dark", "dark" }, { "sepia", "auto" }, { "Light", "auto" }, { "", "auto" } };
+
+    for (const auto& c : cases)
+    {
+        editor.setAppearanceMode (c.mode);
+        EXPECT_EQ (editor.appearanceMode, c.stored) << c.mode;
+        EXPECT_EQ (readSettings()->getValue ("appearanceMode"), c.stored) << c.mode;
+    }
+}
+
+TEST (EditorSettings, KeysWrittenByAnotherHolderOfTheFileSurviveTheEditorsSaves)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+
+    // The browser keeps its own object on the same file and writes a favourite after the editor
+    // opened.
+    auto browserSettings = lantern::ui::openSettingsFile ("Lantern", "settings");
+    browserSettings->setValue ("fav_init_clean.xml", "1");
+    browserSettings->saveIfNeeded();
+
+    editor.setActivePage (lantern::ui::MainPage::effects);
+    editor.setDisplayScale (1.25f);
+    editor.setTooltipsShown (false);
+
+    const auto settings = readSettings();
+    EXPECT_EQ (settings->getValue ("fav_init_clean.xml"), "1");
+    EXPECT_EQ (settings->getIntValue ("activePage"), 3);
+    EXPECT_DOUBLE_EQ (settings->getDoubleValue ("displayScale"), 1.25);
+    EXPECT_FALSE (settings->getBoolValue ("showTooltips", true));
+}
+
+TEST (EditorSettings, WithASettingsHomeNothingIsWrittenToTheUsersOwnFolders)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    {
+        Editor editor (host.processor);
+        editor.setDisplayScale (0.75f);
+    }
+
+    // HOME is the scratch folder too: the only file written anywhere under it is the one named by
+    // WICKER_SETTINGS_HOME.
+    const auto written = home.settings().getParentDirectory().findChildFiles (juce::File::findFiles, true, "*.settings");
+    ASSERT_EQ (written.size(), 1);
+    EXPECT_EQ (written[0], home.settings().getChildFile ("Lantern.settings"));
+}
