@@ -258,6 +258,14 @@ void Editor::SnapScaleConstrainer::checkBounds (juce::Rectangle<int>& bounds, co
 
     if (stretchingTop && ! stretchingBottom)
         bounds.setY (previous.getBottom() - size.y);
+
+    // The base class centres the axis nobody drags on the unsnapped size; centring it again on the
+    // snapped size keeps a side-edge drag that ends on the same size from moving the window.
+    if (! stretchingLeft && ! stretchingRight && (stretchingTop || stretchingBottom))
+        bounds.setX (previous.getCentreX() - size.x / 2);
+
+    if (! stretchingTop && ! stretchingBottom && (stretchingLeft || stretchingRight))
+        bounds.setY (previous.getCentreY() - size.y / 2);
 }
 
 Editor::TooltipLayer::TooltipLayer (juce::Component* parent)

@@ -149,6 +149,15 @@ TEST (EditorScale, DraggingAnEdgeJumpsBetweenSnappedSizesAndKeepsTheOppositeEdge
     EXPECT_EQ (bounds.getRight(), previous.getRight());
     EXPECT_EQ (bounds.getBottom(), previous.getBottom());
 
+    // One side edge dragged a little: the same snapped size, and the window does not creep along
+    // the other axis.
+    bounds = { 500, 300, 1400, 926 };
+    constrainer->checkBounds (bounds, previous, limits, false, false, false, true);
+    EXPECT_EQ (bounds, previous);
+    bounds = { 500, 300, 1332, 990 };
+    constrainer->checkBounds (bounds, previous, limits, false, false, true, false);
+    EXPECT_EQ (bounds, previous);
+
     // The corner resizer dragged a little: still the same snapped size, top-left fixed.
     bounds = { 500, 300, 1400, 960 };
     constrainer->checkBounds (bounds, previous, limits, false, false, true, true);
