@@ -13,6 +13,7 @@
 #include "ui/theme/ThemeApplication.h"
 #include "ui/theme/ThemePublishing.h"
 #include "ui/theme/TokenTheme.h"
+#include "wicker/widgets/Dialogs.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/widgets/Toast.h"
 
@@ -338,6 +339,10 @@ Editor::Editor (LanternAudioProcessor& p)
     root.setTransform (juce::AffineTransform::scale (displayScale));
 
     header.onBrowse = [this] { showOverlay (overlay == Overlay::browse ? Overlay::none : Overlay::browse); };
+    header.onMenu = [this] { showGlobalMenu(); };
+    header.onCompare = [this] (juce::Component& anchor) { showCompareMenu (anchor); };
+    header.onSoundActions = [this] (juce::Component& anchor) { showSoundActionsMenu (anchor); };
+    header.presetNavigator.setPresetActionsHandler ([this] (juce::Component& anchor) { showSoundActionsMenu (anchor); });
     header.onPrevious = [this] { selectPresetByIndex (presetIndex - 1); };
     header.onNext = [this] { selectPresetByIndex (presetIndex + 1); };
     header.presetNavigator.onRename = [this] (juce::String name)
@@ -762,6 +767,210 @@ void Editor::selectPresetByIndex (int index)
         processor.applyPresetState (*document);
 
     processor.setPresetIdentity (entry.displayName, "factory:" + entry.xml);
+    refreshPresetName();
+}
+
+//==============================================================================
+juce::PopupMenu Editor::buildSoundActionsMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem ("Browse presets", [this] { showOverlay (Overlay::browse); });
+    menu.addItem ("Load init preset...", [this] { confirmLoadInitPreset(); });
+
+    juce::PopupMenu randomise;
+    randomise.addSectionHeader ("Undoable changes");
+
+    for (const auto& [text, group] : { std::pair<const char*, const char*> { "Oscillators", "osc" }, { "Filter", "filter" },
+                                       { "Drive", "drive" }, { "Movement", "movement" }, { "Full preset", "full" } })
+    {
+        const juce::String groupName (group);
+        randomise.addItem (text, [this, groupName]
+        {
+            if (actions.randomise (groupName))
+                refreshPresetName();
+        });
+    }
+
+    menu.addSubMenu ("Randomise", randomise);
+    menu.addSeparator();
+    menu.addItem ("Save preset", [this] { saveCurrentPreset (false); });
+    menu.addItem ("Save preset as...", [this] { saveCurrentPreset (true); });
+    menu.addItem ("Load preset from file...", [this] { loadPresetFromFile(); });
+    menu.addSeparator();
+    menu.addItem ("Reveal user preset folder", [this] { actions.revealUserPresetFolder(); });
+    return menu;
+}
+
+juce::PopupMenu Editor::buildCompareMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem ("Capture A", [this] { actions.captureSnapshot (true); });
+    menu.addItem ("Capture B", [this] { actions.captureSnapshot (false); });
+    menu.addItem ("Recall A", actions.hasSnapshot (true), false, [this]
+    {
+        if (actions.recallSnapshot (true))
+            refreshPresetName();
+    });
+    menu.addItem ("Recall B", actions.hasSnapshot (false), false, [this]
+    {
+        if (actions.recallSnapshot (false))
+            refreshPresetName();
+    });
+
+    juce::PopupMenu morph;
+    const auto both = actions.hasBothSnapshots();
+
+    for (const auto& [text, amount] : { std::pair<const char*, float> { "25%", 0.25f }, { "50%", 0.5f }, { "75%", 0.75f } })
+    {
+        const auto t = amount;
+        morph.addItem (text, both, false, [this, t]
+        {
+            if (actions.morph (t))
+                refreshPresetName();
+        });
+    }
+
+    menu.addSubMenu ("Morph A to B", morph, true);
+    return menu;
+}
+
+juce::PopupMenu Editor::buildGlobalMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem ("Undo", actions.canUndo(), false, [this]
+    {
+        if (actions.undo())
+            refreshPresetName();
+    });
+    menu.addItem ("Redo", actions.canRedo(), false, [this]
+    {
+        if (actions.redo())
+            refreshPresetName();
+    });
+    menu.addSeparator();
+
+    const auto matrixShowing = activePage == MainPage::matrix && overlay == Overlay::none;
+    menu.addItem (matrixShowing ? "Matrix open" : "Open matrix", ! matrixShowing, false, [this]
+    {
+        closeOverlays();
+        setActivePage (MainPage::matrix);
+    });
+    menu.addItem ("Help", [this] { showOverlay (Overlay::help); });
+    menu.addSeparator();
+    menu.addItem (juce::String (juce::CharPointer_UTF8 ("Settings\xe2\x80\xa6")), [this] { showOverlay (Overlay::settings); });
+    return menu;
+}
+
+void Editor::showSoundActionsMenu (juce::Component& anchor)
+{
+    buildSoundActionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor));
+}
+
+void Editor::showCompareMenu (juce::Component& anchor)
+{
+    buildCompareMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor));
+}
+
+void Editor::showGlobalMenu()
+{
+    buildGlobalMenu().showMenuAsync (juce::PopupMenu::Options());
+}
+
+void Editor::confirmLoadInitPreset()
+{
+    juce::Component::SafePointer<Editor> safe (this);
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "Load init preset?",
+                                        "This replaces the current preset and starts a fresh undo history.",
+                                        "Load Init", "Cancel", this,
+                                        juce::ModalCallbackFunction::create ([safe] (int result)
+                                        {
+                                            if (result == 1)
+                                                if (auto* editor = safe.getComponent())
+                                                    editor->loadInitPreset();
+                                        }));
+}
+
+void Editor::loadInitPreset()
+{
+    processor.loadInitPreset();
+    selectPresetIndexForResource ("init_clean.xml");
+    refreshPresetName();
+}
+
+void Editor::saveCurrentPreset (bool saveAs)
+{
+    const auto folder = actions.userPresetFolder();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    auto name = processor.getPresetName();
+    if (name.isEmpty())
+        name = "untitled";
+
+    auto save = [this] (juce::String chosen)
+    {
+        if (actions.saveUserPreset (chosen))
+            refreshPresetName();
+    };
+
+    if (saveAs)
+        showSavePresetDialog (name, save);
+    else
+        save (name);
+}
+
+void Editor::showSavePresetDialog (const juce::String& initialName, std::function<void (juce::String)> onSave)
+{
+    wicker::widgets::NamePromptDialog::Config config;
+    config.title = "Save preset";
+    config.message = "Name your preset";
+    config.initialText = initialName;
+    config.confirmLabel = "Save";
+    config.cancelLabel = "Cancel";
+    config.accessibleTitle = "Save preset dialog";
+    wicker::widgets::NamePromptDialog::show (*this, config, std::move (onSave), {});
+}
+
+void Editor::loadPresetFromFile()
+{
+    const auto folder = actions.userPresetFolder();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    auto chooser = std::make_shared<juce::FileChooser> ("Load Lantern preset", folder, "*.xml", true, false, nullptr);
+    juce::Component::SafePointer<Editor> safe (this);
+
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe, chooser] (const juce::FileChooser& fc)
+                          {
+                              // A cancelled chooser gives an empty file, which the load rejects.
+                              if (auto* editor = safe.getComponent())
+                                  if (editor->actions.loadUserPreset (fc.getResult()))
+                                      editor->refreshPresetName();
+                          });
+}
+
+void Editor::recordLoadedPreset (const juce::String& key)
+{
+    const auto file = juce::File::isAbsolutePath (key) ? juce::File (key) : juce::File();
+    const auto isFile = file.existsAsFile();
+
+    if (! isFile)
+        selectPresetIndexForResource (key);
+
+    juce::String name;
+
+    if (isFile)
+    {
+        if (auto xml = juce::XmlDocument::parse (file))
+            name = xml->getStringAttribute ("displayName", file.getFileNameWithoutExtension());
+    }
+
+    if (name.isEmpty() && ! isFile)
+        if (const auto* entry = presetCatalogue.findByXml (key))
+            name = entry->displayName;
+
+    processor.setPresetIdentity (name, (isFile ? "user:" : "factory:") + key);
     refreshPresetName();
 }
 

@@ -110,6 +110,26 @@ public:
     void selectPresetByIndex (int index);
     void selectPresetIndexForResource (const juce::String& resourceName);
     int getPresetIndex() const noexcept { return presetIndex; }
+    // The browser loaded a preset by its key: a factory file name or a user file path.
+    void recordLoadedPreset (const juce::String& key);
+
+    // The header's three menus. The build functions are what the show functions pop up, with the
+    // items' actions attached.
+    juce::PopupMenu buildSoundActionsMenu();
+    juce::PopupMenu buildCompareMenu();
+    juce::PopupMenu buildGlobalMenu();
+    void showSoundActionsMenu (juce::Component& anchor);
+    void showCompareMenu (juce::Component& anchor);
+    void showGlobalMenu();
+
+    // Asks first; loads the init preset only when confirmed and the editor still exists.
+    void confirmLoadInitPreset();
+    void loadInitPreset();
+    void saveCurrentPreset (bool saveAs);
+    void showSavePresetDialog (const juce::String& initialName, std::function<void (juce::String)> onSave);
+    void loadPresetFromFile();
+
+    EditorActions& getActions() noexcept { return actions; }
 
     juce::PropertiesFile* getSettingsFile() const noexcept { return settingsFile.get(); }
     widgets::SettingsPanel& getSettingsPanel() noexcept { return settingsPanel; }
