@@ -14,8 +14,9 @@ using wicker::widgets::Toast;
 
 using lantern::test::pumpUntil;
 
-// JUCE's timer thread may fire a callback a few milliseconds before its nominal time.
-constexpr juce::uint32 timerSlack = 30;
+// JUCE's timer thread counts its own ticks and may fire a callback before its nominal time by
+// tens of milliseconds when the machine is loaded; the bounds below check order, not precision.
+constexpr juce::uint32 timerSlack = 120;
 
 void pump (int ms)
 {

@@ -27,6 +27,7 @@ public:
 
     float getValue() const noexcept { return value; }
     bool isEditable() const noexcept { return editable; }
+    void setTrackWidth (int width) { trackWidth = juce::jmax (1, width); repaint(); }
     int getTrackWidth() const noexcept { return trackWidth; }
 
     // Hit box of the readout as the last paint placed it; empty before the first paint.
