@@ -12,8 +12,10 @@ WorkspaceHost::PageSlot::PageSlot (const juce::String& name)
 
 WorkspaceHost::WorkspaceHost (LanternAudioProcessor& processor)
     : soundPage (std::make_unique<PageSlot> ("Sound")),
+      performPage (processor),
       patternPage (processor),
-      effectsPage (processor)
+      effectsPage (processor),
+      matrixPage (processor)
 {
     addAndMakeVisible (*soundPage);
     addAndMakeVisible (performPage);
@@ -30,10 +32,10 @@ juce::Component* WorkspaceHost::getPage (int page) const noexcept
     switch (page)
     {
         case 0: return soundPage.get();
-        case 1: return const_cast<PageSlot*> (&performPage);
+        case 1: return const_cast<widgets::MacrosSlideOut*> (&performPage);
         case 2: return const_cast<widgets::PlayOverlay*> (&patternPage);
         case 3: return const_cast<widgets::FxPage*> (&effectsPage);
-        case 4: return const_cast<PageSlot*> (&matrixPage);
+        case 4: return const_cast<widgets::MatrixPage*> (&matrixPage);
         default: return nullptr;
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ui/widgets/FxPage.h"
+#include "ui/widgets/MatrixPage.h"
 #include "ui/widgets/PatternPage.h"
+#include "ui/widgets/PerformPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,6 +32,9 @@ public:
     // Where the tutorial points, in host coordinates; empty while the Sound page has no anchor.
     juce::Rectangle<int> getCoachAnchorBounds() const;
 
+    // The editor installs the Matrix page's "Show me" callback through this.
+    widgets::MatrixPage& getMatrixPage() noexcept { return matrixPage; }
+
     // The page component of a page index, null outside 0..4.
     juce::Component* getPage (int page) const noexcept;
 
@@ -46,10 +51,10 @@ private:
     void updatePageVisibility();
 
     std::unique_ptr<PageSlot> soundPage;
-    PageSlot performPage { "Perform" };
+    widgets::MacrosSlideOut performPage;
     widgets::PlayOverlay patternPage;
     widgets::FxPage effectsPage;
-    PageSlot matrixPage { "Matrix" };
+    widgets::MatrixPage matrixPage;
     int activePageIndex = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WorkspaceHost)
