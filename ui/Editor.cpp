@@ -15,6 +15,7 @@
 #include "ui/theme/TokenTheme.h"
 #include "wicker/widgets/Dialogs.h"
 #include "wicker/widgets/Knob.h"
+#include "wicker/theme/Theme.h"
 #include "wicker/widgets/Toast.h"
 
 #include <array>
@@ -301,8 +302,14 @@ Editor::Editor (LanternAudioProcessor& p)
 
     workspaceHost = std::make_unique<views::WorkspaceHost> (p);
 
+    coachOverlay = std::make_unique<CoachOverlay>();
+
     root.addAndMakeVisible (*workspaceHost);
     root.addChildComponent (settingsPanel);
+    root.addChildComponent (*coachOverlay);
+
+    coachOverlay->onCancel = [this] { endTutorial (true); };
+    coachOverlay->onAssign = [this] { assignTutorialRoute(); };
 
     settingsPanel.onThemeChanged = [this] (juce::String id)
     {
@@ -369,6 +376,9 @@ Editor::Editor (LanternAudioProcessor& p)
         setActivePage (page);
     };
     footer.onHelp = [this] { showOverlay (Overlay::help); };
+
+    if (workspaceHost != nullptr)
+        workspaceHost->getMatrixPage().onShowMe = [this] { startTutorial ("modulate-filter-cutoff"); };
 
     if (const auto source = processor.getPresetSource(); source.startsWith ("factory:"))
         selectPresetIndexForResource (source.substring (8));
@@ -490,6 +500,7 @@ void Editor::setActivePage (MainPage page)
     processor.activeView.store (index);
 
     storeSetting ("activePage", index);
+    refreshTutorialCoachBounds();
 
     if (tooltipLayer != nullptr)
         tooltipLayer->toFront (false);
@@ -551,10 +562,90 @@ void Editor::closeOverlays()
     showOverlay (Overlay::none);
 }
 
+void Editor::startTutorial (const juce::String& id)
+{
+    if (id != "modulate-filter-cutoff")
+        return;
+
+    const auto cutoff = modDestinationIndexFor ("filterCutoff");
+
+    if (findRouteSlot (processor, 5, cutoff) <= 0)
+    {
+        auto& state = processor.getValueTreeState();
+        bool room = false;
+
+        for (int slot = 1; slot <= numSlots && ! room; ++slot)
+        {
+            const auto source = choiceIndexOrNone (state, slotSourceParamId (slot));
+            room = source == 0 || (source == 5 && firstFreeTarget (processor, slot) > 0);
+        }
+
+        if (! room)
+        {
+            wicker::widgets::Toast::show (*this, "Matrix is full. Clear a route before adding another.",
+                                          wicker::widgets::Toast::Tone::warning, 1600);
+            return;
+        }
+    }
+
+    tutorialFocusReturn = juce::Component::getCurrentlyFocusedComponent();
+    closeOverlays();
+    setActivePage (MainPage::sound);
+
+    tutorialId = id;
+    tutorialStep = 0;
+
+    if (coachOverlay != nullptr)
+    {
+        coachOverlay->setVisible (true);
+        coachOverlay->toFront (false);
+        refreshTutorialCoachBounds();
+        coachOverlay->grabKeyboardFocus();
+    }
+}
+
+void Editor::refreshTutorialCoachBounds()
+{
+    if (! isTutorialRunning() || coachOverlay == nullptr)
+        return;
+
+    if (tutorialStep == 0)
+    {
+        const auto chip = root.getLocalArea (&footer, footer.lfoSourceChipBounds());
+        coachOverlay->showStep ("Start with LFO 1.", chip, false);
+        tutorialStep = 1;
+
+        juce::Component::SafePointer<Editor> safe (this);
+        juce::Timer::callAfterDelay (1200, [safe]
+        {
+            if (auto* editor = safe.getComponent(); editor != nullptr && editor->isTutorialRunning())
+            {
+                editor->tutorialStep = 2;
+                editor->refreshTutorialCoachBounds();
+            }
+        });
+        return;
+    }
+
+    if (workspaceHost != nullptr)
+    {
+        const auto anchor = root.getLocalArea (workspaceHost.get(), workspaceHost->getCoachAnchorBounds());
+        coachOverlay->showStep ("Drag LFO 1 onto Filter Cutoff.", anchor, true);
+    }
+}
+
 void Editor::endTutorial (bool restoreFocus)
 {
+    if (! isTutorialRunning())
+        return;
+
     tutorialId.clear();
     tutorialStep = 0;
+
+    if (coachOverlay != nullptr)
+        coachOverlay->setVisible (false);
+
+    clearRoutingDisplays();
 
     if (restoreFocus)
     {
@@ -565,6 +656,127 @@ void Editor::endTutorial (bool restoreFocus)
     }
 
     tutorialFocusReturn = nullptr;
+}
+
+void Editor::assignTutorialRoute()
+{
+    if (! assignModulationRoute (processor, 5, modDestinationIndexFor ("filterCutoff")))
+    {
+        wicker::widgets::Toast::show (*this, "Matrix is full. Clear a route before adding another.",
+                                      wicker::widgets::Toast::Tone::warning, 1600);
+        endTutorial (true);
+        return;
+    }
+
+    wicker::widgets::Toast::show (*this, "LFO 1 now modulates Filter Cutoff", wicker::widgets::Toast::Tone::success, 1600);
+    endTutorial (false);
+
+    if (workspaceHost != nullptr)
+        workspaceHost->focusActivePage();
+}
+
+//==============================================================================
+Editor::CoachOverlay::CoachOverlay()
+{
+    setWantsKeyboardFocus (true);
+    setTitle ("Guided tutorial");
+
+    addAndMakeVisible (cancelButton);
+    cancelButton.setTitle ("Cancel tutorial");
+    cancelButton.setTooltip ("Cancel tutorial");
+    cancelButton.setHelpText ("Cancel tutorial");
+    cancelButton.onClick = [this] { if (onCancel) onCancel(); };
+
+    addChildComponent (assignButton);
+    assignButton.setTitle ("Assign for me");
+    assignButton.setTooltip ("Create this modulation route.");
+    assignButton.setHelpText ("Create this modulation route.");
+    assignButton.onClick = [this] { if (onAssign) onAssign(); };
+}
+
+Editor::CoachOverlay::~CoachOverlay() = default;
+
+void Editor::CoachOverlay::showStep (const juce::String& text, juce::Rectangle<int> targetBounds, bool withAssign)
+{
+    message = text;
+    target = targetBounds;
+    showAssign = withAssign;
+    assignButton.setVisible (withAssign);
+    resized();
+    repaint();
+}
+
+juce::Rectangle<int> Editor::CoachOverlay::calloutBounds() const
+{
+    constexpr int w = 300, h = 128;
+    const auto local = getLocalBounds();
+
+    if (target.isEmpty())
+        return juce::Rectangle<int> (w, h).withCentre (local.getCentre());
+
+    const auto area = juce::Rectangle<int> (local.getX() + 24, local.getY() + 24,
+                                            juce::jmax (0, local.getWidth() - 48), juce::jmax (0, local.getHeight() - 48));
+
+    // The lower limit is applied last so that it wins when the area is too small.
+    const auto x = juce::jmax (area.getX(), juce::jmin (target.getCentreX() - w / 2, area.getRight() - w));
+    const auto above = target.getCentreY() > area.getCentreY();
+    const auto wantedY = above ? target.getY() - 144 : target.getBottom() + 16;
+    const auto y = juce::jmax (area.getY(), juce::jmin (wantedY, area.getBottom() - h));
+    return { x, y, w, h };
+}
+
+bool Editor::CoachOverlay::hitTest (int x, int y)
+{
+    return calloutBounds().contains (x, y);
+}
+
+bool Editor::CoachOverlay::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && onCancel)
+    {
+        onCancel();
+        return true;
+    }
+
+    return false;
+}
+
+void Editor::CoachOverlay::resized()
+{
+    auto inner = calloutBounds().reduced (16);
+    const auto buttonHeight = juce::jmin (44, inner.getHeight());
+    auto row = inner.removeFromBottom (buttonHeight);
+
+    if (showAssign)
+    {
+        assignButton.setBounds (row.removeFromLeft (juce::jmin (148, row.getWidth())));
+        row.removeFromLeft (juce::jmin (8, row.getWidth()));
+    }
+
+    cancelButton.setBounds (row.removeFromLeft (juce::jmin (96, row.getWidth())));
+}
+
+void Editor::CoachOverlay::paint (juce::Graphics& g)
+{
+    g.fillAll (palette::bgGround.withMultipliedAlpha (0.48f));
+
+    if (! target.isEmpty())
+    {
+        g.setColour (palette::accentPrimary.withMultipliedAlpha (0.16f));
+        g.fillRoundedRectangle (target.expanded (8).toFloat(), 8.0f);
+        g.setColour (palette::accentPrimary);
+        g.drawRoundedRectangle (target.expanded (7).toFloat(), 8.0f, 2.0f);
+    }
+
+    const auto callout = calloutBounds();
+    wicker::theme::paintSurfaceRole (g, callout.toFloat(), wicker::theme::SurfaceRole::surfaceCard);
+
+    auto face = textStyleSpec (TextStyle::body);
+    g.setFont (makeFont (face, typeface (0)).withHeight (14.0f));
+    g.setColour (palette::textPrimary);
+    auto text = callout.reduced (16);
+    text.removeFromBottom (juce::jmin (52, text.getHeight()));
+    g.drawFittedText (message, text, juce::Justification::topLeft, juce::jmax (1, text.getHeight() / 16), 1.0f);
 }
 
 bool Editor::keyPressed (const juce::KeyPress& key)
@@ -1000,6 +1212,11 @@ void Editor::resized()
         workspaceHost->setBounds (24, 110, 1284, 688);
 
     settingsPanel.setBounds (888, 110, 420, 708);
+
+    if (coachOverlay != nullptr)
+        coachOverlay->setBounds (root.getLocalBounds());
+
+    refreshTutorialCoachBounds();
 }
 
 void Editor::paint (juce::Graphics& g)

@@ -63,6 +63,40 @@ public:
         help = 3
     };
 
+    // The guided tutorial's layer over the whole design surface: dims it, frames the control to
+    // use and shows a callout. Only the callout takes clicks, so the user can still drag a source
+    // chip onto the framed control.
+    class CoachOverlay : public juce::Component
+    {
+    public:
+        CoachOverlay();
+        ~CoachOverlay() override;
+
+        std::function<void()> onCancel;
+        std::function<void()> onAssign;
+
+        void showStep (const juce::String& text, juce::Rectangle<int> targetBounds, bool withAssign);
+        juce::Rectangle<int> calloutBounds() const;
+
+        const juce::String& getMessage() const noexcept { return message; }
+        juce::Rectangle<int> getTarget() const noexcept { return target; }
+        bool isAssignShown() const noexcept { return showAssign; }
+        wicker::widgets::CommandButton& getCancelButton() noexcept { return cancelButton; }
+        wicker::widgets::CommandButton& getAssignButton() noexcept { return assignButton; }
+
+        bool hitTest (int x, int y) override;
+        void paint (juce::Graphics& g) override;
+        bool keyPressed (const juce::KeyPress& key) override;
+        void resized() override;
+
+    private:
+        wicker::widgets::CommandButton cancelButton { "Cancel", 0 };
+        wicker::widgets::CommandButton assignButton { "Assign for me", 1 };
+        juce::String message;
+        juce::Rectangle<int> target;
+        bool showAssign = false;
+    };
+
     explicit Editor (LanternAudioProcessor& processor);
     ~Editor() override;
 
@@ -103,6 +137,11 @@ public:
     // takes it back.
     void endTutorial (bool restoreFocus);
     bool isTutorialRunning() const noexcept { return tutorialId.isNotEmpty(); }
+    // Only "modulate-filter-cutoff" exists; a full matrix refuses it with a warning.
+    void startTutorial (const juce::String& id);
+    void refreshTutorialCoachBounds();
+    int getTutorialStep() const noexcept { return tutorialStep; }
+    CoachOverlay* getCoachOverlay() const noexcept { return coachOverlay.get(); }
 
     // Pushes the preset position and the name, with " *" while unsaved, to the header.
     void refreshPresetName();
@@ -172,6 +211,7 @@ private:
     void storeSetting (const juce::String& key, const juce::var& value);
     void stepDisplayScale (bool larger);
     void refreshPageStates();
+    void assignTutorialRoute();
 
     LanternAudioProcessor& processor;
     matrix::RoutingRegistry routingRegistry;
@@ -185,6 +225,7 @@ private:
     widgets::StatusFooter footer;
     widgets::SettingsPanel settingsPanel;
     std::unique_ptr<views::WorkspaceHost> workspaceHost;
+    std::unique_ptr<CoachOverlay> coachOverlay;
     MainPage activePage = MainPage::sound;
     Overlay overlay = Overlay::none;
     juce::WeakReference<juce::Component> helpFocusReturn;
