@@ -2,27 +2,45 @@
 #include "support/ScratchHome.h"
 #include "ui/Editor.h"
 
-// The whole editor at 1.0, written to <build>/gallery for review by eye. The check only makes
-// sure the picture is the editor's size and not one flat colour.
+#include <functional>
+
+// The whole editor, written to <build>/gallery for review by eye: the start at 1.0, a page with
+// content, the tutorial's coach and the smallest scale. The checks only make sure each picture has
+// the editor's size and is not one flat colour.
 TEST (GalleryEditor, PaintsTheWholeEditor)
 {
-    const lantern::test::ScratchHome home;
-    lantern::test::ProcessorHarness host;
-    lantern::ui::Editor editor (host.processor);
-    editor.setDisplayScale (1.0f);
-    editor.getFooter().setPageState (4, true);
-    editor.timerCallback();
+    using lantern::ui::Editor;
 
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    ASSERT_EQ (image.getWidth(), 1332);
-    ASSERT_EQ (image.getHeight(), 926);
-    EXPECT_NE (image.getPixelAt (5, 5), image.getPixelAt (60, 65)); // ground versus the logo tile
+    struct Sheet { const char* file; std::function<void (Editor&)> setUp; };
+    const Sheet sheets[] = {
+        { "editor-1.0.png", [] (Editor& e) { e.getFooter().setPageState (4, true); } },
+        { "editor-matrix-1.0.png", [] (Editor& e) { e.setActivePage (lantern::ui::MainPage::matrix); } },
+        { "editor-tutorial-1.0.png", [] (Editor& e) { e.startTutorial ("modulate-filter-cutoff"); } },
+        { "editor-0.75.png", [] (Editor& e) { e.setActivePage (lantern::ui::MainPage::effects); e.setDisplayScale (0.75f); } },
+    };
 
     const auto folder = juce::File (LANTERN_BUILD_DIR).getChildFile ("gallery");
     folder.createDirectory();
-    const auto file = folder.getChildFile ("editor-1.0.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+    for (const auto& sheet : sheets)
+    {
+        const lantern::test::ScratchHome home;
+        lantern::test::ProcessorHarness host;
+        Editor editor (host.processor);
+        editor.setDisplayScale (1.0f);
+        sheet.setUp (editor);
+        editor.timerCallback();
+
+        const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        const auto size = lantern::ui::snappedEditorSize (editor.getDisplayScale());
+        ASSERT_EQ (image.getWidth(), size.x) << sheet.file;
+        ASSERT_EQ (image.getHeight(), size.y) << sheet.file;
+        EXPECT_NE (image.getPixelAt (5, 5), image.getPixelAt (size.x * 45 / 1332, size.y * 65 / 926)) << sheet.file;
+
+        const auto file = folder.getChildFile (sheet.file);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk()) << sheet.file;
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out)) << sheet.file;
+    }
 }
