@@ -306,7 +306,11 @@ Editor::Editor (LanternAudioProcessor& p)
 
     root.addAndMakeVisible (*workspaceHost);
     root.addChildComponent (settingsPanel);
+    root.addChildComponent (helpPanel);
     root.addChildComponent (*coachOverlay);
+
+    helpPanel.onClose = [this] { closeOverlays(); };
+    helpPanel.onStartTutorial = [this] (juce::String id) { startTutorial (id); };
 
     coachOverlay->onCancel = [this] { endTutorial (true); };
     coachOverlay->onAssign = [this] { assignTutorialRoute(); };
@@ -494,6 +498,7 @@ void Editor::setActivePage (MainPage page)
     if (workspaceHost != nullptr)
         workspaceHost->setActivePage (index);
 
+    helpPanel.setPage (index);
     footer.setActivePage (index);
     footer.setHelpTooltip (index);
 
@@ -517,6 +522,8 @@ void Editor::showOverlay (Overlay type)
 
     overlay = type;
     settingsPanel.setVisible (type == Overlay::settings);
+    helpPanel.setVisible (type == Overlay::help);
+    helpPanel.setPage (static_cast<int> (activePage));
 
     switch (type)
     {
@@ -544,12 +551,17 @@ void Editor::showOverlay (Overlay type)
             }
             break;
 
-        case Overlay::browse:
         case Overlay::help:
+            helpPanel.toFront (false);
+            helpPanel.grabKeyboardFocus();
+            break;
+
+        case Overlay::browse:
             break;
     }
 
     settingsPanel.setBounds (888, 110, 420, 708);
+    helpPanel.setBounds (888, 110, 420, 708);
 
     if (tooltipLayer != nullptr)
         tooltipLayer->toFront (false);

@@ -9,6 +9,7 @@
 #include "ui/StatusFooter.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/views/WorkspaceHost.h"
+#include "ui/widgets/HelpPanel.h"
 #include "ui/widgets/SettingsPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -172,6 +173,7 @@ public:
 
     juce::PropertiesFile* getSettingsFile() const noexcept { return settingsFile.get(); }
     widgets::SettingsPanel& getSettingsPanel() noexcept { return settingsPanel; }
+    widgets::HelpPanel& getHelpPanel() noexcept { return helpPanel; }
     Header& getHeader() noexcept { return header; }
     widgets::StatusFooter& getFooter() noexcept { return footer; }
     views::WorkspaceHost* getWorkspaceHost() const noexcept { return workspaceHost.get(); }
@@ -224,6 +226,7 @@ private:
     Header header;
     widgets::StatusFooter footer;
     widgets::SettingsPanel settingsPanel;
+    widgets::HelpPanel helpPanel { learningCatalogue };
     std::unique_ptr<views::WorkspaceHost> workspaceHost;
     std::unique_ptr<CoachOverlay> coachOverlay;
     MainPage activePage = MainPage::sound;

@@ -162,9 +162,20 @@ TEST (EditorOverlays, OnlyTheNamedOverlayShowsAndTheHeaderTogglesTheBrowser)
     EXPECT_TRUE (editor.getSettingsPanel().isVisible());
     EXPECT_EQ (editor.getSettingsPanel().getBounds(), juce::Rectangle<int> (888, 110, 420, 708));
 
+    editor.setActivePage (MainPage::pattern);
     editor.showOverlay (Overlay::help);
     EXPECT_EQ (editor.getOverlay(), Overlay::help);
     EXPECT_FALSE (editor.getSettingsPanel().isVisible());
+    EXPECT_TRUE (editor.getHelpPanel().isVisible());
+    EXPECT_EQ (editor.getHelpPanel().getPage(), 2);
+    EXPECT_EQ (editor.getHelpPanel().getBounds(), juce::Rectangle<int> (888, 110, 420, 708));
+
+    // The panel's own close button closes it.
+    editor.getHelpPanel().onClose();
+    EXPECT_EQ (editor.getOverlay(), Overlay::none);
+    EXPECT_FALSE (editor.getHelpPanel().isVisible());
+
+    editor.showOverlay (Overlay::help);
 
     editor.closeOverlays();
     EXPECT_EQ (editor.getOverlay(), Overlay::none);
