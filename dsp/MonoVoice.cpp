@@ -583,11 +583,7 @@ void MonoVoice::applyEnvelopeAndWaveSettings() noexcept
 {
     applyWaveforms();
 
-    const auto dcw1 = envelopeValues (osc1DcwParameters, envelopeOffsets.data(), { 0.1f, 0.1f, 1.0f, 0.1f });
-    setEnvelopeSet (0, envelopeValues (ampParameters, envelopeOffsets.data() + 8, { 0.1f, 0.1f, 1.0f, 0.1f }), true);
-    setEnvelopeSet (1, filterEnvelopeValues(), true);
-    setEnvelopeSet (2, dcw1, true);
-    setEnvelopeSet (3, isFollow() ? dcw1 : envelopeValues (osc2DcwParameters, envelopeOffsets.data() + 4, { 0.1f, 0.1f, 1.0f, 0.1f }), true);
+    updateEnvelopeParameters();
 
     const auto sync1 = readSwitch (syncOsc1);
     const auto sync2 = readSwitch (syncOsc2);
@@ -637,7 +633,7 @@ MonoVoice::EnvelopeValues MonoVoice::filterEnvelopeValues() const noexcept
              std::exp2 (offsets[3]) * smoothers[sFilterRelease].getCurrentValue() };
 }
 
-void MonoVoice::setEnvelopeSet (int set, const EnvelopeValues& values, bool force) noexcept
+void MonoVoice::setEnvelopeSet (int set, const EnvelopeValues& values) noexcept
 {
     auto& applied = appliedEnvelopes[(size_t) set];
 
@@ -645,7 +641,10 @@ void MonoVoice::setEnvelopeSet (int set, const EnvelopeValues& values, bool forc
     const auto same = applied.attack == values.attack && applied.decay == values.decay
                    && applied.sustain == values.sustain && applied.release == values.release;
 
-    if (! force && appliedValid[(size_t) set] && same)
+    // juce::ADSR recomputes its release rate from the sustain level whenever it is given parameters,
+    // so giving it unchanged ones during a release (a legato note, a new chunk) would change the
+    // release's length.
+    if (appliedValid[(size_t) set] && same)
         return;
 
     const juce::ADSR::Parameters adsr { values.attack, values.decay, values.sustain, values.release };
@@ -674,10 +673,10 @@ void MonoVoice::updateEnvelopeParameters() noexcept
 {
     const auto fallback = EnvelopeValues { 0.1f, 0.1f, 1.0f, 0.1f };
     const auto dcw1 = envelopeValues (osc1DcwParameters, envelopeOffsets.data(), fallback);
-    setEnvelopeSet (0, envelopeValues (ampParameters, envelopeOffsets.data() + 8, fallback), false);
-    setEnvelopeSet (1, filterEnvelopeValues(), false);
-    setEnvelopeSet (2, dcw1, false);
-    setEnvelopeSet (3, isFollow() ? dcw1 : envelopeValues (osc2DcwParameters, envelopeOffsets.data() + 4, fallback), false);
+    setEnvelopeSet (0, envelopeValues (ampParameters, envelopeOffsets.data() + 8, fallback));
+    setEnvelopeSet (1, filterEnvelopeValues());
+    setEnvelopeSet (2, dcw1);
+    setEnvelopeSet (3, isFollow() ? dcw1 : envelopeValues (osc2DcwParameters, envelopeOffsets.data() + 4, fallback));
 }
 
 //==============================================================================

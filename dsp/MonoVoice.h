@@ -153,7 +153,7 @@ private:
     void applyEnvelopeAndWaveSettings() noexcept;
     EnvelopeValues envelopeValues (const EnvelopeParameterGroup& group, const float* offsets, EnvelopeValues fallback) const noexcept;
     EnvelopeValues filterEnvelopeValues() const noexcept;
-    void setEnvelopeSet (int set, const EnvelopeValues& values, bool force) noexcept;
+    void setEnvelopeSet (int set, const EnvelopeValues& values) noexcept;
     void updateEnvelopeParameters() noexcept;
     void updateLfoRate (float rateHz, float rateKnobHz, float phaseDegrees) noexcept;
     void updateGlideCoefficient() noexcept;

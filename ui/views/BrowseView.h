@@ -1,0 +1,54 @@
+#pragma once
+
+#include "processor/Catalogue.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class LanternAudioProcessor;
+
+namespace lantern::ui::views
+{
+class PresetBrowserModel;
+class PresetPreviewController;
+
+// The preset browser overlay: category rail, search field over the result list, and the detail
+// panel of the selected result with its audition, favourite and load buttons. The editor owns one
+// for its whole life and shows and hides it. Message thread only.
+class BrowseView : public juce::Component
+{
+public:
+    BrowseView (LanternAudioProcessor& processor, const lantern::presets::Catalogue& catalogue);
+    ~BrowseView() override;
+
+    // Escape, the "CLOSE" button and the end of a load.
+    std::function<void()> onClose;
+    // A load succeeded; fired with the preset key before onClose.
+    std::function<void (juce::String key)> onPresetLoaded;
+
+    // Rescans the user presets and filters again; the editor calls it each time it shows the
+    // browser and after it saves a user preset.
+    void refresh();
+
+    // Ends a running audition and gives the user's sound back. Hiding the browser does this too;
+    // the editor calls it before it loads a preset of its own, which a late restore would undo.
+    void stopAudition();
+
+    PresetBrowserModel& getModel() noexcept;
+    PresetPreviewController& getAudition() noexcept;
+
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void visibilityChanged() override;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowseView)
+};
+} // namespace lantern::ui::views
