@@ -248,7 +248,7 @@ TEST (EditorOverlays, ClosingHelpGivesTheFocusBackToWhoeverHadIt)
     editor.showOverlay (Overlay::settings);
     editor.closeOverlays();
     EXPECT_FALSE (holder.hasKeyboardFocus (false));
-    EXPECT_TRUE (editor.getWorkspaceHost()->getPage (0)->hasKeyboardFocus (false));
+    EXPECT_TRUE (editor.getWorkspaceHost()->getPage (0)->hasKeyboardFocus (true));
 }
 
 TEST (EditorOverlays, AHelpFocusHolderThatWentAwayIsIgnored)
@@ -264,7 +264,7 @@ TEST (EditorOverlays, AHelpFocusHolderThatWentAwayIsIgnored)
     holder.setVisible (false);
 
     editor.closeOverlays();
-    EXPECT_TRUE (editor.getWorkspaceHost()->getPage (0)->hasKeyboardFocus (false));
+    EXPECT_TRUE (editor.getWorkspaceHost()->getPage (0)->hasKeyboardFocus (true));
 }
 
 TEST (EditorRouting, RevealingADestinationOpensTheMatrixPage)

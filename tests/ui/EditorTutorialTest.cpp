@@ -66,6 +66,9 @@ TEST_F (EditorTutorial, StartingGoesToTheSoundPageAndPointsAtTheLfoChipFirst)
     EXPECT_TRUE (lantern::test::pumpUntil ([&] { return editor->getTutorialStep() == 2; }, 3000));
     EXPECT_EQ (coach().getMessage(), "Drag LFO 1 onto Filter Cutoff.");
     EXPECT_TRUE (coach().isAssignShown());
+
+    auto* workspace = editor->getWorkspaceHost();
+    EXPECT_EQ (coach().getTarget(), workspace->getCoachAnchorBounds() + workspace->getPosition());
 }
 
 TEST_F (EditorTutorial, MakingTheRouteEndsItWithinOneTick)

@@ -86,7 +86,17 @@ TEST_F (ShownHost, TheShownPageAgainMovesNoFocus)
     workspace.removeChildComponent (&other);
 }
 
-TEST_F (ShownHost, NoCoachAnchorWithoutTheFilterPanel)
+TEST_F (ShownHost, TheCoachAnchorIsTheSoundPagesCutoffInHostCoordinates)
 {
-    EXPECT_TRUE (workspace.getCoachAnchorBounds().isEmpty());
+    auto* sound = dynamic_cast<lantern::ui::views::SingleCanvasView*> (workspace.getPage (0));
+    ASSERT_NE (sound, nullptr);
+
+    const auto anchor = workspace.getCoachAnchorBounds();
+    EXPECT_EQ (anchor, workspace.getLocalArea (sound, sound->getCoachAnchorBounds()));
+
+    if (sound->getFilterPanel() != nullptr)
+    {
+        EXPECT_FALSE (anchor.isEmpty());
+        EXPECT_TRUE (workspace.getLocalBounds().contains (anchor));
+    }
 }

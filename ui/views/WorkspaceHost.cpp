@@ -4,14 +4,8 @@
 
 namespace lantern::ui::views
 {
-WorkspaceHost::PageSlot::PageSlot (const juce::String& name)
-    : juce::Component (name)
-{
-    setWantsKeyboardFocus (true);
-}
-
 WorkspaceHost::WorkspaceHost (LanternAudioProcessor& processor)
-    : soundPage (std::make_unique<PageSlot> ("Sound")),
+    : soundPage (std::make_unique<SingleCanvasView> (processor)),
       performPage (processor),
       patternPage (processor),
       effectsPage (processor),
@@ -67,7 +61,10 @@ void WorkspaceHost::updatePageVisibility()
 
 juce::Rectangle<int> WorkspaceHost::getCoachAnchorBounds() const
 {
-    return {};
+    if (soundPage == nullptr)
+        return {};
+
+    return getLocalArea (soundPage.get(), soundPage->getCoachAnchorBounds());
 }
 
 void WorkspaceHost::resized()

@@ -4,6 +4,7 @@
 #include "ui/widgets/MatrixPage.h"
 #include "ui/widgets/PatternPage.h"
 #include "ui/widgets/PerformPage.h"
+#include "ui/widgets/SoundPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,16 +42,9 @@ public:
     void resized() override;
 
 private:
-    // Stands in a slot until its page exists: takes the focus and paints nothing.
-    class PageSlot : public juce::Component
-    {
-    public:
-        explicit PageSlot (const juce::String& name);
-    };
-
     void updatePageVisibility();
 
-    std::unique_ptr<PageSlot> soundPage;
+    std::unique_ptr<SingleCanvasView> soundPage;
     widgets::MacrosSlideOut performPage;
     widgets::PlayOverlay patternPage;
     widgets::FxPage effectsPage;
