@@ -404,3 +404,21 @@ TEST (EditorSettings, WithASettingsHomeNothingIsWrittenToTheUsersOwnFolders)
     ASSERT_EQ (written.size(), 1);
     EXPECT_EQ (written[0], home.settings().getChildFile ("Lantern.settings"));
 }
+
+TEST (EditorSettings, TheSettingsPanelsThemeChoiceStoresOnlyKnownThemes)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+    auto& choose = editor.getSettingsPanel().onThemeChanged;
+    ASSERT_TRUE (choose != nullptr);
+
+    struct Case { const char* picked; const char* stored; };
+    const Case cases[] = { { "candyShell", "candyShell" }, { "untitled", "untitled" }, { "neon", "dark" }, { "sorrelBox", "sorrelBox" } };
+
+    for (const auto& c : cases)
+    {
+        choose (c.picked);
+        EXPECT_EQ (readSettings()->getValue ("themeName"), c.stored) << c.picked;
+    }
+}
