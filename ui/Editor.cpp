@@ -326,6 +326,21 @@ Editor::Editor (LanternAudioProcessor& p)
         applyTheme();
     };
 
+    settingsPanel.onClose = [this] { closeOverlays(); };
+    settingsPanel.onDisplayScaleChanged = [this] (float scale)
+    {
+        setDisplayScale (scale);
+        settingsPanel.setDisplayScale (displayScale);
+    };
+    settingsPanel.onTooltipsChanged = [this] (bool shown) { setTooltipsShown (shown); };
+    settingsPanel.onOpenPresetFolder = [this] { actions.revealUserPresetFolder(); };
+    settingsPanel.onAppearanceChanged = [this] (juce::String mode) { setAppearanceMode (mode); };
+    settingsPanel.onThemeFileDropped = [this] (const juce::File& file)
+    {
+        if (file.existsAsFile())
+            importThemeJson (file.loadFileAsString());
+    };
+
     settingsFile = openSettingsFile ("Lantern", "settings");
     displayScale = snapDisplayScale ((float) settingsFile->getDoubleValue ("displayScale", 1.0));
     showTooltips = settingsFile->getBoolValue ("showTooltips", true);
@@ -390,7 +405,9 @@ Editor::Editor (LanternAudioProcessor& p)
     lastPresetDirty = processor.presetDirty.load();
     refreshPresetName();
 
+    settingsPanel.setTooltipsShown (showTooltips);
     settingsPanel.setThemeName (themeName);
+    settingsPanel.setAppearanceMode (appearanceMode);
 
     // The settings file wins over the processor's state; the state only fills in a missing key.
     const auto savedView = processor.activeView.load();
@@ -425,6 +442,7 @@ void Editor::setDisplayScale (float scale)
     setSize (size.x, size.y);
     root.setBounds (0, 0, designWidth, designHeight);
     root.setTransform (juce::AffineTransform::scale (displayScale));
+    settingsPanel.setDisplayScale (displayScale);
 }
 
 void Editor::storeSetting (const juce::String& key, const juce::var& value)
@@ -448,6 +466,7 @@ void Editor::setAppearanceMode (const juce::String& mode)
 {
     appearanceMode = mode == "light" || mode == "dark" ? mode : juce::String ("auto");
     storeSetting ("appearanceMode", appearanceMode);
+    settingsPanel.setAppearanceMode (appearanceMode);
     applyTheme();
 }
 
@@ -484,6 +503,7 @@ void Editor::setTooltipsShown (bool shouldShow)
     }
 
     storeSetting ("showTooltips", shouldShow);
+    settingsPanel.setTooltipsShown (shouldShow);
 }
 
 //==============================================================================
@@ -529,7 +549,10 @@ void Editor::showOverlay (Overlay type)
     {
         case Overlay::settings:
             settingsPanel.toFront (false);
+            settingsPanel.setDisplayScale (displayScale);
+            settingsPanel.setTooltipsShown (showTooltips);
             settingsPanel.setThemeName (themeName);
+            settingsPanel.setAppearanceMode (appearanceMode);
             settingsPanel.grabKeyboardFocus();
             break;
 
@@ -1207,6 +1230,7 @@ void Editor::resized()
     {
         displayScale = scale;
         saveDisplayScale();
+        settingsPanel.setDisplayScale (scale);
     }
 
     // A host that ignores the constrainer gets the snapped size back once the resize is over.

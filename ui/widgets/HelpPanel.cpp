@@ -1,6 +1,7 @@
 #include "ui/widgets/HelpPanel.h"
 
 #include "ui/IconSet.h"
+#include "ui/StyledText.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "wicker/theme/Theme.h"
@@ -11,37 +12,50 @@ namespace lantern::ui::widgets
 {
 namespace
 {
-const char* const pageIds[] = { "sound", "macros", "pattern", "fx", "matrix" };
-const char* const pageNames[] = { "Sound", "Perform", "Pattern", "Effects", "Matrix" };
 constexpr int lineHeight = 22;
 
-int pageIndex (int page) { return page >= 0 && page < 5 ? page : 0; }
+struct PageName
+{
+    const char* id;
+    const char* name;
+};
+
+// In workspace page order; the learning document calls the Perform page "macros" and the Effects
+// page "fx".
+constexpr PageName pageNames[] = {
+    { "sound", "Sound" }, { "macros", "Perform" }, { "pattern", "Pattern" }, { "fx", "Effects" }, { "matrix", "Matrix" }
+};
+
+const PageName& pageNameOf (int page)
+{
+    return pageNames[page >= 0 && page < (int) std::size (pageNames) ? page : 0];
+}
 
 juce::Font bookFont (float size)
 {
-    return makeFont (textStyleSpec (TextStyle::body), typeface (0)).withHeight (size);
+    auto spec = textStyleSpec (TextStyle::body);
+    spec.size = size;
+    return makeFont (spec, typeface (0));
 }
 
-juce::Font helpBodyFont() { return bookFont (15.0f); }
-
-juce::TextLayout layoutText (const juce::String& text, float width, const juce::Font& font, juce::Colour colour)
+juce::Font titleFont()
 {
-    juce::AttributedString attributed;
-    attributed.setWordWrap (juce::AttributedString::byWord);
-    attributed.setJustification (juce::Justification::topLeft);
-    attributed.append (text, font, colour);
-
-    juce::TextLayout layout;
-    layout.createLayout (attributed, width);
-    return layout;
+    auto spec = textStyleSpec (TextStyle::display);
+    spec.size = 28.0f;
+    return makeFont (spec, typeface (0));
 }
 
-int measureWrappedTextHeight (const juce::String& text, int width, const juce::Font& font, int maxLines)
+juce::AttributedString wrappedString (const juce::String& text, const juce::Font& font, juce::Colour colour)
 {
-    if (text.isEmpty() || width <= 0)
-        return 0;
+    juce::AttributedString s;
+    s.setWordWrap (juce::AttributedString::byWord);
+    s.setJustification (juce::Justification::topLeft);
+    s.append (text, font, colour);
+    return s;
+}
 
-    const auto layout = layoutText (text, (float) width, font, juce::Colours::black);
+int wrappedHeight (const juce::TextLayout& layout, int maxLines)
+{
     return juce::jmin ((int) std::ceil (layout.getHeight()), juce::jmax (1, maxLines) * lineHeight);
 }
 
@@ -51,58 +65,57 @@ void drawWrappedText (juce::Graphics& g, const juce::String& text, juce::Rectang
     if (text.isEmpty() || area.isEmpty())
         return;
 
-    const auto layout = layoutText (text, (float) area.getWidth(), font, colour);
-    const auto height = juce::jmin ((int) std::ceil (layout.getHeight()), juce::jmax (1, maxLines) * lineHeight);
+    juce::TextLayout layout;
+    layout.createLayout (wrappedString (text, font, colour), (float) area.getWidth());
 
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (area.withHeight (juce::jmin (height, area.getHeight())));
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.withHeight (juce::jmin (area.getHeight(), wrappedHeight (layout, maxLines))));
     layout.draw (g, area.toFloat());
 }
 
-// Hands out rows from the top of a shrinking area: each block gets what is left, gaps only when
-// more than the gap remains.
-struct RowCutter
+// Walks a column downwards: every block gets at most the height left, and nothing at all once the
+// width or the height is used up; a gap is only taken when more than the gap remains.
+class Column
 {
-    juce::Rectangle<int> area;
+public:
+    explicit Column (juce::Rectangle<int> area) : rest (area) {}
 
     juce::Rectangle<int> take (int height)
     {
-        const auto h = juce::jmin (height, area.getHeight());
-
-        if (area.getWidth() <= 0 || h <= 0)
+        if (rest.getWidth() <= 0 || rest.getHeight() <= 0)
             return {};
 
-        return area.removeFromTop (h);
+        return rest.removeFromTop (juce::jmin (juce::jmax (0, height), rest.getHeight()));
     }
 
     void gap (int height)
     {
-        if (area.getHeight() > height)
-            area.removeFromTop (height);
+        if (rest.getHeight() > height)
+            rest.removeFromTop (height);
     }
-};
 
-void drawKicker (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area)
-{
-    g.setFont (fontForStyle (TextStyle::overline));
-    g.setColour (palette::textTertiary);
-    g.drawText (textStyleSpec (TextStyle::overline).upper ? text.toUpperCase() : text, area,
-                juce::Justification::centredLeft, true);
-}
+    int width() const { return rest.getWidth(); }
+
+private:
+    juce::Rectangle<int> rest;
+};
 } // namespace
 
 HelpPanel::HelpPanel (const learning::Catalogue& c)
     : catalogue (c),
       closeButton ("Close help",
                    [] (juce::Graphics& g, const juce::Rectangle<float>& area, juce::Colour colour)
-                   {
-                       paintIcon (g, IconId::close, area, colour, 10.0f);
-                   })
+                   { paintIcon (g, IconId::close, area, colour, 10.0f); }),
+      guideButton ("Guide me", 1)
 {
     closeButton.setTitle ("Close help");
     closeButton.setTooltip ("Close help");
     closeButton.setHelpText ("Close the help panel.");
-    closeButton.onClick = [this] { if (onClose) onClose(); };
+    closeButton.onClick = [this]
+    {
+        if (onClose)
+            onClose();
+    };
     addAndMakeVisible (closeButton);
 
     guideButton.setTitle ("Guide me");
@@ -110,19 +123,26 @@ HelpPanel::HelpPanel (const learning::Catalogue& c)
     guideButton.setHelpText ("Start the guided tutorial for this page.");
     guideButton.onClick = [this]
     {
-        if (const auto* record = currentRecord(); record != nullptr && record->tutorial.isNotEmpty() && onStartTutorial)
-            onStartTutorial (record->tutorial);
+        if (const auto* shown = findShownPage(); shown != nullptr && shown->tutorial.isNotEmpty() && onStartTutorial)
+            onStartTutorial (shown->tutorial);
     };
     addChildComponent (guideButton);
 
-    setTitle ("Sound Help");
+    setTitle (titleText());
     setWantsKeyboardFocus (true);
 }
 
 HelpPanel::~HelpPanel() = default;
 
-juce::String HelpPanel::pageId (int p) { return pageIds[pageIndex (p)]; }
-juce::String HelpPanel::pageName (int p) { return pageNames[pageIndex (p)]; }
+juce::String HelpPanel::learningPageId (int p)
+{
+    return pageNameOf (p).id;
+}
+
+juce::String HelpPanel::pageDisplayName (int p)
+{
+    return pageNameOf (p).name;
+}
 
 void HelpPanel::setPage (int newPage)
 {
@@ -130,148 +150,185 @@ void HelpPanel::setPage (int newPage)
         return;
 
     page = newPage;
-    setTitle (pageName (page) + " Help");
+    setTitle (titleText());
     resized();
     repaint();
 }
 
-const learning::Page* HelpPanel::currentRecord() const
+const learning::Page* HelpPanel::findShownPage() const
 {
-    return catalogue.findPage (pageId (page));
+    return catalogue.findPage (learningPageId (page));
 }
 
-const learning::Tutorial* HelpPanel::tutorialFor (const learning::Page* record) const
+const learning::Tutorial* HelpPanel::findShownTutorial() const
 {
-    return record != nullptr && record->tutorial.isNotEmpty() ? catalogue.findTutorial (record->tutorial) : nullptr;
+    const auto* shown = findShownPage();
+    return shown != nullptr && shown->tutorial.isNotEmpty() ? catalogue.findTutorial (shown->tutorial) : nullptr;
 }
 
-juce::String HelpPanel::relatedText (const learning::Page& record)
+juce::String HelpPanel::titleText() const
+{
+    return pageDisplayName (page) + " Help";
+}
+
+juce::String HelpPanel::relatedText (const learning::Page& p)
 {
     juce::StringArray titles;
-    for (const auto& topic : record.related)
+
+    for (const auto& topic : p.related)
         titles.add (topic.title.isNotEmpty() ? topic.title : topic.id);
 
     return titles.joinIntoString (" / ");
 }
 
-HelpPanel::Layout HelpPanel::computeLayout (juce::Rectangle<int> bounds, const learning::Page* record) const
+juce::Font HelpPanel::helpBodyFont()
 {
-    Layout layout;
-    layout.content = { bounds.getX() + 24, bounds.getY() + 24, juce::jmax (0, bounds.getWidth() - 48), juce::jmax (0, bounds.getHeight() - 48) };
-    const auto& content = layout.content;
-    layout.closeButton = { content.getRight() - 44, content.getY(), 44, 44 };
+    return bookFont (15.0f);
+}
 
-    RowCutter header { content.withWidth (juce::jmax (0, content.getWidth() - 60)) };
-    layout.kicker = header.take (22);
+int HelpPanel::measureWrappedTextHeight (const juce::String& text, int width, const juce::Font& font, int maxLines)
+{
+    if (text.isEmpty() || width <= 0)
+        return 0;
+
+    juce::TextLayout layout;
+    layout.createLayout (wrappedString (text, font, juce::Colours::black), (float) width);
+    return wrappedHeight (layout, maxLines);
+}
+
+HelpPanel::Layout HelpPanel::computeLayout (juce::Rectangle<int> bounds, const learning::Page* shownPage) const
+{
+    Layout l;
+    l.content = { bounds.getX() + 24, bounds.getY() + 24, juce::jmax (0, bounds.getWidth() - 48),
+                  juce::jmax (0, bounds.getHeight() - 48) };
+    l.closeButton = { l.content.getRight() - 44, l.content.getY(), 44, 44 };
+
+    // The header leaves the close button's column free.
+    Column header (l.content.withTrimmedRight (juce::jmin (60, l.content.getWidth())));
+    l.kicker = header.take (lineHeight);
     header.gap (4);
-    layout.title = header.take (38);
+    l.title = header.take (38);
     header.gap (8);
 
-    const auto bodyTop = juce::jmin (72, content.getHeight());
-    RowCutter body { content.withTrimmedTop (bodyTop) };
-    const auto width = content.getWidth();
+    Column body (l.content.withTrimmedTop (juce::jmin (72, l.content.getHeight())));
+    const auto width = body.width();
+    const auto bodyFont = helpBodyFont();
 
-    const auto summary = record != nullptr ? record->summary : juce::String ("Help for this page is not available yet.");
-    layout.summary = body.take (measureWrappedTextHeight (summary, width, helpBodyFont(), 4));
+    const auto summary = shownPage != nullptr ? shownPage->summary : juce::String ("Help for this page is not available yet.");
+    l.summary = body.take (measureWrappedTextHeight (summary, width, bodyFont, 4));
     body.gap (32);
 
-    if (record != nullptr && ! record->tryThis.isEmpty())
+    if (shownPage != nullptr && ! shownPage->tryThis.isEmpty())
     {
-        layout.tryThisLabel = body.take (22);
+        l.tryThisLabel = body.take (lineHeight);
         body.gap (8);
 
-        for (int i = 0; i < juce::jmin (3, record->tryThis.size()); ++i)
+        for (int i = 0; i < juce::jmin (maxActions, shownPage->tryThis.size()); ++i)
         {
-            const auto h = juce::jmax (22, measureWrappedTextHeight (record->tryThis[i], width - 38, helpBodyFont(), 3));
-            layout.actions.push_back (body.take (h));
+            const auto textHeight = measureWrappedTextHeight (shownPage->tryThis[i], width - 38, bodyFont, 3);
+            l.actions.push_back (body.take (juce::jmax (lineHeight, textHeight)));
             body.gap (16);
         }
 
         body.gap (8);
     }
 
-    if (const auto* tutorial = tutorialFor (record))
+    const auto* tutorial = shownPage != nullptr && shownPage->tutorial.isNotEmpty()
+                               ? catalogue.findTutorial (shownPage->tutorial)
+                               : nullptr;
+
+    if (tutorial != nullptr)
     {
-        layout.guidedLabel = body.take (22);
+        l.guidedLabel = body.take (lineHeight);
         body.gap (8);
-        layout.tutorialTitle = body.take (22);
+        l.tutorialTitle = body.take (lineHeight);
         body.gap (4);
-        layout.tutorialSummary = body.take (measureWrappedTextHeight (tutorial->summary, width, helpBodyFont(), 2));
+        l.tutorialSummary = body.take (measureWrappedTextHeight (tutorial->summary, width, bodyFont, 2));
         body.gap (24);
-        layout.guideButton = body.take (44);
+        l.guideButton = body.take (44);
         body.gap (24);
     }
 
-    if (record != nullptr && ! record->related.empty())
+    if (shownPage != nullptr && ! shownPage->related.empty())
     {
-        layout.relatedLabel = body.take (22);
+        l.relatedLabel = body.take (lineHeight);
         body.gap (8);
-        layout.relatedText = body.take (44);
+        l.relatedText = body.take (44);
     }
 
-    return layout;
+    return l;
 }
 
 void HelpPanel::paint (juce::Graphics& g)
 {
     wicker::theme::paintSurfaceRole (g, getLocalBounds().toFloat(), wicker::theme::SurfaceRole::surfaceCard);
 
-    const auto* record = currentRecord();
-    const auto layout = computeLayout (getLocalBounds(), record);
+    const auto* shown = findShownPage();
+    const auto l = computeLayout (getLocalBounds(), shown);
+    const auto kicker = [&g] (const juce::String& text, juce::Rectangle<int> area)
+    {
+        drawStyledText (g, TextStyle::overline, text, area.toFloat(), palette::textTertiary,
+                        juce::Justification::centredLeft);
+    };
 
-    drawKicker (g, "HELP", layout.kicker);
+    kicker ("HELP", l.kicker);
 
-    g.setFont (makeFont (textStyleSpec (TextStyle::display), typeface (0)).withHeight (28.0f));
+    g.setFont (titleFont());
     g.setColour (palette::textPrimary);
-    g.drawText (pageName (page) + " Help", layout.title, juce::Justification::centredLeft, true);
+    g.drawText (titleText(), l.title, juce::Justification::centredLeft, true);
 
-    drawWrappedText (g, record != nullptr ? record->summary : juce::String ("Help for this page is not available yet."),
-                     layout.summary, helpBodyFont(), palette::textSecondary, 4);
+    const auto bodyFont = helpBodyFont();
+    drawWrappedText (g, shown != nullptr ? shown->summary : juce::String ("Help for this page is not available yet."),
+                     l.summary, bodyFont, palette::textSecondary, 4);
 
-    if (record == nullptr)
+    if (shown == nullptr)
         return;
 
-    if (! record->tryThis.isEmpty())
+    if (! shown->tryThis.isEmpty())
     {
-        drawKicker (g, "TRY THIS", layout.tryThisLabel);
+        kicker ("TRY THIS", l.tryThisLabel);
 
-        for (size_t i = 0; i < layout.actions.size(); ++i)
-        {
-            auto area = layout.actions[i];
-            auto column = area.removeFromLeft (juce::jmin (38, area.getWidth()));
-            auto badge = juce::Rectangle<int> (22, 22).withCentre ({ column.getCentreX(), column.getY() + 11 });
-            if (column.getHeight() < 22)
-                badge.setCentre (column.getCentre());
-
-            g.setColour (palette::accentPrimary.withMultipliedAlpha (0.18f));
-            g.fillEllipse ((float) badge.getX() + 2.0f, (float) badge.getY() + 2.0f, 18.0f, 18.0f);
-            g.setFont (bookFont (textStyleSpec (TextStyle::bodySmall).size).boldened());
-            g.setColour (palette::accentPrimaryText);
-            g.drawText (juce::String ((int) i + 1), badge, juce::Justification::centred, false);
-
-            drawWrappedText (g, record->tryThis[(int) i], area, helpBodyFont(), palette::textSecondary, 3);
-        }
+        for (size_t i = 0; i < l.actions.size(); ++i)
+            drawTryThisItem (g, (int) i, shown->tryThis[(int) i], l.actions[i]);
     }
 
-    if (const auto* tutorial = tutorialFor (record))
+    if (const auto* tutorial = findShownTutorial())
     {
-        drawKicker (g, "GUIDED", layout.guidedLabel);
+        kicker ("GUIDED", l.guidedLabel);
+
         g.setFont (bookFont (15.0f).boldened());
         g.setColour (palette::textPrimary);
-        g.drawText (tutorial->title, layout.tutorialTitle, juce::Justification::centredLeft, true);
-        drawWrappedText (g, tutorial->summary, layout.tutorialSummary, helpBodyFont(), palette::textSecondary, 2);
+        g.drawText (tutorial->title, l.tutorialTitle, juce::Justification::centredLeft, true);
+
+        drawWrappedText (g, tutorial->summary, l.tutorialSummary, bodyFont, palette::textSecondary, 2);
     }
 
-    if (! record->related.empty())
+    if (! shown->related.empty())
     {
-        drawKicker (g, "RELATED", layout.relatedLabel);
-        drawWrappedText (g, relatedText (*record), layout.relatedText, bookFont (13.0f), palette::accentPrimaryText, 2);
+        kicker ("RELATED", l.relatedLabel);
+        drawWrappedText (g, relatedText (*shown), l.relatedText, bookFont (13.0f), palette::accentPrimaryText, 2);
     }
+}
+
+void HelpPanel::drawTryThisItem (juce::Graphics& g, int index, const juce::String& text, juce::Rectangle<int> area) const
+{
+    auto column = area.removeFromLeft (juce::jmin (38, area.getWidth()));
+    const auto badgeY = column.getHeight() < lineHeight ? column.getCentreY() - lineHeight / 2 : column.getY();
+    const juce::Rectangle<int> badge (column.getCentreX() - lineHeight / 2, badgeY, lineHeight, lineHeight);
+
+    g.setColour (palette::accentPrimary.withAlpha (0.18f));
+    g.fillEllipse ((float) badge.getX() + 2.0f, (float) badge.getY() + 2.0f, 18.0f, 18.0f);
+
+    g.setFont (bookFont (textStyleSpec (TextStyle::bodySmall).size).boldened());
+    g.setColour (palette::accentPrimaryText);
+    g.drawText (juce::String (index + 1), badge, juce::Justification::centred, false);
+
+    drawWrappedText (g, text, area, helpBodyFont(), palette::textSecondary, 3);
 }
 
 bool HelpPanel::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey && onClose)
+    if (key == juce::KeyPress::escapeKey && onClose)
     {
         onClose();
         return true;
@@ -282,14 +339,11 @@ bool HelpPanel::keyPressed (const juce::KeyPress& key)
 
 void HelpPanel::resized()
 {
-    const auto* record = currentRecord();
-    const auto layout = computeLayout (getLocalBounds(), record);
-    closeButton.setBounds (layout.closeButton);
+    const auto l = computeLayout (getLocalBounds(), findShownPage());
+    closeButton.setBounds (l.closeButton);
 
-    const auto hasTutorial = tutorialFor (record) != nullptr;
-    guideButton.setVisible (hasTutorial);
-
-    if (hasTutorial)
-        guideButton.setBounds (layout.guideButton);
+    // A squeezed panel may leave the button no room; it stays shown so that it reappears in place.
+    guideButton.setBounds (l.guideButton);
+    guideButton.setVisible (findShownTutorial() != nullptr);
 }
 } // namespace lantern::ui::widgets

@@ -2,6 +2,7 @@
 
 #include "ui/matrix/ModulationSources.h"
 #include "ui/matrix/RoutingRegistry.h"
+#include "ui/matrix/SourceAssignmentMenu.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/widgets/ScrubField.h"
 
@@ -64,5 +65,7 @@ void SourceChip::activate()
 {
     if (activateHandler != nullptr)
         activateHandler();
+    else if (valueTreeState != nullptr)
+        matrix::showSourceAssignmentMenu (*this, *valueTreeState, getSourceId(), getTitle());
 }
 } // namespace lantern::ui::widgets

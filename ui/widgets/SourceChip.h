@@ -18,6 +18,7 @@ public:
     SourceChip (juce::String id, juce::String text);
     ~SourceChip() override;
 
+    // With a parameter tree, activation opens the source assignment menu on it.
     void setValueTreeState (juce::AudioProcessorValueTreeState* state) { valueTreeState = state; }
 
     // Replaces what activation (click, Return, Space) does; an empty function restores the default.

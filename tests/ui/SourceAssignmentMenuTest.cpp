@@ -1,0 +1,212 @@
+#include "ui/RoutingTestSupport.h"
+
+#include "processor/ChoiceLists.h"
+#include "ui/matrix/ControlRouting.h"
+#include "ui/matrix/ModulationRoutes.h"
+#include "ui/matrix/RoutingRegistry.h"
+#include "ui/matrix/SourceAssignmentMenu.h"
+#include "ui/widgets/SourceChip.h"
+#include "wicker/WidgetTestHost.h"
+
+namespace
+{
+using namespace lantern::test;
+using lantern::ui::matrix::RoutingRegistry;
+using wicker::widgets::Knob;
+using wicker::widgets::ScrubField;
+namespace matrix = lantern::ui::matrix;
+
+constexpr int resonanceDestination = 14;   // "filterReso"
+constexpr int phaseMixDestination = 26;    // "phaseMix"
+
+// A real processor with an empty matrix, a registry registered as an editor would, and routable
+// controls wired the way the cards wire them.
+class SourceAssignmentMenu : public MatrixFixture
+{
+public:
+    SourceAssignmentMenu() { RoutingRegistry::setCurrent (&registry); }
+    ~SourceAssignmentMenu() override { RoutingRegistry::setCurrent (nullptr); }
+
+    std::unique_ptr<Knob> knob (const juce::String& parameterId, const juce::String& caption)
+    {
+        auto k = std::make_unique<Knob> (Knob::Size::standard, false, false);
+        k->setBounds (0, 0, 96, 100);
+        k->setLabel (caption);
+        matrix::wireKnob (*k, processor, parameterId, modDestinationIndexFor (parameterId));
+        return k;
+    }
+
+    std::unique_ptr<ScrubField> field (const juce::String& parameterId, const juce::String& caption)
+    {
+        auto f = std::make_unique<ScrubField> (ScrubField::Layout::valueOnly, false);
+        f->setLabel (caption);
+        matrix::wireScrubField (*f, processor, parameterId, modDestinationIndexFor (parameterId));
+        return f;
+    }
+
+    static std::vector<juce::PopupMenu::Item> items (const juce::PopupMenu& menu)
+    {
+        std::vector<juce::PopupMenu::Item> all;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            all.push_back (it.getItem());
+
+        return all;
+    }
+
+    juce::AudioProcessorValueTreeState& state() { return processor.getValueTreeState(); }
+
+    RoutingRegistry registry;
+};
+
+TEST_F (SourceAssignmentMenu, ListsKnobsThenScrubFieldsInRegistrationOrderNamingUntitledOnesByPosition)
+{
+    auto phase = field ("phaseMix", "Phase mix");
+    auto cutoff = knob ("filterCutoff", "Cutoff");
+    auto gone = knob ("drive", "Drive");
+    auto untitled = knob ("filterReso", {});
+    auto cutoffAgain = knob ("filterCutoff", "Cutoff fine");
+    auto untitledField = field ("filterCutoff", {});
+    gone.reset();
+
+    const auto collected = matrix::collectDestinations();
+
+    struct Expected { int destination; const char* label; };
+    const Expected expected[] = {
+        { cutoffDestination, "Cutoff" },
+        { resonanceDestination, "Destination 2" },
+        { cutoffDestination, "Cutoff fine" },   // one item per control, never merged
+        { phaseMixDestination, "Phase mix" },
+        { cutoffDestination, "Destination 5" }, // counted over both lists
+    };
+
+    ASSERT_EQ (collected.size(), std::size (expected));
+
+    for (size_t i = 0; i < collected.size(); ++i)
+    {
+        EXPECT_EQ (collected[i].destination, expected[i].destination) << i;
+        EXPECT_EQ (collected[i].label, expected[i].label) << i;
+    }
+
+    EXPECT_EQ (registry.knobs.size(), 3u) << "the destroyed knob was pruned";
+
+    const auto menu = items (matrix::buildSourceAssignmentMenu ("LFO 1", lfo1, collected));
+    ASSERT_EQ (menu.size(), 3 + collected.size());
+    EXPECT_TRUE (menu[0].isSectionHeader);
+    EXPECT_EQ (menu[0].text, "Assign LFO 1");
+    EXPECT_EQ (menu[1].itemID, matrix::routingModeItemId);
+    EXPECT_EQ (menu[1].text, "Routing mode - click destinations to set depth");
+    EXPECT_TRUE (menu[2].isSeparator);
+
+    for (size_t i = 0; i < collected.size(); ++i)
+    {
+        const auto& item = menu[3 + i];
+        EXPECT_EQ (item.itemID, matrix::firstDestinationItemId + (int) i);
+        EXPECT_EQ (item.text, collected[i].label);
+        EXPECT_TRUE (item.isEnabled);
+        EXPECT_FALSE (item.isTicked);
+    }
+
+    // A source the table does not know (index 0) offers no routing mode.
+    const auto unknown = items (matrix::buildSourceAssignmentMenu ("Mystery", 0, collected));
+    ASSERT_EQ (unknown.size(), 1 + collected.size());
+    EXPECT_EQ (unknown[0].text, "Assign Mystery");
+    EXPECT_EQ (unknown[1].itemID, matrix::firstDestinationItemId);
+}
+
+TEST_F (SourceAssignmentMenu, PickingADestinationMakesTheRouteWithEachParameterInItsOwnGesture)
+{
+    auto cutoff = knob ("filterCutoff", "Cutoff");
+    auto drive = knob ("drive", "Drive");
+    const auto collected = matrix::collectDestinations();
+
+    // Dismissal and ids outside the menu write nothing.
+    for (const int result : { 0, matrix::routingModeItemId - 1, matrix::firstDestinationItemId + 2, -1 })
+        matrix::applySourceAssignment (state(), lfo1, collected, result);
+
+    // The menu of a source the table does not know routes nothing.
+    matrix::applySourceAssignment (state(), 0, collected, matrix::firstDestinationItemId);
+
+    EXPECT_TRUE (log.events.empty());
+
+    matrix::applySourceAssignment (state(), lfo1, collected, matrix::firstDestinationItemId + 1);
+    EXPECT_EQ (log.events, HostLog::gestures ({ source (1), dest (1, 1), depth (1, 1) }));
+    EXPECT_FLOAT_EQ (value (source (1)), (float) lfo1);
+    EXPECT_FLOAT_EQ (value (dest (1, 1)), (float) driveDestination);
+    EXPECT_NEAR (value (depth (1, 1)), 0.35f, 1.0e-6f);
+    EXPECT_EQ (registry.activeSource, 0);
+
+    // The slot with the source takes the next destination in its next free target.
+    log.events.clear();
+    matrix::applySourceAssignment (state(), lfo1, collected, matrix::firstDestinationItemId);
+    EXPECT_EQ (log.events, HostLog::gestures ({ dest (1, 2), depth (1, 2) }));
+
+    // A parameter tree of some other processor is left alone.
+    wicker::widget_test::GestureHost other;
+    matrix::applySourceAssignment (other.state, lfo1, collected, matrix::routingModeItemId);
+    matrix::applySourceAssignment (other.state, lfo1, collected, matrix::firstDestinationItemId);
+    EXPECT_EQ (registry.activeSource, 0);
+    EXPECT_EQ (other.changes, 0);
+}
+
+TEST_F (SourceAssignmentMenu, RoutingModeItemEntersRoutingModeOnlyForARealSource)
+{
+    auto cutoff = knob ("filterCutoff", "Cutoff");
+    const auto collected = matrix::collectDestinations();
+
+    matrix::applySourceAssignment (state(), 0, collected, matrix::routingModeItemId);
+    EXPECT_EQ (registry.activeSource, 0);
+    EXPECT_FALSE (cutoff->isInRoutingMode());
+
+    matrix::applySourceAssignment (state(), lfo1, collected, matrix::routingModeItemId);
+    EXPECT_EQ (registry.activeSource, lfo1);
+    EXPECT_TRUE (cutoff->isInRoutingMode());
+    EXPECT_TRUE (log.events.empty()) << "entering routing mode writes nothing";
+
+    lantern::ui::exitRoutingMode();
+}
+
+TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhereToRoute)
+{
+    // Opening the display loads Xlib, whose error handler the menus' windows need replaced.
+    juce::Desktop::getInstance();
+    wicker::widget_test::ignoreXErrors();
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    lantern::ui::widgets::SourceChip chip ("lfo1", "LFO 1");
+    chip.setBounds (0, 0, 156, 44);
+    chip.setValueTreeState (&state());
+
+    EXPECT_TRUE (chip.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    wicker::widget_test::pump();
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no routable control, no menu";
+
+    auto cutoff = knob ("filterCutoff", "Cutoff");
+    chip.mouseDown (wicker::widget_test::mouseAt (chip, { 20, 20 }, wicker::widget_test::left()));
+    chip.mouseUp (wicker::widget_test::mouseAt (chip, { 20, 20 }));
+    wicker::widget_test::pump();
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a click opens the menu";
+    wicker::widget_test::pump();
+    EXPECT_TRUE (log.events.empty()) << "a dismissed menu writes nothing";
+
+    // An owner's handler replaces the menu.
+    int activations = 0;
+    chip.setOnActivate ([&activations] { ++activations; });
+    chip.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
+    wicker::widget_test::pump();
+    EXPECT_EQ (activations, 1);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+
+    // A chip destroyed while its menu is open leaves nothing behind to act.
+    {
+        lantern::ui::widgets::SourceChip doomed ("lfo1", "LFO 1");
+        doomed.setValueTreeState (&state());
+        doomed.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    }
+
+    wicker::widget_test::pump();
+    juce::PopupMenu::dismissAllActiveMenus();
+    wicker::widget_test::pump();
+    EXPECT_TRUE (log.events.empty());
+}
+} // namespace

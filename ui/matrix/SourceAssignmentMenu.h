@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+// The menu a source chip opens when it is activated: every routable control of the editor by
+// name, each making a matrix route from the chip's source to that control's destination, and, for
+// a real source, the way into routing mode. Message thread only.
+namespace lantern::ui::matrix
+{
+struct DestinationItem
+{
+    int destination = 0;
+    juce::String label;
+};
+
+// Item ids of the assignment menu: routing mode, then one id per destination from the first on.
+constexpr int routingModeItemId = 199;
+constexpr int firstDestinationItemId = 200;
+
+// The registered knobs, then the registered scrub fields, in registration order, one item per live
+// control (two controls on one destination give two items). A control without an accessible title
+// is named by its position in the list, counted from 1.
+std::vector<DestinationItem> collectDestinations();
+
+// The menu for a source index (0 for an id the table does not know, which offers no routing mode).
+juce::PopupMenu buildSourceAssignmentMenu (const juce::String& sourceLabel, int source,
+                                           const std::vector<DestinationItem>& items);
+
+// Acts on the menu's result: routing mode, or a route to the picked destination (a full matrix
+// changes nothing). Dismissal, unknown ids and a tree of another processor do nothing.
+void applySourceAssignment (juce::AudioProcessorValueTreeState& state, int source,
+                            const std::vector<DestinationItem>& items, int result);
+
+// Shows the menu on the target asynchronously and returns at once; with no routable control it
+// shows nothing. A result that arrives after the target is gone does nothing.
+void showSourceAssignmentMenu (juce::Component& target, juce::AudioProcessorValueTreeState& state,
+                               const juce::String& sourceId, const juce::String& sourceLabel);
+} // namespace lantern::ui::matrix
