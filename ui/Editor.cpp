@@ -302,9 +302,11 @@ Editor::Editor (LanternAudioProcessor& p)
 
     workspaceHost = std::make_unique<views::WorkspaceHost> (p);
 
+    browseView = std::make_unique<views::BrowseView> (p, presetCatalogue);
     coachOverlay = std::make_unique<CoachOverlay>();
 
     root.addAndMakeVisible (*workspaceHost);
+    root.addChildComponent (*browseView);
     root.addChildComponent (settingsPanel);
     root.addChildComponent (helpPanel);
     root.addChildComponent (*coachOverlay);
@@ -365,6 +367,9 @@ Editor::Editor (LanternAudioProcessor& p)
     root.setTransform (juce::AffineTransform::scale (displayScale));
 
     header.onBrowse = [this] { showOverlay (overlay == Overlay::browse ? Overlay::none : Overlay::browse); };
+    browseView->onClose = [this] { closeOverlays(); };
+    browseView->onPresetLoaded = [this] (juce::String key) { recordLoadedPreset (key); };
+
     header.onMenu = [this] { showGlobalMenu(); };
     header.onCompare = [this] (juce::Component& anchor) { showCompareMenu (anchor); };
     header.onSoundActions = [this] (juce::Component& anchor) { showSoundActionsMenu (anchor); };
@@ -541,6 +546,13 @@ void Editor::showOverlay (Overlay type)
         helpFocusReturn = juce::Component::getCurrentlyFocusedComponent();
 
     overlay = type;
+
+    if (type == Overlay::browse && browseView != nullptr)
+        browseView->refresh();
+
+    if (browseView != nullptr)
+        browseView->setVisible (type == Overlay::browse);
+
     settingsPanel.setVisible (type == Overlay::settings);
     helpPanel.setVisible (type == Overlay::help);
     helpPanel.setPage (static_cast<int> (activePage));
@@ -580,6 +592,8 @@ void Editor::showOverlay (Overlay type)
             break;
 
         case Overlay::browse:
+            if (browseView != nullptr)
+                browseView->grabKeyboardFocus();
             break;
     }
 
@@ -1157,7 +1171,12 @@ void Editor::saveCurrentPreset (bool saveAs)
     auto save = [this] (juce::String chosen)
     {
         if (actions.saveUserPreset (chosen))
+        {
+            if (browseView != nullptr)
+                browseView->refresh();
+
             refreshPresetName();
+        }
     };
 
     if (saveAs)
@@ -1246,6 +1265,9 @@ void Editor::resized()
 
     if (workspaceHost != nullptr)
         workspaceHost->setBounds (24, 110, 1284, 688);
+
+    if (browseView != nullptr)
+        browseView->setBounds (24, 110, 1284, 688);
 
     settingsPanel.setBounds (888, 110, 420, 708);
 

@@ -8,6 +8,7 @@
 #include "ui/MainPage.h"
 #include "ui/StatusFooter.h"
 #include "ui/matrix/RoutingRegistry.h"
+#include "ui/views/BrowseView.h"
 #include "ui/views/WorkspaceHost.h"
 #include "ui/widgets/HelpPanel.h"
 #include "ui/widgets/SettingsPanel.h"
@@ -177,6 +178,7 @@ public:
     Header& getHeader() noexcept { return header; }
     widgets::StatusFooter& getFooter() noexcept { return footer; }
     views::WorkspaceHost* getWorkspaceHost() const noexcept { return workspaceHost.get(); }
+    views::BrowseView* getBrowseView() const noexcept { return browseView.get(); }
     juce::Component& getRoot() noexcept { return root; }
     const presets::Catalogue& getPresetCatalogue() const noexcept { return presetCatalogue; }
 
@@ -228,6 +230,7 @@ private:
     widgets::SettingsPanel settingsPanel;
     widgets::HelpPanel helpPanel { learningCatalogue };
     std::unique_ptr<views::WorkspaceHost> workspaceHost;
+    std::unique_ptr<views::BrowseView> browseView;
     std::unique_ptr<CoachOverlay> coachOverlay;
     MainPage activePage = MainPage::sound;
     Overlay overlay = Overlay::none;

@@ -165,7 +165,8 @@ TEST_F (EditorMenus, ABrowserLoadIsRecordedAsUserOrFactoryPreset)
 
     const auto entries = editor->getPresetCatalogue().allEntries();
     ASSERT_GE (entries.size(), 3u);
-    editor->recordLoadedPreset (entries[2]->xml);
+    ASSERT_TRUE (editor->getBrowseView()->onPresetLoaded != nullptr);
+    editor->getBrowseView()->onPresetLoaded (entries[2]->xml);
     EXPECT_EQ (host.processor.getPresetName(), entries[2]->displayName);
     EXPECT_EQ (host.processor.getPresetSource(), "factory:" + entries[2]->xml);
     EXPECT_EQ (editor->getPresetIndex(), 3);

@@ -184,8 +184,17 @@ TEST (EditorOverlays, OnlyTheNamedOverlayShowsAndTheHeaderTogglesTheBrowser)
     browse.triggerClick();
     pumpUntil ([&] { return editor.getOverlay() == Overlay::browse; }, 1000);
     EXPECT_EQ (editor.getOverlay(), Overlay::browse);
+    ASSERT_NE (editor.getBrowseView(), nullptr);
+    EXPECT_TRUE (editor.getBrowseView()->isVisible());
+    EXPECT_EQ (editor.getBrowseView()->getBounds(), juce::Rectangle<int> (24, 110, 1284, 688));
     browse.triggerClick();
     pumpUntil ([&] { return editor.getOverlay() == Overlay::none; }, 1000);
+    EXPECT_EQ (editor.getOverlay(), Overlay::none);
+    EXPECT_FALSE (editor.getBrowseView()->isVisible());
+
+    // The browser's own close request closes it.
+    editor.showOverlay (Overlay::browse);
+    editor.getBrowseView()->onClose();
     EXPECT_EQ (editor.getOverlay(), Overlay::none);
 }
 

@@ -17,6 +17,7 @@ TEST (GalleryEditor, PaintsTheWholeEditor)
         { "editor-matrix-1.0.png", [] (Editor& e) { e.setActivePage (lantern::ui::MainPage::matrix); } },
         { "editor-tutorial-1.0.png", [] (Editor& e) { e.startTutorial ("modulate-filter-cutoff"); } },
         { "editor-help-1.0.png", [] (Editor& e) { e.showOverlay (Editor::Overlay::help); } },
+        { "editor-browse-1.0.png", [] (Editor& e) { e.showOverlay (Editor::Overlay::browse); } },
         { "editor-0.75.png", [] (Editor& e) { e.setActivePage (lantern::ui::MainPage::effects); e.setDisplayScale (0.75f); } },
     };
 
