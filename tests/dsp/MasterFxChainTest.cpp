@@ -2,6 +2,7 @@
 
 #include "processor/ParameterLayout.h"
 #include "support/AllocationGuard.h"
+#include "support/ParameterProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,11 +24,11 @@ constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
 // A processor holding only the chain's 22 parameters, with ranges wide enough that the chain's
 // own clamps are what the tests see.
-struct FxParameterHost final : juce::AudioProcessor
+struct FxParameterHost final : lantern::test::ParameterProcessor
 {
-    FxParameterHost() : state (*this, nullptr, "PARAMS", makeLayout()) {}
+    FxParameterHost() : FxParameterHost (makeLayout()) {}
     explicit FxParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout layout)
-        : state (*this, nullptr, "PARAMS", std::move (layout)) {}
+        : ParameterProcessor (std::move (layout), "fx") {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
@@ -37,25 +38,6 @@ struct FxParameterHost final : juce::AudioProcessor
                                                                      juce::NormalisableRange<float> (-1.0e6f, 1.0e6f), 0.0f));
         return layout;
     }
-
-    const juce::String getName() const override { return "fx"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
 };
 
 using Channels = std::vector<std::vector<float>>;

@@ -119,7 +119,8 @@ TEST_F (MacroTargetRowTest, ClickingATargetButtonOpensItsMenu)
     juce::PopupMenu::dismissAllActiveMenus();
 
     row.getTargetButton (2).triggerClick();
-    lantern::test::pumpMessages (5);
+    // The click is delivered asynchronously; wait for the menu rather than for a fixed time.
+    lantern::test::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 2000);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
     lantern::test::pumpMessages (5);
 

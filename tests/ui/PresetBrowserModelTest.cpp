@@ -1,45 +1,14 @@
 #include "support/ProcessorHarness.h"
+#include "support/ScratchHome.h"
 #include "ui/UserPresetFiles.h"
 #include "ui/views/PresetBrowserModel.h"
-
-#include <cstdlib>
 
 namespace
 {
 using lantern::test::ProcessorHarness;
+using lantern::test::ScratchHome;
 using lantern::ui::views::PresetBrowserModel;
 using lantern::ui::views::PresetDetail;
-
-// Points HOME (and so the user preset folder) and the settings folder at a scratch folder.
-class ScratchHome
-{
-public:
-    ScratchHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lantern-home", {})),
-          previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
-          previousSettings (juce::SystemStats::getEnvironmentVariable ("WICKER_SETTINGS_HOME", {}))
-    {
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("WICKER_SETTINGS_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        unsetenv ("XDG_CONFIG_HOME");
-    }
-
-    ~ScratchHome()
-    {
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        if (previousSettings.isEmpty())
-            unsetenv ("WICKER_SETTINGS_HOME");
-        else
-            setenv ("WICKER_SETTINGS_HOME", previousSettings.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    const juce::File folder;
-
-private:
-    const juce::String previousHome, previousSettings;
-};
 
 // A small catalogue over real embedded presets, plus one whose document does not exist.
 const char* const manifest = R"(<presetManifest version="1">
@@ -96,7 +65,7 @@ protected:
     ScratchHome home;
     ProcessorHarness host;
     const lantern::presets::Catalogue catalogue { manifest };
-    std::unique_ptr<juce::PropertiesFile> settings = openSettings (home.folder);
+    std::unique_ptr<juce::PropertiesFile> settings = openSettings (home.settings());
 };
 
 TEST_F (PresetBrowserModelTest, RailListsAllFavouritesUserAndEveryCategoryWithCounts)
@@ -318,7 +287,7 @@ TEST_F (PresetBrowserModelTest, FavouritesPersistInTheSettingsFile)
     EXPECT_EQ (settings->getValue ("fav_init_reese.xml"), "1");
 
     // A second object on the same file sees the stored flag: it reached the disk.
-    auto reopened = openSettings (home.folder);
+    auto reopened = openSettings (home.settings());
     EXPECT_TRUE (reopened->getBoolValue ("fav_init_reese.xml"));
     PresetBrowserModel again (host.processor, catalogue, reopened.get());
     again.selectCategory (favourites);

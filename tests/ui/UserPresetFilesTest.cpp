@@ -1,45 +1,13 @@
 #include "support/ProcessorHarness.h"
+#include "support/ScratchHome.h"
 #include "ui/EditorActions.h"
 #include "ui/UserPresetFiles.h"
-
-#include <cstdlib>
 
 namespace
 {
 using lantern::test::ProcessorHarness;
+using lantern::test::ScratchHome;
 using lantern::ui::EditorActions;
-
-// Points HOME (and so the application-data folder) and the settings folder at a scratch folder
-// for the life of a test.
-class ScratchHome
-{
-public:
-    ScratchHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("lantern-home", {})),
-          previousHome (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
-          previousSettings (juce::SystemStats::getEnvironmentVariable ("WICKER_SETTINGS_HOME", {}))
-    {
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv ("WICKER_SETTINGS_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        unsetenv ("XDG_CONFIG_HOME");
-    }
-
-    ~ScratchHome()
-    {
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        if (previousSettings.isEmpty())
-            unsetenv ("WICKER_SETTINGS_HOME");
-        else
-            setenv ("WICKER_SETTINGS_HOME", previousSettings.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    const juce::File folder;
-
-private:
-    const juce::String previousHome, previousSettings;
-};
 
 class UserPresetFilesTest : public testing::Test
 {
@@ -88,7 +56,7 @@ TEST (UserPresetFileName, KeepsLettersDigitsAndSafePunctuationOnly)
 TEST_F (UserPresetFilesTest, FolderIsLanternUserInTheApplicationData)
 {
     const auto folder = actions.userPresetFolder();
-    EXPECT_EQ (folder, home.folder.getChildFile (".config/Lantern/User"));
+    EXPECT_EQ (folder, home.folder().getChildFile (".config/Lantern/User"));
     EXPECT_FALSE (folder.exists());
 }
 
@@ -167,8 +135,8 @@ TEST_F (UserPresetFilesTest, UnsafeNamesNeverLeaveTheUserFolder)
 
     // Nothing but the product folder was created beside the user folder or in the home.
     EXPECT_EQ (folder.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-    EXPECT_EQ (home.folder.getChildFile (".config").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-    EXPECT_EQ (home.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (home.folder().getChildFile (".config").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (home.folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
 TEST_F (UserPresetFilesTest, LoadNamesThePresetFromItsAttributeOrElseItsFile)

@@ -206,8 +206,8 @@ TEST (InlineChipSlider, DoubleClickEditsTheAttachedParameter)
         EXPECT_FLOAT_EQ (host.value ("mix"), c.expected) << c.text;
     }
 
-    EXPECT_EQ (host.gestureBegins, 3);
-    EXPECT_EQ (host.gestureEnds, 3);
+    EXPECT_EQ (host.begins, 3);
+    EXPECT_EQ (host.ends, 3);
 
     chip.mouseDoubleClick (mouseEvent (chip, centre, leftButton(), centre, 2));
     chip.getInlineEditor()->onEscapeKey();

@@ -115,11 +115,11 @@ TEST_F (KnobMenu, ResultsActOnValueModulationAndOwner)
     EXPECT_EQ (revealed, 1);
 
     knob.setValue (-7.0, juce::sendNotificationSync);
-    const auto begins = host.gestureBegins;
+    const auto begins = host.begins.load();
     knob.handleContextMenuResult (3);
     EXPECT_FLOAT_EQ (host.value ("gain"), 3.0f);
-    EXPECT_EQ (host.gestureBegins, begins + 1);
-    EXPECT_EQ (host.gestureEnds, host.gestureBegins);
+    EXPECT_EQ (host.begins, begins + 1);
+    EXPECT_EQ (host.ends, host.begins);
 
     knob.handleContextMenuResult (6);
     EXPECT_EQ (knob.getInlineEditor(), nullptr) << "no read-out painted yet";

@@ -160,8 +160,8 @@ TEST_F (AttachedKnob, AltClickAndDoubleClickOutsideTheReadoutRestoreTheDefaultAs
     knob.mouseDown (mouseEvent (knob, dial, leftButton (juce::ModifierKeys::altModifier), dial));
     knob.mouseUp (mouseEvent (knob, dial, juce::ModifierKeys::altModifier, dial));
     EXPECT_FLOAT_EQ (host.value ("gain"), 3.0f);
-    EXPECT_EQ (host.gestureBegins, 1);
-    EXPECT_EQ (host.gestureEnds, 1);
+    EXPECT_EQ (host.begins, 1);
+    EXPECT_EQ (host.ends, 1);
 
     // Dragging on after an alt-click leaves the default alone, whatever drag came before.
     dragThrough (knob, dial, { dial.translated (0.0f, -40.0f) });
@@ -197,7 +197,7 @@ TEST_F (AttachedKnob, TypedValuesAreParsedClampedOrRefused)
     for (const auto& c : cases)
     {
         knob.setValue (1.0, juce::sendNotificationSync);
-        const auto gesturesBefore = host.gestureBegins;
+        const auto gesturesBefore = host.begins.load();
 
         knob.mouseDoubleClick (mouseEvent (knob, knob.getValueTextBounds().getCentre().toFloat(), leftButton(),
                                            knob.getValueTextBounds().getCentre().toFloat(), 2));
@@ -208,8 +208,8 @@ TEST_F (AttachedKnob, TypedValuesAreParsedClampedOrRefused)
 
         EXPECT_EQ (knob.getInlineEditor(), nullptr) << c.text;
         EXPECT_FLOAT_EQ (host.value ("gain"), c.expected) << c.text;
-        EXPECT_EQ (host.gestureBegins - gesturesBefore, c.expected != 1.0f ? 1 : 0) << c.text;
-        EXPECT_EQ (host.gestureBegins, host.gestureEnds);
+        EXPECT_EQ (host.begins - gesturesBefore, c.expected != 1.0f ? 1 : 0) << c.text;
+        EXPECT_EQ (host.begins, host.ends);
     }
 
     knob.mouseDoubleClick (mouseEvent (knob, knob.getValueTextBounds().getCentre().toFloat(), leftButton(),

@@ -3,43 +3,25 @@
 // Helpers for the headless tests of the knob, the inline editor and the inline chips: a processor
 // that only holds parameters, synthesised mouse events and a message pump.
 
+#include "support/ParameterProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-namespace juce
-{
-// JUCE's own message-loop step (juce_events); pumping it lets posted messages arrive in a test.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace wicker::test
 {
 inline void pumpMessages()
 {
-    for (int i = 0; i < 200 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    lantern::test::dispatchPendingMessages (200);
 }
 
 // Parameters as a host sees them, with counts of the change gestures it receives.
-class ParameterHost final : public juce::AudioProcessor,
-                            private juce::AudioProcessorParameter::Listener
+class ParameterHost final : public lantern::test::ParameterProcessor
 {
 public:
-    ParameterHost()
-        : state (*this, nullptr, "PARAMS", layout())
-    {
-        for (auto* p : getParameters())
-            p->addListener (this);
-    }
-
-    ~ParameterHost() override
-    {
-        for (auto* p : getParameters())
-            p->removeListener (this);
-    }
+    ParameterHost() : ParameterProcessor (layout(), "parameter host") {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout()
     {
@@ -57,33 +39,6 @@ public:
         auto* p = state.getParameter (id);
         return p->convertFrom0to1 (p->getValue());
     }
-
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "parameter host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-    int gestureBegins = 0;
-    int gestureEnds = 0;
-
-private:
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? gestureBegins : gestureEnds); }
 };
 
 // A mouse event on c at pos (local coordinates), pressed at downPos.

@@ -1,3 +1,4 @@
+#include "support/PerformanceControlInput.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/widgets/PerformanceSlider.h"
 
@@ -8,14 +9,7 @@
 namespace
 {
 using wicker::widgets::PerformanceSlider;
-
-juce::MouseEvent mouseAt (juce::Component& c, int y, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-{
-    const juce::Point<float> p (c.getWidth() * 0.5f, (float) y);
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-             &c, &c, now, p, now, 1, false };
-}
+using lantern::test::mouseAt;
 
 bool closeTo (juce::Colour a, juce::Colour b)
 {

@@ -1,3 +1,4 @@
+#include "support/PerformanceControlInput.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/widgets/PerformanceWheel.h"
 
@@ -9,19 +10,8 @@ namespace
 {
 using wicker::theme::ColourRole;
 using wicker::widgets::PerformanceWheel;
-
-juce::MouseEvent mouseAt (juce::Component& c, int y)
-{
-    const juce::Point<float> p (c.getWidth() * 0.5f, (float) y);
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier,
-             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false };
-}
-
-juce::Colour role (ColourRole r)
-{
-    return wicker::theme::current().colour (r);
-}
+using lantern::test::mouseAt;
+using lantern::test::role;
 
 TEST (PerformanceWheel, MapsThePressBipolarAndNeverLandsOnCentre)
 {

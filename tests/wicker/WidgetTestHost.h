@@ -3,45 +3,26 @@
 // Shared by the widget tests of buttons, chrome, choices, chips and fields: a processor that only
 // holds parameters and counts the host gestures it sees, synthesised input and a message pump.
 
+#include "support/ParameterProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <memory>
 
 #include <dlfcn.h>
-
-namespace juce
-{
-// JUCE's own message-loop step (juce_events); pumping it lets posted messages arrive in a test.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace wicker::widget_test
 {
 inline void pump()
 {
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
+    lantern::test::dispatchPendingMessages (1000);
 }
 
-class GestureHost final : public juce::AudioProcessor,
-                          private juce::AudioProcessorParameter::Listener
+class GestureHost final : public lantern::test::ParameterProcessor
 {
 public:
-    GestureHost()
-        : state (*this, nullptr, "PARAMS", layout())
-    {
-        for (auto* p : getParameters())
-            p->addListener (this);
-    }
-
-    ~GestureHost() override
-    {
-        for (auto* p : getParameters())
-            p->removeListener (this);
-    }
+    GestureHost() : ParameterProcessor (layout(), "gesture host") {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout()
     {
@@ -59,34 +40,6 @@ public:
     }
 
     juce::RangedAudioParameter& parameter (const juce::String& id) { return *state.getParameter (id); }
-
-    void resetCounts() { begins = changes = ends = 0; }
-
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "gesture host"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-    std::atomic<int> begins { 0 }, changes { 0 }, ends { 0 };
-
-private:
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
 };
 
 // Without a window manager some window properties JUCE sets name atoms that do not exist; Xlib's

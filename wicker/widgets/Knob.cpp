@@ -2,7 +2,6 @@
 
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
-#include "wicker/widgets/KnobModulationMenu.h"
 
 #include <cmath>
 
@@ -51,18 +50,6 @@ juce::Rectangle<float> squareAround (juce::Point<float> centre, float side)
 float pulse (float phase)
 {
     return 0.1f + 0.9f * (0.5f + 0.5f * std::sin (juce::MathConstants<float>::twoPi * phase));
-}
-
-// Gesture callbacks run from a copy: the owner may clear or replace them (leaving routing mode, say)
-// or delete the knob from inside one, and the running closure must outlive that.
-template <typename Callback, typename... Args>
-void callCopy (const Callback& callback, Args... args)
-{
-    if (callback != nullptr)
-    {
-        const auto copy = callback;
-        copy (args...);
-    }
 }
 
 juce::Colour markerColour (int marker, juce::Colour ringColour)
@@ -124,16 +111,6 @@ Knob::~Knob()
 {
     stopTimer();
     inlineEditor.reset();
-    attachment.reset();
-}
-
-void Knob::attach (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId)
-{
-    attachment.reset();
-
-    // An unknown ID would leave the attachment dereferencing a null parameter; the knob stays unbound.
-    if (state.getParameter (parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, *this);
 }
 
 void Knob::setLabel (const juce::String& text)
@@ -236,16 +213,6 @@ void Knob::setMidiLearnActive (bool on)
     repaint();
 }
 
-void Knob::setRoutingHighlight (bool on, juce::Colour colour)
-{
-    if (on == routingHighlight && colour == highlightColour)
-        return;
-
-    routingHighlight = on;
-    highlightColour = colour;
-    repaint();
-}
-
 void Knob::flashHighlight()
 {
     flashActive = true;
@@ -254,20 +221,8 @@ void Knob::flashHighlight()
     repaint();
 }
 
-void Knob::setModulationSummary (std::function<juce::String()> newSummary, std::function<void()> onRemove)
+void Knob::modulationInfoChanged()
 {
-    summary = std::move (newSummary);
-    removeModulation = std::move (onRemove);
-    refreshTooltip();
-}
-
-void Knob::setDepthAccessors (std::function<float()> get, std::function<void()> begin,
-                              std::function<void (float)> set, std::function<void()> end)
-{
-    depthGet = std::move (get);
-    depthBegin = std::move (begin);
-    depthSet = std::move (set);
-    depthEnd = std::move (end);
     refreshTooltip();
 }
 
@@ -278,21 +233,7 @@ void Knob::setOverlayProvider (std::function<std::vector<ModulationOverlay>()> p
     repaint();
 }
 
-void Knob::setModulationColourProvider (std::function<juce::Colour()> provider)
-{
-    modulationColour = std::move (provider);
-    repaint();
-}
-
-void Knob::setSourceMenu (juce::StringArray names, std::function<void (int)> onPick)
-{
-    sourceNames = std::move (names);
-    sourcePicked = std::move (onPick);
-}
-
-void Knob::setOnMidiLearn (std::function<void()> callback)           { midiLearn = std::move (callback); }
-void Knob::setOnRevealInMatrix (std::function<void()> callback)      { revealInMatrix = std::move (callback); }
-void Knob::setOnSourceDropped (std::function<bool (int)> callback)   { dropped = std::move (callback); }
+void Knob::setOnSourceDropped (std::function<bool (int)> callback) { hooks.dropped = std::move (callback); }
 
 void Knob::beginRoutingMode (int source, juce::Colour colour, std::function<float()> get, std::function<void()> begin,
                              std::function<void (float)> set, std::function<void()> end)
@@ -357,9 +298,9 @@ juce::Point<float> Knob::dialCentre() const
 
 juce::Colour Knob::modulationColourNow() const
 {
-    if (modulationColour != nullptr)
+    if (hooks.modulationColour != nullptr)
     {
-        const auto c = modulationColour();
+        const auto c = hooks.modulationColour();
 
         if (! c.isTransparent())
             return c;
@@ -376,9 +317,9 @@ void Knob::refreshTooltip()
     {
         modulationText = "Routing mode - drag to set depth, Esc to exit";
     }
-    else if (modulated && summary != nullptr)
+    else if (modulated && hooks.summary != nullptr)
     {
-        const auto s = summary();
+        const auto s = hooks.summary();
 
         if (s.isNotEmpty())
             modulationText = s + "  -  Cmd-drag to adjust, right-click for slots";
@@ -422,11 +363,11 @@ void Knob::mouseDown (const juce::MouseEvent& e)
 
     if (modulated)
     {
-        const auto hasDepthTarget = depthSet != nullptr || routingSet != nullptr || overlays != nullptr;
+        const auto hasDepthTarget = hooks.depthSet != nullptr || routingSet != nullptr || overlays != nullptr;
         const auto m = scaledMetrics();
         const auto onRing = std::abs (e.position.getDistanceFrom (dialCentre()) - m.ringDiameter * 0.5f) <= m.ringHitTolerance;
 
-        if ((e.mods.isCtrlDown() && hasDepthTarget) || (depthGet != nullptr && depthSet != nullptr && onRing))
+        if ((e.mods.isCtrlDown() && hasDepthTarget) || (hooks.depthGet != nullptr && hooks.depthSet != nullptr && onRing))
         {
             beginDepthDrag (e);
             return;
@@ -455,7 +396,7 @@ void Knob::mouseDrag (const juce::MouseEvent& e)
         if (routingMode && routingSet != nullptr)
             callCopy (routingSet, depth);
         else
-            callCopy (depthSet, depth);
+            callCopy (hooks.depthSet, depth);
 
         if (safe != nullptr)
             repaint();
@@ -475,7 +416,7 @@ void Knob::mouseUp (const juce::MouseEvent& e)
     {
         depthDragActive = false;
         const SafePointer<Knob> safe (this);
-        callCopy (routingMode ? routingEnd : depthEnd);
+        callCopy (routingMode ? routingEnd : hooks.depthEnd);
 
         if (safe != nullptr)
             repaint();
@@ -528,14 +469,14 @@ void Knob::beginDepthDrag (const juce::MouseEvent& e)
 
         if (! list.empty())
             start = list.front().depth;
-        else if (depthGet != nullptr)
-            start = depthGet();
+        else if (hooks.depthGet != nullptr)
+            start = hooks.depthGet();
     }
 
     depthDragStart = juce::jlimit (-1.0f, 1.0f, start);
 
     const SafePointer<Knob> safe (this);
-    callCopy (routingMode ? routingBegin : depthBegin);
+    callCopy (routingMode ? routingBegin : hooks.depthBegin);
 
     if (safe != nullptr)
         repaint();
@@ -585,119 +526,30 @@ void Knob::beginInlineEdit()
 }
 
 //==============================================================================
-bool Knob::isInterestedInDragSource (const SourceDetails& details)
+void Knob::sourceAccepted()
 {
-    const auto source = sourceIndexForDescription (details.description);
-    return modulatable && source >= 1 && source <= 7;
-}
-
-void Knob::itemDragEnter (const SourceDetails&)
-{
-    dragHover = true;
-    repaint();
-}
-
-void Knob::itemDragExit (const SourceDetails&)
-{
-    dragHover = false;
-    repaint();
-}
-
-void Knob::itemDropped (const SourceDetails& details)
-{
-    dragHover = false;
-    const auto source = sourceIndexForDescription (details.description);
-
-    if (dropped != nullptr && source >= 1 && source <= 7)
-    {
-        const auto callback = dropped;
-        const SafePointer<Knob> safe (this);
-        const auto accepted = callback (source);
-
-        if (safe == nullptr)
-            return;
-
-        if (accepted)
-        {
-            setModulated (true);
-            flashHighlight();
-
-            juce::MessageManager::callAsync ([safe]
-            {
-                if (safe != nullptr)
-                    safe->showContextMenu();
-            });
-        }
-    }
-
-    repaint();
+    setModulated (true);
+    flashHighlight();
 }
 
 //==============================================================================
-juce::PopupMenu Knob::buildContextMenu()
-{
-    modulation_menu::Model model;
-    model.summary = summary != nullptr ? summary() : juce::String();
-    model.sourceNames = sourceNames;
-    model.canPickSource = sourcePicked != nullptr;
-    model.canRemove = removeModulation != nullptr;
-    model.hasMidiLearn = midiLearn != nullptr;
-    model.midiLearnActive = midiLearnActive;
-    model.canReveal = revealInMatrix != nullptr;
-    model.depthAvailable = depthGet != nullptr && depthSet != nullptr;
-
-    if (model.depthAvailable && model.canPickSource && ! model.sourceNames.isEmpty() && model.summary.isNotEmpty())
-    {
-        model.depthColour = modulationColour != nullptr ? modulationColour() : juce::Colours::transparentBlack;
-        model.depth = depthGet();
-        model.depthBegin = depthBegin;
-        model.depthSet = depthSet;
-        model.depthEnd = depthEnd;
-    }
-
-    return modulation_menu::build (model);
-}
-
-void Knob::showContextMenu()
-{
-    buildContextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                      [safe = juce::Component::SafePointer<Knob> (this)] (int result)
-                                      {
-                                          if (safe != nullptr && result != 0)
-                                              safe->handleContextMenuResult (result);
-                                      });
-}
-
 void Knob::handleContextMenuResult (int result)
 {
-    namespace item = modulation_menu;
     const SafePointer<Knob> safe (this);
 
-    if (result >= item::firstSource && result < item::firstSource + sourceNames.size())
+    switch (hooks.handleContextMenuResult (result, *this))
     {
-        callCopy (sourcePicked, result - (item::firstSource - 1));
-
-        if (safe != nullptr)
-            setModulated (true);
-
-        return;
-    }
-
-    switch (result)
-    {
-        case item::midiLearn:
-            callCopy (midiLearn);
+        case ModulationHooks::MenuOutcome::sourcePicked:
+            if (safe != nullptr)
+                setModulated (true);
             break;
 
-        case item::resetToDefault:
-            setValueAsGesture (*this, getDoubleClickReturnValue());
+        case ModulationHooks::MenuOutcome::modulationRemoved:
+            if (safe != nullptr)
+                setModulated (false);
             break;
 
-        case item::copyValue:
-            juce::SystemClipboard::copyTextToClipboard (juce::String (getValue()));
-            break;
-
-        case item::pasteValue:
+        case ModulationHooks::MenuOutcome::pasteValue:
         {
             // Clipboard text without a number leaves the value alone rather than reading it as 0.
             const auto text = juce::SystemClipboard::getTextFromClipboard().trim();
@@ -707,22 +559,11 @@ void Knob::handleContextMenuResult (int result)
             break;
         }
 
-        case item::enterValue:
+        case ModulationHooks::MenuOutcome::enterValue:
             beginInlineEdit();
             break;
 
-        case item::revealInMatrix:
-            callCopy (revealInMatrix);
-            break;
-
-        case item::removeModulation:
-            callCopy (removeModulation);
-
-            if (safe != nullptr)
-                setModulated (false);
-            break;
-
-        default:
+        case ModulationHooks::MenuOutcome::none:
             break;
     }
 }
@@ -780,8 +621,8 @@ void Knob::paintOverlays (juce::Graphics& g, const Metrics& m, juce::Point<float
     if (overlays != nullptr)
         list = overlays();
 
-    if (list.empty() && depthGet != nullptr)
-        list.push_back ({ modColour, juce::jlimit (-1.0f, 1.0f, depthGet()), 0, 0 });
+    if (list.empty() && hooks.depthGet != nullptr)
+        list.push_back ({ modColour, juce::jlimit (-1.0f, 1.0f, hooks.depthGet()), 0, 0 });
 
     const auto r = m.ringDiameter * 0.5f;
     const auto gap = std::max (m.ringGap, 2.0f);

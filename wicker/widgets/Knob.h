@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wicker/widgets/InlineValueEditor.h"
+#include "wicker/widgets/RoutableSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,8 +16,7 @@ namespace wicker::widgets
 // text, and carries the modulation affordances (rings, depth drags, source drops, routing mode,
 // context menu) that the routing layer wires through callbacks; it never touches modulation
 // parameters itself.
-class Knob : public juce::Slider,
-             public juce::DragAndDropTarget,
+class Knob : public RoutableSlider,
              public juce::Timer
 {
 public:
@@ -56,8 +56,6 @@ public:
     Knob (Size size, bool bipolar, bool modulated);
     ~Knob() override;
 
-    void attach (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId);
-
     void setLabel (const juce::String& text);
     const juce::String& getLabel() const noexcept { return label; }
     void setCompactLabel (bool compact);
@@ -75,18 +73,10 @@ public:
     bool isModulated() const noexcept { return modulated; }
     void setModulatedPosition (double proportion);
     void setMidiLearnActive (bool on);
-    void setRoutingHighlight (bool on, juce::Colour colour);
     void flashHighlight();
     bool isFlashing() const noexcept { return flashActive; }
 
-    void setModulationSummary (std::function<juce::String()> summary, std::function<void()> onRemove);
-    void setDepthAccessors (std::function<float()> get, std::function<void()> begin,
-                            std::function<void (float)> set, std::function<void()> end);
     void setOverlayProvider (std::function<std::vector<ModulationOverlay>()> provider);
-    void setModulationColourProvider (std::function<juce::Colour()> provider);
-    void setSourceMenu (juce::StringArray names, std::function<void (int)> onPick);
-    void setOnMidiLearn (std::function<void()> callback);
-    void setOnRevealInMatrix (std::function<void()> callback);
     void setOnSourceDropped (std::function<bool (int)> callback);
 
     void beginRoutingMode (int source, juce::Colour colour, std::function<float()> get, std::function<void()> begin,
@@ -102,13 +92,9 @@ public:
     juce::Rectangle<int> getValueTextBounds() const noexcept { return valueTextBounds; }
     juce::TextEditor* getInlineEditor() const noexcept { return inlineEditor.get(); }
     bool isDepthDragActive() const noexcept { return depthDragActive; }
-    bool isDragHovering() const noexcept { return dragHover; }
     float getPulsePhase() const noexcept { return pulsePhase; }
 
-    // The context menu as it would open now, and what a chosen item does; the popup itself only
-    // connects the two.
-    juce::PopupMenu buildContextMenu();
-    void handleContextMenuResult (int result);
+    void handleContextMenuResult (int result) override;
 
     void mouseMove (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
@@ -118,17 +104,13 @@ public:
     void paint (juce::Graphics& g) override;
     double snapValue (double attemptedValue, juce::Slider::DragMode dragMode) override;
 
-    bool isInterestedInDragSource (const SourceDetails& details) override;
-    void itemDragEnter (const SourceDetails& details) override;
-    void itemDragExit (const SourceDetails& details) override;
-    void itemDropped (const SourceDetails& details) override;
-
 private:
     void timerCallback() override;
+    void modulationInfoChanged() override;
+    void sourceAccepted() override;
 
     void beginInlineEdit();
     void refreshTooltip();
-    void showContextMenu();
     void beginDepthDrag (const juce::MouseEvent& e);
     void stopTimerIfIdle();
     juce::Colour modulationColourNow() const;
@@ -140,15 +122,10 @@ private:
     Size size;
     bool bipolar = false;
     bool modulated = false;
-    bool midiLearnActive = false;
     bool fine = false;
     bool compactLabel = false;
     bool zeroSnap = false;
     double zeroSnapWidth = 0.5;
-    bool modulatable = false;
-    bool dragHover = false;
-    bool routingHighlight = false;
-    juce::Colour highlightColour { juce::Colours::transparentBlack };
     bool depthDragActive = false;
     float depthDragStart = 0.0f;
     float dragStartY = 0.0f;
@@ -163,26 +140,13 @@ private:
     std::function<juce::String (double)> formatter;
     ValueTextParser valueParser;
     juce::Rectangle<int> valueTextBounds;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     std::unique_ptr<juce::TextEditor> inlineEditor;
 
     bool routingMode = false;
     int routingSource = 0;
     juce::Colour routingColour { juce::Colours::transparentBlack };
 
-    std::function<bool (int)> dropped;
-    juce::StringArray sourceNames;
-    std::function<void (int)> sourcePicked;
-    std::function<juce::String()> summary;
-    std::function<void()> removeModulation;
-    std::function<float()> depthGet;
-    std::function<void()> depthBegin;
-    std::function<void (float)> depthSet;
-    std::function<void()> depthEnd;
     std::function<std::vector<ModulationOverlay>()> overlays;
-    std::function<juce::Colour()> modulationColour;
-    std::function<void()> midiLearn;
-    std::function<void()> revealInMatrix;
     std::function<float()> routingGet;
     std::function<void()> routingBegin;
     std::function<void (float)> routingSet;

@@ -1,73 +1,20 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <functional>
+#include "wicker/widgets/PerformanceControl.h"
 
 namespace wicker::widgets
 {
 // Vertical fader 0..1 for playing (mod wheel, velocity). It binds to nothing: the owner receives
 // the drag triple and forwards values where it likes; setValue without notification draws only.
-class PerformanceSlider : public juce::Component
+class PerformanceSlider : public PerformanceControl
 {
 public:
     PerformanceSlider();
     ~PerformanceSlider() override;
 
-    std::function<void()> onDragStart;
-    std::function<void (float)> onValueChange;
-    std::function<void()> onDragEnd;
-
-    void setLabel (const juce::String& text);
-    void setValueFormatter (std::function<juce::String (float)> formatter);
-    void setValue (float v, bool notify);
-
-    float getValue() const noexcept            { return value; }
-    const juce::String& getLabel() const       { return label; }
-    bool isDragging() const noexcept           { return dragging; }
-    juce::String getValueText() const;
-
-    void mouseEnter (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
-    void paint (juce::Graphics& g) override;
-    bool keyPressed (const juce::KeyPress& key) override;
-    void focusGained (FocusChangeType) override;
-    void focusLost (FocusChangeType) override;
-
 private:
-    juce::String label { "MOD" };
-    std::function<juce::String (float)> valueFormatter;
-    float value = 0.0f;
-    bool hovered = false;
-    bool dragging = false;
+    void paintControl (juce::Graphics& g) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PerformanceSlider)
 };
-
-// Behaviour the slider, the wheel and the pad share; each control keeps its own state.
-namespace performance_control
-{
-// Value for a pointer at whole-pixel y over a control of height h: the top edge is hi, the bottom
-// pixel lo. Returns fallback when the control is too short to map.
-float valueFromY (int y, int height, float lo, float hi, float fallback);
-
-bool sameValue (float a, float b);
-
-// Default readout: value x 100 rounded; the wheel's bipolar text adds "+" from 1 up.
-juce::String defaultValueText (float value, bool signedText);
-
-// Up and Down step by 0.05, Space and Return reset to 0; keys with shift, ctrl or alt pass on.
-bool handleKey (const juce::KeyPress& key, float value, const std::function<void (float)>& setValueNotifying);
-
-// Panel fill, outline (focus aware), value readout in the top strip and label in the bottom strip.
-void paintFrame (juce::Graphics& g, const juce::Component& control, const juce::String& valueText,
-                 const juce::String& label, bool dragging, bool hovered);
-
-// The fader track of the slider and the wheel.
-juce::Rectangle<float> trackArea (juce::Rectangle<float> bounds);
-} // namespace performance_control
 } // namespace wicker::widgets

@@ -4,7 +4,6 @@
 #include "ui/theme/SurfacePainter.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
-#include "wicker/widgets/KnobModulationMenu.h"
 
 #include <cmath>
 
@@ -37,18 +36,6 @@ juce::Point<int> sizeFor (ScrubField::Layout layout)
     }
 }
 
-// Callbacks are called through copies: an owner may replace them, or delete the field, from
-// inside one.
-template <typename Callback, typename... Args>
-void callCopy (const Callback& callback, Args... args)
-{
-    if (callback != nullptr)
-    {
-        const auto copy = callback;
-        copy (args...);
-    }
-}
-
 constexpr auto ctrlAndAlt = (juce::ModifierKeys::Flags) (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier);
 } // namespace
 
@@ -60,7 +47,7 @@ void ScrubField::PulseTimer::timerCallback()
 }
 
 ScrubField::ScrubField (Layout l, bool plusSign)
-    : juce::Slider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
+    : RoutableSlider (juce::Slider::LinearVertical, juce::Slider::NoTextBox),
       layout (l), showPlusSign (plusSign), formatter (defaultValueText)
 {
     setVelocityBasedMode (true);
@@ -77,16 +64,6 @@ ScrubField::~ScrubField()
 {
     pulseTimer.stopTimer();
     inlineEditor.reset();
-    attachment.reset();
-}
-
-void ScrubField::attach (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId)
-{
-    attachment.reset();
-
-    // An unknown ID would leave the attachment dereferencing a null parameter; the field stays unbound.
-    if (state.getParameter (parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, *this);
 }
 
 void ScrubField::refreshTitle()
@@ -134,8 +111,8 @@ void ScrubField::refreshTooltip()
 {
     juce::String modulation;
 
-    if (summary != nullptr)
-        if (const auto s = summary(); s.isNotEmpty())
+    if (hooks.summary != nullptr)
+        if (const auto s = hooks.summary(); s.isNotEmpty())
             modulation = s + "  -  click badge or right-click for depth";
 
     auto combined = baseTooltip;
@@ -176,50 +153,24 @@ void ScrubField::setMidiLearnActive (bool on)
     repaint();
 }
 
-void ScrubField::setRoutingHighlight (bool on, juce::Colour colour)
+void ScrubField::modulationInfoChanged()
 {
-    if (on == routingHighlight && colour == highlightColour)
-        return;
-
-    routingHighlight = on;
-    highlightColour = colour;
-    repaint();
-}
-
-void ScrubField::setModulationSummary (std::function<juce::String()> newSummary, std::function<void()> onRemove)
-{
-    summary = std::move (newSummary);
-    removeModulation = std::move (onRemove);
     refreshTooltip();
     repaint();
 }
 
-void ScrubField::setDepthAccessors (std::function<float()> get, std::function<void()> begin,
-                                    std::function<void (float)> set, std::function<void()> end)
+void ScrubField::setOnSourceDropped (std::function<void (int)> callback)
 {
-    depthGet = std::move (get);
-    depthBegin = std::move (begin);
-    depthSet = std::move (set);
-    depthEnd = std::move (end);
-    refreshTooltip();
-    repaint();
-}
+    // The field has no way to refuse a drop: every drop it reports opens the menu.
+    hooks.dropped = nullptr;
 
-void ScrubField::setModulationColourProvider (std::function<juce::Colour()> provider)
-{
-    modulationColour = std::move (provider);
-    repaint();
+    if (callback != nullptr)
+        hooks.dropped = [callback = std::move (callback)] (int source)
+        {
+            callback (source);
+            return true;
+        };
 }
-
-void ScrubField::setSourceMenu (juce::StringArray names, std::function<void (int)> onPick)
-{
-    sourceNames = std::move (names);
-    sourcePicked = std::move (onPick);
-}
-
-void ScrubField::setOnMidiLearn (std::function<void()> callback)         { midiLearn = std::move (callback); }
-void ScrubField::setOnRevealInMatrix (std::function<void()> callback)    { revealInMatrix = std::move (callback); }
-void ScrubField::setOnSourceDropped (std::function<void (int)> callback) { dropped = std::move (callback); }
 
 //==============================================================================
 juce::String ScrubField::displayText() const
@@ -429,11 +380,11 @@ void ScrubField::paint (juce::Graphics& g)
             break;
     }
 
-    if (summary != nullptr)
+    if (hooks.summary != nullptr)
     {
-        if (const auto text = modulationBadgeText (summary()); text.isNotEmpty())
+        if (const auto text = modulationBadgeText (hooks.summary()); text.isNotEmpty())
         {
-            const auto colour = modulationColour != nullptr ? modulationColour() : role (ColourRole::accentModRing);
+            const auto colour = hooks.modulationColour != nullptr ? hooks.modulationColour() : role (ColourRole::accentModRing);
             const auto badge = badgeLayout ({ bl + 4, y, juce::jmax (vl - bl - 8, 0), ch }, text);
             badgeBounds = badge.bounds;
             paintBadge (g, badge, colour);
@@ -569,125 +520,23 @@ void ScrubField::enterEditMode()
 }
 
 //==============================================================================
-juce::PopupMenu ScrubField::buildContextMenu()
-{
-    modulation_menu::Model model;
-    model.summary = summary != nullptr ? summary() : juce::String();
-    model.sourceNames = sourceNames;
-    model.canPickSource = sourcePicked != nullptr;
-    model.canRemove = removeModulation != nullptr;
-    model.hasMidiLearn = midiLearn != nullptr;
-    model.midiLearnActive = midiLearnActive;
-    model.canReveal = revealInMatrix != nullptr;
-    model.depthAvailable = depthGet != nullptr && depthSet != nullptr;
-
-    if (model.depthAvailable && model.canPickSource && ! model.sourceNames.isEmpty() && model.summary.isNotEmpty())
-    {
-        model.depthColour = modulationColour != nullptr ? modulationColour() : juce::Colours::transparentBlack;
-        model.depth = depthGet();
-        model.depthBegin = depthBegin;
-        model.depthSet = depthSet;
-        model.depthEnd = depthEnd;
-    }
-
-    return modulation_menu::build (model);
-}
-
-void ScrubField::showContextMenu()
-{
-    buildContextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                      [safe = juce::Component::SafePointer<ScrubField> (this)] (int result)
-                                      {
-                                          if (safe != nullptr && result != 0)
-                                              safe->handleContextMenuResult (result);
-                                      });
-}
-
 void ScrubField::handleContextMenuResult (int result)
 {
-    namespace item = modulation_menu;
-
-    if (result >= item::firstSource && result < item::firstSource + sourceNames.size())
+    switch (hooks.handleContextMenuResult (result, *this))
     {
-        callCopy (sourcePicked, result - (item::firstSource - 1));
-        return;
-    }
-
-    switch (result)
-    {
-        case item::midiLearn:
-            callCopy (midiLearn);
-            break;
-
-        case item::resetToDefault:
-            setValueAsGesture (*this, getDoubleClickReturnValue());
-            break;
-
-        case item::copyValue:
-            juce::SystemClipboard::copyTextToClipboard (juce::String (getValue()));
-            break;
-
-        case item::pasteValue:
+        case ModulationHooks::MenuOutcome::pasteValue:
             if (const auto parsed = parseValueText (juce::SystemClipboard::getTextFromClipboard(), getMinimum(), getMaximum()); parsed.ok)
                 setValueAsGesture (*this, parsed.value);
             break;
 
-        case item::enterValue:
+        case ModulationHooks::MenuOutcome::enterValue:
             enterEditMode();
             break;
 
-        case item::revealInMatrix:
-            callCopy (revealInMatrix);
-            break;
-
-        case item::removeModulation:
-            callCopy (removeModulation);
-            break;
-
-        default:
+        case ModulationHooks::MenuOutcome::sourcePicked:
+        case ModulationHooks::MenuOutcome::modulationRemoved:
+        case ModulationHooks::MenuOutcome::none:
             break;
     }
-}
-
-//==============================================================================
-bool ScrubField::isInterestedInDragSource (const SourceDetails& details)
-{
-    const auto source = sourceIndexForDescription (details.description);
-    return modulatable && source >= 1 && source <= 7;
-}
-
-void ScrubField::itemDragEnter (const SourceDetails&)
-{
-    dragHover = true;
-    repaint();
-}
-
-void ScrubField::itemDragExit (const SourceDetails&)
-{
-    dragHover = false;
-    repaint();
-}
-
-void ScrubField::itemDropped (const SourceDetails& details)
-{
-    dragHover = false;
-    const auto source = sourceIndexForDescription (details.description);
-
-    if (dropped != nullptr && source >= 1 && source <= 7)
-    {
-        const SafePointer<ScrubField> safe (this);
-        callCopy (dropped, source);
-
-        if (safe == nullptr)
-            return;
-
-        juce::MessageManager::callAsync ([safe]
-        {
-            if (safe != nullptr)
-                safe->showContextMenu();
-        });
-    }
-
-    repaint();
 }
 } // namespace wicker::widgets

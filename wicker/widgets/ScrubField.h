@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wicker/widgets/InlineValueEditor.h"
+#include "wicker/widgets/RoutableSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,8 +13,7 @@ namespace wicker::widgets
 {
 // The routable drag-to-scrub numeric field: vertical velocity drag, optional caption and unit,
 // inline entry on double-click, and a modulation badge in place of the knob's rings.
-class ScrubField : public juce::Slider,
-                   public juce::DragAndDropTarget
+class ScrubField : public RoutableSlider
 {
 public:
     enum class Layout : int
@@ -27,8 +27,6 @@ public:
     ScrubField (Layout layout, bool showPlusSign);
     ~ScrubField() override;
 
-    void attach (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId);
-
     void setLabel (const juce::String& text);
     void setAccessibleTitle (const juce::String& text);
     void setUnit (const juce::String& text);
@@ -38,19 +36,10 @@ public:
 
     void setModulatable (bool on);
     void setMidiLearnActive (bool on);
-    void setRoutingHighlight (bool on, juce::Colour colour);
-    void setModulationSummary (std::function<juce::String()> summary, std::function<void()> onRemove);
-    void setDepthAccessors (std::function<float()> get, std::function<void()> begin,
-                            std::function<void (float)> set, std::function<void()> end);
-    void setModulationColourProvider (std::function<juce::Colour()> provider);
-    void setSourceMenu (juce::StringArray names, std::function<void (int)> onPick);
-    void setOnMidiLearn (std::function<void()> callback);
-    void setOnRevealInMatrix (std::function<void()> callback);
     void setOnSourceDropped (std::function<void (int)> callback);
 
     int getDecimals() const noexcept { return decimals; }
     bool isEditing() const noexcept { return editing; }
-    bool isDragHovering() const noexcept { return dragHover; }
     bool hasRoutingHighlight() const noexcept { return routingHighlight; }
     float getPulsePhase() const noexcept { return pulsePhase; }
     juce::TextEditor* getInlineEditor() const noexcept { return inlineEditor.get(); }
@@ -74,9 +63,7 @@ public:
     // Where a badge with this text goes inside area, and in which form.
     static Badge badgeLayout (juce::Rectangle<int> area, const juce::String& text);
 
-    // The context menu as it would open now, and what a chosen item does.
-    juce::PopupMenu buildContextMenu();
-    void handleContextMenuResult (int result);
+    void handleContextMenuResult (int result) override;
 
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
@@ -89,10 +76,6 @@ public:
     void focusLost (FocusChangeType) override;
     void resized() override;
 
-    bool isInterestedInDragSource (const SourceDetails& details) override;
-    void itemDragEnter (const SourceDetails& details) override;
-    void itemDragExit (const SourceDetails& details) override;
-    void itemDropped (const SourceDetails& details) override;
 
     class PulseTimer : public juce::Timer
     {
@@ -105,8 +88,8 @@ public:
     };
 
 private:
+    void modulationInfoChanged() override;
     void enterEditMode();
-    void showContextMenu();
     void refreshTooltip();
     void refreshTitle();
     void setSensitivityFrom (const juce::ModifierKeys& mods);
@@ -118,31 +101,13 @@ private:
     bool hovered = false;
     bool dragging = false;
     bool editing = false;
-    bool midiLearnActive = false;
-    bool modulatable = false;
-    bool dragHover = false;
-    bool routingHighlight = false;
-    juce::Colour highlightColour { 0x00000000 };
     int decimals = 2;
     float pulsePhase = 0.0f;
     juce::String label, accessibleTitle, unit, baseTooltip;
     std::function<juce::String (double)> formatter;
     juce::Rectangle<int> badgeBounds;
     std::unique_ptr<juce::TextEditor> inlineEditor;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
-    std::function<void (int)> dropped;
-    juce::StringArray sourceNames;
-    std::function<void (int)> sourcePicked;
-    std::function<juce::String()> summary;
-    std::function<void()> removeModulation;
-    std::function<float()> depthGet;
-    std::function<void()> depthBegin;
-    std::function<void (float)> depthSet;
-    std::function<void()> depthEnd;
-    std::function<juce::Colour()> modulationColour;
-    std::function<void()> midiLearn;
-    std::function<void()> revealInMatrix;
 
     PulseTimer pulseTimer { *this };
 
