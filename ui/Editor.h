@@ -1,6 +1,16 @@
 #pragma once
 
+#include "processor/Catalogue.h"
+#include "ui/EditorActions.h"
+#include "ui/Header.h"
+#include "ui/LearningCatalogue.h"
 #include "ui/LookAndFeel.h"
+#include "ui/MainPage.h"
+#include "ui/StatusFooter.h"
+#include "ui/matrix/RoutingRegistry.h"
+#include "ui/views/BrowseView.h"
+#include "ui/views/WorkspaceHost.h"
+#include "ui/widgets/HelpPanel.h"
 #include "ui/widgets/SettingsPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,15 +26,78 @@ namespace lantern::ui
 // Always returns an object; a missing file starts empty.
 std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix);
 
-// The plug-in window: a fixed 1332 x 926 design. It is also the drag-and-drop container that
-// encloses every source chip.
+// The four display scales, smallest first.
+constexpr float displayScales[] = { 0.75f, 1.0f, 1.25f, 1.5f };
+
+// The nearest display scale; a value exactly between two takes the smaller one.
+float snapDisplayScale (float scale);
+// The editor's size at a display scale (snapped first), halves rounded to the even neighbour.
+juce::Point<int> snappedEditorSize (float scale);
+// The display scale a window size stands for: the mean of both ratios to the design, snapped.
+float scaleForSize (int width, int height);
+// True when the variable holds "1", "true", "yes" or "on" in any case, blanks around ignored.
+bool envFlagEnabled (const char* name);
+
+// Counts the matrix slots with a source and at least one target with a destination and a depth
+// above 0.001 in magnitude.
+int countActiveRoutes (LanternAudioProcessor& processor);
+// Pushes the live modulation of the matrix and the macros onto every registered knob.
+void refreshModulationRings (LanternAudioProcessor& processor);
+
+// The plug-in window: one fixed 1332 x 926 design drawn at 0.75, 1.0, 1.25 or 1.5 times its size
+// through a single transform, so no child is laid out again when the scale changes. It owns every
+// part of the interface, wires their callbacks, polls the processor at 20 Hz (the processor never
+// calls the editor) and is the drag-and-drop container that encloses every source chip.
 class Editor : public juce::AudioProcessorEditor,
                public juce::DragAndDropContainer,
-               private juce::DarkModeSettingListener
+               private juce::DarkModeSettingListener,
+               private juce::Timer
 {
 public:
     static constexpr int designWidth = 1332;
     static constexpr int designHeight = 926;
+
+    enum class Overlay : int
+    {
+        none = 0,
+        browse = 1,
+        settings = 2,
+        help = 3
+    };
+
+    // The guided tutorial's layer over the whole design surface: dims it, frames the control to
+    // use and shows a callout. Only the callout takes clicks, so the user can still drag a source
+    // chip onto the framed control.
+    class CoachOverlay : public juce::Component
+    {
+    public:
+        CoachOverlay();
+        ~CoachOverlay() override;
+
+        std::function<void()> onCancel;
+        std::function<void()> onAssign;
+
+        void showStep (const juce::String& text, juce::Rectangle<int> targetBounds, bool withAssign);
+        juce::Rectangle<int> calloutBounds() const;
+
+        const juce::String& getMessage() const noexcept { return message; }
+        juce::Rectangle<int> getTarget() const noexcept { return target; }
+        bool isAssignShown() const noexcept { return showAssign; }
+        wicker::widgets::CommandButton& getCancelButton() noexcept { return cancelButton; }
+        wicker::widgets::CommandButton& getAssignButton() noexcept { return assignButton; }
+
+        bool hitTest (int x, int y) override;
+        void paint (juce::Graphics& g) override;
+        bool keyPressed (const juce::KeyPress& key) override;
+        void resized() override;
+
+    private:
+        wicker::widgets::CommandButton cancelButton { "Cancel", 0 };
+        wicker::widgets::CommandButton assignButton { "Assign for me", 1 };
+        juce::String message;
+        juce::Rectangle<int> target;
+        bool showAssign = false;
+    };
 
     explicit Editor (LanternAudioProcessor& processor);
     ~Editor() override;
@@ -46,18 +119,132 @@ public:
     // Derives the colours of stock components and section frames again from the palette.
     void reapplyThemeColours();
 
+    // "light" or "dark"; anything else is stored as "auto" and follows the operating system.
+    void setAppearanceMode (const juce::String& mode);
+
+    void setDisplayScale (float scale);
+    float getDisplayScale() const noexcept { return displayScale; }
+    void setTooltipsShown (bool shouldShow);
+    bool areTooltipsShown() const noexcept { return showTooltips; }
+    juce::TooltipWindow* getTooltipLayer() const noexcept { return tooltipLayer.get(); }
+    bool isDebugGridVisible() const noexcept { return debugGridVisible; }
+
+    void setActivePage (MainPage page);
+    MainPage getActivePage() const noexcept { return activePage; }
+    void showOverlay (Overlay type);
+    void closeOverlays();
+    Overlay getOverlay() const noexcept { return overlay; }
+
+    // Ends a running tutorial; with restoreFocus the component that held the focus when it began
+    // takes it back.
+    void endTutorial (bool restoreFocus);
+    bool isTutorialRunning() const noexcept { return tutorialId.isNotEmpty(); }
+    // Only "modulate-filter-cutoff" exists; a full matrix refuses it with a warning.
+    void startTutorial (const juce::String& id);
+    void refreshTutorialCoachBounds();
+    int getTutorialStep() const noexcept { return tutorialStep; }
+    CoachOverlay* getCoachOverlay() const noexcept { return coachOverlay.get(); }
+
+    // Pushes the preset position and the name, with " *" while unsaved, to the header.
+    void refreshPresetName();
+    // Moves to the factory preset at that 1-based catalogue position, clamped, and loads it.
+    void selectPresetByIndex (int index);
+    void selectPresetIndexForResource (const juce::String& resourceName);
+    int getPresetIndex() const noexcept { return presetIndex; }
+    // The browser loaded a preset by its key: a factory file name or a user file path.
+    void recordLoadedPreset (const juce::String& key);
+
+    // The header's three menus. The build functions are what the show functions pop up, with the
+    // items' actions attached.
+    juce::PopupMenu buildSoundActionsMenu();
+    juce::PopupMenu buildCompareMenu();
+    juce::PopupMenu buildGlobalMenu();
+    void showSoundActionsMenu (juce::Component& anchor);
+    void showCompareMenu (juce::Component& anchor);
+    void showGlobalMenu();
+
+    // Asks first; loads the init preset only when confirmed and the editor still exists.
+    void confirmLoadInitPreset();
+    void loadInitPreset();
+    void saveCurrentPreset (bool saveAs);
+    void showSavePresetDialog (const juce::String& initialName, std::function<void (juce::String)> onSave);
+    void loadPresetFromFile();
+
+    EditorActions& getActions() noexcept { return actions; }
+
     juce::PropertiesFile* getSettingsFile() const noexcept { return settingsFile.get(); }
     widgets::SettingsPanel& getSettingsPanel() noexcept { return settingsPanel; }
+    widgets::HelpPanel& getHelpPanel() noexcept { return helpPanel; }
+    Header& getHeader() noexcept { return header; }
+    widgets::StatusFooter& getFooter() noexcept { return footer; }
+    views::WorkspaceHost* getWorkspaceHost() const noexcept { return workspaceHost.get(); }
+    views::BrowseView* getBrowseView() const noexcept { return browseView.get(); }
+    juce::Component& getRoot() noexcept { return root; }
+    const presets::Catalogue& getPresetCatalogue() const noexcept { return presetCatalogue; }
+
+    // The 20 Hz status poll.
+    void timerCallback() override;
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details) override;
 
 private:
+    // Lets the window take only the four snapped sizes; the edge opposite a dragged one stays put.
+    class SnapScaleConstrainer : public juce::ComponentBoundsConstrainer
+    {
+    public:
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                          const juce::Rectangle<int>& limits, bool stretchingTop, bool stretchingLeft,
+                          bool stretchingBottom, bool stretchingRight) override;
+    };
+
+    class TooltipLayer : public juce::TooltipWindow
+    {
+    public:
+        explicit TooltipLayer (juce::Component* parent);
+        void visibilityChanged() override;
+    };
+
+    class ScaleRestoreMessage;
+
     void darkModeSettingChanged() override;
+    void saveDisplayScale();
+    void storeSetting (const juce::String& key, const juce::var& value);
+    void stepDisplayScale (bool larger);
+    void refreshPageStates();
+    void assignTutorialRoute();
 
     LanternAudioProcessor& processor;
+    matrix::RoutingRegistry routingRegistry;
+    EditorActions actions;
     LookAndFeel lookAndFeel;
-    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    presets::Catalogue presetCatalogue;
+    learning::Catalogue learningCatalogue;
+    std::unique_ptr<TooltipLayer> tooltipLayer;
+    juce::Component root;
+    Header header;
+    widgets::StatusFooter footer;
     widgets::SettingsPanel settingsPanel;
+    widgets::HelpPanel helpPanel { learningCatalogue };
+    std::unique_ptr<views::WorkspaceHost> workspaceHost;
+    std::unique_ptr<views::BrowseView> browseView;
+    std::unique_ptr<CoachOverlay> coachOverlay;
+    MainPage activePage = MainPage::sound;
+    Overlay overlay = Overlay::none;
+    juce::WeakReference<juce::Component> helpFocusReturn;
+    juce::WeakReference<juce::Component> tutorialFocusReturn;
+    juce::String tutorialId;
+    int tutorialStep = 0;
+    int presetIndex = 1;
+    bool lastPresetDirty = false;
+    float displayScale = 1.0f;
+    bool showTooltips = true;
+    bool debugGridVisible = false;
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    SnapScaleConstrainer constrainer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

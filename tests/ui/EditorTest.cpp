@@ -26,7 +26,9 @@ TEST (Editor, TeachesTheWidgetsTheParametersTypedValueRules)
         const auto typed = wicker::widgets::parseValueText (juce::String::fromUTF8 (c.text), c.minimum, c.maximum);
         EXPECT_EQ (typed.ok, c.ok) << c.text;
         if (c.ok)
+        {
             EXPECT_NEAR (typed.value, c.expected, 1.0e-9) << c.text;
+        }
     }
 }
 

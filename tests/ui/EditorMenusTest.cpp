@@ -1,0 +1,181 @@
+#include "support/ProcessorHarness.h"
+#include "support/ScratchHome.h"
+#include "ui/Editor.h"
+
+namespace
+{
+using lantern::ui::Editor;
+using lantern::ui::MainPage;
+using Overlay = lantern::ui::Editor::Overlay;
+
+// Finds an item by its text, in submenus too.
+const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().text == text)
+            return &it.getItem();
+
+    return nullptr;
+}
+
+juce::StringArray topLevelTexts (const juce::PopupMenu& menu)
+{
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (it.getItem().isSeparator ? juce::String ("--") : it.getItem().text);
+    return texts;
+}
+
+void run (const juce::PopupMenu& menu, const juce::String& text)
+{
+    const auto* item = findItem (menu, text);
+    ASSERT_NE (item, nullptr) << text;
+    ASSERT_TRUE (item->action != nullptr) << text;
+    item->action();
+}
+
+class EditorMenus : public testing::Test
+{
+protected:
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    std::unique_ptr<Editor> editor = std::make_unique<Editor> (host.processor);
+};
+} // namespace
+
+TEST_F (EditorMenus, SoundActionsListTheirItemsInOrder)
+{
+    const auto menu = editor->buildSoundActionsMenu();
+    EXPECT_EQ (topLevelTexts (menu).joinIntoString ("|"),
+               "Browse presets|Load init preset...|Randomise|--|Save preset|Save preset as...|Load preset from file...|--|"
+               "Reveal user preset folder");
+
+    for (const auto* text : { "Oscillators", "Filter", "Drive", "Movement", "Full preset" })
+        EXPECT_NE (findItem (menu, text), nullptr) << text;
+}
+
+TEST_F (EditorMenus, CompareItemsAreEnabledRightAfterOpeningAndRecallRestores)
+{
+    auto menu = editor->buildCompareMenu();
+    for (const auto* text : { "Capture A", "Capture B", "Recall A", "Recall B", "25%", "50%", "75%" })
+    {
+        const auto* item = findItem (menu, text);
+        ASSERT_NE (item, nullptr) << text;
+        EXPECT_TRUE (item->isEnabled) << text;
+    }
+
+    const auto opened = host.processor.getValueTreeState().getParameter ("filterReso")->getValue();
+    host.setParameter ("filterReso", 0.9f);
+    run (menu, "Recall A");
+    EXPECT_FLOAT_EQ (host.processor.getValueTreeState().getParameter ("filterReso")->getValue(), opened);
+}
+
+TEST_F (EditorMenus, GlobalMenuOffersTheMatrixUnlessItShows)
+{
+    struct Case { MainPage page; Overlay overlay; const char* text; bool enabled; };
+    const Case cases[] = {
+        { MainPage::sound, Overlay::none, "Open matrix", true },
+        { MainPage::matrix, Overlay::none, "Matrix open", false },
+        { MainPage::matrix, Overlay::browse, "Open matrix", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        editor->setActivePage (c.page);
+        editor->showOverlay (c.overlay);
+        const auto menu = editor->buildGlobalMenu();
+        const auto* item = findItem (menu, c.text);
+        ASSERT_NE (item, nullptr) << c.text;
+        EXPECT_EQ (item->isEnabled, c.enabled) << c.text;
+    }
+
+    run (editor->buildGlobalMenu(), "Open matrix");
+    EXPECT_EQ (editor->getOverlay(), Overlay::none);
+    EXPECT_EQ (editor->getActivePage(), MainPage::matrix);
+
+    run (editor->buildGlobalMenu(), juce::String (juce::CharPointer_UTF8 ("Settings\xe2\x80\xa6")));
+    EXPECT_EQ (editor->getOverlay(), Overlay::settings);
+}
+
+TEST_F (EditorMenus, UndoAndRedoAreDisabledWithNothingToWalk)
+{
+    host.processor.getValueTreeState().copyState();
+    host.processor.getUndoManager().clearUndoHistory();
+    const auto menu = editor->buildGlobalMenu();
+    EXPECT_FALSE (findItem (menu, "Undo")->isEnabled);
+    EXPECT_FALSE (findItem (menu, "Redo")->isEnabled);
+}
+
+TEST_F (EditorMenus, PresetArrowsClampAtBothEnds)
+{
+    const auto count = editor->getPresetCatalogue().totalEntryCount();
+    ASSERT_GT (count, 1);
+
+    editor->selectPresetByIndex (1);
+    editor->selectPresetByIndex (0);
+    EXPECT_EQ (editor->getPresetIndex(), 1);
+
+    editor->selectPresetByIndex (count + 3);
+    EXPECT_EQ (editor->getPresetIndex(), count);
+    EXPECT_TRUE (host.processor.getPresetSource().startsWith ("factory:"));
+    EXPECT_EQ (editor->getHeader().presetNavigator.getPositionIndex(), count);
+}
+
+TEST_F (EditorMenus, LoadingTheInitPresetShowsItsPosition)
+{
+    editor->selectPresetByIndex (7);
+    editor->loadInitPreset();
+
+    const auto entries = editor->getPresetCatalogue().allEntries();
+    int expected = 0;
+    for (size_t i = 0; i < entries.size() && expected == 0; ++i)
+        if (entries[i]->xml == "init_clean.xml")
+            expected = (int) i + 1;
+
+    ASSERT_GT (expected, 0);
+    EXPECT_EQ (editor->getPresetIndex(), expected);
+    EXPECT_EQ (host.processor.getPresetSource(), "factory:init_clean.xml");
+}
+
+TEST_F (EditorMenus, SavingWithoutANameSavesUntitled)
+{
+    host.processor.setPresetIdentity ({}, {});
+    editor->saveCurrentPreset (false);
+
+    const auto folder = editor->getActions().userPresetFolder();
+    EXPECT_TRUE (folder.getChildFile ("untitled.xml").existsAsFile());
+}
+
+TEST_F (EditorMenus, ABrowserLoadIsRecordedAsUserOrFactoryPreset)
+{
+    const auto folder = home.settings().getSiblingFile ("presets");
+    folder.createDirectory();
+
+    // A user file without "displayName" is named after the file.
+    const auto unnamed = folder.getChildFile ("Night Drive.xml");
+    ASSERT_TRUE (unnamed.replaceWithText ("<PARAMS/>"));
+    editor->recordLoadedPreset (unnamed.getFullPathName());
+    EXPECT_EQ (host.processor.getPresetName(), "Night Drive");
+    EXPECT_EQ (host.processor.getPresetSource(), "user:" + unnamed.getFullPathName());
+
+    const auto named = folder.getChildFile ("a.xml");
+    ASSERT_TRUE (named.replaceWithText ("<PARAMS displayName=\"Glass Bells\"/>"));
+    editor->recordLoadedPreset (named.getFullPathName());
+    EXPECT_EQ (host.processor.getPresetName(), "Glass Bells");
+
+    const auto entries = editor->getPresetCatalogue().allEntries();
+    ASSERT_GE (entries.size(), 3u);
+    ASSERT_TRUE (editor->getBrowseView()->onPresetLoaded != nullptr);
+    editor->getBrowseView()->onPresetLoaded (entries[2]->xml);
+    EXPECT_EQ (host.processor.getPresetName(), entries[2]->displayName);
+    EXPECT_EQ (host.processor.getPresetSource(), "factory:" + entries[2]->xml);
+    EXPECT_EQ (editor->getPresetIndex(), 3);
+}
+
+TEST_F (EditorMenus, RenamingInTheNavigatorRenamesThePreset)
+{
+    ASSERT_TRUE (editor->getHeader().presetNavigator.onRename != nullptr);
+    editor->getHeader().presetNavigator.onRename ("Late Bloom");
+    EXPECT_EQ (host.processor.getPresetName(), "Late Bloom");
+    EXPECT_TRUE (editor->getHeader().presetNavigator.getPresetName().startsWith ("Late Bloom"));
+}

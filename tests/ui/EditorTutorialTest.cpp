@@ -1,0 +1,170 @@
+#include "support/ProcessorHarness.h"
+#include "support/ScratchHome.h"
+#include "processor/ChoiceLists.h"
+#include "ui/Editor.h"
+#include "ui/matrix/ModulationRoutes.h"
+#include "wicker/MessagePump.h"
+
+namespace
+{
+using lantern::ui::Editor;
+using lantern::ui::MainPage;
+using Overlay = lantern::ui::Editor::Overlay;
+
+const juce::KeyPress escape (juce::KeyPress::escapeKey);
+
+class EditorTutorial : public testing::Test
+{
+protected:
+    void setChoice (const juce::String& id, int index)
+    {
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (host.processor.getValueTreeState().getParameter (id));
+        ASSERT_NE (choice, nullptr) << id;
+        choice->setValueNotifyingHost (choice->convertTo0to1 ((float) index));
+    }
+
+    bool lfoRoutesCutoff()
+    {
+        return lantern::ui::findRouteSlot (host.processor, 5, modDestinationIndexFor ("filterCutoff")) > 0;
+    }
+
+    Editor::CoachOverlay& coach() { return *editor->getCoachOverlay(); }
+
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    std::unique_ptr<Editor> editor = std::make_unique<Editor> (host.processor);
+};
+} // namespace
+
+TEST_F (EditorTutorial, OnlyTheKnownTutorialStarts)
+{
+    editor->startTutorial ("modulate-osc-pitch");
+    EXPECT_FALSE (editor->isTutorialRunning());
+    EXPECT_FALSE (coach().isVisible());
+}
+
+TEST_F (EditorTutorial, StartingGoesToTheSoundPageAndPointsAtTheLfoChipFirst)
+{
+    editor->setActivePage (MainPage::matrix);
+    editor->showOverlay (Overlay::settings);
+
+    editor->getWorkspaceHost()->getMatrixPage().onShowMe();
+
+    ASSERT_TRUE (editor->isTutorialRunning());
+    EXPECT_EQ (editor->getActivePage(), MainPage::sound);
+    EXPECT_EQ (editor->getOverlay(), Overlay::none);
+    EXPECT_TRUE (coach().isVisible());
+    EXPECT_EQ (coach().getBounds(), juce::Rectangle<int> (0, 0, 1332, 926));
+    EXPECT_EQ (coach().getMessage(), "Start with LFO 1.");
+    EXPECT_FALSE (coach().isAssignShown());
+    EXPECT_FALSE (coach().getAssignButton().isVisible());
+
+    const auto chip = editor->getFooter().lfoSourceChipBounds() + editor->getFooter().getPosition();
+    EXPECT_EQ (coach().getTarget(), chip);
+
+    // 1200 ms later the callout moves on to the cutoff control and offers to do it.
+    EXPECT_TRUE (lantern::test::pumpUntil ([&] { return editor->getTutorialStep() == 2; }, 3000));
+    EXPECT_EQ (coach().getMessage(), "Drag LFO 1 onto Filter Cutoff.");
+    EXPECT_TRUE (coach().isAssignShown());
+
+    auto* workspace = editor->getWorkspaceHost();
+    EXPECT_EQ (coach().getTarget(), workspace->getCoachAnchorBounds() + workspace->getPosition());
+}
+
+TEST_F (EditorTutorial, MakingTheRouteEndsItWithinOneTick)
+{
+    editor->startTutorial ("modulate-filter-cutoff");
+    editor->timerCallback();
+    ASSERT_TRUE (editor->isTutorialRunning());
+
+    ASSERT_TRUE (lantern::ui::assignModulationRoute (host.processor, 5, modDestinationIndexFor ("filterCutoff")));
+    editor->timerCallback();
+    EXPECT_FALSE (editor->isTutorialRunning());
+    EXPECT_FALSE (coach().isVisible());
+}
+
+TEST_F (EditorTutorial, AssignForMeMakesTheRoute)
+{
+    editor->startTutorial ("modulate-filter-cutoff");
+    ASSERT_TRUE (coach().onAssign != nullptr);
+    coach().onAssign();
+
+    EXPECT_TRUE (lfoRoutesCutoff());
+    EXPECT_FALSE (editor->isTutorialRunning());
+}
+
+TEST_F (EditorTutorial, AFullMatrixRefusesToStart)
+{
+    for (int slot = 1; slot <= 8; ++slot)
+        setChoice ("mod" + juce::String (slot) + "Source", 1);
+
+    editor->startTutorial ("modulate-filter-cutoff");
+    EXPECT_FALSE (editor->isTutorialRunning());
+    EXPECT_FALSE (coach().isVisible());
+
+    // A slot already on LFO 1 with a free target leaves room.
+    setChoice ("mod8Source", 5);
+    editor->startTutorial ("modulate-filter-cutoff");
+    EXPECT_TRUE (editor->isTutorialRunning());
+}
+
+TEST_F (EditorTutorial, EscapeEndsTheTutorialBeforeClosingAnOverlay)
+{
+    editor->startTutorial ("modulate-filter-cutoff");
+    editor->showOverlay (Overlay::browse);
+
+    EXPECT_TRUE (editor->keyPressed (escape));
+    EXPECT_FALSE (editor->isTutorialRunning());
+    EXPECT_EQ (editor->getOverlay(), Overlay::browse);
+
+    EXPECT_TRUE (editor->keyPressed (escape));
+    EXPECT_EQ (editor->getOverlay(), Overlay::none);
+
+    // The overlay itself answers Escape while it has the focus.
+    editor->startTutorial ("modulate-filter-cutoff");
+    EXPECT_TRUE (coach().keyPressed (escape));
+    EXPECT_FALSE (editor->isTutorialRunning());
+
+    Editor::CoachOverlay unwired;
+    EXPECT_FALSE (unwired.keyPressed (escape));
+}
+
+TEST_F (EditorTutorial, LeavingTheSoundPageEndsIt)
+{
+    editor->startTutorial ("modulate-filter-cutoff");
+    editor->setActivePage (MainPage::perform);
+    EXPECT_FALSE (editor->isTutorialRunning());
+    EXPECT_FALSE (coach().isVisible());
+}
+
+TEST (CoachOverlay, CalloutSitsNextToItsTargetInsideTheMargins)
+{
+    Editor::CoachOverlay overlay;
+    overlay.setBounds (0, 0, 1332, 926);
+
+    struct Case { const char* name; juce::Rectangle<int> target; juce::Rectangle<int> callout; };
+    const Case cases[] = {
+        { "no target: centred", {}, { 516, 399, 300, 128 } },
+        { "low target: above", { 600, 850, 100, 44 }, { 500, 706, 300, 128 } },
+        { "high target: below", { 600, 120, 100, 44 }, { 500, 180, 300, 128 } },
+        { "left edge: clamped", { 0, 120, 40, 40 }, { 24, 176, 300, 128 } },
+        { "right edge: clamped", { 1300, 120, 30, 30 }, { 1008, 166, 300, 128 } },
+        { "bottom: clamped", { 600, 900, 100, 40 }, { 500, 756, 300, 128 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        overlay.showStep ("m", c.target, false);
+        EXPECT_EQ (overlay.calloutBounds(), c.callout) << c.name;
+    }
+
+    // Clicks outside the callout fall through to the controls below.
+    overlay.showStep ("m", { 600, 850, 100, 44 }, true);
+    EXPECT_FALSE (overlay.hitTest (650, 870));
+    EXPECT_TRUE (overlay.hitTest (510, 716));
+
+    // Buttons: assign first, then cancel, on the callout's bottom row.
+    const auto inner = overlay.calloutBounds().reduced (16);
+    EXPECT_EQ (overlay.getAssignButton().getBounds(), juce::Rectangle<int> (inner.getX(), inner.getBottom() - 44, 148, 44));
+    EXPECT_EQ (overlay.getCancelButton().getBounds(), juce::Rectangle<int> (inner.getX() + 156, inner.getBottom() - 44, 96, 44));
+}

@@ -1,0 +1,424 @@
+#include "support/ProcessorHarness.h"
+#include "support/ScratchHome.h"
+#include "ui/Editor.h"
+#include "wicker/MessagePump.h"
+
+#include <cstdlib>
+
+namespace
+{
+using lantern::ui::Editor;
+
+// Writes settings keys before an editor opens, as an earlier session would have left them.
+void writeSettings (const std::function<void (juce::PropertiesFile&)>& fill)
+{
+    auto file = lantern::ui::openSettingsFile ("Lantern", "settings");
+    fill (*file);
+    file->saveIfNeeded();
+}
+
+std::unique_ptr<juce::PropertiesFile> readSettings()
+{
+    return lantern::ui::openSettingsFile ("Lantern", "settings");
+}
+
+// Sets an environment variable for one scope and restores the earlier state.
+class ScopedEnv
+{
+public:
+    ScopedEnv (const char* n, const char* value) : name (n)
+    {
+        if (const auto* old = std::getenv (n))
+        {
+            hadValue = true;
+            oldValue = old;
+        }
+
+        if (value != nullptr)
+            setenv (n, value, 1);
+        else
+            unsetenv (n);
+    }
+
+    ~ScopedEnv()
+    {
+        if (hadValue)
+            setenv (name, oldValue.toRawUTF8(), 1);
+        else
+            unsetenv (name);
+    }
+
+private:
+    const char* name;
+    bool hadValue = false;
+    juce::String oldValue;
+};
+} // namespace
+
+TEST (EditorScale, SnapsToTheNearestScaleAndTiesGoToTheSmallerOne)
+{
+    struct Case { float input, expected; };
+    const Case cases[] = {
+        { 0.0f, 0.75f }, { 0.875f, 0.75f }, { 0.876f, 1.0f }, { 1.1f, 1.0f },
+        { 1.125f, 1.0f }, { 1.3f, 1.25f }, { 1.375f, 1.25f }, { 3.0f, 1.5f }, { -2.0f, 0.75f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (lantern::ui::snapDisplayScale (c.input), c.expected) << c.input;
+}
+
+TEST (EditorScale, SnappedSizesRoundHalvesToEven)
+{
+    struct Case { float scale; int width, height; };
+    const Case cases[] = {
+        { 0.75f, 999, 694 }, { 1.0f, 1332, 926 }, { 1.25f, 1665, 1158 }, { 1.5f, 1998, 1389 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto size = lantern::ui::snappedEditorSize (c.scale);
+        EXPECT_EQ (size.x, c.width) << c.scale;
+        EXPECT_EQ (size.y, c.height) << c.scale;
+        EXPECT_FLOAT_EQ (lantern::ui::scaleForSize (c.width, c.height), c.scale);
+    }
+}
+
+TEST (EditorScale, OpensAtTheSnappedSizeOfTheStoredScale)
+{
+    struct Case { const char* stored; int width, height; };
+    const Case cases[] = {
+        { "1.1", 1332, 926 }, { "0.875", 999, 694 }, { "3.0", 1998, 1389 },
+        { "1.25", 1665, 1158 }, { "large", 999, 694 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const lantern::test::ScratchHome home;
+        writeSettings ([&] (juce::PropertiesFile& f) { f.setValue ("displayScale", c.stored); });
+
+        lantern::test::ProcessorHarness host;
+        Editor editor (host.processor);
+        EXPECT_EQ (editor.getWidth(), c.width) << c.stored;
+        EXPECT_EQ (editor.getHeight(), c.height) << c.stored;
+        EXPECT_EQ (editor.getRoot().getBounds(), juce::Rectangle<int> (0, 0, 1332, 926));
+        EXPECT_EQ (editor.getRoot().getTransform(), juce::AffineTransform::scale (editor.getDisplayScale()));
+    }
+}
+
+TEST (EditorScale, SettingAScaleResizesAndIsRememberedAtOnce)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+
+    editor.setDisplayScale (1.3f);
+    EXPECT_FLOAT_EQ (editor.getDisplayScale(), 1.25f);
+    EXPECT_EQ (editor.getWidth(), 1665);
+    EXPECT_EQ (editor.getHeight(), 1158);
+    EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), 1.25);
+
+    // The layout never changes: every child keeps its design rectangle under the transform.
+    EXPECT_EQ (editor.getHeader().getBounds(), juce::Rectangle<int> (24, 24, 1284, 82));
+    EXPECT_EQ (editor.getFooter().getBounds(), juce::Rectangle<int> (24, 842, 1284, 60));
+    EXPECT_EQ (editor.getWorkspaceHost()->getBounds(), juce::Rectangle<int> (24, 110, 1284, 688));
+}
+
+TEST (EditorScale, DraggingAnEdgeJumpsBetweenSnappedSizesAndKeepsTheOppositeEdge)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+
+    const juce::Rectangle<int> previous (500, 300, 1332, 926);
+    const juce::Rectangle<int> limits (0, 0, 10000, 10000);
+
+    // Left edge dragged outwards by 200 px: the next size up, right edge fixed.
+    juce::Rectangle<int> bounds (300, 300, 1532, 926);
+    constrainer->checkBounds (bounds, previous, limits, false, true, false, false);
+    EXPECT_EQ (bounds.getWidth(), 1665);
+    EXPECT_EQ (bounds.getHeight(), 1158);
+    EXPECT_EQ (bounds.getRight(), previous.getRight());
+
+    // Top-left corner dragged inwards: the smallest size, bottom-right corner fixed.
+    bounds = { 700, 450, 1132, 776 };
+    constrainer->checkBounds (bounds, previous, limits, true, true, false, false);
+    EXPECT_EQ (bounds.getWidth(), 999);
+    EXPECT_EQ (bounds.getHeight(), 694);
+    EXPECT_EQ (bounds.getRight(), previous.getRight());
+    EXPECT_EQ (bounds.getBottom(), previous.getBottom());
+
+    // One side edge dragged a little: the same snapped size, and the window does not creep along
+    // the other axis.
+    bounds = { 500, 300, 1400, 926 };
+    constrainer->checkBounds (bounds, previous, limits, false, false, false, true);
+    EXPECT_EQ (bounds, previous);
+    bounds = { 500, 300, 1332, 990 };
+    constrainer->checkBounds (bounds, previous, limits, false, false, true, false);
+    EXPECT_EQ (bounds, previous);
+
+    // The corner resizer dragged a little: still the same snapped size, top-left fixed.
+    bounds = { 500, 300, 1400, 960 };
+    constrainer->checkBounds (bounds, previous, limits, false, false, true, true);
+    EXPECT_EQ (bounds, previous);
+}
+
+TEST (EditorScale, AHostForcingAnOddSizeGetsTheSnappedSizeBack)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+
+    editor.setBounds (0, 0, 1400, 900);
+    EXPECT_FLOAT_EQ (editor.getDisplayScale(), 1.0f);
+    EXPECT_TRUE (lantern::test::pumpUntil ([&] { return editor.getWidth() == 1332 && editor.getHeight() == 926; }, 2000));
+}
+
+TEST (EditorScale, AScaleRestoreArrivingAfterTheEditorIsGoneDoesNothing)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    {
+        Editor editor (host.processor);
+        editor.setBounds (0, 0, 1400, 900);
+    }
+    lantern::test::pumpMessages (50);
+    SUCCEED();
+}
+
+TEST (EditorKeys, ZoomKeysStepThroughTheScalesAndAreConsumedAtTheEnds)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+
+    struct Step { juce::KeyPress key; float expected; };
+    const Step steps[] = {
+        { juce::KeyPress ('=', ctrl, '='), 1.25f },
+        { juce::KeyPress ('=', ctrl | juce::ModifierKeys::shiftModifier, '+'), 1.5f },
+        { juce::KeyPress ('=', ctrl, '='), 1.5f },
+        { juce::KeyPress ('0', ctrl, '0'), 1.0f },
+        { juce::KeyPress ('-', ctrl, '-'), 0.75f },
+        { juce::KeyPress ('-', ctrl | juce::ModifierKeys::shiftModifier, '_'), 0.75f },
+    };
+
+    for (const auto& s : steps)
+    {
+        EXPECT_TRUE (editor.keyPressed (s.key)) << s.key.getTextDescription();
+        EXPECT_FLOAT_EQ (editor.getDisplayScale(), s.expected) << s.key.getTextDescription();
+        EXPECT_EQ (editor.getWidth(), lantern::ui::snappedEditorSize (s.expected).x);
+    }
+
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('=', {}, '=')));
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('q', ctrl, 'q')));
+}
+
+TEST (EditorKeys, UndoAndRedoGoThroughTheProcessorsHistory)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+    auto& state = host.processor.getValueTreeState();
+    state.copyState();
+    host.processor.getUndoManager().clearUndoHistory();
+
+    auto* reso = state.getParameter ("filterReso");
+    const auto before = reso->getValue();
+    host.setParameter ("filterReso", 0.66f);
+    state.copyState(); // the tree records parameter changes when it is flushed
+    const auto after = reso->getValue();
+    ASSERT_TRUE (host.processor.getUndoManager().canUndo());
+
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('z', ctrl, 'z')));
+    EXPECT_FLOAT_EQ (reso->getValue(), before);
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('Z', ctrl | juce::ModifierKeys::shiftModifier, 'Z')));
+    EXPECT_FLOAT_EQ (reso->getValue(), after);
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('z', ctrl, 'z')));
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('y', ctrl, 'y')));
+    EXPECT_FLOAT_EQ (reso->getValue(), after);
+
+    // Nothing left to redo: still consumed.
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('y', ctrl, 'y')));
+}
+
+TEST (EditorDebugGrid, FollowsTheEnvironmentAndTheShortcut)
+{
+    struct Case { const char* value; bool visible; };
+    const Case cases[] = {
+        { nullptr, false }, { "1", true }, { "  yes \t", true }, { "ON", true }, { "True", true },
+        { "2", false }, { "off", false }, { "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const lantern::test::ScratchHome home;
+        const ScopedEnv env ("LANTERN_DEBUG_GRID", c.value);
+        EXPECT_EQ (lantern::ui::envFlagEnabled ("LANTERN_DEBUG_GRID"), c.visible) << (c.value ? c.value : "(unset)");
+
+        lantern::test::ProcessorHarness host;
+        Editor editor (host.processor);
+        EXPECT_EQ (editor.isDebugGridVisible(), c.visible) << (c.value ? c.value : "(unset)");
+
+        const auto ctrlShift = juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier;
+        EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('G', ctrlShift, 'G')));
+        EXPECT_NE (editor.isDebugGridVisible(), c.visible);
+    }
+}
+
+TEST (EditorDebugGrid, DrawsOverTheChildrenOnlyWhileShown)
+{
+    const lantern::test::ScratchHome home;
+    const ScopedEnv env ("LANTERN_DEBUG_GRID", nullptr);
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+
+    // A cell's outline at the top-left of the grid area: (24, 162) is on the 2 px border.
+    const auto plain = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    editor.keyPressed (juce::KeyPress ('G', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 'G'));
+    const auto grid = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+
+    EXPECT_NE (plain.getPixelAt (25, 163), grid.getPixelAt (25, 163));
+    EXPECT_EQ (plain.getPixelAt (10, 10), grid.getPixelAt (10, 10));
+}
+
+TEST (EditorTooltips, SwitchingThemOffDeletesTheLayerAndOnMakesAFreshOne)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+
+    ASSERT_NE (editor.getTooltipLayer(), nullptr);
+    EXPECT_TRUE (readSettings()->getBoolValue ("showTooltips", false));
+
+    editor.setTooltipsShown (false);
+    EXPECT_EQ (editor.getTooltipLayer(), nullptr);
+    EXPECT_FALSE (readSettings()->getBoolValue ("showTooltips", true));
+
+    editor.setTooltipsShown (true);
+    auto* layer = editor.getTooltipLayer();
+    ASSERT_NE (layer, nullptr);
+    EXPECT_EQ (layer->getParentComponent(), &editor);
+    EXPECT_EQ (editor.getIndexOfChildComponent (layer), editor.getNumChildComponents() - 1);
+}
+
+TEST (EditorTooltips, AStoredChoiceIsReadAtConstruction)
+{
+    const lantern::test::ScratchHome home;
+    writeSettings ([] (juce::PropertiesFile& f) { f.setValue ("showTooltips", false); });
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+    EXPECT_FALSE (editor.areTooltipsShown());
+    EXPECT_EQ (editor.getTooltipLayer(), nullptr);
+}
+
+TEST (EditorLifecycle, SurvivesBeingCreatedAndDestroyedRepeatedly)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+
+    for (int i = 0; i < 6; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (host.processor.createEditor());
+        ASSERT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
+        editor->setBounds (0, 0, 1400, 900);
+        dynamic_cast<Editor*> (editor.get())->timerCallback();
+        host.process (256);
+        editor.reset();
+        lantern::test::pumpMessages (5);
+    }
+
+    // The registry the editor registered is gone with it; the fallback is current again.
+    EXPECT_TRUE (lantern::ui::matrix::RoutingRegistry::current().knobs.empty());
+}
+
+TEST (EditorSettings, AFreshUserGetsAFileWithTooltipsAndPage)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    {
+        Editor editor (host.processor);
+    }
+
+    const auto file = home.settings().getChildFile ("Lantern.settings");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto settings = readSettings();
+    EXPECT_TRUE (settings->containsKey ("showTooltips"));
+    EXPECT_TRUE (settings->containsKey ("activePage"));
+}
+
+TEST (EditorSettings, AppearanceIsStoredAtOnceAndUnknownModesBecomeAuto)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+
+    struct Case { const char* mode; const char* stored; };
+    const Case cases[] = { { "light", "light" }, { "dark", "dark" }, { "sepia", "auto" }, { "Light", "auto" }, { "", "auto" } };
+
+    for (const auto& c : cases)
+    {
+        editor.setAppearanceMode (c.mode);
+        EXPECT_EQ (editor.appearanceMode, c.stored) << c.mode;
+        EXPECT_EQ (readSettings()->getValue ("appearanceMode"), c.stored) << c.mode;
+    }
+}
+
+TEST (EditorSettings, KeysWrittenByAnotherHolderOfTheFileSurviveTheEditorsSaves)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+
+    // The browser keeps its own object on the same file and writes a favourite after the editor
+    // opened.
+    auto browserSettings = lantern::ui::openSettingsFile ("Lantern", "settings");
+    browserSettings->setValue ("fav_init_clean.xml", "1");
+    browserSettings->saveIfNeeded();
+
+    editor.setActivePage (lantern::ui::MainPage::effects);
+    editor.setDisplayScale (1.25f);
+    editor.setTooltipsShown (false);
+
+    const auto settings = readSettings();
+    EXPECT_EQ (settings->getValue ("fav_init_clean.xml"), "1");
+    EXPECT_EQ (settings->getIntValue ("activePage"), 3);
+    EXPECT_DOUBLE_EQ (settings->getDoubleValue ("displayScale"), 1.25);
+    EXPECT_FALSE (settings->getBoolValue ("showTooltips", true));
+}
+
+TEST (EditorSettings, WithASettingsHomeNothingIsWrittenToTheUsersOwnFolders)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    {
+        Editor editor (host.processor);
+        editor.setDisplayScale (0.75f);
+    }
+
+    // HOME is the scratch folder too: the only file written anywhere under it is the one named by
+    // WICKER_SETTINGS_HOME.
+    const auto written = home.settings().getParentDirectory().findChildFiles (juce::File::findFiles, true, "*.settings");
+    ASSERT_EQ (written.size(), 1);
+    EXPECT_EQ (written[0], home.settings().getChildFile ("Lantern.settings"));
+}
+
+TEST (EditorSettings, TheSettingsPanelsThemeChoiceStoresOnlyKnownThemes)
+{
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+    auto& choose = editor.getSettingsPanel().onThemeChanged;
+    ASSERT_TRUE (choose != nullptr);
+
+    struct Case { const char* picked; const char* stored; };
+    const Case cases[] = { { "candyShell", "candyShell" }, { "untitled", "untitled" }, { "neon", "dark" }, { "sorrelBox", "sorrelBox" } };
+
+    for (const auto& c : cases)
+    {
+        choose (c.picked);
+        EXPECT_EQ (readSettings()->getValue ("themeName"), c.stored) << c.picked;
+    }
+}

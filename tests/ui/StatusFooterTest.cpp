@@ -1,0 +1,157 @@
+#include "support/ProcessorHarness.h"
+#include "ui/StatusFooter.h"
+#include "ui/theme/Palette.h"
+#include "wicker/MessagePump.h"
+
+namespace
+{
+using lantern::ui::MainPage;
+using lantern::ui::widgets::StatusFooter;
+
+class StatusFooterTest : public testing::Test
+{
+protected:
+    StatusFooterTest() { footer.setBounds (0, 0, 1284, 60); }
+
+    lantern::test::ProcessorHarness host;
+    StatusFooter footer { host.processor.getValueTreeState() };
+};
+
+juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+} // namespace
+
+TEST_F (StatusFooterTest, AudioStatusShowsRateAndWholeCpuPercent)
+{
+    struct Case { double rate; float cpu; const char* text; bool warn; };
+    const Case cases[] = {
+        { 44100.0, 3.0f, "On \xc2\xb7 44.1 kHz \xc2\xb7 CPU 3%", false },
+        { 48000.0, 12.4f, "On \xc2\xb7 48 kHz \xc2\xb7 CPU 12%", false },
+        { 96000.0, 69.9f, "On \xc2\xb7 96 kHz \xc2\xb7 CPU 70%", false },
+        { 88200.0, 70.0f, "On \xc2\xb7 88.2 kHz \xc2\xb7 CPU 70%", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        footer.setSampleRate (c.rate);
+        footer.setCpuLoad (c.cpu);
+        EXPECT_EQ (footer.getAudioStatusText(), utf8 (c.text)) << c.rate;
+        EXPECT_EQ (footer.getAudioStatusColour(), c.warn ? lantern::ui::palette::semanticWarn
+                                                         : lantern::ui::palette::textTertiary) << c.cpu;
+        EXPECT_EQ (footer.getAudioChip().getTitle(), "Audio status");
+        EXPECT_EQ (footer.getAudioChip().getHelpText(), utf8 (c.text));
+    }
+}
+
+TEST_F (StatusFooterTest, PageStatesRewriteTheButtonTexts)
+{
+    struct Case { int page; const char* idle; const char* active; };
+    const Case cases[] = {
+        { 0, "Sound workspace", "Sound workspace" },
+        { 1, "Set how patterns, arp, latch, and macros respond while playing - performance controls idle",
+             "Set how patterns, arp, latch, and macros respond while playing - performance controls active" },
+        { 2, "Write the sequence. Preview it here; enable Seq on Perform for playable triggering - pattern empty",
+             "Write the sequence. Preview it here; enable Seq on Perform for playable triggering - pattern programmed" },
+        { 3, "Effects workspace - effects empty", "Effects workspace - effects enabled" },
+        { 4, "Matrix workspace - matrix empty", "Matrix workspace - matrix has routes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& button = footer.getPageButton (c.page);
+        EXPECT_EQ (button.getTooltip(), c.idle) << c.page;
+        footer.setPageState (c.page, true);
+        EXPECT_TRUE (footer.getPageState (c.page));
+        EXPECT_TRUE (button.getActiveState());
+        EXPECT_EQ (button.getTooltip(), c.active) << c.page;
+        EXPECT_EQ (button.getHelpText(), c.active) << c.page;
+        footer.setPageState (c.page, false);
+        EXPECT_EQ (button.getTooltip(), c.idle) << c.page;
+    }
+
+    // Outside 0..4 nothing changes.
+    footer.setPageState (5, true);
+    footer.setPageState (-1, true);
+    for (int page = 0; page < 5; ++page)
+        EXPECT_FALSE (footer.getPageState (page));
+}
+
+TEST_F (StatusFooterTest, PageButtonsSelectAndReportEvenTheShownPage)
+{
+    std::vector<MainPage> selected;
+    footer.onPageSelected = [&] (MainPage page) { selected.push_back (page); };
+
+    footer.getPageButton (4).triggerClick();
+    footer.getPageButton (4).triggerClick();
+    lantern::test::pumpUntil ([&] { return selected.size() >= 2; }, 1000);
+
+    ASSERT_EQ (selected.size(), 2u);
+    EXPECT_EQ (selected[0], MainPage::matrix);
+    EXPECT_EQ (selected[1], MainPage::matrix);
+    EXPECT_EQ (footer.getActivePage(), 4);
+
+    for (int page = 0; page < 5; ++page)
+        EXPECT_EQ (footer.getPageButton (page).getToggleState(), page == 4) << page;
+}
+
+TEST_F (StatusFooterTest, HelpButtonNamesThePage)
+{
+    EXPECT_EQ (footer.getHelpButton().getTooltip(), "Help for Sound");
+
+    const char* names[] = { "Sound", "Perform", "Pattern", "Effects", "Matrix" };
+    for (int page = 0; page < 5; ++page)
+    {
+        footer.setHelpTooltip (page);
+        EXPECT_EQ (footer.getHelpButton().getTooltip(), juce::String ("Help for ") + names[page]);
+    }
+
+    footer.setHelpTooltip (9);
+    EXPECT_EQ (footer.getHelpButton().getTooltip(), "Help for Sound");
+
+    int helps = 0;
+    footer.onHelp = [&] { ++helps; };
+    footer.getHelpButton().triggerClick();
+    EXPECT_TRUE (lantern::test::pumpUntil ([&] { return helps == 1; }, 1000));
+}
+
+TEST_F (StatusFooterTest, SourceChipsCarryTheFiveFooterSources)
+{
+    struct Case { const char* id; const char* label; };
+    const Case cases[] = { { "lfo1", "LFO 1" }, { "velocity", "Velocity" }, { "key", "Key" },
+                           { "modwheel", "Wheel" }, { "aftertouch", "After" } };
+
+    int right = 550;
+    for (int i = 0; i < 5; ++i)
+    {
+        auto* chip = footer.getSourceChip (i);
+        ASSERT_NE (chip, nullptr);
+        EXPECT_EQ (chip->getSourceId(), cases[i].id);
+        EXPECT_EQ (chip->getLabel(), cases[i].label);
+        EXPECT_GE (chip->getX(), right);
+        EXPECT_EQ (chip->getY(), 8);
+        right = chip->getRight();
+    }
+
+    EXPECT_LE (right, 550 + 408);
+    EXPECT_EQ (footer.lfoSourceChipBounds(), footer.getSourceChip (0)->getBounds());
+    EXPECT_TRUE (footer.getSourceChip (2)->getTooltip().startsWith ("Keytrack. "));
+}
+
+TEST (StatusFooterLayout, SpareWidthIsSharedAndAShortBandStarvesTheLastChips)
+{
+    // Room to spare: 408 - (32 + 5 x 60) = 76, so 16 more for the first chip, 15 for the others.
+    auto bounds = StatusFooter::layoutSourceChips ({ 60, 60, 60, 60, 60 }, 550, 8, 408);
+    EXPECT_EQ (bounds[0], juce::Rectangle<int> (550, 8, 76, 44));
+    EXPECT_EQ (bounds[1], juce::Rectangle<int> (634, 8, 75, 44));
+    EXPECT_EQ (bounds[4].getRight(), 550 + 408);
+
+    // Wide texts: later chips shrink and the last ones get nothing.
+    bounds = StatusFooter::layoutSourceChips ({ 180, 180, 180, 180, 180 }, 550, 8, 408);
+    EXPECT_EQ (bounds[0].getWidth(), 180);
+    EXPECT_EQ (bounds[1].getWidth(), 180);
+    EXPECT_EQ (bounds[2].getWidth(), 408 - 360 - 16);
+    EXPECT_TRUE (bounds[3].isEmpty());
+    EXPECT_TRUE (bounds[4].isEmpty());
+
+    EXPECT_EQ (StatusFooter::sourceChipWidth ({}), 44);
+    EXPECT_GT (StatusFooter::sourceChipWidth ("A much longer source name"), 100);
+}

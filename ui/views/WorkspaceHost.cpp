@@ -1,0 +1,76 @@
+#include "ui/views/WorkspaceHost.h"
+
+#include "processor/LanternAudioProcessor.h"
+
+namespace lantern::ui::views
+{
+WorkspaceHost::WorkspaceHost (LanternAudioProcessor& processor)
+    : soundPage (std::make_unique<SingleCanvasView> (processor)),
+      performPage (processor),
+      patternPage (processor),
+      effectsPage (processor),
+      matrixPage (processor)
+{
+    addAndMakeVisible (*soundPage);
+    addAndMakeVisible (performPage);
+    addAndMakeVisible (patternPage);
+    addAndMakeVisible (effectsPage);
+    addAndMakeVisible (matrixPage);
+    updatePageVisibility();
+}
+
+WorkspaceHost::~WorkspaceHost() = default;
+
+juce::Component* WorkspaceHost::getPage (int page) const noexcept
+{
+    switch (page)
+    {
+        case 0: return soundPage.get();
+        case 1: return const_cast<widgets::MacrosSlideOut*> (&performPage);
+        case 2: return const_cast<widgets::PlayOverlay*> (&patternPage);
+        case 3: return const_cast<widgets::FxPage*> (&effectsPage);
+        case 4: return const_cast<widgets::MatrixPage*> (&matrixPage);
+        default: return nullptr;
+    }
+}
+
+void WorkspaceHost::setActivePage (int page)
+{
+    if (page == activePageIndex)
+        return;
+
+    activePageIndex = page;
+    updatePageVisibility();
+    focusActivePage();
+}
+
+void WorkspaceHost::focusActivePage()
+{
+    if (auto* page = getPage (activePageIndex))
+        page->grabKeyboardFocus();
+}
+
+void WorkspaceHost::updatePageVisibility()
+{
+    for (int i = 0; i < 5; ++i)
+        if (auto* page = getPage (i))
+            page->setVisible (i == activePageIndex);
+
+    repaint();
+}
+
+juce::Rectangle<int> WorkspaceHost::getCoachAnchorBounds() const
+{
+    if (soundPage == nullptr)
+        return {};
+
+    return getLocalArea (soundPage.get(), soundPage->getCoachAnchorBounds());
+}
+
+void WorkspaceHost::resized()
+{
+    for (int i = 0; i < 5; ++i)
+        if (auto* page = getPage (i))
+            page->setBounds (getLocalBounds());
+}
+} // namespace lantern::ui::views
