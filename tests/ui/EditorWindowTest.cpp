@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
+#include "ThemeStateGuard.h"
 #include "ui/Editor.h"
 #include "wicker/MessagePump.h"
 
@@ -93,6 +94,7 @@ TEST (EditorScale, OpensAtTheSnappedSizeOfTheStoredScale)
 
     for (const auto& c : cases)
     {
+        const lantern::test::ThemeStateGuard themeState;
         const lantern::test::ScratchHome home;
         writeSettings ([&] (juce::PropertiesFile& f) { f.setValue ("displayScale", c.stored); });
 
@@ -107,6 +109,7 @@ TEST (EditorScale, OpensAtTheSnappedSizeOfTheStoredScale)
 
 TEST (EditorScale, SettingAScaleResizesAndIsRememberedAtOnce)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor (host.processor);
@@ -125,6 +128,7 @@ TEST (EditorScale, SettingAScaleResizesAndIsRememberedAtOnce)
 
 TEST (EditorScale, DraggingAnEdgeJumpsBetweenSnappedSizesAndKeepsTheOppositeEdge)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor (host.processor);
@@ -166,6 +170,7 @@ TEST (EditorScale, DraggingAnEdgeJumpsBetweenSnappedSizesAndKeepsTheOppositeEdge
 
 TEST (EditorScale, AHostForcingAnOddSizeGetsTheSnappedSizeBack)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor (host.processor);
@@ -177,6 +182,7 @@ TEST (EditorScale, AHostForcingAnOddSizeGetsTheSnappedSizeBack)
 
 TEST (EditorScale, AScaleRestoreArrivingAfterTheEditorIsGoneDoesNothing)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     {
@@ -189,6 +195,7 @@ TEST (EditorScale, AScaleRestoreArrivingAfterTheEditorIsGoneDoesNothing)
 
 TEST (EditorKeys, ZoomKeysStepThroughTheScalesAndAreConsumedAtTheEnds)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor (host.processor);
@@ -217,6 +224,7 @@ TEST (EditorKeys, ZoomKeysStepThroughTheScalesAndAreConsumedAtTheEnds)
 
 TEST (EditorKeys, UndoAndRedoGoThroughTheProcessorsHistory)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor (host.processor);
@@ -254,6 +262,7 @@ TEST (EditorDebugGrid, FollowsTheEnvironmentAndTheShortcut)
 
     for (const auto& c : cases)
     {
+        const lantern::test::ThemeStateGuard themeState;
         const lantern::test::ScratchHome home;
         const ScopedEnv env ("LANTERN_DEBUG_GRID", c.value);
         EXPECT_EQ (lantern::ui::envFlagEnabled ("LANTERN_DEBUG_GRID"), c.visible) << (c.value ? c.value : "(unset)");
@@ -270,6 +279,7 @@ TEST (EditorDebugGrid, FollowsTheEnvironmentAndTheShortcut)
 
 TEST (EditorDebugGrid, DrawsOverTheChildrenOnlyWhileShown)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     const ScopedEnv env ("LANTERN_DEBUG_GRID", nullptr);
     lantern::test::ProcessorHarness host;
@@ -286,6 +296,7 @@ TEST (EditorDebugGrid, DrawsOverTheChildrenOnlyWhileShown)
 
 TEST (EditorTooltips, SwitchingThemOffDeletesTheLayerAndOnMakesAFreshOne)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor (host.processor);
@@ -306,6 +317,7 @@ TEST (EditorTooltips, SwitchingThemOffDeletesTheLayerAndOnMakesAFreshOne)
 
 TEST (EditorTooltips, AStoredChoiceIsReadAtConstruction)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     writeSettings ([] (juce::PropertiesFile& f) { f.setValue ("showTooltips", false); });
     lantern::test::ProcessorHarness host;
@@ -316,6 +328,7 @@ TEST (EditorTooltips, AStoredChoiceIsReadAtConstruction)
 
 TEST (EditorLifecycle, SurvivesBeingCreatedAndDestroyedRepeatedly)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
 
@@ -336,6 +349,7 @@ TEST (EditorLifecycle, SurvivesBeingCreatedAndDestroyedRepeatedly)
 
 TEST (EditorSettings, AFreshUserGetsAFileWithTooltipsAndPage)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     {
@@ -351,6 +365,7 @@ TEST (EditorSettings, AFreshUserGetsAFileWithTooltipsAndPage)
 
 TEST (EditorSettings, AppearanceIsStoredAtOnceAndUnknownModesBecomeAuto)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor (host.processor);
@@ -368,6 +383,7 @@ TEST (EditorSettings, AppearanceIsStoredAtOnceAndUnknownModesBecomeAuto)
 
 TEST (EditorSettings, KeysWrittenByAnotherHolderOfTheFileSurviveTheEditorsSaves)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor (host.processor);
@@ -391,6 +407,7 @@ TEST (EditorSettings, KeysWrittenByAnotherHolderOfTheFileSurviveTheEditorsSaves)
 
 TEST (EditorSettings, WithASettingsHomeNothingIsWrittenToTheUsersOwnFolders)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     {
@@ -407,6 +424,7 @@ TEST (EditorSettings, WithASettingsHomeNothingIsWrittenToTheUsersOwnFolders)
 
 TEST (EditorSettings, TheSettingsPanelsThemeChoiceStoresOnlyKnownThemes)
 {
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor (host.processor);

@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
+#include "ThemeStateGuard.h"
 #include "ui/Editor.h"
 
 #include <functional>
@@ -26,6 +27,7 @@ TEST (GalleryEditor, PaintsTheWholeEditor)
 
     for (const auto& sheet : sheets)
     {
+        const lantern::test::ThemeStateGuard themeState;
         const lantern::test::ScratchHome home;
         lantern::test::ProcessorHarness host;
         Editor editor (host.processor);

@@ -432,7 +432,9 @@ TEST_F (PresetBrowserViewTest, LeavingMidAuditionRestoresTheUserSound)
         EXPECT_FALSE (host.processor.isNoteHeld (36));
 
         if (view != nullptr)
+        {
             EXPECT_FALSE (view->getAudition().isTimerRunning());
+        }
     }
 }
 
