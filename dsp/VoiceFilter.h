@@ -170,6 +170,14 @@ private:
         return y;
     }
 
+    // Without resonance the feedback term is k times a saturated value: a zero whose sign is that
+    // of k times the value's sign, and the saturators keep the sign of any finite input. Passing the
+    // input through unsaturated then gives the same zero, bit for bit, without the tanh.
+    static float tanhUnlessScaledByZero (float k, float s) noexcept
+    {
+        return k == 0.0f && std::isfinite (s) ? s : std::tanh (s);
+    }
+
     float cascade (float u, FourPole& p) const noexcept
     {
         const auto G = coefficients.G;
@@ -190,14 +198,15 @@ private:
     float processLadder (float x) noexcept
     {
         const auto S = feedbackEstimate (ladder);
-        const auto u = (1.0f + 0.5f * ladderK) * x - ladderK * std::tanh (S);
+        const auto u = (1.0f + 0.5f * ladderK) * x - ladderK * tanhUnlessScaledByZero (ladderK, S);
         return cascade (u, ladder);
     }
 
     float processDiode (float x) noexcept
     {
         const auto S = feedbackEstimate (diode);
-        const auto n = S >= 0.0f ? std::tanh (S) : 0.85f * std::tanh (S / 0.85f);
+        const auto n = diodeK == 0.0f && std::isfinite (S) ? S
+                     : S >= 0.0f ? std::tanh (S) : 0.85f * std::tanh (S / 0.85f);
         const auto y4 = cascade (x - diodeK * n, diode);
         lowCutState += (y4 - lowCutState) * coefficients.lowCutCoefficient;
         return (y4 - 0.6f * lowCutState) * 0.95f;
@@ -205,7 +214,7 @@ private:
 
     float processState (float x) noexcept
     {
-        const auto u = x - stateK * std::tanh (state.s[3]);
+        const auto u = x - stateK * tanhUnlessScaledByZero (stateK, state.s[3]);
         return 0.85f * cascade (u, state);
     }
 
