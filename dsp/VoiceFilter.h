@@ -44,7 +44,20 @@ public:
         float getEffectiveCutoff() const noexcept { return cutoff; }
         float getG() const noexcept { return g; }
         float getLowCutCoefficient() const noexcept { return lowCutCoefficient; }
-        float getStageCoefficient (int stage) const noexcept { return stageCoefficients[stage]; }
+        float getStageCoefficient (int stage) const noexcept
+        {
+            refreshStages();
+            return stageCoefficients[stage];
+        }
+
+        // The phase stages cost six tangents and only the phase model reads them, so a cutoff or
+        // offset change only marks them stale; they are computed, from the same stored inputs, when
+        // next read.
+        void refreshStages() const noexcept
+        {
+            if (stagesStale)
+                updateStages();
+        }
 
         // The range every cutoff is clamped to: 20 Hz .. 0.45 times the rate. At rates below
         // 44.4 Hz the lower bound gives way, so the range never inverts and the prewarping tangent
@@ -57,7 +70,7 @@ public:
 
         float clampCutoff (float hz) const noexcept;
         void updateCutoff() noexcept;
-        void updateStages() noexcept;
+        void updateStages() const noexcept;
 
         double sampleRate = 44100.0;
         float cutoffHz = 20000.0f;
@@ -69,7 +82,8 @@ public:
         float G = 0.0f, G2 = 0.0f, G3 = 0.0f;
         float feedbackScale = 0.0f;
         float lowCutCoefficient = 0.0f;
-        float stageCoefficients[numPhaseStages] {};
+        mutable float stageCoefficients[numPhaseStages] {};
+        mutable bool stagesStale = false;
     };
 
     // A rate that is not positive counts as 44100 Hz.
@@ -110,6 +124,12 @@ public:
     float getResonance() const noexcept { return resonance; }
     float getCutoffHz() const noexcept { return coefficients.cutoffHz; }
     float getFeedbackGain (std::int32_t forModel) const noexcept;
+
+    // Whether the next sample runs the phase model, so that its stage coefficients are needed.
+    bool runsPhaseModel() const noexcept
+    {
+        return model == phaseModel || (fadeRemaining > 0 && previousModel == phaseModel);
+    }
 
     // True when any model's state is non-finite or beyond the limit, as a feedback loop with a gain
     // above 1 leaves it.
@@ -220,6 +240,7 @@ private:
 
     float processPhase (float x) noexcept
     {
+        coefficients.refreshStages();
         auto u = x - phaseK * feedback;
         for (int i = 0; i < numPhaseStages; ++i)
         {
