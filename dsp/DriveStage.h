@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace lantern::dsp
 {
@@ -152,19 +151,7 @@ private:
         if (std::abs (u - u1) < 0.001)
             return (float) (std::tanh (u) / a);
 
-        return (float) ((cachedLogCosh (u) - cachedLogCosh (u1)) / (a * (u - u1)));
-    }
-
-    // At a steady drive this sample's u1 is the last sample's u, so one of the two logarithms is
-    // usually the one computed a sample ago; an exact match of the argument gives the same value.
-    double cachedLogCosh (double v) const noexcept
-    {
-        if (v != lastLogCoshArgument)
-        {
-            lastLogCoshArgument = v;
-            lastLogCosh = logCosh (v);
-        }
-        return lastLogCosh;
+        return (float) ((logCosh (u) - logCosh (u1)) / (a * (u - u1)));
     }
 
     static double logCosh (double v) noexcept
@@ -212,8 +199,5 @@ private:
     std::int32_t fadeRemaining = 0;
     std::int32_t pendingMode = softShape;
     bool hasPending = false;
-    // NaN never matches, so the first call computes.
-    mutable double lastLogCoshArgument = std::numeric_limits<double>::quiet_NaN();
-    mutable double lastLogCosh = 0.0;
 };
 } // namespace lantern::dsp
