@@ -306,5 +306,7 @@ void MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
             left[n] = compat::approximatelyEqual (L, R) ? L : (L + R) * 0.70710683f;
         }
     }
+
+    reverb.noteBlockEnd();
 }
 } // namespace lantern::dsp

@@ -1282,6 +1282,15 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             const auto coefficientsBefore = std::make_pair (filterCoefficients[0].getCutoffHz(), filterCoefficients[0].getOctaveOffset());
             filterCoefficients[0].setCutoff (cutoff);
             filterCoefficients[0].setOctaveOffset (-phaseStereoValue);
+
+            // The phase stages are computed once here for every filter that shares a set, rather
+            // than in each filter's copy, and only while a filter runs the phase model.
+            auto runsPhaseModel = filters[0].runsPhaseModel() || filters[1].runsPhaseModel();
+            if (positionFadeRunning)
+                runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
+            if (runsPhaseModel)
+                filterCoefficients[0].refreshStages();
+
             if (phaseStereoValue == 0.0f)
             {
                 filterCoefficients[1] = filterCoefficients[0];
@@ -1290,6 +1299,8 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             {
                 filterCoefficients[1].setCutoff (cutoff);
                 filterCoefficients[1].setOctaveOffset (phaseStereoValue);
+                if (runsPhaseModel)
+                    filterCoefficients[1].refreshStages();
             }
 
             // Both sides move together unless the phase stereo offset moves alone, which the right

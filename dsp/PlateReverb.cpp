@@ -1,6 +1,7 @@
 #include "dsp/PlateReverb.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lantern::dsp
 {
@@ -113,6 +114,46 @@ void PlateReverb::reset() noexcept
     lfoPhase = 0.0f;
     feedIntoFirst = 0.0f;
     feedIntoSecond = 0.0f;
+    idle = true;
+}
+
+void PlateReverb::noteBlockEnd() noexcept
+{
+    if (! enabled && ! idle)
+        idle = holdsOnlyZeros();
+}
+
+bool PlateReverb::holdsOnlyZeros() const noexcept
+{
+    // Compared as bits, since a -0 could still reach the output's sign.
+    const auto isPositiveZero = [] (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        return bits == 0u;
+    };
+    const auto allPositiveZero = [&] (const std::vector<float>& ring) noexcept
+    {
+        return std::all_of (ring.begin(), ring.end(), isPositiveZero);
+    };
+
+    if (! (isPositiveZero (bandwidthState) && isPositiveZero (feedIntoFirst) && isPositiveZero (feedIntoSecond)))
+        return false;
+
+    for (const auto& branch : tank)
+    {
+        if (! isPositiveZero (branch.dampingState))
+            return false;
+        for (const auto& line : branch.lines)
+            if (! allPositiveZero (line.ring))
+                return false;
+    }
+
+    for (const auto& diffuser : inputDiffusers)
+        if (! allPositiveZero (diffuser.ring))
+            return false;
+
+    return allPositiveZero (predelayRing);
 }
 
 void PlateReverb::setPredelayMs (float ms) noexcept

@@ -91,10 +91,23 @@ public:
     // One stereo sample in place.
     void process (float& left, float& right) noexcept;
 
+    // Once per block: while switched off, finds out whether the tail has died to all zeros, after
+    // which process only advances the modulation phase until the reverb is switched on again.
+    void noteBlockEnd() noexcept;
+    bool isIdle() const noexcept { return idle; }
+
 private:
     static constexpr float twoPi = 6.283185307179586f;
 
     void updateTankCoefficients() noexcept;
+    bool holdsOnlyZeros() const noexcept;
+
+    void advanceLfo() noexcept
+    {
+        lfoPhase += twoPi / (float) sampleRate;
+        if (lfoPhase >= twoPi)
+            lfoPhase -= twoPi;
+    }
     float runBranch (TankBranch& branch, float input, float excursion) noexcept;
 
     double sampleRate = 44100.0;
@@ -123,6 +136,10 @@ private:
     // Output tap lengths at the running rate, left then right, in the order of their sum.
     std::array<std::int32_t, 7> leftTaps {};
     std::array<std::int32_t, 7> rightTaps {};
+
+    // Every line and state holds +0, as after reset. Fed silence, the tank then writes +0 wherever
+    // it writes, so its write positions no longer matter and only the LFO phase moves on.
+    bool idle = true;
 };
 
 inline float PlateReverb::runBranch (TankBranch& branch, float input, float excursion) noexcept
@@ -140,6 +157,13 @@ inline void PlateReverb::process (float& left, float& right) noexcept
     if (predelayRing.empty())
         return;
 
+    if (idle && ! enabled)
+    {
+        advanceLfo();
+        return;
+    }
+
+    idle = false;
     const auto l0 = left;
     const auto r0 = right;
 
@@ -158,9 +182,7 @@ inline void PlateReverb::process (float& left, float& right) noexcept
     for (auto& diffuser : inputDiffusers)
         e = diffuser.allpass (e);
 
-    lfoPhase += twoPi / (float) sampleRate;
-    if (lfoPhase >= twoPi)
-        lfoPhase -= twoPi;
+    advanceLfo();
 
     const auto sA = std::sin (lfoPhase);
     const auto sB = std::sin (lfoPhase + 2.094f);

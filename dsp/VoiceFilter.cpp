@@ -34,7 +34,7 @@ void VoiceFilter::Coefficients::setOctaveOffset (float octaves) noexcept
         return;
 
     octaveOffset = octaves;
-    updateStages();
+    stagesStale = true;
 }
 
 float VoiceFilter::Coefficients::getMinimumCutoff() const noexcept
@@ -59,14 +59,15 @@ void VoiceFilter::Coefficients::updateCutoff() noexcept
     G2 = (float) (Gd * Gd);
     G3 = (float) (Gd * Gd * Gd);
     feedbackScale = (float) (1.0 / (1.0 + gd));
-
-    updateStages();
+    stagesStale = true;
 }
 
 // Six stages spread geometrically over the two octaves around the shifted cutoff; each first-order
 // allpass (z^-1 - a)/(1 - a z^-1) has its 90 degree point where a = (1 - t)/(1 + t), t = tan(pi f / fs).
-void VoiceFilter::Coefficients::updateStages() noexcept
+void VoiceFilter::Coefficients::updateStages() const noexcept
 {
+    stagesStale = false;
+
     const auto shifted = (double) cutoff * std::exp2 ((double) octaveOffset);
     const auto lowest = shifted / 2.0;
     const auto highest = shifted * 2.0;

@@ -44,7 +44,20 @@ public:
         float getEffectiveCutoff() const noexcept { return cutoff; }
         float getG() const noexcept { return g; }
         float getLowCutCoefficient() const noexcept { return lowCutCoefficient; }
-        float getStageCoefficient (int stage) const noexcept { return stageCoefficients[stage]; }
+        float getStageCoefficient (int stage) const noexcept
+        {
+            refreshStages();
+            return stageCoefficients[stage];
+        }
+
+        // The phase stages cost six tangents and only the phase model reads them, so a cutoff or
+        // offset change only marks them stale; they are computed, from the same stored inputs, when
+        // next read.
+        void refreshStages() const noexcept
+        {
+            if (stagesStale)
+                updateStages();
+        }
 
         // The range every cutoff is clamped to: 20 Hz .. 0.45 times the rate. At rates below
         // 44.4 Hz the lower bound gives way, so the range never inverts and the prewarping tangent
@@ -57,7 +70,7 @@ public:
 
         float clampCutoff (float hz) const noexcept;
         void updateCutoff() noexcept;
-        void updateStages() noexcept;
+        void updateStages() const noexcept;
 
         double sampleRate = 44100.0;
         float cutoffHz = 20000.0f;
@@ -69,7 +82,8 @@ public:
         float G = 0.0f, G2 = 0.0f, G3 = 0.0f;
         float feedbackScale = 0.0f;
         float lowCutCoefficient = 0.0f;
-        float stageCoefficients[numPhaseStages] {};
+        mutable float stageCoefficients[numPhaseStages] {};
+        mutable bool stagesStale = false;
     };
 
     // A rate that is not positive counts as 44100 Hz.
@@ -110,6 +124,12 @@ public:
     float getResonance() const noexcept { return resonance; }
     float getCutoffHz() const noexcept { return coefficients.cutoffHz; }
     float getFeedbackGain (std::int32_t forModel) const noexcept;
+
+    // Whether the next sample runs the phase model, so that its stage coefficients are needed.
+    bool runsPhaseModel() const noexcept
+    {
+        return model == phaseModel || (fadeRemaining > 0 && previousModel == phaseModel);
+    }
 
     // True when any model's state is non-finite or beyond the limit, as a feedback loop with a gain
     // above 1 leaves it.
@@ -170,6 +190,14 @@ private:
         return y;
     }
 
+    // Without resonance the feedback term is k times a saturated value: a zero whose sign is that
+    // of k times the value's sign, and the saturators keep the sign of any finite input. Passing the
+    // input through unsaturated then gives the same zero, bit for bit, without the tanh.
+    static float tanhUnlessScaledByZero (float k, float s) noexcept
+    {
+        return k == 0.0f && std::isfinite (s) ? s : std::tanh (s);
+    }
+
     float cascade (float u, FourPole& p) const noexcept
     {
         const auto G = coefficients.G;
@@ -190,14 +218,15 @@ private:
     float processLadder (float x) noexcept
     {
         const auto S = feedbackEstimate (ladder);
-        const auto u = (1.0f + 0.5f * ladderK) * x - ladderK * std::tanh (S);
+        const auto u = (1.0f + 0.5f * ladderK) * x - ladderK * tanhUnlessScaledByZero (ladderK, S);
         return cascade (u, ladder);
     }
 
     float processDiode (float x) noexcept
     {
         const auto S = feedbackEstimate (diode);
-        const auto n = S >= 0.0f ? std::tanh (S) : 0.85f * std::tanh (S / 0.85f);
+        const auto n = diodeK == 0.0f && std::isfinite (S) ? S
+                     : S >= 0.0f ? std::tanh (S) : 0.85f * std::tanh (S / 0.85f);
         const auto y4 = cascade (x - diodeK * n, diode);
         lowCutState += (y4 - lowCutState) * coefficients.lowCutCoefficient;
         return (y4 - 0.6f * lowCutState) * 0.95f;
@@ -205,12 +234,13 @@ private:
 
     float processState (float x) noexcept
     {
-        const auto u = x - stateK * std::tanh (state.s[3]);
+        const auto u = x - stateK * tanhUnlessScaledByZero (stateK, state.s[3]);
         return 0.85f * cascade (u, state);
     }
 
     float processPhase (float x) noexcept
     {
+        coefficients.refreshStages();
         auto u = x - phaseK * feedback;
         for (int i = 0; i < numPhaseStages; ++i)
         {
