@@ -1,5 +1,7 @@
 #include "dsp/MasterFxChain.h"
 
+#include "dsp/DspUtilities.h"
+
 #include "compat/JuceCompat.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,26 +14,6 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-int nextPowerOfTwo (int minimum) noexcept
-{
-    int size = 1;
-    while (size < minimum)
-        size <<= 1;
-    return size;
-}
-
-// A non-finite parameter value is ignored rather than let into coefficients and lines.
-bool storeIfMoved (float& target, float value, float min, float max) noexcept
-{
-    if (! std::isfinite (value))
-        return false;
-
-    value = std::clamp (value, min, max);
-    if (std::abs (value - target) < 1.0e-6f)
-        return false;
-    target = value;
-    return true;
-}
 
 } // namespace
 

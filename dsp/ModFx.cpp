@@ -1,18 +1,9 @@
 #include "dsp/ModFx.h"
 
+#include "dsp/DspUtilities.h"
+
 namespace lantern::dsp
 {
-namespace
-{
-int nextPowerOfTwo (int minimum) noexcept
-{
-    int size = 1;
-    while (size < minimum)
-        size <<= 1;
-    return size;
-}
-} // namespace
-
 void ModFx::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/DspUtilities.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,19 +10,6 @@
 
 namespace lantern::dsp
 {
-// Clamps value into min..max and stores it only when it moved by at least epsilon, so that
-// coefficient updates follow real changes rather than smoother jitter. Returns true when stored.
-inline bool setIfChanged (float& target, float value, float min, float max, float epsilon) noexcept
-{
-    value = std::clamp (value, min, max);
-
-    if (std::abs (value - target) < epsilon)
-        return false;
-
-    target = value;
-    return true;
-}
-
 // The voice's modulation effect: chorus, flanger or phaser with its own sine LFO. The voice holds
 // a left and a right instance, the right one's LFO a quarter cycle ahead.
 class ModFx

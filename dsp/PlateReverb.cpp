@@ -1,5 +1,7 @@
 #include "dsp/PlateReverb.h"
 
+#include "dsp/DspUtilities.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,14 +22,6 @@ constexpr float tankAllpassCoefficient = -0.7f;
 constexpr int modulatedHeadroom = 32;
 constexpr int plainHeadroom = 4;
 
-int nextPowerOfTwo (int minimum) noexcept
-{
-    int size = 1;
-    while (size < minimum)
-        size <<= 1;
-    return size;
-}
-
 std::int32_t scaledLength (float scale, int n) noexcept
 {
     return std::max<std::int32_t> (1, (std::int32_t) std::round ((double) scale * n));
@@ -42,18 +36,6 @@ void allocate (PlateReverb::DelayLine& line, std::int32_t length, int headroom)
     line.writeIndex = 0;
 }
 
-// A non-finite setting is ignored: it would reach the tank through the coefficients.
-bool storeIfMoved (float& target, float value, float min, float max) noexcept
-{
-    if (! std::isfinite (value))
-        return false;
-
-    value = std::clamp (value, min, max);
-    if (std::abs (value - target) < 1.0e-6f)
-        return false;
-    target = value;
-    return true;
-}
 } // namespace
 
 void PlateReverb::prepare (double newSampleRate)

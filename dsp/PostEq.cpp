@@ -1,5 +1,7 @@
 #include "dsp/PostEq.h"
 
+#include "dsp/DspUtilities.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,15 +10,6 @@ namespace lantern::dsp
 namespace
 {
 constexpr double pi = 3.141592653589793;
-
-bool storeIfMoved (float& target, float value, float min, float max, float threshold) noexcept
-{
-    value = std::clamp (value, min, max);
-    if (std::abs (value - target) < threshold)
-        return false;
-    target = value;
-    return true;
-}
 
 void setNormalised (PostEq::Biquad& f, double b0, double b1, double b2, double a0, double a1, double a2) noexcept
 {
@@ -58,19 +51,19 @@ void PostEq::setEnabled (bool shouldBeEnabled) noexcept
 
 void PostEq::setTilt (float db) noexcept
 {
-    if (storeIfMoved (tiltDb, db, -12.0f, 12.0f, 0.001f))
+    if (setIfChanged (tiltDb, db, -12.0f, 12.0f, 0.001f))
         updateTilt();
 }
 
 void PostEq::setNotchFrequency (float hz) noexcept
 {
-    if (storeIfMoved (notchHz, hz, 50.0f, 12000.0f, 0.01f))
+    if (setIfChanged (notchHz, hz, 50.0f, 12000.0f, 0.01f))
         updateNotch();
 }
 
 void PostEq::setNotchDepth (float newDepth) noexcept
 {
-    if (storeIfMoved (notchDepth, newDepth, 0.0f, 1.0f, 0.001f))
+    if (setIfChanged (notchDepth, newDepth, 0.0f, 1.0f, 0.001f))
         updateNotch();
 }
 
