@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/SettingsFile.h"
+
 #include "processor/Catalogue.h"
 #include "ui/EditorActions.h"
 #include "ui/Header.h"
@@ -21,11 +23,6 @@ class LanternAudioProcessor;
 
 namespace lantern::ui
 {
-// The per-user settings file: "<applicationName>.<suffix>" in the folder named by
-// WICKER_SETTINGS_HOME when that is set, else at JUCE's default place for the application name.
-// Always returns an object; a missing file starts empty.
-std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix);
-
 // The four display scales, smallest first.
 constexpr float displayScales[] = { 0.75f, 1.0f, 1.25f, 1.5f };
 

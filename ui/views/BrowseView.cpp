@@ -1,7 +1,7 @@
 #include "ui/views/BrowseView.h"
 
 #include "processor/LanternAudioProcessor.h"
-#include "ui/Editor.h"
+#include "ui/SettingsFile.h"
 #include "ui/IconSet.h"
 #include "ui/StyledText.h"
 #include "ui/theme/Fonts.h"

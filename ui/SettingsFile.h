@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace lantern::ui
+{
+// The per-user settings file: "<applicationName>.<suffix>" in the folder named by
+// WICKER_SETTINGS_HOME when that is set, else at JUCE's default place for the application name.
+// Always returns an object; a missing file starts empty.
+std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix);
+} // namespace lantern::ui
