@@ -6,6 +6,7 @@
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/matrix/SourceAssignmentMenu.h"
 #include "ui/widgets/SourceChip.h"
+#include "wicker/MessagePump.h"
 #include "wicker/WidgetTestHost.h"
 
 namespace
@@ -184,7 +185,8 @@ TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhere
     auto cutoff = knob ("filterCutoff", "Cutoff");
     chip.mouseDown (wicker::widget_test::mouseAt (chip, { 20, 20 }, wicker::widget_test::left()));
     chip.mouseUp (wicker::widget_test::mouseAt (chip, { 20, 20 }));
-    wicker::widget_test::pump();
+    // The menu opens asynchronously; wait for it rather than for a fixed number of messages.
+    lantern::test::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 2000);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a click opens the menu";
     wicker::widget_test::pump();
     EXPECT_TRUE (log.events.empty()) << "a dismissed menu writes nothing";
