@@ -1,6 +1,7 @@
 #include "ui/RoutingTestSupport.h"
 #include "ui/widgets/MacroRow.h"
 #include "ui/widgets/MacroRowColumns.h"
+#include "wicker/MenuWatch.h"
 #include "wicker/MessagePump.h"
 #include "wicker/WidgetTestHost.h"
 
@@ -116,13 +117,10 @@ TEST_F (MacroTargetRowTest, ClickingATargetButtonOpensItsMenu)
 {
     MacroRow row (processor, 1);
     wicker::widget_test::ignoreXErrors();
-    juce::PopupMenu::dismissAllActiveMenus();
+    lantern::test::MenuWatch menus;
 
     row.getTargetButton (2).triggerClick();
-    // The click is delivered asynchronously; wait for the menu rather than for a fixed time.
-    lantern::test::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 2000);
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
-    lantern::test::pumpMessages (5);
+    EXPECT_TRUE (menus.waitForMenu()) << "the click opens a menu";
 
     EXPECT_EQ (row.getTargetButton (2).getTooltip(), "Macro target 3");
     EXPECT_EQ (row.getDepthBar (2).getTooltip(), "Macro target 3 depth");

@@ -2,6 +2,7 @@
 #include "ui/matrix/ModulationSources.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/RoutingRow.h"
+#include "wicker/MenuWatch.h"
 #include "wicker/MessagePump.h"
 #include "wicker/WidgetTestHost.h"
 
@@ -134,11 +135,10 @@ TEST_F (RoutingRowTest, ReturnOnTheSourceChipSelectsTheRowAndOpensTheSourceMenu)
     row.onSelect = [&selections] { ++selections; };
 
     wicker::widget_test::ignoreXErrors();
-    juce::PopupMenu::dismissAllActiveMenus();
+    lantern::test::MenuWatch menus;
     EXPECT_TRUE (row.getSourceChip().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (selections, 1);
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a menu was open";
-    lantern::test::pumpMessages (5);
+    EXPECT_EQ (menus.opened(), 1);
 }
 
 TEST_F (RoutingRowTest, DestinationModeAndCurveControlsWriteTheirOwnSlotParameters)

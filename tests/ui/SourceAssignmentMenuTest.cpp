@@ -6,6 +6,7 @@
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/matrix/SourceAssignmentMenu.h"
 #include "ui/widgets/SourceChip.h"
+#include "wicker/MenuWatch.h"
 #include "wicker/MessagePump.h"
 #include "wicker/WidgetTestHost.h"
 
@@ -172,7 +173,7 @@ TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhere
     // Opening the display loads Xlib, whose error handler the menus' windows need replaced.
     juce::Desktop::getInstance();
     wicker::widget_test::ignoreXErrors();
-    juce::PopupMenu::dismissAllActiveMenus();
+    lantern::test::MenuWatch menus;
 
     lantern::ui::widgets::SourceChip chip ("lfo1", "LFO 1");
     chip.setBounds (0, 0, 156, 44);
@@ -180,14 +181,13 @@ TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhere
 
     EXPECT_TRUE (chip.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     wicker::widget_test::pump();
-    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "no routable control, no menu";
+    EXPECT_EQ (menus.opened(), 0) << "no routable control, no menu";
 
     auto cutoff = knob ("filterCutoff", "Cutoff");
     chip.mouseDown (wicker::widget_test::mouseAt (chip, { 20, 20 }, wicker::widget_test::left()));
     chip.mouseUp (wicker::widget_test::mouseAt (chip, { 20, 20 }));
-    // The menu opens asynchronously; wait for it rather than for a fixed number of messages.
-    lantern::test::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 2000);
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "a click opens the menu";
+    EXPECT_TRUE (menus.waitForMenu()) << "a click opens the menu";
+    juce::PopupMenu::dismissAllActiveMenus();
     wicker::widget_test::pump();
     EXPECT_TRUE (log.events.empty()) << "a dismissed menu writes nothing";
 
@@ -197,7 +197,7 @@ TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhere
     chip.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
     wicker::widget_test::pump();
     EXPECT_EQ (activations, 1);
-    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_EQ (menus.opened(), 1);
 
     // A chip destroyed while its menu is open leaves nothing behind to act.
     {

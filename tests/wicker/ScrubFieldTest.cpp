@@ -1,3 +1,4 @@
+#include "MenuWatch.h"
 #include "WidgetTestHost.h"
 
 #include "wicker/typography/Typography.h"
@@ -326,6 +327,7 @@ TEST (ScrubField, DropTargetAcceptsOnlyTheSevenSourcesWhileModulatable)
 
     // The menu that a drop posts finds a field deleted meanwhile gone and does nothing.
     widget_test::ignoreXErrors();
+    lantern::test::MenuWatch menus;
     {
         auto doomed = std::make_unique<ScrubField> (ScrubField::Layout::valueOnly, false);
         doomed->setOnSourceDropped ([] (int) {});
@@ -333,7 +335,7 @@ TEST (ScrubField, DropTargetAcceptsOnlyTheSevenSourcesWhileModulatable)
     }
 
     pump();
-    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_EQ (menus.opened(), 0);
 
     field.itemDragEnter (sourceDetails ("lfo1"));
     EXPECT_TRUE (field.isDragHovering());
@@ -341,9 +343,7 @@ TEST (ScrubField, DropTargetAcceptsOnlyTheSevenSourcesWhileModulatable)
     EXPECT_FALSE (field.isDragHovering());
     EXPECT_EQ (drops, std::vector<int> { 5 });
 
-    pump();
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the drop opens the menu";
-    pump();
+    EXPECT_TRUE (menus.waitForMenu()) << "the drop opens the menu";
 }
 
 TEST (ScrubField, TurningModulatableOffClearsHighlightAndHover)
