@@ -318,11 +318,9 @@ Editor::Editor (LanternAudioProcessor& p)
     settingsPanel.onTooltipsChanged = [this] (bool shown) { setTooltipsShown (shown); };
     settingsPanel.onOpenPresetFolder = [this] { actions.revealUserPresetFolder(); };
     settingsPanel.onAppearanceChanged = [this] (juce::String mode) { setAppearanceMode (mode); };
-    settingsPanel.onThemeFileDropped = [this] (const juce::File& file)
-    {
-        if (file.existsAsFile())
-            importThemeJson (file.loadFileAsString());
-    };
+    settingsPanel.onImportTheme = [this] { chooseThemeJson(); };
+    settingsPanel.onOpenThemesFolder = [] { themesFolder (customThemeTemplateJson()).revealToUser(); };
+    settingsPanel.onThemeFileDropped = [this] (const juce::File& file) { importDroppedTheme (file); };
 
     settingsFile = openSettingsFile ("Lantern", "settings");
     displayScale = snapDisplayScale ((float) settingsFile->getDoubleValue ("displayScale", 1.0));
@@ -1195,6 +1193,26 @@ void Editor::loadPresetFromFile()
                                   if (editor->actions.loadUserPreset (fc.getResult()))
                                       editor->refreshPresetName();
                           });
+}
+
+void Editor::chooseThemeJson()
+{
+    const auto folder = themesFolder (customThemeTemplateJson());
+    auto chooser = std::make_shared<juce::FileChooser> ("Import Lantern theme", folder, "*.json", true, false, nullptr);
+    juce::Component::SafePointer<Editor> safe (this);
+
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe, chooser] (const juce::FileChooser& fc)
+                          {
+                              if (auto* editor = safe.getComponent())
+                                  editor->importDroppedTheme (fc.getResult());
+                          });
+}
+
+void Editor::importDroppedTheme (const juce::File& file)
+{
+    if (file.existsAsFile())
+        importThemeJson (file.loadFileAsString());
 }
 
 void Editor::recordLoadedPreset (const juce::String& key)

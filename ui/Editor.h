@@ -166,6 +166,9 @@ public:
     void saveCurrentPreset (bool saveAs);
     void showSavePresetDialog (const juce::String& initialName, std::function<void (juce::String)> onSave);
     void loadPresetFromFile();
+    // Lets the user pick a theme file in the themes folder (created with its template when new).
+    void chooseThemeJson();
+    void importDroppedTheme (const juce::File& file);
 
     EditorActions& getActions() noexcept { return actions; }
 

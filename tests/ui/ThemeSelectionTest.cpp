@@ -271,6 +271,22 @@ TEST_F (ThemeSelection, ImportingAWidgetThemePublishesIt)
     EXPECT_EQ (stored ("themeName"), "custom");
 }
 
+TEST_F (ThemeSelection, AThemeFileDroppedOnTheSettingsPanelIsImportedAndAMissingOneIgnored)
+{
+    auto& e = openEditor();
+    const juce::String json = R"({"name": "Dropped", "accent": {"primary": "#11aa44"}})";
+    const auto file = scratch.getChildFile ("dropped.json");
+    ASSERT_TRUE (file.replaceWithText (json));
+
+    e.getSettingsPanel().onThemeFileDropped (scratch.getChildFile ("gone.json"));
+    EXPECT_EQ (e.themeName, "dark");
+
+    e.getSettingsPanel().onThemeFileDropped (file);
+    EXPECT_EQ (messageBox().first, "");
+    EXPECT_EQ (palette::accentPrimary, juce::Colour (0xff11aa44));
+    EXPECT_EQ (stored ("themeJson"), json);
+}
+
 TEST (ThemeSelectionHelpers, DocumentsAreToldApartByTheirShape)
 {
     struct Case
