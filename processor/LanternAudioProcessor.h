@@ -123,6 +123,13 @@ public:
     juce::ChangeBroadcaster& getMacroBroadcaster() noexcept { return macroBroadcaster; }
     juce::ChangeBroadcaster& getPatternBroadcaster() noexcept { return patternBroadcaster; }
 
+    // Puts a stored parameter tree back as it is (an A/B snapshot), as an edit: it marks the preset dirty.
+    void recallParameterState (const juce::ValueTree& tree);
+    // True while a whole state is put in place (host state, preset, snapshot). Editor listeners that
+    // answer single edits with writes of their own (the oscillator edit link, the detune unit) leave
+    // such values as stored. Any thread.
+    bool isReplacingState() const noexcept { return replacingState.load (std::memory_order_relaxed); }
+
     //==============================================================================
     // Read by the editor without a lock; written on the thread noted.
     std::atomic<float> cpuLoadPercent { 0.0f };    // audio thread
@@ -202,6 +209,7 @@ private:
     std::array<std::atomic<bool>, 4> macroChanged {};
 
     bool stateLoadGuard = false;
+    std::atomic<bool> replacingState { false };
     std::atomic<bool> resetRequested { false };
     DirtyTracker dirtyTracker { *this };
 

@@ -192,9 +192,16 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
 void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
 {
     stateLoadGuard = true;
-    valueTreeState.replaceState (tree);
+    recallParameterState (tree);
     stateLoadGuard = false;
     undoManager.clearUndoHistory();
+}
+
+void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
+{
+    replacingState.store (true, std::memory_order_relaxed);
+    valueTreeState.replaceState (tree);
+    replacingState.store (false, std::memory_order_relaxed);
 }
 
 void LanternAudioProcessor::getStateInformation (juce::MemoryBlock& destination)

@@ -40,7 +40,7 @@ bool EditorActions::recallSnapshot (bool a)
         return false;
 
     // A fresh copy: the live tree must never share nodes with the stored snapshot.
-    processor.getValueTreeState().replaceState (snapshot.createCopy());
+    processor.recallParameterState (snapshot.createCopy());
     return true;
 }
 

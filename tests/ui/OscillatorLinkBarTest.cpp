@@ -241,6 +241,84 @@ TEST_F (LinkBar, FreeAndFollowMirrorNothing)
     }
 }
 
+TEST_F (LinkBar, ALoadedStateKeepsBothOscillatorsAndBothDetuneValuesAsStored)
+{
+    auto& processor = harness.processor;
+
+    // The stored state: the edit link on, yet the oscillators apart, in Hz with both detunes set.
+    const auto store = [this]
+    {
+        set ("detuneMode", 1.0f);
+        set ("osc2Detune", 12.0f);
+        set ("osc2DetuneHz", 5.0f);
+        set ("osc1Semitone", 0.0f);
+        set ("osc2Semitone", 7.0f);
+        set ("oscRelation", (float) editRelation);
+    };
+
+    const auto disturb = [this]
+    {
+        set ("oscRelation", (float) freeRelation);
+        set ("detuneMode", 0.0f);
+        set ("osc1Semitone", 3.0f);
+        set ("osc2Semitone", 3.0f);
+        set ("osc2Detune", -20.0f);
+        set ("osc2DetuneHz", -3.0f);
+    };
+
+    struct Loader
+    {
+        const char* name;
+        std::function<std::function<void()>()> capture; // returns what puts the captured state back
+    };
+
+    const Loader loaders[] = {
+        { "preset", [&processor]
+          {
+              std::shared_ptr<juce::XmlElement> document (processor.buildPresetState());
+              return std::function<void()> ([&processor, document] { processor.applyPresetState (*document); });
+          } },
+        { "host chunk", [&processor]
+          {
+              auto chunk = std::make_shared<juce::MemoryBlock>();
+              processor.getStateInformation (*chunk);
+              return std::function<void()> ([&processor, chunk] { processor.setStateInformation (chunk->getData(), (int) chunk->getSize()); });
+          } },
+        { "snapshot", [&processor]
+          {
+              const auto tree = processor.getValueTreeState().copyState();
+              return std::function<void()> ([&processor, tree] { processor.recallParameterState (tree.createCopy()); });
+          } },
+    };
+
+    for (const auto& loader : loaders)
+    {
+        SCOPED_TRACE (loader.name);
+        store();
+        const auto load = loader.capture();
+        disturb();
+
+        load();
+        pump();
+        pump();
+
+        EXPECT_EQ (plain ("oscRelation"), (float) editRelation);
+        EXPECT_EQ (plain ("detuneMode"), 1.0f);
+        EXPECT_EQ (plain ("osc1Semitone"), 0.0f);
+        EXPECT_EQ (plain ("osc2Semitone"), 7.0f);
+        EXPECT_NEAR (plain ("osc2Detune"), 12.0f, 1.0e-3f);
+        EXPECT_NEAR (plain ("osc2DetuneHz"), 5.0f, 1.0e-3f);
+        EXPECT_EQ (bar.getDetuneKnob().getValue(), plain ("osc2DetuneHz")) << "DETUNE is bound to Hz";
+    }
+
+    // After a load, edits by hand are linked and converted again.
+    set ("osc1Semitone", 5.0f);
+    pump();
+    EXPECT_EQ (plain ("osc2Semitone"), 5.0f);
+    set ("detuneMode", 0.0f);
+    EXPECT_NEAR (plain ("osc2Detune"), 1200.0f * std::log2 (445.0f / 440.0f), 0.05f);
+}
+
 TEST_F (LinkBar, LinkLineShowsWhileEditOrFollow)
 {
     const auto lineColourAt = [this] (int x)

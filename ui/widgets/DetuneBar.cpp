@@ -125,8 +125,11 @@ DetuneBar::DetuneBar (LanternAudioProcessor& p)
     detuneUnitChoice->getComboBox().setTooltip ("Detune unit");
     addAndMakeVisible (*detuneUnitChoice);
 
-    detuneModeListener = wicker::widgets::AsyncParamListener::forComponent (parameters, { "detuneMode" }, *this,
-                                                                             [] (DetuneBar& bar) { bar.syncDetuneBinding (true); });
+    // A loaded state brings both detune values as stored: only a unit switched by hand converts.
+    detuneModeListener = wicker::widgets::AsyncParamListener::forComponent (
+        parameters, { "detuneMode" }, *this,
+        [] (DetuneBar& bar) { bar.syncDetuneBinding (! wicker::widgets::AsyncParamListener::deliveringMarkedChange()); });
+    detuneModeListener->markChangesWhile ([&p = processor] { return p.isReplacingState(); });
     relationListener = wicker::widgets::AsyncParamListener::forComponent (parameters, { "oscRelation" }, *this,
                                                                           [] (DetuneBar& bar) { bar.repaint(); });
 
@@ -206,8 +209,14 @@ void DetuneBar::addOscSyncListeners()
         for (const auto* suffix : oscParameterSuffixes)
             linkedIds.add (juce::String (prefix) + suffix);
 
+    // A loaded state keeps both oscillators as stored, even where the link would have copied one.
     linkListener = wicker::widgets::AsyncParamListener::forComponentWithParameterId (
-        parameters, linkedIds, *this, [] (DetuneBar& bar, const juce::String& id) { bar.mirrorLinkedParameter (id); });
+        parameters, linkedIds, *this, [] (DetuneBar& bar, const juce::String& id)
+        {
+            if (! wicker::widgets::AsyncParamListener::deliveringMarkedChange())
+                bar.mirrorLinkedParameter (id);
+        });
+    linkListener->markChangesWhile ([&p = processor] { return p.isReplacingState(); });
 }
 
 void DetuneBar::mirrorLinkedParameter (const juce::String& parameterId)

@@ -4,21 +4,27 @@ namespace wicker::widgets
 {
 namespace
 {
+bool markedChangeInDelivery = false;
+
 class ParameterMessage final : public juce::MessageManager::MessageBase
 {
 public:
-    ParameterMessage (AsyncParamListener::Callback cb, const juce::String& id)
-        : callback (std::move (cb)), parameterId (id) {}
+    ParameterMessage (AsyncParamListener::Callback cb, const juce::String& id, bool isMarked)
+        : callback (std::move (cb)), parameterId (id), marked (isMarked) {}
 
     void messageCallback() override
     {
-        if (callback)
-            callback (parameterId);
+        if (! callback)
+            return;
+
+        const juce::ScopedValueSetter<bool> delivering (markedChangeInDelivery, marked);
+        callback (parameterId);
     }
 
 private:
     AsyncParamListener::Callback callback;
     juce::String parameterId;
+    bool marked;
 };
 } // namespace
 
@@ -45,7 +51,17 @@ AsyncParamListener::~AsyncParamListener()
 
 void AsyncParamListener::parameterChanged (const juce::String& parameterID, float)
 {
-    (new ParameterMessage (callback, parameterID))->post();
+    (new ParameterMessage (callback, parameterID, markCondition && markCondition()))->post();
+}
+
+void AsyncParamListener::markChangesWhile (std::function<bool()> condition)
+{
+    markCondition = std::move (condition);
+}
+
+bool AsyncParamListener::deliveringMarkedChange() noexcept
+{
+    return markedChangeInDelivery;
 }
 
 AsyncChangeListener::AsyncChangeListener (juce::ChangeBroadcaster& b, std::function<void()> cb)

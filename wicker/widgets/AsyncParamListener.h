@@ -23,6 +23,13 @@ public:
     // Any thread, the audio thread included during automation: allocates and posts one message.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
+    // Changes made while the condition holds are delivered marked, so that a callback can tell them
+    // apart (a whole state being loaded, say). The condition runs on the changing thread, the audio
+    // thread included: it must neither block nor allocate. Set it before any change can arrive.
+    void markChangesWhile (std::function<bool()> condition);
+    // Message thread: true while a callback runs for a marked change.
+    static bool deliveringMarkedChange() noexcept;
+
     template <typename ComponentType, typename Callable>
     static std::unique_ptr<AsyncParamListener> forComponent (juce::AudioProcessorValueTreeState& state,
                                                              juce::StringArray parameterIds,
@@ -55,6 +62,7 @@ private:
     juce::AudioProcessorValueTreeState& state;
     juce::StringArray parameterIds;
     Callback callback;
+    std::function<bool()> markCondition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AsyncParamListener)
 };
