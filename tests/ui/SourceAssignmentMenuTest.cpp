@@ -170,8 +170,6 @@ TEST_F (SourceAssignmentMenu, RoutingModeItemEntersRoutingModeOnlyForARealSource
 
 TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhereToRoute)
 {
-    // Opening the display loads Xlib, whose error handler the menus' windows need replaced.
-    juce::Desktop::getInstance();
     wicker::widget_test::ignoreXErrors();
     lantern::test::MenuWatch menus;
 

@@ -1,6 +1,7 @@
 #include "ui/Editor.h"
 
 #include "processor/LanternAudioProcessor.h"
+#include "support/IgnoreXErrors.h"
 #include "ui/ThemeSelection.h"
 #include "ui/ThemeStateGuard.h"
 #include "ui/theme/BuiltInThemes.h"
@@ -11,26 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <cstdlib>
 
 namespace
 {
 using namespace lantern::ui;
-
-// Without a window manager some window properties JUCE sets name atoms that do not exist; Xlib's
-// default handler would end the test process over them (the message box opens a window).
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    juce::Desktop::getInstance();
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
 
 bool paletteHoldsRecord (const PaletteRecord& record)
 {
@@ -47,7 +33,7 @@ struct ThemeSelection : testing::Test
 {
     ThemeSelection()
     {
-        ignoreXErrors();
+        lantern::test::ignoreXErrors();
         scratch.createDirectory();
         oldHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
         setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);

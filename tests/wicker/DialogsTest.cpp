@@ -1,5 +1,6 @@
 #include "wicker/widgets/Dialogs.h"
 
+#include "support/IgnoreXErrors.h"
 #include "wicker/MessagePump.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 namespace
 {
@@ -301,18 +301,6 @@ TEST_F (DialogFixture, ADialogWhoseParentIsDeletedGoesWithoutCallingBack)
     }
 }
 
-// Without a window manager some of the window properties JUCE sets name atoms that do not exist;
-// Xlib's default handler would end the test process over them.
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
-
 // With a real window: where focus starts, what Return on the focused button does, the
 // accessibility actions, and focus coming back when the dialog closes.
 struct WindowedDialogFixture : DialogFixture
@@ -321,7 +309,7 @@ struct WindowedDialogFixture : DialogFixture
     {
         opener.setBounds (10, 10, 80, 30);
         parent.addAndMakeVisible (opener);
-        ignoreXErrors();
+        lantern::test::ignoreXErrors();
         parent.addToDesktop (0);
         parent.setVisible (true);
         opener.grabKeyboardFocus();

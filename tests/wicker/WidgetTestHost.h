@@ -3,6 +3,7 @@
 // Shared by the widget tests of buttons, chrome, choices, chips and fields: a processor that only
 // holds parameters and counts the host gestures it sees, synthesised input and a message pump.
 
+#include "support/IgnoreXErrors.h"
 #include "support/ParameterProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-#include <dlfcn.h>
 
 namespace wicker::widget_test
 {
@@ -43,17 +43,7 @@ public:
     juce::RangedAudioParameter& parameter (const juce::String& id) { return *state.getParameter (id); }
 };
 
-// Without a window manager some window properties JUCE sets name atoms that do not exist; Xlib's
-// default handler would end the test process over them.
-inline void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-}
+using lantern::test::ignoreXErrors;
 
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods = {},
                                  int clicks = 1, juce::Point<float> downPos = { -1.0f, -1.0f })
