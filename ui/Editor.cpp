@@ -107,6 +107,23 @@ float rawValueOrHalf (juce::AudioProcessorValueTreeState& state, const juce::Str
     return 0.5f;
 }
 
+// The system's chooser for one existing file. The answer reaches the editor only while it exists;
+// a cancelled chooser answers with an empty file.
+template <typename OnChosen>
+void chooseFileToOpen (Editor& editor, const juce::String& title, const juce::File& folder, const juce::String& pattern,
+                       OnChosen onChosen)
+{
+    auto chooser = std::make_shared<juce::FileChooser> (title, folder, pattern, true, false, nullptr);
+    juce::Component::SafePointer<Editor> safe (&editor);
+
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safe, chooser, onChosen] (const juce::FileChooser& fc)
+                          {
+                              if (auto* e = safe.getComponent())
+                                  onChosen (*e, fc.getResult());
+                          });
+}
+
 bool anyMacroTargets (juce::AudioProcessorValueTreeState& state, int destination)
 {
     for (int m = 1; m <= numMacros; ++m)
@@ -1182,31 +1199,19 @@ void Editor::loadPresetFromFile()
     if (! folder.isDirectory())
         folder.createDirectory();
 
-    auto chooser = std::make_shared<juce::FileChooser> ("Load Lantern preset", folder, "*.xml", true, false, nullptr);
-    juce::Component::SafePointer<Editor> safe (this);
-
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe, chooser] (const juce::FileChooser& fc)
-                          {
-                              // A cancelled chooser gives an empty file, which the load rejects.
-                              if (auto* editor = safe.getComponent())
-                                  if (editor->actions.loadUserPreset (fc.getResult()))
-                                      editor->refreshPresetName();
-                          });
+    // A cancelled chooser gives an empty file, which the load rejects.
+    chooseFileToOpen (*this, "Load Lantern preset", folder, "*.xml", [] (Editor& editor, const juce::File& file)
+    {
+        if (editor.actions.loadUserPreset (file))
+            editor.refreshPresetName();
+    });
 }
 
 void Editor::chooseThemeJson()
 {
     const auto folder = themesFolder (customThemeTemplateJson());
-    auto chooser = std::make_shared<juce::FileChooser> ("Import Lantern theme", folder, "*.json", true, false, nullptr);
-    juce::Component::SafePointer<Editor> safe (this);
-
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe, chooser] (const juce::FileChooser& fc)
-                          {
-                              if (auto* editor = safe.getComponent())
-                                  editor->importDroppedTheme (fc.getResult());
-                          });
+    chooseFileToOpen (*this, "Import Lantern theme", folder, "*.json",
+                      [] (Editor& editor, const juce::File& file) { editor.importDroppedTheme (file); });
 }
 
 void Editor::importDroppedTheme (const juce::File& file)
