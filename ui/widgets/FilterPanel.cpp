@@ -10,6 +10,7 @@
 #include "ui/theme/ThemeApplication.h"
 #include "wicker/theme/Theme.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lantern::ui::widgets
@@ -301,6 +302,51 @@ void FilterResponseStrip::resized()
     envelopePeakPath.clear();
 }
 
+std::vector<FilterResponseStrip::FrequencyLabel> FilterResponseStrip::frequencyLabels() const
+{
+    struct Label { float hertz; const char* text; int align; };
+    const Label labels[] { { 20.0f, "20", -1 }, { 100.0f, "100", 0 }, { 1000.0f, "1k", 0 },
+                           { 10000.0f, "10k", 0 }, { 20000.0f, "20k", 1 } };
+
+    std::vector<FrequencyLabel> placed;
+
+    if (plotArea.getWidth() < 1 || plotArea.getHeight() < 1)
+        return placed;
+
+    const auto plot = plotArea.toFloat();
+    const auto font = fontForStyle (TextStyle::label);
+    const auto handleSquare = juce::Rectangle<float> (12.0f, 12.0f).withCentre (cutoffHandlePosition());
+
+    for (const auto& label : labels)
+    {
+        // Each text fills a box of its own width, placed as its 32 px slot would place it, so that
+        // neighbours are judged by the glyphs they draw.
+        const auto x = (float) juce::roundToInt (frequencyToX (label.hertz));
+        const auto slot = juce::Rectangle<float> (label.align < 0 ? x : label.align > 0 ? x - 32.0f : x - 16.0f, plot.getBottom(), 32.0f, 12.0f);
+        const auto width = juce::jmin (32.0f, std::ceil (font.getStringWidthFloat (label.text)));
+        auto box = label.align < 0   ? slot.withWidth (width)
+                 : label.align > 0   ? slot.withLeft (slot.getRight() - width)
+                                     : slot.withSizeKeepingCentre (width, slot.getHeight());
+
+        if (slot.intersects (handleSquare))
+            box = box.translated (0.0f, -12.0f);
+
+        // Two texts never overprint: the lower frequency keeps its place (2 px keep glyphs apart).
+        const auto touches = std::any_of (placed.begin(), placed.end(),
+                                          [&box] (const FrequencyLabel& other) { return other.box.expanded (2.0f, 0.0f).intersects (box); });
+
+        if (touches)
+            continue;
+
+        const auto justification = label.align < 0 ? juce::Justification::centredLeft
+                                 : label.align > 0 ? juce::Justification::centredRight
+                                                   : juce::Justification::centred;
+        placed.push_back ({ label.text, box, justification });
+    }
+
+    return placed;
+}
+
 void FilterResponseStrip::paint (juce::Graphics& g)
 {
     namespace pal = lantern::ui::palette;
@@ -338,26 +384,12 @@ void FilterResponseStrip::paint (juce::Graphics& g)
         }
     }
 
-    struct Label { float hertz; const char* text; int align; };
-    const Label labels[] { { 20.0f, "20", -1 }, { 100.0f, "100", 0 }, { 1000.0f, "1k", 0 },
-                           { 10000.0f, "10k", 0 }, { 20000.0f, "20k", 1 } };
     const auto handleSquare = juce::Rectangle<float> (12.0f, 12.0f).withCentre (handle);
+    g.setColour (pal::textTertiary);
+    g.setFont (fontForStyle (TextStyle::label));
 
-    for (const auto& label : labels)
-    {
-        const auto x = (float) juce::roundToInt (frequencyToX (label.hertz));
-        auto box = juce::Rectangle<float> (label.align < 0 ? x : label.align > 0 ? x - 32.0f : x - 16.0f, plot.getBottom(), 32.0f, 12.0f);
-
-        if (box.intersects (handleSquare))
-            box = box.translated (0.0f, -12.0f);
-
-        const auto justification = label.align < 0 ? juce::Justification::centredLeft
-                                 : label.align > 0 ? juce::Justification::centredRight
-                                                   : juce::Justification::centred;
-        g.setColour (pal::textTertiary);
-        g.setFont (fontForStyle (TextStyle::label));
-        g.drawText (label.text, box, justification, true);
-    }
+    for (const auto& label : frequencyLabels())
+        g.drawText (label.text, label.box, label.justification, true);
 
     if (showEnvelope && std::abs (realValue (envAmount)) > 0.01f)
     {

@@ -7,6 +7,7 @@
 #include "wicker/widgets/ScrubField.h"
 
 #include <array>
+#include <vector>
 #include <memory>
 
 class LanternAudioProcessor;
@@ -44,6 +45,17 @@ public:
     const juce::Path& getResponsePath() const noexcept { return responsePath; }
     const juce::Path& getEnvelopePeakPath() const noexcept { return envelopePeakPath; }
     int getDragMode() const noexcept { return dragMode; }
+
+    // The frequency labels under the plot and the boxes their texts fill, in frequency order; a
+    // label that would touch a lower one is left out.
+    struct FrequencyLabel
+    {
+        juce::String text;
+        juce::Rectangle<float> box;
+        juce::Justification justification { juce::Justification::centred };
+    };
+
+    std::vector<FrequencyLabel> frequencyLabels() const;
 
     // The response of the display model at the plot's 96 frequencies.
     void buildResponsePath (juce::Path& path, float cutoff, float resonance, int model, float phaseMix,
