@@ -1,4 +1,5 @@
 #include "ui/primitives/PageHeader.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,35 @@ TEST (PageHeader, TextAreasLeaveRoomForStatusSubtitleAndActions)
         EXPECT_EQ (areas.title, c.title) << c.name;
         EXPECT_EQ (areas.subtitle, c.sub) << c.name;
         EXPECT_EQ (areas.status, c.stat) << c.name;
+    }
+}
+
+TEST (PageHeader, LongSubtitleGetsTheWidthItNeedsWhileTheTitleKeepsItsOwn)
+{
+    const juce::String subtitle ("Route modulation to any highlighted destination");
+    const auto subtitleNeeds = lantern::ui::fontForStyle (lantern::ui::TextStyle::bodySmall).getStringWidthFloat (subtitle);
+    const auto titleNeeds = lantern::ui::fontForStyle (lantern::ui::TextStyle::heading).getStringWidthFloat ("Matrix");
+
+    struct Case
+    {
+        int width;
+        bool whole;
+    };
+
+    // At the page width and at 600 px the subtitle shows whole; at 400 px the title still wins.
+    for (const auto& c : { Case { 1284, true }, Case { 600, true }, Case { 400, false } })
+    {
+        PageHeader header;
+        header.setSize (c.width, 44);
+        header.setTitle ("Matrix");
+        header.setSubtitle (subtitle);
+        header.setStatus ("1 ACTIVE ROUTE");
+
+        const auto areas = header.textAreas();
+        EXPECT_GE ((float) areas.title.getWidth(), titleNeeds) << c.width;
+        EXPECT_GE (areas.subtitle.getWidth(), 200) << c.width;
+        EXPECT_EQ ((float) areas.subtitle.getWidth() >= subtitleNeeds, c.whole) << c.width;
+        EXPECT_EQ (areas.subtitle.getRight(), areas.status.getX()) << c.width;
     }
 }
 
