@@ -8,6 +8,7 @@ namespace lantern::ui::widgets
 namespace
 {
 constexpr int secondaryTier = 1;
+constexpr int pageMargin = 16;
 } // namespace
 
 FxPage::FxPage (LanternAudioProcessor& p)
@@ -60,7 +61,9 @@ FxPage::~FxPage()
 
 void FxPage::resized()
 {
-    auto area = getContentBounds();
+    // The same inner margin as the cards and frames of the other pages, so that neither the title
+    // nor the status touches the frame's edges.
+    auto area = getContentBounds().withTrimmedLeft (pageMargin).withTrimmedRight (pageMargin).withTrimmedBottom (pageMargin);
 
     header.setBounds (area.removeFromTop (juce::jmin (headerHeight, area.getHeight())));
 
