@@ -77,6 +77,7 @@ private:
     std::unique_ptr<wicker::widgets::Knob> makeOscKnob (const juce::String& caption, bool standardSize, bool bipolar,
                                                         std::function<juce::String (double)> formatter);
     void layoutHeader (juce::Rectangle<int> area);
+    int titleWidthNeeded() const;
     void layoutWaveCells (juce::Rectangle<int> area, int rows, int rowGap);
     void layoutKnobs (juce::Rectangle<int> area);
 
