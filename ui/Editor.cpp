@@ -14,6 +14,7 @@
 #include "ui/theme/ThemeApplication.h"
 #include "ui/theme/ThemePublishing.h"
 #include "ui/theme/TokenTheme.h"
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/widgets/Dialogs.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/theme/Theme.h"
@@ -818,10 +819,10 @@ void Editor::CoachOverlay::paint (juce::Graphics& g)
 
     auto face = textStyleSpec (TextStyle::body);
     g.setFont (makeFont (face, typeface (0)).withHeight (14.0f));
-    g.setColour (palette::textPrimary);
     auto text = callout.reduced (16);
     text.removeFromBottom (juce::jmin (52, text.getHeight()));
-    g.drawFittedText (message, text, juce::Justification::topLeft, juce::jmax (1, text.getHeight() / 16), 1.0f);
+    wicker::typography::drawFittedText (g, message, text, palette::textPrimary, juce::Justification::topLeft,
+                                        juce::jmax (1, text.getHeight() / 16), 1.0f);
 }
 
 bool Editor::keyPressed (const juce::KeyPress& key)
