@@ -224,11 +224,11 @@ TEST (PageHeader, PaintsTextsInTheirColoursAndAHairline)
 
     EXPECT_LT (nearestIn (image, areas.title.withHeight (42), palette::textPrimary), 30);
     EXPECT_LT (nearestIn (image, areas.subtitle.withHeight (42), palette::textTertiary), 30);
-    EXPECT_LT (nearestIn (image, areas.status.withHeight (42), palette::textDisabled), 30);
+    EXPECT_LT (nearestIn (image, areas.status.withHeight (42), palette::textTertiary), 30);
 
     // The title is left-justified, the others right-justified.
     EXPECT_GT (nearestIn (image, areas.title.withTrimmedLeft (150).withHeight (42), palette::textPrimary), 30);
-    EXPECT_GT (nearestIn (image, areas.status.withWidth (50).withHeight (42), palette::textDisabled), 30);
+    EXPECT_GT (nearestIn (image, areas.status.withWidth (50).withHeight (42), palette::textTertiary), 30);
 
     const auto hair = image.getPixelAt (300, 43);
     EXPECT_NEAR (hair.getAlpha(), 0.36f * 255.0f, 3.0f);

@@ -171,7 +171,8 @@ void PageHeader::paint (juce::Graphics& g)
                         juce::Justification::centredRight);
 
     if (status.isNotEmpty())
-        drawStyledText (g, TextStyle::bodySmall, status, areas.status.toFloat(), palette::textDisabled,
+        // text.tertiary: the disabled grey does not read on the framed pages' surfaces.
+        drawStyledText (g, TextStyle::bodySmall, status, areas.status.toFloat(), palette::textTertiary,
                         juce::Justification::centredRight);
 
     g.setColour (palette::borderHair.withAlpha (0.36f));

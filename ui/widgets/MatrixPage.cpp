@@ -29,7 +29,8 @@ juce::String routeCount (int count, const char* word)
 
 void drawHeaderText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification justification)
 {
-    drawStyledText (g, TextStyle::chip, text, area.toFloat(), palette::textTertiary.withAlpha (0.78f), justification);
+    // Full text.tertiary: at the lighter alpha the headers fall below a readable contrast.
+    drawStyledText (g, TextStyle::chip, text, area.toFloat(), palette::textTertiary, justification);
 }
 
 void skipGap (juce::Rectangle<int>& area)

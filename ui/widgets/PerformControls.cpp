@@ -238,7 +238,8 @@ void PerformControls::paint (juce::Graphics& g)
 {
     using wicker::typography::TextStyle;
     const auto& theme = wicker::theme::current();
-    const auto captionColour = theme.colour (wicker::theme::ColourRole::textDisabled);
+    // text.muted rather than text.disabled: on the page's frame the disabled grey does not read.
+    const auto captionColour = theme.colour (wicker::theme::ColourRole::textMuted);
 
     const std::pair<juce::Rectangle<int>, const char*> captions[] = {
         { voiceCaption, "VOICE" }, { phraseCaption, "PHRASE" }, { playbackCaption, "PLAYBACK MODE" },

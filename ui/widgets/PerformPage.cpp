@@ -6,6 +6,9 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
+#include "wicker/typography/Typography.h"
+
+#include <cmath>
 
 namespace lantern::ui::widgets
 {
@@ -92,7 +95,11 @@ MacrosSlideOut::MacrosSlideOut (LanternAudioProcessor& p)
     resetButton.onClick = [this] { processor.resetMacroValues(); };
     addAndMakeVisible (resetButton);
 
-    header.setActions ({ { &editTargetsButton, 96 }, { &resetButton, 96 } });
+    // Wide enough for the longer of the button's two texts beside its icon (8 px insets, 4 px gap).
+    const auto textWidth = [] (const char* text)
+    { return (int) std::ceil (wicker::typography::glyphBoundsWidth (wicker::typography::font (wicker::typography::TextStyle::valueSmall), text)); };
+    const auto editWidth = juce::jmax (96, 16 + 16 + 4 + juce::jmax (textWidth ("EDIT TARGETS"), textWidth ("HIDE EDIT")) + 2);
+    header.setActions ({ { &editTargetsButton, editWidth }, { &resetButton, 96 } });
 
     controls = std::make_unique<PerformControls> (processor);
     addAndMakeVisible (*controls);
