@@ -81,13 +81,20 @@ void MacroPerformanceCard::refresh()
     const auto newValue = processor.getMacroValue (macroIndex);
     const auto newTargets = processor.getMacroTargets (macroIndex);
 
+    // Label::setText closes an open editor and drops what is being typed, even for the same text.
+    // The name waits while it is edited and is put back by the first refresh after an edit that
+    // changed nothing (a cancelled one, say).
+    const auto shown = name.isEmpty() ? "M" + juce::String (macroIndex + 1) : name;
+
+    if (! nameLabel.isBeingEdited() && nameLabel.getText() != shown)
+        nameLabel.setText (shown, juce::dontSendNotification);
+
     if (name == shownName && compat::approximatelyEqual (newValue, value) && sameTargets (newTargets, targets))
         return;
 
     shownName = name;
     value = newValue;
     targets = newTargets;
-    nameLabel.setText (name.isEmpty() ? "M" + juce::String (macroIndex + 1) : name, juce::dontSendNotification);
     repaint();
 }
 

@@ -104,7 +104,10 @@ juce::String MacroRow::targetId (int target, const char* suffix) const
 
 void MacroRow::refresh()
 {
-    nameLabel.setText (processor.getMacroName (macroIndex), juce::dontSendNotification);
+    // Label::setText closes an open editor and drops what is being typed, even for the same text:
+    // the name is left alone while it is edited.
+    if (const auto name = processor.getMacroName (macroIndex); ! nameLabel.isBeingEdited() && nameLabel.getText() != name)
+        nameLabel.setText (name, juce::dontSendNotification);
 
     auto& state = processor.getValueTreeState();
 
