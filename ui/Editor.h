@@ -3,6 +3,7 @@
 #include "ui/SettingsFile.h"
 
 #include "processor/Catalogue.h"
+#include "ui/DelayedActions.h"
 #include "ui/EditorActions.h"
 #include "ui/Header.h"
 #include "ui/LearningCatalogue.h"
@@ -14,6 +15,7 @@
 #include "ui/views/WorkspaceHost.h"
 #include "ui/widgets/HelpPanel.h"
 #include "ui/widgets/SettingsPanel.h"
+#include "wicker/widgets/Toast.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -171,6 +173,8 @@ public:
     void importDroppedTheme (const juce::File& file);
 
     EditorActions& getActions() noexcept { return actions; }
+    // Shows a toast the editor owns: closing the editor ends it.
+    void showToast (const juce::String& message, wicker::widgets::Toast::Tone tone);
 
     juce::PropertiesFile* getSettingsFile() const noexcept { return settingsFile.get(); }
     widgets::SettingsPanel& getSettingsPanel() noexcept { return settingsPanel; }
@@ -245,6 +249,9 @@ private:
     bool debugGridVisible = false;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     SnapScaleConstrainer constrainer;
+    // Last, so they go first: no toast or delayed step outlives the editor.
+    wicker::widgets::Toast::Owner toasts;
+    DelayedActions delayedActions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };
