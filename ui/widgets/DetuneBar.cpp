@@ -209,11 +209,14 @@ void DetuneBar::addOscSyncListeners()
         for (const auto* suffix : oscParameterSuffixes)
             linkedIds.add (juce::String (prefix) + suffix);
 
-    // A loaded state keeps both oscillators as stored, even where the link would have copied one.
+    // A loaded state keeps both oscillators as stored, even where the link would have copied one;
+    // an echo overtaken by such a change is no longer awaited.
     linkListener = wicker::widgets::AsyncParamListener::forComponentWithParameterId (
         parameters, linkedIds, *this, [] (DetuneBar& bar, const juce::String& id)
         {
-            if (! wicker::widgets::AsyncParamListener::deliveringMarkedChange())
+            if (wicker::widgets::AsyncParamListener::deliveringMarkedChange())
+                bar.mirroredValues.erase (id);
+            else
                 bar.mirrorLinkedParameter (id);
         });
     linkListener->markChangesWhile ([&p = processor] { return p.isReplacingState(); });
@@ -239,11 +242,24 @@ void DetuneBar::mirrorLinkedParameter (const juce::String& parameterId)
     if (source == nullptr || destination == nullptr)
         return;
 
-    // The copy calls back here in turn, finds both equal and stops, so an edit is copied once.
     const auto value = source->getValue();
+
+    // The notification of the link's own copy is no edit: when it arrives after the user has moved
+    // the other oscillator again, copying it back would undo that newer value. It is known by the
+    // value written; anything else on this parameter is a new edit and is copied as usual.
+    if (const auto echo = mirroredValues.find (parameterId); echo != mirroredValues.end())
+    {
+        const auto written = echo->second;
+        mirroredValues.erase (echo);
+
+        if (std::abs (value - written) <= 1.0e-6f)
+            return;
+    }
 
     if (std::abs (destination->getValue() - value) <= 1.0e-6f)
         return;
+
+    mirroredValues[counterpart] = value;
 
     destination->beginChangeGesture();
     destination->setValueNotifyingHost (value);
