@@ -285,6 +285,7 @@ void Editor::TooltipLayer::visibilityChanged()
 Editor::Editor (LanternAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
+      undoSteps (p.getValueTreeState()),
       actions (p),
       learningCatalogue(),
       header (p),

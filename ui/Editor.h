@@ -10,6 +10,7 @@
 #include "ui/LookAndFeel.h"
 #include "ui/MainPage.h"
 #include "ui/StatusFooter.h"
+#include "ui/UndoSteps.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/views/BrowseView.h"
 #include "ui/views/WorkspaceHost.h"
@@ -223,6 +224,7 @@ private:
 
     LanternAudioProcessor& processor;
     matrix::RoutingRegistry routingRegistry;
+    UndoSteps undoSteps;
     EditorActions actions;
     LookAndFeel lookAndFeel;
     presets::Catalogue presetCatalogue;

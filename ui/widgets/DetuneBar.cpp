@@ -4,6 +4,7 @@
 
 #include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
+#include "ui/UndoSteps.h"
 #include "ui/ValueText.h"
 #include "ui/matrix/ControlRouting.h"
 #include "ui/matrix/ModulationRoutes.h"
@@ -125,11 +126,13 @@ DetuneBar::DetuneBar (LanternAudioProcessor& p)
     detuneUnitChoice->getComboBox().setTooltip ("Detune unit");
     addAndMakeVisible (*detuneUnitChoice);
 
-    // A loaded state brings both detune values as stored: only a unit switched by hand converts.
+    // A loaded state, an undo or a redo brings both detune values as stored: only a unit switched
+    // by hand converts.
     detuneModeListener = wicker::widgets::AsyncParamListener::forComponent (
         parameters, { "detuneMode" }, *this,
         [] (DetuneBar& bar) { bar.syncDetuneBinding (! wicker::widgets::AsyncParamListener::deliveringMarkedChange()); });
-    detuneModeListener->markChangesWhile ([&p = processor] { return p.isReplacingState(); });
+    detuneModeListener->markChangesWhile ([&p = processor]
+                                          { return p.isReplacingState() || UndoSteps::isWalkingHistory (p.getUndoManager()); });
     relationListener = wicker::widgets::AsyncParamListener::forComponent (parameters, { "oscRelation" }, *this,
                                                                           [] (DetuneBar& bar) { bar.repaint(); });
 
@@ -173,6 +176,9 @@ void DetuneBar::syncDetuneBinding (bool convert)
 
     if (convert && currentDetuneId.isNotEmpty() && target != currentDetuneId)
     {
+        // The converted value belongs to the unit switch: one undo takes back both.
+        const UndoSteps::FollowUp sameStep;
+
         if (target == "osc2DetuneHz")
         {
             const auto cents = (double) parameterRealValue (parameters, "osc2Detune");
@@ -209,8 +215,8 @@ void DetuneBar::addOscSyncListeners()
         for (const auto* suffix : oscParameterSuffixes)
             linkedIds.add (juce::String (prefix) + suffix);
 
-    // A loaded state keeps both oscillators as stored, even where the link would have copied one;
-    // an echo overtaken by such a change is no longer awaited.
+    // A loaded state, an undo or a redo keeps both oscillators as stored, even where the link would
+    // have copied one; an echo overtaken by such a change is no longer awaited.
     linkListener = wicker::widgets::AsyncParamListener::forComponentWithParameterId (
         parameters, linkedIds, *this, [] (DetuneBar& bar, const juce::String& id)
         {
@@ -219,7 +225,8 @@ void DetuneBar::addOscSyncListeners()
             else
                 bar.mirrorLinkedParameter (id);
         });
-    linkListener->markChangesWhile ([&p = processor] { return p.isReplacingState(); });
+    linkListener->markChangesWhile ([&p = processor]
+                                    { return p.isReplacingState() || UndoSteps::isWalkingHistory (p.getUndoManager()); });
 }
 
 void DetuneBar::mirrorLinkedParameter (const juce::String& parameterId)
@@ -261,6 +268,7 @@ void DetuneBar::mirrorLinkedParameter (const juce::String& parameterId)
 
     mirroredValues[counterpart] = value;
 
+    const UndoSteps::FollowUp sameStep;
     destination->beginChangeGesture();
     destination->setValueNotifyingHost (value);
     destination->endChangeGesture();

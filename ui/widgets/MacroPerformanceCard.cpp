@@ -4,6 +4,8 @@
 #include "processor/LanternAudioProcessor.h"
 #include "ui/IconSet.h"
 #include "ui/StyledText.h"
+#include "ui/UndoSteps.h"
+#include "ui/UndoableEdits.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/MacroRing.h"
@@ -59,7 +61,11 @@ MacroPerformanceCard::MacroPerformanceCard (LanternAudioProcessor& p, int index)
     nameLabel.setColour (juce::Label::outlineWhenEditingColourId, palette::accentSelection);
     nameLabel.setFont (fontForStyle (TextStyle::overline).withExtraKerningFactor (0.08f));
     nameLabel.setTooltip ("Macro name");
-    nameLabel.onTextChange = [this] { processor.setMacroName (macroIndex, nameLabel.getText().trim()); };
+    nameLabel.onTextChange = [this]
+    {
+        UndoSteps::begin (processor.getValueTreeState());
+        renameMacro (processor, macroIndex, nameLabel.getText().trim());
+    };
     addAndMakeVisible (nameLabel);
 
     diceButton.setTitle ("Randomize macro " + juce::String (macroIndex + 1) + " value");
