@@ -1095,6 +1095,10 @@ public:
 
     void refresh()
     {
+        // Another instance may have starred presets since this browser last read the file.
+        if (settings != nullptr)
+            settings->reload();
+
         const juce::ScopedValueSetter<bool> reset (keepListPosition, false);
         model.refresh();
     }
