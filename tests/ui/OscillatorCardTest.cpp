@@ -266,16 +266,20 @@ TEST_F (OscillatorCard, FollowOverlayIsDrawnOnlyWhileFollowing)
     pump();
     const auto after = overlayPixels (*card2);
 
+    // Following, the header's controls take a second line (34 to 56); the overlay starts 4 px
+    // below it, and its accent line runs 18 px lower.
+    const int lineY = 56 + 4 + 8 + 10;
     int changed = 0;
 
     for (int x = 20; x < 400; ++x)
-        if (before.getPixelAt (x, 52) != after.getPixelAt (x, 52))
+        if (before.getPixelAt (x, lineY) != after.getPixelAt (x, lineY))
             ++changed;
 
     EXPECT_GT (changed, 300) << "the overlay's accent line runs across the card";
+    EXPECT_EQ (card2->getRelationChoice()->getBottom(), 56);
 
     const auto card1Before = card1->createComponentSnapshot (card1->getLocalBounds());
-    EXPECT_EQ (card1Before.getPixelAt (200, 52), before.getPixelAt (200, 52))
+    EXPECT_EQ (card1Before.getPixelAt (200, lineY), before.getPixelAt (200, lineY))
         << "card 1 never draws the overlay";
 }
 

@@ -373,9 +373,11 @@ void OscCard::paintOverChildren (juce::Graphics& g)
         return;
 
     namespace pal = lantern::ui::palette;
+    // Below the header, also when its controls took a second line, so that they stay usable.
     const auto b = getLocalBounds().toFloat();
-    const juce::Rectangle<float> area (b.getX() + 8.0f, b.getY() + 42.0f, juce::jmax (0.0f, b.getWidth() - 16.0f),
-                                       juce::jmax (0.0f, b.getHeight() - 50.0f));
+    const auto top = (float) juce::jmax (34, headerBottom + 4);
+    const juce::Rectangle<float> area (b.getX() + 8.0f, b.getY() + top + 8.0f, juce::jmax (0.0f, b.getWidth() - 16.0f),
+                                       juce::jmax (0.0f, b.getHeight() - top - 16.0f));
 
     if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
         return;
@@ -429,6 +431,7 @@ void OscCard::layoutHeader (juce::Rectangle<int> area)
     if (blockWidth <= 0)
     {
         placeIfNotEmpty (*title, row);
+        headerBottom = row.getBottom();
         return;
     }
 
@@ -438,6 +441,7 @@ void OscCard::layoutHeader (juce::Rectangle<int> area)
     auto block = oneLine ? juce::Rectangle<int> (row.getRight() - blockWidth, row.getY() + 4, blockWidth, row.getHeight())
                          : juce::Rectangle<int> (row.getRight() - blockWidth, row.getBottom() + 4, blockWidth, row.getHeight());
     placeIfNotEmpty (*title, oneLine ? row.withWidth (juce::jmax (0, row.getWidth() - blockWidth - 8)) : row);
+    headerBottom = block.getBottom();
 
     // The block is sized for its controls, so the gap belongs to the relation choice.
     if (relationChoice != nullptr)

@@ -78,6 +78,9 @@ private:
                                                         std::function<juce::String (double)> formatter);
     void layoutHeader (juce::Rectangle<int> area);
     int titleWidthNeeded() const;
+
+    // The lowest edge of the header's controls; the follow overlay starts below it.
+    int headerBottom = 30;
     void layoutWaveCells (juce::Rectangle<int> area, int rows, int rowGap);
     void layoutKnobs (juce::Rectangle<int> area);
 
