@@ -106,7 +106,10 @@ bool loadState (const PluginInstance& instance, const std::vector<char>& bytes, 
             return -1;
 
         const auto n = std::min<std::uint64_t> ({ size, (std::uint64_t) from.chunk, (std::uint64_t) (from.bytes.size() - from.position) });
-        std::memcpy (buffer, from.bytes.data() + from.position, n);
+
+        // An empty vector's data() may be null, and memcpy from null is undefined even for 0 bytes.
+        if (n > 0)
+            std::memcpy (buffer, from.bytes.data() + from.position, n);
         from.position += n;
         return (std::int64_t) n;
     };
