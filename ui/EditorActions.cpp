@@ -1,5 +1,6 @@
 #include "ui/EditorActions.h"
 
+#include "processor/BoundedXml.h"
 #include "processor/LanternAudioProcessor.h"
 #include "ui/UndoSteps.h"
 #include "ui/UserPresetFiles.h"
@@ -249,7 +250,7 @@ bool EditorActions::loadUserPreset (const juce::File& file)
     if (file.getFullPathName().isEmpty())
         return false;
 
-    const auto document = juce::parseXML (file);
+    const auto document = parseBoundedXml (file);
 
     if (document == nullptr)
         return false;
