@@ -159,10 +159,9 @@ int countActiveRoutes (LanternAudioProcessor& processor)
     return count;
 }
 
-void refreshModulationRings (LanternAudioProcessor& processor)
+void refreshModulationRings (matrix::RoutingRegistry& registry, LanternAudioProcessor& processor)
 {
-    auto& registry = matrix::RoutingRegistry::current();
-    matrix::RoutingRegistry::pruneKnobs();
+    registry.pruneKnobs();
 
     auto& state = processor.getValueTreeState();
     std::array<float, 64> accumulator {};
@@ -291,14 +290,14 @@ Editor::Editor (LanternAudioProcessor& p)
       footer (p.getValueTreeState())
 {
     installWidgetServices();
-    matrix::RoutingRegistry::setCurrent (&routingRegistry);
     setLookAndFeel (&lookAndFeel);
 
     addAndMakeVisible (root);
     root.addAndMakeVisible (header);
     root.addAndMakeVisible (footer);
 
-    workspaceHost = std::make_unique<views::WorkspaceHost> (p);
+    footer.setRoutingRegistry (&routingRegistry);
+    workspaceHost = std::make_unique<views::WorkspaceHost> (p, routingRegistry);
 
     browseView = std::make_unique<views::BrowseView> (p, presetCatalogue);
     coachOverlay = std::make_unique<CoachOverlay>();
@@ -378,13 +377,12 @@ Editor::Editor (LanternAudioProcessor& p)
         refreshPresetName();
     };
 
-    auto& registry = matrix::RoutingRegistry::current();
-    registry.onRevealDestination = [this] (int)
+    routingRegistry.onRevealDestination = [this] (int)
     {
         closeOverlays();
         setActivePage (MainPage::matrix);
     };
-    registry.onDestinationHighlighted = [this] (int)
+    routingRegistry.onDestinationHighlighted = [this] (int)
     {
         if (activePage != MainPage::matrix)
             repaint();
@@ -425,12 +423,10 @@ Editor::~Editor()
     juce::Desktop::getInstance().removeDarkModeSettingListener (this);
     setLookAndFeel (nullptr);
 
-    auto& registry = matrix::RoutingRegistry::current();
-    registry.onRevealDestination = nullptr;
-    registry.onDestinationHighlighted = nullptr;
+    routingRegistry.onRevealDestination = nullptr;
+    routingRegistry.onDestinationHighlighted = nullptr;
 
-    exitRoutingMode();
-    matrix::RoutingRegistry::setCurrent (nullptr);
+    exitRoutingMode (routingRegistry);
 }
 
 //==============================================================================
@@ -690,7 +686,7 @@ void Editor::endTutorial (bool restoreFocus)
     if (coachOverlay != nullptr)
         coachOverlay->setVisible (false);
 
-    clearRoutingDisplays();
+    clearRoutingDisplays (routingRegistry);
 
     if (restoreFocus)
     {
@@ -830,7 +826,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::escapeKey)
     {
-        const auto routing = matrix::RoutingRegistry::current().activeSource > 0;
+        const auto routing = routingRegistry.activeSource > 0;
 
         if (isTutorialRunning())
         {
@@ -847,7 +843,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
         if (activePage != MainPage::sound)
         {
             if (routing)
-                exitRoutingMode();
+                exitRoutingMode (routingRegistry);
 
             setActivePage (MainPage::sound);
             return true;
@@ -855,7 +851,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
 
         if (routing)
         {
-            exitRoutingMode();
+            exitRoutingMode (routingRegistry);
             return true;
         }
 
@@ -915,7 +911,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
 
 void Editor::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
 {
-    clearRoutingDisplays();
+    clearRoutingDisplays (routingRegistry);
 }
 
 //==============================================================================
@@ -923,7 +919,7 @@ void Editor::timerCallback()
 {
     header.refreshTempo();
     header.setOutputLevelDb (processor.getEngine().getOutputLevelDb());
-    refreshModulationRings (processor);
+    refreshModulationRings (routingRegistry, processor);
 
     if (tutorialId == "modulate-filter-cutoff"
         && findRouteSlot (processor, 5, modDestinationIndexFor ("filterCutoff")) > 0)

@@ -1,5 +1,5 @@
 #include "support/ProcessorHarness.h"
-#include "ui/ScopedRoutingRegistry.h"
+#include "ui/matrix/RoutingRegistry.h"
 
 #include "ui/widgets/FxPage.h"
 #include "ui/widgets/FxRackSection.h"
@@ -12,16 +12,15 @@
 namespace
 {
 using lantern::test::ProcessorHarness;
-using lantern::test::ScopedRoutingRegistry;
 using lantern::ui::widgets::FxPage;
 using lantern::ui::widgets::FxRackSection;
 using R = juce::Rectangle<int>;
 
 TEST (EffectsPage, StacksHeaderVoiceRackAndMasterRack)
 {
-    ScopedRoutingRegistry routing;
+    lantern::ui::matrix::RoutingRegistry routing;
     ProcessorHarness harness;
-    FxPage page (harness.processor);
+    FxPage page (harness.processor, routing);
     page.setSize (1332, 640);
 
     EXPECT_EQ (page.getHeader().getTitle(), "Effects");
@@ -82,9 +81,9 @@ TEST (EffectsPage, ShortPagesGiveTheHeaderItsHeightFirst)
         { 900, { 0, 0, 600, 44 }, { 0, 52, 600, 286 }, { 0, 354, 600, 286 } },
     };
 
-    ScopedRoutingRegistry routing;
+    lantern::ui::matrix::RoutingRegistry routing;
     ProcessorHarness harness;
-    FxPage page (harness.processor);
+    FxPage page (harness.processor, routing);
 
     for (const auto& c : cases)
     {

@@ -21,20 +21,17 @@ namespace matrix = lantern::ui::matrix;
 constexpr int resonanceDestination = 14;   // "filterReso"
 constexpr int phaseMixDestination = 26;    // "phaseMix"
 
-// A real processor with an empty matrix, a registry registered as an editor would, and routable
+// A real processor with an empty matrix, a routing registry of the test's own, and routable
 // controls wired the way the cards wire them.
 class SourceAssignmentMenu : public MatrixFixture
 {
 public:
-    SourceAssignmentMenu() { RoutingRegistry::setCurrent (&registry); }
-    ~SourceAssignmentMenu() override { RoutingRegistry::setCurrent (nullptr); }
-
     std::unique_ptr<Knob> knob (const juce::String& parameterId, const juce::String& caption)
     {
         auto k = std::make_unique<Knob> (Knob::Size::standard, false, false);
         k->setBounds (0, 0, 96, 100);
         k->setLabel (caption);
-        matrix::wireKnob (*k, processor, parameterId, modDestinationIndexFor (parameterId));
+        matrix::wireKnob (registry, *k, processor, parameterId, modDestinationIndexFor (parameterId));
         return k;
     }
 
@@ -42,7 +39,7 @@ public:
     {
         auto f = std::make_unique<ScrubField> (ScrubField::Layout::valueOnly, false);
         f->setLabel (caption);
-        matrix::wireScrubField (*f, processor, parameterId, modDestinationIndexFor (parameterId));
+        matrix::wireScrubField (registry, *f, processor, parameterId, modDestinationIndexFor (parameterId));
         return f;
     }
 
@@ -71,7 +68,7 @@ TEST_F (SourceAssignmentMenu, ListsKnobsThenScrubFieldsInRegistrationOrderNaming
     auto untitledField = field ("filterCutoff", {});
     gone.reset();
 
-    const auto collected = matrix::collectDestinations();
+    const auto collected = matrix::collectDestinations (registry);
 
     struct Expected { int destination; const char* label; };
     const Expected expected[] = {
@@ -120,18 +117,18 @@ TEST_F (SourceAssignmentMenu, PickingADestinationMakesTheRouteWithEachParameterI
 {
     auto cutoff = knob ("filterCutoff", "Cutoff");
     auto drive = knob ("drive", "Drive");
-    const auto collected = matrix::collectDestinations();
+    const auto collected = matrix::collectDestinations (registry);
 
     // Dismissal and ids outside the menu write nothing.
     for (const int result : { 0, matrix::routingModeItemId - 1, matrix::firstDestinationItemId + 2, -1 })
-        matrix::applySourceAssignment (state(), lfo1, collected, result);
+        matrix::applySourceAssignment (registry, state(), lfo1, collected, result);
 
     // The menu of a source the table does not know routes nothing.
-    matrix::applySourceAssignment (state(), 0, collected, matrix::firstDestinationItemId);
+    matrix::applySourceAssignment (registry, state(), 0, collected, matrix::firstDestinationItemId);
 
     EXPECT_TRUE (log.events.empty());
 
-    matrix::applySourceAssignment (state(), lfo1, collected, matrix::firstDestinationItemId + 1);
+    matrix::applySourceAssignment (registry, state(), lfo1, collected, matrix::firstDestinationItemId + 1);
     EXPECT_EQ (log.events, HostLog::gestures ({ source (1), dest (1, 1), depth (1, 1) }));
     EXPECT_FLOAT_EQ (value (source (1)), (float) lfo1);
     EXPECT_FLOAT_EQ (value (dest (1, 1)), (float) driveDestination);
@@ -140,13 +137,13 @@ TEST_F (SourceAssignmentMenu, PickingADestinationMakesTheRouteWithEachParameterI
 
     // The slot with the source takes the next destination in its next free target.
     log.events.clear();
-    matrix::applySourceAssignment (state(), lfo1, collected, matrix::firstDestinationItemId);
+    matrix::applySourceAssignment (registry, state(), lfo1, collected, matrix::firstDestinationItemId);
     EXPECT_EQ (log.events, HostLog::gestures ({ dest (1, 2), depth (1, 2) }));
 
     // A parameter tree of some other processor is left alone.
     wicker::widget_test::GestureHost other;
-    matrix::applySourceAssignment (other.state, lfo1, collected, matrix::routingModeItemId);
-    matrix::applySourceAssignment (other.state, lfo1, collected, matrix::firstDestinationItemId);
+    matrix::applySourceAssignment (registry, other.state, lfo1, collected, matrix::routingModeItemId);
+    matrix::applySourceAssignment (registry, other.state, lfo1, collected, matrix::firstDestinationItemId);
     EXPECT_EQ (registry.activeSource, 0);
     EXPECT_EQ (other.changes, 0);
 }
@@ -154,18 +151,18 @@ TEST_F (SourceAssignmentMenu, PickingADestinationMakesTheRouteWithEachParameterI
 TEST_F (SourceAssignmentMenu, RoutingModeItemEntersRoutingModeOnlyForARealSource)
 {
     auto cutoff = knob ("filterCutoff", "Cutoff");
-    const auto collected = matrix::collectDestinations();
+    const auto collected = matrix::collectDestinations (registry);
 
-    matrix::applySourceAssignment (state(), 0, collected, matrix::routingModeItemId);
+    matrix::applySourceAssignment (registry, state(), 0, collected, matrix::routingModeItemId);
     EXPECT_EQ (registry.activeSource, 0);
     EXPECT_FALSE (cutoff->isInRoutingMode());
 
-    matrix::applySourceAssignment (state(), lfo1, collected, matrix::routingModeItemId);
+    matrix::applySourceAssignment (registry, state(), lfo1, collected, matrix::routingModeItemId);
     EXPECT_EQ (registry.activeSource, lfo1);
     EXPECT_TRUE (cutoff->isInRoutingMode());
     EXPECT_TRUE (log.events.empty()) << "entering routing mode writes nothing";
 
-    lantern::ui::exitRoutingMode();
+    lantern::ui::exitRoutingMode (registry);
 }
 
 TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhereToRoute)
@@ -176,6 +173,7 @@ TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhere
     lantern::ui::widgets::SourceChip chip ("lfo1", "LFO 1");
     chip.setBounds (0, 0, 156, 44);
     chip.setValueTreeState (&state());
+    chip.setRoutingRegistry (&registry);
 
     EXPECT_TRUE (chip.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     wicker::widget_test::pump();
@@ -201,6 +199,7 @@ TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhere
     {
         lantern::ui::widgets::SourceChip doomed ("lfo1", "LFO 1");
         doomed.setValueTreeState (&state());
+        doomed.setRoutingRegistry (&registry);
         doomed.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     }
 

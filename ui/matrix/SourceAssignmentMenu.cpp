@@ -8,13 +8,12 @@
 
 namespace lantern::ui::matrix
 {
-std::vector<DestinationItem> collectDestinations()
+std::vector<DestinationItem> collectDestinations (RoutingRegistry& registry)
 {
-    RoutingRegistry::pruneKnobs();
-    RoutingRegistry::pruneScrubFields();
+    registry.pruneKnobs();
+    registry.pruneScrubFields();
 
     std::vector<DestinationItem> items;
-    const auto& registry = RoutingRegistry::current();
 
     for (const auto* list : { &registry.knobs, &registry.scrubFields })
     {
@@ -55,7 +54,7 @@ juce::PopupMenu buildSourceAssignmentMenu (const juce::String& sourceLabel, int 
     return menu;
 }
 
-void applySourceAssignment (juce::AudioProcessorValueTreeState& state, int source,
+void applySourceAssignment (RoutingRegistry& registry, juce::AudioProcessorValueTreeState& state, int source,
                             const std::vector<DestinationItem>& items, int result)
 {
     auto* processor = dynamic_cast<LanternAudioProcessor*> (&state.processor);
@@ -66,7 +65,7 @@ void applySourceAssignment (juce::AudioProcessorValueTreeState& state, int sourc
     if (result == routingModeItemId)
     {
         if (source > 0)
-            enterRoutingMode (*processor, source);
+            enterRoutingMode (registry, *processor, source);
 
         return;
     }
@@ -77,10 +76,11 @@ void applySourceAssignment (juce::AudioProcessorValueTreeState& state, int sourc
         assignModulationRoute (*processor, source, items[(size_t) index].destination);
 }
 
-void showSourceAssignmentMenu (juce::Component& target, juce::AudioProcessorValueTreeState& state,
+void showSourceAssignmentMenu (juce::Component& target, RoutingRegistry& registry,
+                               juce::AudioProcessorValueTreeState& state,
                                const juce::String& sourceId, const juce::String& sourceLabel)
 {
-    auto items = collectDestinations();
+    auto items = collectDestinations (registry);
 
     if (items.empty())
         return;
@@ -90,11 +90,11 @@ void showSourceAssignmentMenu (juce::Component& target, juce::AudioProcessorValu
 
     buildSourceAssignmentMenu (sourceLabel, source, items)
         .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
-                        [safeTarget = juce::Component::SafePointer<juce::Component> (&target), &state, source,
+                        [safeTarget = juce::Component::SafePointer<juce::Component> (&target), &registry, &state, source,
                          items = std::move (items)] (int result)
                         {
                             if (safeTarget != nullptr)
-                                applySourceAssignment (state, source, items, result);
+                                applySourceAssignment (registry, state, source, items, result);
                         });
 }
 } // namespace lantern::ui::matrix

@@ -10,6 +10,8 @@
 // a real source, the way into routing mode. Message thread only.
 namespace lantern::ui::matrix
 {
+class RoutingRegistry;
+
 struct DestinationItem
 {
     int destination = 0;
@@ -20,22 +22,23 @@ struct DestinationItem
 constexpr int routingModeItemId = 199;
 constexpr int firstDestinationItemId = 200;
 
-// The registered knobs, then the registered scrub fields, in registration order, one item per live
-// control (two controls on one destination give two items). A control without an accessible title
-// is named by its position in the list, counted from 1.
-std::vector<DestinationItem> collectDestinations();
+// The registry's knobs, then its scrub fields, in registration order, one item per live control
+// (two controls on one destination give two items). A control without an accessible title is named
+// by its position in the list, counted from 1.
+std::vector<DestinationItem> collectDestinations (RoutingRegistry& registry);
 
 // The menu for a source index (0 for an id the table does not know, which offers no routing mode).
 juce::PopupMenu buildSourceAssignmentMenu (const juce::String& sourceLabel, int source,
                                            const std::vector<DestinationItem>& items);
 
-// Acts on the menu's result: routing mode, or a route to the picked destination (a full matrix
-// changes nothing). Dismissal, unknown ids and a tree of another processor do nothing.
-void applySourceAssignment (juce::AudioProcessorValueTreeState& state, int source,
+// Acts on the menu's result: routing mode on the registry, or a route to the picked destination (a
+// full matrix changes nothing). Dismissal, unknown ids and a tree of another processor do nothing.
+void applySourceAssignment (RoutingRegistry& registry, juce::AudioProcessorValueTreeState& state, int source,
                             const std::vector<DestinationItem>& items, int result);
 
-// Shows the menu on the target asynchronously and returns at once; with no routable control it
-// shows nothing. A result that arrives after the target is gone does nothing.
-void showSourceAssignmentMenu (juce::Component& target, juce::AudioProcessorValueTreeState& state,
+// Shows the registry's menu on the target asynchronously and returns at once; with no routable
+// control it shows nothing. A result that arrives after the target is gone does nothing.
+void showSourceAssignmentMenu (juce::Component& target, RoutingRegistry& registry,
+                               juce::AudioProcessorValueTreeState& state,
                                const juce::String& sourceId, const juce::String& sourceLabel);
 } // namespace lantern::ui::matrix

@@ -81,9 +81,10 @@ void setParameterRealValue (juce::AudioProcessorValueTreeState& state, const juc
 }
 } // namespace
 
-DetuneBar::DetuneBar (LanternAudioProcessor& p)
+DetuneBar::DetuneBar (LanternAudioProcessor& p, matrix::RoutingRegistry& r)
     : parameters (p.getValueTreeState()),
-      processor (p)
+      processor (p),
+      routing (r)
 {
     applyHierarchyTier (*this, 1);
 
@@ -102,7 +103,7 @@ DetuneBar::DetuneBar (LanternAudioProcessor& p)
         knob->attach (parameters, id);
 
         if (routable)
-            matrix::wireKnob (*knob, processor, id, modDestinationIndexFor (id));
+            matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id));
 
         addAndMakeVisible (*knob);
         return knob;
@@ -198,7 +199,7 @@ void DetuneBar::syncDetuneBinding (bool convert)
     if (parameters.getParameter (target) != nullptr)
         detuneAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, target, *detuneKnob);
 
-    matrix::wireKnob (*detuneKnob, processor, target, modDestinationIndexFor (target));
+    matrix::wireKnob (routing, *detuneKnob, processor, target, modDestinationIndexFor (target));
 }
 
 void DetuneBar::addOscSyncListeners()

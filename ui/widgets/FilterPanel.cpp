@@ -396,7 +396,8 @@ void FilterResponseStrip::paint (juce::Graphics& g)
     g.drawEllipse (handleSquare, 2.0f);
 }
 
-VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
+VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor,
+                                    matrix::RoutingRegistry& routing)
     : BypassablePanel ("FILTER"), parameters (state)
 {
     applyHierarchyTier (*this, 0);
@@ -416,17 +417,18 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
     };
 
     for (const auto& [knob, id] : envelopeKnobs)
-        matrix::wireKnob (*knob, processor, id, modDestinationIndexFor (id));
+        matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id));
 
     enableChip = installEnableControl (parameters, "filterEnabled", "Filter enabled", "Filter enabled", 22);
 
     using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     const auto percent = [] (double v) { return formatPercent (v, 1); };
 
-    const auto makeKnob = [this, &processor] (std::unique_ptr<wicker::widgets::Knob>& knob, std::unique_ptr<Attachment>& attachment,
-                                              bool bipolar, const char* label, const char* id,
-                                              std::function<juce::String (double)> formatter, const char* tooltip,
-                                              bool routable)
+    const auto makeKnob = [this, &processor, &routing] (std::unique_ptr<wicker::widgets::Knob>& knob,
+                                                        std::unique_ptr<Attachment>& attachment,
+                                                        bool bipolar, const char* label, const char* id,
+                                                        std::function<juce::String (double)> formatter, const char* tooltip,
+                                                        bool routable)
     {
         knob = std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, bipolar, false);
         knob->setLabel (label);
@@ -439,7 +441,7 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
         attachment = std::make_unique<Attachment> (parameters, id, *knob);
 
         if (routable)
-            matrix::wireKnob (*knob, processor, id, modDestinationIndexFor (id));
+            matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id));
     };
 
     makeKnob (modelKnob, modelAttachment, false, "MODEL", "filterModel", filterModelLabel, "Filter model", false);
@@ -466,7 +468,7 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
     phaseDepthField->setDecimals (0);
     phaseDepthField->setTooltipText ("Phase depth");
     phaseDepthAttachment = std::make_unique<Attachment> (parameters, "phaseNotch", *phaseDepthField);
-    matrix::wireScrubField (*phaseDepthField, processor, "phaseNotch", modDestinationIndexFor ("phaseNotch"));
+    matrix::wireScrubField (routing, *phaseDepthField, processor, "phaseNotch", modDestinationIndexFor ("phaseNotch"));
     addAndMakeVisible (*phaseDepthField);
     registerBypassable (*phaseDepthField);
 
