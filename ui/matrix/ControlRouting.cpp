@@ -38,15 +38,21 @@ float realValue (const juce::RangedAudioParameter& parameter)
     return parameter.convertFrom0to1 (parameter.getValue());
 }
 
-void registerControl (std::vector<RoutingRegistry::Entry>& entries, juce::Component& control, int destination)
+void registerControl (std::vector<RoutingRegistry::Entry>& entries, juce::Component& control, int destination,
+                      const juce::String& section)
 {
     const auto existing = std::find_if (entries.begin(), entries.end(),
                                         [&] (const RoutingRegistry::Entry& e) { return e.component.get() == &control; });
 
     if (existing != entries.end())
+    {
         existing->destination = destination;
+        existing->section = section;
+    }
     else
-        entries.push_back ({ &control, destination });
+    {
+        entries.push_back ({ &control, destination, section });
+    }
 }
 
 // The hooks a knob and a scrub field share; only the drop hook's result differs.
@@ -106,10 +112,10 @@ void installSharedHooks (RoutingRegistry& registry, Control& control, LanternAud
 } // namespace
 
 void wireKnob (RoutingRegistry& registry, wicker::widgets::Knob& knob, LanternAudioProcessor& processor,
-               const juce::String& parameterId, int destination)
+               const juce::String& parameterId, int destination, const juce::String& section)
 {
     registry.pruneKnobs();
-    registerControl (registry.knobs, knob, destination);
+    registerControl (registry.knobs, knob, destination, section);
 
     knob.setModulatable (true);
     knob.setModulated (findSlotForDestination (processor, destination) > 0);
@@ -121,10 +127,10 @@ void wireKnob (RoutingRegistry& registry, wicker::widgets::Knob& knob, LanternAu
 }
 
 void wireScrubField (RoutingRegistry& registry, wicker::widgets::ScrubField& field, LanternAudioProcessor& processor,
-                     const juce::String& parameterId, int destination)
+                     const juce::String& parameterId, int destination, const juce::String& section)
 {
     registry.pruneScrubFields();
-    registerControl (registry.scrubFields, field, destination);
+    registerControl (registry.scrubFields, field, destination, section);
 
     field.setModulatable (true);
 

@@ -27,7 +27,7 @@ AmpEnvelopePanel::AmpEnvelopePanel (juce::AudioProcessorValueTreeState& paramete
     };
 
     for (const auto& [knob, id] : routed)
-        matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id));
+        matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id), "AMP ENV");
 }
 
 AmpEnvelopePanel::~AmpEnvelopePanel()

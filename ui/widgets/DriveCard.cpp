@@ -62,14 +62,15 @@ DriveCard::DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioPro
     };
     setSectionEnabled (enableChip->getToggleState());
 
-    auto attachKnob = [this, &processor, &routing] (wicker::widgets::Knob& knob, const juce::String& id, bool routable)
+    auto attachKnob = [this, &processor, &routing, section = spec.title] (wicker::widgets::Knob& knob, const juce::String& id,
+                                                                          bool routable)
     {
         addAndMakeVisible (knob);
         registerBypassable (knob);
         auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, id, knob);
 
         if (routable)
-            matrix::wireKnob (routing, knob, processor, id, modDestinationIndexFor (id));
+            matrix::wireKnob (routing, knob, processor, id, modDestinationIndexFor (id), section);
 
         return attachment;
     };

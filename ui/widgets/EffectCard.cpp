@@ -106,7 +106,7 @@ EffectCard::EffectCard (EffectCardDefinition cardDefinition, juce::AudioProcesso
     for (size_t i = 0; i < knobs.size(); ++i)
         if (definition.knobs[i].routable)
             matrix::wireKnob (routing, *knobs[i], processor, definition.knobs[i].parameterId,
-                              modDestinationIndexFor (definition.knobs[i].parameterId));
+                              modDestinationIndexFor (definition.knobs[i].parameterId), definition.title);
 }
 
 EffectCard::~EffectCard()

@@ -19,6 +19,7 @@ namespace
 constexpr float minHz = 20.0f;
 constexpr float maxHz = 20000.0f;
 constexpr int responsePoints = 96;
+constexpr const char* filterSection = "FILTER";
 
 const float logMin = std::log10 (minHz);
 const float logSpan = std::log10 (maxHz) - std::log10 (minHz);
@@ -398,7 +399,7 @@ void FilterResponseStrip::paint (juce::Graphics& g)
 
 VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor,
                                     matrix::RoutingRegistry& routing)
-    : BypassablePanel ("FILTER"), parameters (state)
+    : BypassablePanel (filterSection), parameters (state)
 {
     applyHierarchyTier (*this, 0);
 
@@ -417,7 +418,7 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
     };
 
     for (const auto& [knob, id] : envelopeKnobs)
-        matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id));
+        matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id), filterSection);
 
     enableChip = installEnableControl (parameters, "filterEnabled", "Filter enabled", "Filter enabled", 22);
 
@@ -441,7 +442,7 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
         attachment = std::make_unique<Attachment> (parameters, id, *knob);
 
         if (routable)
-            matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id));
+            matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id), filterSection);
     };
 
     makeKnob (modelKnob, modelAttachment, false, "MODEL", "filterModel", filterModelLabel, "Filter model", false);
@@ -468,7 +469,7 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
     phaseDepthField->setDecimals (0);
     phaseDepthField->setTooltipText ("Phase depth");
     phaseDepthAttachment = std::make_unique<Attachment> (parameters, "phaseNotch", *phaseDepthField);
-    matrix::wireScrubField (routing, *phaseDepthField, processor, "phaseNotch", modDestinationIndexFor ("phaseNotch"));
+    matrix::wireScrubField (routing, *phaseDepthField, processor, "phaseNotch", modDestinationIndexFor ("phaseNotch"), filterSection);
     addAndMakeVisible (*phaseDepthField);
     registerBypassable (*phaseDepthField);
 

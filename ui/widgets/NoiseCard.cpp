@@ -50,7 +50,7 @@ NoiseCard::NoiseCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing
     levelKnob->setValueFormatter (levelText);
     levelKnob->setTooltip ("Noise level");
     levelKnob->attach (parameters, "noiseLevel");
-    matrix::wireKnob (routing, *levelKnob, processor, "noiseLevel", modDestinationIndexFor ("noiseLevel"));
+    matrix::wireKnob (routing, *levelKnob, processor, "noiseLevel", modDestinationIndexFor ("noiseLevel"), "Noise");
     addAndMakeVisible (*levelKnob);
 
     levelListener = wicker::widgets::AsyncParamListener::forComponent (parameters, { "noiseLevel" }, *this,

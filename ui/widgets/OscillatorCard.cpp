@@ -78,7 +78,8 @@ OscCard::OscCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing, in
 {
     applyHierarchyTier (*this, 0);
 
-    title = std::make_unique<wicker::widgets::SectionTitle> ("Osc " + juce::String (oscIndex));
+    const auto section = "Osc " + juce::String (oscIndex);
+    title = std::make_unique<wicker::widgets::SectionTitle> (section);
     addAndMakeVisible (*title);
 
     if (oscIndex == 2)
@@ -154,7 +155,7 @@ OscCard::OscCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing, in
 
         b.knob.setTooltip (b.tooltip);
         b.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, id, b.knob);
-        matrix::wireKnob (routing, b.knob, processor, id, modDestinationIndexFor (id));
+        matrix::wireKnob (routing, b.knob, processor, id, modDestinationIndexFor (id), section);
     }
 
     for (auto* knob : { semiKnob.get(), fineKnob.get(), pulseWidthKnob.get(), shapeKnob.get(), levelKnob.get() })
@@ -179,7 +180,7 @@ OscCard::OscCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing, in
     };
 
     for (const auto& [knob, suffix] : envelopeKnobs)
-        matrix::wireKnob (routing, *knob, processor, prefix + suffix, modDestinationIndexFor (prefix + suffix));
+        matrix::wireKnob (routing, *knob, processor, prefix + suffix, modDestinationIndexFor (prefix + suffix), section);
 
     waveListener = wicker::widgets::AsyncParamListener::forComponent (parameters, { prefix + "Wave" }, *this,
                                                                       [] (OscCard& c) { c.syncWaveCells(); });

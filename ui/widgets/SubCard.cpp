@@ -52,7 +52,7 @@ SubCard::SubCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing)
                                  },
                                  "Sub level");
     levelKnob->attach (parameters, "subLevel");
-    matrix::wireKnob (routing, *levelKnob, processor, "subLevel", modDestinationIndexFor ("subLevel"));
+    matrix::wireKnob (routing, *levelKnob, processor, "subLevel", modDestinationIndexFor ("subLevel"), "Sub");
 
     dirtKnob = makeCompactKnob ("DIRT", [] (double v) { return formatPercent (v, 1); }, "Sub dirt");
     dirtKnob->attach (parameters, "subDriveSend");
