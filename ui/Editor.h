@@ -3,17 +3,20 @@
 #include "ui/SettingsFile.h"
 
 #include "processor/Catalogue.h"
+#include "ui/DelayedActions.h"
 #include "ui/EditorActions.h"
 #include "ui/Header.h"
 #include "ui/LearningCatalogue.h"
 #include "ui/LookAndFeel.h"
 #include "ui/MainPage.h"
 #include "ui/StatusFooter.h"
+#include "ui/UndoSteps.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/views/BrowseView.h"
 #include "ui/views/WorkspaceHost.h"
 #include "ui/widgets/HelpPanel.h"
 #include "ui/widgets/SettingsPanel.h"
+#include "wicker/widgets/Toast.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -173,6 +176,8 @@ public:
     EditorActions& getActions() noexcept { return actions; }
     // This editor's routable controls, selected slot and routing mode; shared with no other editor.
     matrix::RoutingRegistry& getRoutingRegistry() noexcept { return routingRegistry; }
+    // Shows a toast the editor owns: closing the editor ends it.
+    void showToast (const juce::String& message, wicker::widgets::Toast::Tone tone);
 
     juce::PropertiesFile* getSettingsFile() const noexcept { return settingsFile.get(); }
     widgets::SettingsPanel& getSettingsPanel() noexcept { return settingsPanel; }
@@ -221,6 +226,7 @@ private:
 
     LanternAudioProcessor& processor;
     matrix::RoutingRegistry routingRegistry;
+    UndoSteps undoSteps;
     EditorActions actions;
     LookAndFeel lookAndFeel;
     presets::Catalogue presetCatalogue;
@@ -247,6 +253,9 @@ private:
     bool debugGridVisible = false;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     SnapScaleConstrainer constrainer;
+    // Last, so they go first: no toast or delayed step outlives the editor.
+    wicker::widgets::Toast::Owner toasts;
+    DelayedActions delayedActions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };
