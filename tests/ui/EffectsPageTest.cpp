@@ -1,5 +1,5 @@
 #include "support/ProcessorHarness.h"
-#include "ui/ScopedRoutingRegistry.h"
+#include "ui/matrix/RoutingRegistry.h"
 
 #include "ui/widgets/FxPage.h"
 #include "ui/widgets/FxRackSection.h"
@@ -12,16 +12,15 @@
 namespace
 {
 using lantern::test::ProcessorHarness;
-using lantern::test::ScopedRoutingRegistry;
 using lantern::ui::widgets::FxPage;
 using lantern::ui::widgets::FxRackSection;
 using R = juce::Rectangle<int>;
 
 TEST (EffectsPage, StacksHeaderVoiceRackAndMasterRack)
 {
-    ScopedRoutingRegistry routing;
+    lantern::ui::matrix::RoutingRegistry routing;
     ProcessorHarness harness;
-    FxPage page (harness.processor);
+    FxPage page (harness.processor, routing);
     page.setSize (1332, 656);
 
     EXPECT_EQ (page.getHeader().getTitle(), "Effects");
@@ -83,9 +82,9 @@ TEST (EffectsPage, ShortPagesGiveTheHeaderItsHeightFirst)
         { 900, { 16, 0, 568, 44 }, { 16, 52, 568, 286 }, { 16, 354, 568, 286 } },
     };
 
-    ScopedRoutingRegistry routing;
+    lantern::ui::matrix::RoutingRegistry routing;
     ProcessorHarness harness;
-    FxPage page (harness.processor);
+    FxPage page (harness.processor, routing);
 
     for (const auto& c : cases)
     {

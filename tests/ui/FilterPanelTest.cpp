@@ -37,8 +37,7 @@ class FilterPanel : public MatrixFixture
 public:
     FilterPanel()
     {
-        lantern::ui::matrix::RoutingRegistry::setCurrent (&registry);
-        panel = std::make_unique<VoiceFilterPanel> (processor.getValueTreeState(), processor);
+        panel = std::make_unique<VoiceFilterPanel> (processor.getValueTreeState(), processor, registry);
         panel->setBounds (0, 0, 420, 312);
         strip.setSize (580, 96);
         strip.refresh();
@@ -48,7 +47,6 @@ public:
     ~FilterPanel() override
     {
         panel.reset();
-        lantern::ui::matrix::RoutingRegistry::setCurrent (nullptr);
     }
 
     float normalised (const juce::String& id) { return processor.getValueTreeState().getParameter (id)->getValue(); }

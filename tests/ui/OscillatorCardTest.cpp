@@ -43,10 +43,9 @@ class OscillatorCard : public MatrixFixture
 public:
     OscillatorCard()
     {
-        lantern::ui::matrix::RoutingRegistry::setCurrent (&registry);
         set ("oscRelation", 0.0f);
-        card1 = std::make_unique<OscCard> (processor, 1);
-        card2 = std::make_unique<OscCard> (processor, 2);
+        card1 = std::make_unique<OscCard> (processor, registry, 1);
+        card2 = std::make_unique<OscCard> (processor, registry, 2);
         card1->setBounds (0, 0, 420, 312);
         card2->setBounds (0, 0, 420, 312);
         pump();
@@ -57,7 +56,6 @@ public:
     {
         card2.reset();
         card1.reset();
-        lantern::ui::matrix::RoutingRegistry::setCurrent (nullptr);
     }
 
     int choiceIndex (const juce::String& id)

@@ -20,6 +20,7 @@ namespace
 constexpr float minHz = 20.0f;
 constexpr float maxHz = 20000.0f;
 constexpr int responsePoints = 96;
+constexpr const char* filterSection = "FILTER";
 
 const float logMin = std::log10 (minHz);
 const float logSpan = std::log10 (maxHz) - std::log10 (minHz);
@@ -428,8 +429,9 @@ void FilterResponseStrip::paint (juce::Graphics& g)
     g.drawEllipse (handleSquare, 2.0f);
 }
 
-VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : BypassablePanel ("FILTER"), parameters (state)
+VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor,
+                                    matrix::RoutingRegistry& routing)
+    : BypassablePanel (filterSection), parameters (state)
 {
     applyHierarchyTier (*this, 0);
 
@@ -448,17 +450,18 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
     };
 
     for (const auto& [knob, id] : envelopeKnobs)
-        matrix::wireKnob (*knob, processor, id, modDestinationIndexFor (id));
+        matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id), filterSection);
 
     enableChip = installEnableControl (parameters, "filterEnabled", "Filter enabled", "Filter enabled", 22);
 
     using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     const auto percent = [] (double v) { return formatPercent (v, 1); };
 
-    const auto makeKnob = [this, &processor] (std::unique_ptr<wicker::widgets::Knob>& knob, std::unique_ptr<Attachment>& attachment,
-                                              bool bipolar, const char* label, const char* id,
-                                              std::function<juce::String (double)> formatter, const char* tooltip,
-                                              bool routable)
+    const auto makeKnob = [this, &processor, &routing] (std::unique_ptr<wicker::widgets::Knob>& knob,
+                                                        std::unique_ptr<Attachment>& attachment,
+                                                        bool bipolar, const char* label, const char* id,
+                                                        std::function<juce::String (double)> formatter, const char* tooltip,
+                                                        bool routable)
     {
         knob = std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, bipolar, false);
         knob->setLabel (label);
@@ -471,7 +474,7 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
         attachment = std::make_unique<Attachment> (parameters, id, *knob);
 
         if (routable)
-            matrix::wireKnob (*knob, processor, id, modDestinationIndexFor (id));
+            matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id), filterSection);
     };
 
     makeKnob (modelKnob, modelAttachment, false, "MODEL", "filterModel", filterModelLabel, "Filter model", false);
@@ -498,7 +501,7 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
     phaseDepthField->setDecimals (0);
     phaseDepthField->setTooltipText ("Phase depth");
     phaseDepthAttachment = std::make_unique<Attachment> (parameters, "phaseNotch", *phaseDepthField);
-    matrix::wireScrubField (*phaseDepthField, processor, "phaseNotch", modDestinationIndexFor ("phaseNotch"));
+    matrix::wireScrubField (routing, *phaseDepthField, processor, "phaseNotch", modDestinationIndexFor ("phaseNotch"), filterSection);
     addAndMakeVisible (*phaseDepthField);
     registerBypassable (*phaseDepthField);
 

@@ -12,6 +12,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 // "LADDER", "DIODE", "STATE", "PHASE" for a model value, rounded and clamped.
@@ -95,7 +100,8 @@ class VoiceFilterPanel : public wicker::widgets::BypassablePanel,
                          public juce::Timer
 {
 public:
-    VoiceFilterPanel (juce::AudioProcessorValueTreeState& parameters, LanternAudioProcessor& processor);
+    VoiceFilterPanel (juce::AudioProcessorValueTreeState& parameters, LanternAudioProcessor& processor,
+                      matrix::RoutingRegistry& routing);
     ~VoiceFilterPanel() override;
 
     // The CUTOFF knob's bounds in the panel, for the guided tutorial.

@@ -70,7 +70,7 @@ juce::String formatOscLevel (double decibels)
     return formatSignedValue (decibels, 1, false, true, false) + " dB";
 }
 
-OscCard::OscCard (LanternAudioProcessor& p, int index)
+OscCard::OscCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing, int index)
     : processor (p),
       parameters (p.getValueTreeState()),
       oscIndex (index),
@@ -79,7 +79,8 @@ OscCard::OscCard (LanternAudioProcessor& p, int index)
 {
     applyHierarchyTier (*this, 0);
 
-    title = std::make_unique<wicker::widgets::SectionTitle> ("Osc " + juce::String (oscIndex));
+    const auto section = "Osc " + juce::String (oscIndex);
+    title = std::make_unique<wicker::widgets::SectionTitle> (section);
     addAndMakeVisible (*title);
 
     if (oscIndex == 2)
@@ -155,7 +156,7 @@ OscCard::OscCard (LanternAudioProcessor& p, int index)
 
         b.knob.setTooltip (b.tooltip);
         b.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, id, b.knob);
-        matrix::wireKnob (b.knob, processor, id, modDestinationIndexFor (id));
+        matrix::wireKnob (routing, b.knob, processor, id, modDestinationIndexFor (id), section);
     }
 
     for (auto* knob : { semiKnob.get(), fineKnob.get(), pulseWidthKnob.get(), shapeKnob.get(), levelKnob.get() })
@@ -180,7 +181,7 @@ OscCard::OscCard (LanternAudioProcessor& p, int index)
     };
 
     for (const auto& [knob, suffix] : envelopeKnobs)
-        matrix::wireKnob (*knob, processor, prefix + suffix, modDestinationIndexFor (prefix + suffix));
+        matrix::wireKnob (routing, *knob, processor, prefix + suffix, modDestinationIndexFor (prefix + suffix), section);
 
     waveListener = wicker::widgets::AsyncParamListener::forComponent (parameters, { prefix + "Wave" }, *this,
                                                                       [] (OscCard& c) { c.syncWaveCells(); });
