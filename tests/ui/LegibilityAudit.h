@@ -65,9 +65,12 @@ struct AuditedText
 {
     wicker::typography::DrawnText drawn;
     juce::Rectangle<int> box;       // the ink in image pixels
+    juce::Rectangle<int> areaBox;   // the box it was given, in image pixels
+    juce::Rectangle<int> clipBox;   // the clip it was drawn through, in image pixels
     float alpha = 1.0f;             // colour alpha times the layers' opacity
     juce::Image drawnPixels;        // the box right after the text was drawn (and its layers merged)
     bool occluded = false;
+    bool scrolledOut = false;       // cut by the edge of a scrolling view: a row scrolled partly out
     juce::Colour background;
     juce::Colour effective;         // the text colour as it lands on the background
     double contrast = 21.0;
@@ -129,8 +132,12 @@ public:
         double severity;    // lower is worse
     };
 
-    // A text of a disabled control, judged against 3:1.
-    std::function<bool (const wicker::typography::DrawnText&)> isDisabled;
+    // A text of a disabled control or an inactive part, judged against 3:1.
+    std::function<bool (const AuditedText&)> isDisabled;
+
+    // Where views scroll their rows (image pixels): a text whose box crosses the clip there is a
+    // row scrolled partly out of view, not a text too big for its place.
+    std::vector<juce::Rectangle<int>> scrollingViews;
 
     void paint (juce::Component& component)
     {
@@ -160,11 +167,11 @@ public:
 
         for (const auto& t : texts)
         {
-            if (t.occluded || t.box.isEmpty())
+            if (t.occluded || t.scrolledOut || t.box.isEmpty())
                 continue;
 
             visible.push_back (&t);
-            const auto disabled = t.drawn.disabled || (isDisabled && isDisabled (t.drawn));
+            const auto disabled = t.drawn.disabled || (isDisabled && isDisabled (t));
             const auto large = t.drawn.font.getHeight() >= 14.0f;
             const auto minimum = disabled || large ? 3.0 : 4.5;
 
@@ -203,7 +210,8 @@ public:
     static juce::String describe (const AuditedText& t)
     {
         return "\"" + t.drawn.text.substring (0, 40) + "\" at " + t.box.toString() + ", " + juce::String (t.drawn.font.getHeight(), 1)
-               + " px, #" + t.effective.toDisplayString (false) + " on #" + t.background.toDisplayString (false)
+               + " px, #" + t.effective.toDisplayString (false) + " (#" + t.drawn.colour.toDisplayString (false) + " at "
+               + juce::String (juce::roundToInt (t.alpha * 100.0f)) + " %) on #" + t.background.toDisplayString (false)
                + ", " + juce::String (t.contrast, 2) + ":1";
     }
 
@@ -237,6 +245,8 @@ private:
         t.drawn = drawn;
         const auto transform = context->deviceTransform();
         t.box = drawn.ink.transformedBy (transform).getSmallestIntegerContainer().getIntersection (image.getBounds());
+        t.areaBox = drawn.area.transformedBy (transform).getSmallestIntegerContainer();
+        t.clipBox = g.getClipBounds().toFloat().transformedBy (transform).getSmallestIntegerContainer();
         t.alpha = drawn.colour.getFloatAlpha() * context->alpha();
         texts.push_back (std::move (t));
 
@@ -258,13 +268,32 @@ private:
                 continue;
 
             const auto now = image.getClippedImage (t.box);
-            int changed = 0;
+            const auto opaqueText = t.drawn.colour.withAlpha (1.0f);
+            const auto before = dominantBackground (t.drawnPixels, opaqueText);
+            int changed = 0, glyphs = 0, glyphsChanged = 0;
 
             for (int y = 0; y < now.getHeight(); ++y)
+            {
                 for (int x = 0; x < now.getWidth(); ++x)
-                    changed += colourDistance (now.getPixelAt (x, y), t.drawnPixels.getPixelAt (x, y)) > 12 ? 1 : 0;
+                {
+                    const auto drawnPixel = t.drawnPixels.getPixelAt (x, y);
+                    const auto differs = colourDistance (now.getPixelAt (x, y), drawnPixel) > 12;
+                    changed += differs ? 1 : 0;
 
-            t.occluded = changed * 3 > now.getWidth() * now.getHeight();
+                    if (colourDistance (drawnPixel, before) > 12)
+                    {
+                        ++glyphs;
+                        glyphsChanged += differs ? 1 : 0;
+                    }
+                }
+            }
+
+            // Painted over, or its glyphs wiped by an opaque overlay of the same colour as the page.
+            t.occluded = changed * 3 > now.getWidth() * now.getHeight() || (glyphs > 0 && glyphsChanged * 2 > glyphs);
+
+            for (const auto& view : scrollingViews)
+                if (view.intersects (t.areaBox) && (t.areaBox.getY() < t.clipBox.getY() || t.areaBox.getBottom() > t.clipBox.getBottom()))
+                    t.scrolledOut = true;
 
             const auto sample = image.getClippedImage (t.box.expanded (2).getIntersection (image.getBounds()));
             const auto opaque = t.drawn.colour.withAlpha (1.0f);

@@ -7,7 +7,11 @@
 #include "ui/Editor.h"
 #include "ui/matrix/ModulationRoutes.h"
 #include "ui/theme/Palette.h"
+#include "ui/widgets/NoiseCard.h"
+#include "ui/widgets/RoutingRow.h"
+#include "wicker/widgets/BypassablePanel.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -41,6 +45,46 @@ const Scene scenes[] = {
 
 const char* const appearances[] = { "light", "dark" };
 
+// The dimmed parts of inactive sections: a routing row that routes nothing, an effect switched off,
+// the noise source at -inf. Their texts are held to the disabled controls' 3:1.
+bool isInactiveSection (const juce::Component& c)
+{
+    if (const auto* row = dynamic_cast<const lantern::ui::widgets::RoutingRow*> (&c))
+        return row->getState() != lantern::ui::widgets::RoutingRow::active;
+
+    if (const auto* panel = dynamic_cast<const wicker::widgets::BypassablePanel*> (&c))
+        return ! panel->isSectionEnabled();
+
+    if (const auto* noise = dynamic_cast<const lantern::ui::widgets::NoiseCard*> (&c))
+        return noise->isMuted();
+
+    return false;
+}
+
+struct Regions
+{
+    std::vector<juce::Rectangle<int>> dimmed, scrolling;
+};
+
+void collectRegions (juce::Component& root, juce::Component& c, Regions& regions)
+{
+    if (&c != &root && ! c.isVisible())
+        return;
+
+    const auto inRoot = [&root] (juce::Component& child) { return root.getLocalArea (&child, child.getLocalBounds()); };
+
+    if (isInactiveSection (c))
+        for (auto* child : c.getChildren())
+            if (child->isVisible() && child->getAlpha() < 1.0f)
+                regions.dimmed.push_back (inRoot (*child));
+
+    if (dynamic_cast<juce::Viewport*> (&c) != nullptr || c.getComponentID() == "categoryRail")
+        regions.scrolling.push_back (inRoot (c));
+
+    for (auto* child : c.getChildren())
+        collectRegions (root, *child, regions);
+}
+
 lantern::test::TextAudit auditEditor (const Scene& scene, const juce::String& appearance)
 {
     const lantern::test::ThemeStateGuard themeState;
@@ -55,12 +99,20 @@ lantern::test::TextAudit auditEditor (const Scene& scene, const juce::String& ap
     // Overlays fade in; show them as they stand when the fade is over.
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
 
+    Regions regions;
+    collectRegions (editor, editor, regions);
+
     lantern::test::TextAudit audit;
+    audit.scrollingViews = regions.scrolling;
     const auto disabledText = wicker::theme::current().colour (wicker::theme::ColourRole::textDisabled);
-    audit.isDisabled = [disabledText] (const wicker::typography::DrawnText& t)
+    audit.isDisabled = [disabledText, dimmed = regions.dimmed] (const lantern::test::AuditedText& t)
     {
-        const auto opaque = t.colour.withAlpha (1.0f);
-        return opaque == disabledText || opaque == lantern::ui::palette::textDisabled;
+        const auto opaque = t.drawn.colour.withAlpha (1.0f);
+
+        if (opaque == disabledText || opaque == lantern::ui::palette::textDisabled)
+            return true;
+
+        return std::any_of (dimmed.begin(), dimmed.end(), [&t] (const auto& r) { return r.contains (t.box.getCentre()); });
     };
     audit.paint (editor);
 
@@ -110,14 +162,43 @@ struct AuditFixture : juce::Component
         }
     };
 
+    // An opaque panel in the page's own colour with a text of its own: it hides the text under it
+    // while leaving most of that text's box as it was.
+    struct Blank : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (juce::Colours::white);
+            g.setFont (wicker::typography::font (wicker::typography::TextStyle::label));
+            wicker::typography::drawFittedText (g, "ON PANEL", { 5, 5, 80, 20 }, juce::Colours::black,
+                                                juce::Justification::centredLeft, 1);
+        }
+    };
+
+    // A scrolling list whose last row is scrolled halfway out.
+    struct Rows : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setFont (wicker::typography::font (wicker::typography::TextStyle::label));
+            const auto left = juce::Justification::centredLeft;
+            wicker::typography::drawFittedText (g, "ROW ONE", { 0, 0, 90, 20 }, juce::Colours::black, left, 1);
+            wicker::typography::drawFittedText (g, "ROW CUT", { 0, 50, 90, 20 }, juce::Colours::black, left, 1);
+        }
+    };
+
     AuditFixture()
     {
-        setSize (300, 200);
+        setSize (400, 200);
         addAndMakeVisible (cover);
         cover.setBounds (200, 10, 90, 30);
         addAndMakeVisible (faded);
         faded.setBounds (200, 100, 90, 20);
         faded.setAlpha (0.2f);
+        addAndMakeVisible (blank);
+        blank.setBounds (200, 150, 90, 30);
+        addAndMakeVisible (rows);
+        rows.setBounds (300, 50, 90, 60);
     }
 
     void paint (juce::Graphics& g) override
@@ -133,10 +214,13 @@ struct AuditFixture : juce::Component
         drawFittedText (g, "LEFT WORD", { 10, 130, 100, 20 }, juce::Colours::black, left, 1);
         drawFittedText (g, "RIGHT WORD", { 40, 130, 100, 20 }, juce::Colours::black, left, 1);
         drawFittedText (g, "HIDDEN", { 205, 15, 80, 20 }, juce::Colour (0xffeeeeee), left, 1);
+        drawFittedText (g, "WIPED", { 205, 155, 80, 20 }, juce::Colour (0xffeeeeee), left, 1);
     }
 
     Cover cover;
     Faded faded;
+    Blank blank;
+    Rows rows;
 };
 } // namespace
 
@@ -144,6 +228,7 @@ TEST (LegibilityAudit, CatchesEachKindOfFaultInASmallFixture)
 {
     AuditFixture fixture;
     lantern::test::TextAudit audit;
+    audit.scrollingViews.push_back (fixture.rows.getBounds());
     audit.paint (fixture);
 
     std::map<juce::String, juce::StringArray> kinds;
@@ -162,10 +247,32 @@ TEST (LegibilityAudit, CatchesEachKindOfFaultInASmallFixture)
     // Painted over by a later sibling: not on screen, not judged.
     EXPECT_EQ (kinds.count ("HIDDEN"), 0u);
 
-    const auto hidden = std::find_if (audit.getTexts().begin(), audit.getTexts().end(),
-                                      [] (const auto& t) { return t.drawn.text == "HIDDEN"; });
-    ASSERT_NE (hidden, audit.getTexts().end());
-    EXPECT_TRUE (hidden->occluded);
+    // Under an opaque panel in the page's colour: gone from the screen, so neither judged nor
+    // overlapping the panel's own text.
+    EXPECT_EQ (kinds.count ("WIPED"), 0u);
+    EXPECT_EQ (kinds.count ("ON PANEL"), 0u);
+    // A row scrolled halfway out of its list is not overflow; the rows in view are still judged.
+    EXPECT_EQ (kinds.count ("ROW CUT"), 0u);
+    EXPECT_EQ (kinds.count ("ROW ONE"), 0u);
+
+    const auto find = [&audit] (const char* text)
+    {
+        const auto& texts = audit.getTexts();
+        const auto found = std::find_if (texts.begin(), texts.end(), [text] (const auto& t) { return t.drawn.text == text; });
+        return found != texts.end() ? &*found : nullptr;
+    };
+
+    for (const auto* text : { "HIDDEN", "WIPED" })
+    {
+        const auto* hidden = find (text);
+        ASSERT_NE (hidden, nullptr) << text;
+        EXPECT_TRUE (hidden->occluded) << text;
+    }
+
+    const auto* cut = find ("ROW CUT");
+    ASSERT_NE (cut, nullptr);
+    EXPECT_TRUE (cut->scrolledOut);
+    EXPECT_TRUE (cut->drawn.overflowing);
 }
 
 // Without a recorder nothing is reported; scopes nest and give the outer recorder back.
