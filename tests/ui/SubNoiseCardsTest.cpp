@@ -206,10 +206,10 @@ TEST_F (SubNoiseCards, LevelAtTheFloorMutesTheCard)
 
         EXPECT_EQ (c.isSub ? sub.isMuted() : noise.isMuted(), c.muted);
         EXPECT_EQ (tier (card), c.muted ? "utility" : "secondary");
-        EXPECT_NEAR (title.getAlpha(), c.muted ? 0.36f : 0.88f, 0.005f);
+        EXPECT_NEAR (title.getAlpha(), c.muted ? 0.7f : 0.88f, 0.005f);
 
         for (auto* control : controls)
-            EXPECT_NEAR (control->getAlpha(), c.muted ? 0.36f : 0.92f, 0.005f);
+            EXPECT_NEAR (control->getAlpha(), c.muted ? 0.7f : 0.92f, 0.005f);
     }
 }
 

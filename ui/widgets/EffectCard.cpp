@@ -64,6 +64,9 @@ EffectCard::EffectCard (EffectCardDefinition cardDefinition, juce::AudioProcesso
       definition (std::move (cardDefinition)),
       parameters (state)
 {
+    // A switched-off card stays readable: its texts are held to a disabled control's 3:1 in the
+    // light appearance too, where the library's 0.42 leaves them below 2:1.
+    setDisabledAlpha (offAlpha);
     enableChip = installEnableControl (parameters, definition.enableId, definition.enableName, definition.enableTooltip, 22);
 
     for (const auto& choice : definition.choices)

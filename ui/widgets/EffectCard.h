@@ -77,6 +77,7 @@ public:
     ~EffectCard() override;
 
     static constexpr int knobWidth = 44;
+    static constexpr float offAlpha = 0.7f;
     static constexpr int knobHeight = 96;
     static constexpr int gap = 8;
 

@@ -269,14 +269,16 @@ void RoutingRow::refreshFromParameters()
     const bool quiet = ! isActive && choiceIndex (parameterId ("matrix", "Mode")) == 0
                        && choiceIndex (parameterId ("matrix", "Curve")) == 0;
 
-    sourceChip->setAlpha (isActive ? 1.0f : state == partial ? 0.86f : 0.56f);
+    // An inactive row stays dimmed, but its texts keep a disabled control's 3:1 in the light
+    // appearance too (the empty chip, the "OFF" destination, the mode and curve segments).
+    sourceChip->setAlpha (isActive ? 1.0f : state == partial ? 0.86f : 0.72f);
     depthBar.setVisible (isActive);
     depthBar.setAlpha (isActive ? 1.0f : 0.0f);
-    destinationDropdown->setAlpha (isActive ? 1.0f : state == partial ? 0.76f : 0.46f);
+    destinationDropdown->setAlpha (isActive ? 1.0f : state == partial ? 0.76f : 0.58f);
 
     for (auto* control : { modeControl.get(), curveControl.get() })
         if (control != nullptr)
-            control->setAlpha (isActive ? 1.0f : quiet ? 0.36f : 0.66f);
+            control->setAlpha (isActive ? 1.0f : quiet ? 0.72f : 0.76f);
 
     clearButton.setEnabled (contentPresent);
     clearButton.setVisible (contentPresent);

@@ -17,10 +17,10 @@ void showSourceCardMuted (wicker::widgets::SectionFrame& card, juce::Component& 
     applyHierarchyTier (card, tier);
 
     const auto style = hierarchyTierStyle (tier);
-    title.setAlpha (muted ? style.inactiveAlpha : style.titleAlpha);
+    title.setAlpha (muted ? sourceCardMutedAlpha : style.titleAlpha);
 
     for (auto* c : content)
-        c->setAlpha (muted ? style.inactiveAlpha : style.contentAlpha);
+        c->setAlpha (muted ? sourceCardMutedAlpha : style.contentAlpha);
 
     card.repaint();
 }

@@ -42,7 +42,21 @@ void BypassablePanel::adoptEnableControl (BypassToggleChip* chip, int width)
 void BypassablePanel::registerBypassable (juce::Component& component)
 {
     bypassables.emplace_back (&component);
-    component.setAlpha (sectionEnabled ? 1.0f : disabledAlpha);
+    component.setAlpha (sectionEnabled ? 1.0f : dimmedAlpha);
+}
+
+void BypassablePanel::setDisabledAlpha (float alpha)
+{
+    dimmedAlpha = juce::jlimit (0.0f, 1.0f, alpha);
+
+    if (sectionEnabled)
+        return;
+
+    title.setAlpha (dimmedAlpha);
+
+    for (auto& c : bypassables)
+        if (auto* component = c.getComponent())
+            component->setAlpha (dimmedAlpha);
 }
 
 void BypassablePanel::setSectionEnabled (bool enabled)
@@ -53,7 +67,7 @@ void BypassablePanel::setSectionEnabled (bool enabled)
     sectionEnabled = enabled;
     title.setTrailingText ({});
 
-    const auto alpha = enabled ? 1.0f : disabledAlpha;
+    const auto alpha = enabled ? 1.0f : dimmedAlpha;
     title.setAlpha (alpha);
 
     for (auto& c : bypassables)

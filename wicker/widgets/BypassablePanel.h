@@ -23,6 +23,10 @@ public:
     SectionTitle& sectionTitle() { return title; }
 
     bool isSectionEnabled() const noexcept { return sectionEnabled; }
+
+    // The alpha of the title and the registered controls while the section is off.
+    void setDisabledAlpha (float alpha);
+    float getDisabledAlpha() const noexcept { return dimmedAlpha; }
     BypassToggleChip* getEnableChip() const noexcept { return enableChip; }
 
     void adoptEnableControl (BypassToggleChip* chip, int width);
@@ -43,6 +47,7 @@ private:
     SectionTitle title;
     std::vector<juce::Component::SafePointer<juce::Component>> bypassables;
     bool sectionEnabled = true;
+    float dimmedAlpha = disabledAlpha;
     BypassToggleChip* enableChip = nullptr;
     int chipWidth = 22;
 
