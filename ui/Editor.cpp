@@ -1119,19 +1119,27 @@ juce::PopupMenu Editor::buildGlobalMenu()
     return menu;
 }
 
+// A menu window sits on the desktop, outside the editor, and takes the default look-and-feel
+// unless the menu carries one.
 void Editor::showSoundActionsMenu (juce::Component& anchor)
 {
-    buildSoundActionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor));
+    auto menu = buildSoundActionsMenu();
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor));
 }
 
 void Editor::showCompareMenu (juce::Component& anchor)
 {
-    buildCompareMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor));
+    auto menu = buildCompareMenu();
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor));
 }
 
 void Editor::showGlobalMenu()
 {
-    buildGlobalMenu().showMenuAsync (juce::PopupMenu::Options());
+    auto menu = buildGlobalMenu();
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options());
 }
 
 void Editor::confirmLoadInitPreset()

@@ -88,8 +88,9 @@ void showSourceAssignmentMenu (juce::Component& target, juce::AudioProcessorValu
     const auto* row = findModulationSource (sourceId);
     const auto source = row != nullptr ? row->index : 0;
 
-    buildSourceAssignmentMenu (sourceLabel, source, items)
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+    auto menu = buildSourceAssignmentMenu (sourceLabel, source, items);
+    menu.setLookAndFeel (&target.getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
                         [safeTarget = juce::Component::SafePointer<juce::Component> (&target), &state, source,
                          items = std::move (items)] (int result)
                         {
