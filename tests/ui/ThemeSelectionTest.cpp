@@ -18,11 +18,24 @@ namespace
 {
 using namespace lantern::ui;
 
+// The disabled text colour is the record's, moved as far as the theme needs to keep it readable,
+// and the same in the palette and the published widget theme.
 bool paletteHoldsRecord (const PaletteRecord& record)
 {
     for (size_t i = 0; i < record.size(); ++i)
-        if (*paletteEntries()[i].colour != juce::Colour (record[i]).withAlpha (1.0f))
+    {
+        const auto* entry = paletteEntries()[i].colour;
+
+        if (entry == &palette::textDisabled)
+        {
+            if (*entry != wicker::theme::current().colour (wicker::theme::ColourRole::textDisabled))
+                return false;
+        }
+        else if (*entry != juce::Colour (record[i]).withAlpha (1.0f))
+        {
             return false;
+        }
+    }
 
     return true;
 }
