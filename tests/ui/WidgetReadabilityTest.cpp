@@ -1,6 +1,7 @@
 #include "LegibilityAudit.h"
 #include "ThemeStateGuard.h"
 #include "ui/LookAndFeel.h"
+#include "ui/WidgetServices.h"
 #include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
@@ -67,6 +68,9 @@ struct ControlsOnACard : juce::Component
 // drawn behind it, white keys are light and black keys dark, and the C labels read at 4.5:1.
 TEST (WidgetReadability, DisabledControlsAndKeyboardInEveryTheme)
 {
+    // The chips paint through the product's surface painter, as inside the editor.
+    lantern::ui::installWidgetServices();
+
     for (const auto& theme : lantern::ui::builtInThemes())
     {
         for (const auto dark : { false, true })

@@ -48,9 +48,10 @@ void paintPlainSurface (juce::Graphics& g, const ChipSurface& surface)
 
     wicker::theme::paintSurfaceRole (g, surface.area, surfaceRole, radius, 1.0f);
 
+    // The page ground veils a disabled chip, as the product's painter does.
     if (! surface.enabled)
     {
-        g.setColour (juce::Colours::black.withAlpha (0.4f));
+        g.setColour (role (ColourRole::surfaceBase).withAlpha (0.4f));
         g.fillRoundedRectangle (surface.area, radius);
     }
 }
