@@ -4,6 +4,7 @@
 
 #include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
+#include "ui/FileLimits.h"
 #include "ui/SettingsFile.h"
 #include "ui/ThemeSelection.h"
 #include "ui/WidgetServices.h"
@@ -17,6 +18,7 @@
 #include "wicker/widgets/Dialogs.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/theme/Theme.h"
+#include "wicker/theme/ThemeJson.h"
 #include "wicker/widgets/Toast.h"
 
 #include <array>
@@ -1216,8 +1218,9 @@ void Editor::chooseThemeJson()
 
 void Editor::importDroppedTheme (const juce::File& file)
 {
+    // A file over the limit imports as empty text, which fails with the usual message.
     if (file.existsAsFile())
-        importThemeJson (file.loadFileAsString());
+        importThemeJson (readTextFileWithin (file, maxThemeFileBytes, "theme file"));
 }
 
 void Editor::recordLoadedPreset (const juce::String& key)
@@ -1351,7 +1354,7 @@ void Editor::applyTheme()
     if (themeName == "custom" && settingsFile != nullptr)
     {
         const auto json = settingsFile->getValue ("themeJson");
-        const auto parsed = juce::JSON::parse (json);
+        const auto parsed = wicker::theme::parseThemeJson (json);
 
         if (isWickerThemeDocument (parsed, json))
         {
@@ -1382,7 +1385,7 @@ void Editor::applyTheme()
 void Editor::importThemeJson (const juce::String& jsonText)
 {
     juce::String error;
-    const auto parsed = juce::JSON::parse (jsonText);
+    const auto parsed = wicker::theme::parseThemeJson (jsonText);
 
     if (isWickerThemeDocument (parsed, jsonText))
     {

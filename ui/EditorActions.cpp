@@ -235,7 +235,7 @@ bool EditorActions::loadUserPreset (const juce::File& file)
     if (file.getFullPathName().isEmpty())
         return false;
 
-    const auto document = juce::parseXML (file);
+    const auto document = parseUserPresetFile (file);
 
     if (document == nullptr)
         return false;

@@ -1,6 +1,7 @@
 #include "ui/LearningCatalogue.h"
 
 #include "processor/ResourceIndex.h"
+#include "ui/FileLimits.h"
 
 namespace lantern::learning
 {
@@ -108,6 +109,12 @@ void Catalogue::load (const char* data, int size)
     if (data == nullptr || size < 1)
     {
         logProblem ("learning_xml not embedded in BinaryData");
+        return;
+    }
+
+    if (size > ui::maxLearningDocumentBytes)
+    {
+        logProblem ("learning_xml skipped, larger than " + juce::String (ui::maxLearningDocumentBytes) + " bytes");
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "processor/LanternAudioProcessor.h"
 #include "support/IgnoreXErrors.h"
+#include "support/LogCapture.h"
 #include "ui/ThemeSelection.h"
 #include "ui/ThemeStateGuard.h"
 #include "ui/theme/BuiltInThemes.h"
@@ -13,10 +14,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace
 {
 using namespace lantern::ui;
+
+// Theme documents that would load but for what they would do to the JSON parser.
+namespace hostile
+{
+juce::String deep()
+{
+    return R"({"accent": {"primary": "#ff8800"}, "x": )" + juce::String::repeatedString ("[", 60000)
+         + juce::String::repeatedString ("]", 60000) + "}";
+}
+
+juce::String longInteger() { return R"({"accent": {"primary": "#ff8800"}, "x": 9223372036854775808})"; }
+
+juce::String oversized()
+{
+    return R"({"accent": {"primary": "#ff8800"}, "x": ")" + juce::String::repeatedString ("x", 1024 * 1024) + "\"}";
+}
+} // namespace hostile
 
 bool paletteHoldsRecord (const PaletteRecord& record)
 {
@@ -164,21 +183,25 @@ TEST_F (ThemeSelection, AStoredVersionOneThemeIsMigratedOnEveryStartAndKeptAsWri
 
 TEST_F (ThemeSelection, ABadStoredCustomThemeSilentlyFallsBackToDark)
 {
-    const char* documents[] = {
+    const juce::String documents[] = {
         R"({"schema": "wicker.theme.v3", "colors": {"text.muted": "#606060"}})", // fails contrast
         R"({"bg": "not an object of colours"})",                                  // token document without sections
         "not json at all",
+        hostile::deep(),
+        hostile::longInteger(),
+        hostile::oversized(),
     };
 
-    for (const auto* json : documents)
+    for (const auto& json : documents)
     {
+        SCOPED_TRACE (json.substring (0, 60));
         storeSettings ({ { "themeName", "custom" }, { "themeJson", json }, { "appearanceMode", "light" } });
         auto& e = openEditor();
 
-        EXPECT_EQ (e.themeName, "dark") << json;
-        EXPECT_TRUE (paletteHoldsRecord (builtInThemes()[0].light)) << json;
+        EXPECT_EQ (e.themeName, "dark");
+        EXPECT_TRUE (paletteHoldsRecord (builtInThemes()[0].light));
         EXPECT_EQ (stored ("themeName"), "custom") << "the file keeps the choice";
-        EXPECT_EQ (messageBox().first, "") << json;
+        EXPECT_EQ (messageBox().first, "");
         editor.reset();
     }
 }
@@ -187,11 +210,15 @@ TEST_F (ThemeSelection, FailedImportsShowWhyAndChangeNothing)
 {
     struct Case
     {
-        const char* json;
+        juce::String json;
         const char* message;
     };
 
+    // Text the parser must not see reads as text that does not parse.
     const Case cases[] = {
+        { hostile::deep(), "Theme JSON must be an object." },
+        { hostile::longInteger(), "Theme JSON must be an object." },
+        { hostile::oversized(), "Theme JSON must be an object." },
         { "", "Theme JSON must be an object." },
         { "[1, 2]", "Theme JSON must be an object." },
         { R"({"name": "no sections"})", "Theme JSON must use Lantern token sections or Wicker theme roles." },
@@ -205,15 +232,16 @@ TEST_F (ThemeSelection, FailedImportsShowWhyAndChangeNothing)
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.json.substring (0, 60));
         e.importThemeJson (c.json);
 
         const auto box = messageBox();
-        EXPECT_EQ (box.first, "Theme import failed") << c.json;
-        EXPECT_EQ (box.second, c.message) << c.json;
+        EXPECT_EQ (box.first, "Theme import failed");
+        EXPECT_EQ (box.second, c.message);
         closeMessageBoxes();
 
-        EXPECT_TRUE (paletteHoldsRecord (builtInThemes()[1].dark)) << c.json;
-        EXPECT_EQ (wicker::theme::current().colour (wicker::theme::ColourRole::textMuted), before) << c.json;
+        EXPECT_TRUE (paletteHoldsRecord (builtInThemes()[1].dark));
+        EXPECT_EQ (wicker::theme::current().colour (wicker::theme::ColourRole::textMuted), before);
         EXPECT_EQ (e.themeName, "candyShell");
         EXPECT_EQ (stored ("themeName"), "candyShell");
         EXPECT_EQ (stored ("themeJson"), "<absent>");
@@ -271,6 +299,30 @@ TEST_F (ThemeSelection, AThemeFileDroppedOnTheSettingsPanelIsImportedAndAMissing
     EXPECT_EQ (messageBox().first, "");
     EXPECT_EQ (palette::accentPrimary, juce::Colour (0xff11aa44));
     EXPECT_EQ (stored ("themeJson"), json);
+}
+
+TEST_F (ThemeSelection, AThemeFileOverOneMegabyteIsNotReadAndChangesNothing)
+{
+    auto& e = openEditor();
+    const auto file = scratch.getChildFile ("huge.json");
+    ASSERT_TRUE (file.replaceWithText (R"({"accent": {"primary": "#11aa44"}})"));
+
+    // Grown with zeros: read whole, the text would end at the first zero and import.
+    const auto grow = [&file] (std::uintmax_t size) { std::filesystem::resize_file (file.getFullPathName().toStdString(), size); };
+    grow (1024 * 1024 + 1);
+    lantern::test::LogCapture log;
+    e.getSettingsPanel().onThemeFileDropped (file);
+
+    EXPECT_EQ (messageBox(), std::make_pair (juce::String ("Theme import failed"), juce::String ("Theme JSON must be an object.")));
+    closeMessageBoxes();
+    EXPECT_TRUE (log.contains ("theme file skipped, larger than 1048576 bytes")) << log.lines.joinIntoString ("\n");
+    EXPECT_NE (palette::accentPrimary, juce::Colour (0xff11aa44));
+    EXPECT_EQ (stored ("themeJson"), "<absent>");
+
+    grow (1024 * 1024);
+    e.getSettingsPanel().onThemeFileDropped (file);
+    EXPECT_EQ (messageBox().first, "");
+    EXPECT_EQ (palette::accentPrimary, juce::Colour (0xff11aa44));
 }
 
 TEST (ThemeSelectionHelpers, DocumentsAreToldApartByTheirShape)

@@ -1,6 +1,7 @@
 #include "ui/views/PresetBrowserModel.h"
 
 #include "processor/LanternAudioProcessor.h"
+#include "ui/FileLimits.h"
 #include "ui/UserPresetFiles.h"
 
 #include <algorithm>
@@ -221,7 +222,7 @@ std::unique_ptr<juce::XmlElement> loadPresetDocument (const juce::String& key)
         const juce::File file (key);
 
         if (file.existsAsFile())
-            return juce::parseXML (file);
+            return parseUserPresetFile (file);
     }
 
     return lantern::presets::loadEmbeddedPreset (key);
@@ -234,7 +235,7 @@ lantern::presets::Entry readUserPresetEntry (const juce::File& file)
     entry.displayName = file.getFileNameWithoutExtension();
     entry.available = file.existsAsFile();
 
-    const auto root = juce::parseXML (file);
+    const auto root = parseUserPresetFile (file);
 
     if (root == nullptr)
         return entry;
@@ -274,7 +275,16 @@ std::vector<lantern::presets::Entry> scanUserPresets (const juce::File& folder)
         return entries;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
+    {
+        if (file.getSize() > maxPresetFileBytes)
+        {
+            juce::Logger::writeToLog ("user preset skipped, larger than " + juce::String (maxPresetFileBytes)
+                                      + " bytes: " + file.getFullPathName());
+            continue;
+        }
+
         entries.push_back (readUserPresetEntry (file));
+    }
 
     std::sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b)
     {

@@ -1,5 +1,7 @@
 #include "wicker/theme/ThemeDocument.h"
 
+#include "wicker/theme/ThemeJson.h"
+
 #include <optional>
 
 namespace wicker::theme
@@ -133,7 +135,7 @@ SurfaceStyle parseSurfaceStyle (const juce::var& entry, const SurfaceStyle& fall
 
 ThemeLoadResult fromJson (const juce::String& jsonText)
 {
-    const auto doc = juce::JSON::parse (jsonText);
+    const auto doc = parseThemeJson (jsonText);
 
     if (! isJsonObject (doc))
         return { Theme {}, "Theme must be a JSON object." };
@@ -146,7 +148,7 @@ ThemeLoadResult fromJson (const juce::String& jsonText)
 
 ThemeLoadResult parseThemeV3 (const juce::String& jsonText)
 {
-    const auto doc = juce::JSON::parse (jsonText);
+    const auto doc = parseThemeJson (jsonText);
 
     if (! isJsonObject (doc))
         return { Theme {}, "Theme v3 must be a JSON object." };
@@ -179,7 +181,7 @@ ThemeLoadResult parseThemeV3 (const juce::String& jsonText)
 
 ThemeLoadResult parseThemeV2 (const juce::String& jsonText)
 {
-    const auto doc = juce::JSON::parse (jsonText);
+    const auto doc = parseThemeJson (jsonText);
 
     if (! isJsonObject (doc))
         return { Theme {}, "Theme v2 must be a JSON object." };
@@ -214,7 +216,7 @@ ThemeLoadResult parseThemeV2 (const juce::String& jsonText)
 
 bool isThemeV1 (const juce::String& jsonText)
 {
-    const auto doc = juce::JSON::parse (jsonText);
+    const auto doc = parseThemeJson (jsonText);
 
     if (auto* object = doc.getDynamicObject())
         return object->hasProperty ("bgGround") || object->hasProperty ("bgSurface") || object->hasProperty ("accentPrimary");
@@ -224,7 +226,7 @@ bool isThemeV1 (const juce::String& jsonText)
 
 juce::String migrateThemeV1 (const juce::String& jsonText, juce::String* error)
 {
-    const auto doc = juce::JSON::parse (jsonText);
+    const auto doc = parseThemeJson (jsonText);
     auto* input = doc.getDynamicObject();
 
     if (input == nullptr)
