@@ -3,6 +3,7 @@
 #include "processor/LanternAudioProcessor.h"
 #include "support/IgnoreXErrors.h"
 #include "support/LogCapture.h"
+#include "support/TextFuzz.h"
 #include "ui/ThemeSelection.h"
 #include "ui/ThemeStateGuard.h"
 #include "ui/theme/BuiltInThemes.h"
@@ -36,6 +37,16 @@ juce::String oversized()
     return R"({"accent": {"primary": "#ff8800"}, "x": ")" + juce::String::repeatedString ("x", 1024 * 1024) + "\"}";
 }
 } // namespace hostile
+
+std::vector<juce::Colour> paletteNow()
+{
+    std::vector<juce::Colour> colours;
+
+    for (const auto& entry : paletteEntries())
+        colours.push_back (*entry.colour);
+
+    return colours;
+}
 
 bool paletteHoldsRecord (const PaletteRecord& record)
 {
@@ -323,6 +334,74 @@ TEST_F (ThemeSelection, AThemeFileOverOneMegabyteIsNotReadAndChangesNothing)
     e.getSettingsPanel().onThemeFileDropped (file);
     EXPECT_EQ (messageBox().first, "");
     EXPECT_EQ (palette::accentPrimary, juce::Colour (0xff11aa44));
+}
+
+TEST_F (ThemeSelection, DamagedThemeFilesEitherImportWholeOrChangeNothing)
+{
+    const juce::String token = R"({"name": "T", "accent": {"primary": "#ff8800", "live": "80ff0000"}, "control": {"fill": "#102030"}})";
+    const juce::String widget = R"({"schema": "wicker.theme.v3", "colors": {"accent.modRing": "#00ff00"}, "surfaces": {"surface.card": {"radius": 4}}})";
+
+    lantern::test::TextFuzz fuzz (0x7e4e);
+    std::vector<juce::String> inputs;
+
+    for (const auto* source : { &token, &widget })
+    {
+        // Every fourth cut keeps the run short; the cuts at every length run in the reader tests.
+        const auto cuts = fuzz.truncations (*source);
+        for (size_t i = 0; i < cuts.size(); i += 4)
+            inputs.push_back (cuts[i]);
+
+        for (auto& t : fuzz.bitFlips (*source, 40))
+            inputs.push_back (t);
+    }
+
+    for (auto& t : fuzz.randomTexts (20, 80))
+        inputs.push_back (t);
+
+    for (const auto& t : { hostile::deep(), hostile::longInteger(), hostile::oversized() })
+        inputs.push_back (t);
+
+    storeSettings ({ { "themeName", "candyShell" }, { "appearanceMode", "dark" } });
+    auto& e = openEditor();
+    int imported = 0, refused = 0;
+
+    for (const auto& input : inputs)
+    {
+        SCOPED_TRACE (input.substring (0, 80));
+        const auto palette = paletteNow();
+        const auto theme = wicker::theme::current().colours;
+        const auto name = stored ("themeName");
+        const auto json = stored ("themeJson");
+
+        e.importThemeJson (input);
+
+        if (messageBox().first.isNotEmpty())
+        {
+            ++refused;
+            closeMessageBoxes();
+            EXPECT_EQ (paletteNow(), palette);
+            EXPECT_EQ (wicker::theme::current().colours, theme);
+            EXPECT_EQ (stored ("themeName"), name);
+            EXPECT_EQ (stored ("themeJson"), json);
+        }
+        else
+        {
+            ++imported;
+            EXPECT_EQ (stored ("themeName"), "custom");
+            EXPECT_EQ (stored ("themeJson"), input);
+        }
+    }
+
+    EXPECT_GT (imported, 0);
+    EXPECT_GT (refused, 0);
+
+    // The stored text, whatever it was, applies at the next start without a crash; a valid file
+    // still imports after all of that.
+    editor.reset();
+    openEditor().importThemeJson (token);
+    EXPECT_EQ (messageBox().first, "");
+    EXPECT_EQ (palette::accentPrimary, juce::Colour (0xffff8800));
+    EXPECT_EQ (stored ("themeJson"), token);
 }
 
 TEST (ThemeSelectionHelpers, DocumentsAreToldApartByTheirShape)

@@ -2,6 +2,7 @@
 
 #include "wicker/theme/ThemeJson.h"
 
+#include <cmath>
 #include <optional>
 
 namespace wicker::theme
@@ -107,10 +108,14 @@ SurfaceStyle parseSurfaceStyle (const juce::var& entry, const SurfaceStyle& fall
         if (const auto shadow = shadowLevelNamed (object->getProperty ("shadow").toString()))
             style.shadow = *shadow;
 
+        // A text such as "nan" reads as NaN, which no clamp catches: it keeps the fallback.
         const auto readNumber = [object] (const char* key, float& target)
         {
-            if (object->hasProperty (key))
-                target = (float) (double) object->getProperty (key);
+            if (! object->hasProperty (key))
+                return;
+
+            if (const auto value = (double) object->getProperty (key); ! std::isnan (value))
+                target = (float) value;
         };
 
         readNumber ("radius", style.radius);
