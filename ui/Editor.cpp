@@ -2,6 +2,7 @@
 
 #include "compat/JuceCompat.h"
 
+#include "processor/BoundedXml.h"
 #include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
 #include "ui/FileLimits.h"
@@ -1240,7 +1241,7 @@ void Editor::recordLoadedPreset (const juce::String& key)
 
     if (isFile)
     {
-        if (auto xml = juce::XmlDocument::parse (file))
+        if (auto xml = parseBoundedXml (file))
             name = xml->getStringAttribute ("displayName", file.getFileNameWithoutExtension());
     }
 

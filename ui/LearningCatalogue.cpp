@@ -1,5 +1,6 @@
 #include "ui/LearningCatalogue.h"
 
+#include "processor/BoundedXml.h"
 #include "processor/ResourceIndex.h"
 #include "ui/FileLimits.h"
 
@@ -118,7 +119,7 @@ void Catalogue::load (const char* data, int size)
         return;
     }
 
-    const auto root = juce::parseXML (juce::String::fromUTF8 (data, size));
+    const auto root = parseBoundedXml (juce::String::fromUTF8 (data, size));
 
     if (root == nullptr)
     {

@@ -1,5 +1,6 @@
 #include "ui/UserPresetFiles.h"
 
+#include "processor/BoundedXml.h"
 #include "ui/FileLimits.h"
 
 #if ! JUCE_WINDOWS
@@ -59,7 +60,7 @@ juce::String sanitisePresetFileName (const juce::String& name)
 std::unique_ptr<juce::XmlElement> parseUserPresetFile (const juce::File& file)
 {
     const auto text = readTextFileWithin (file, maxPresetFileBytes, "user preset");
-    return text.isEmpty() ? nullptr : juce::parseXML (text);
+    return text.isEmpty() ? nullptr : parseBoundedXml (text);
 }
 
 juce::String userPresetDisplayName (const juce::XmlElement& document, const juce::File& file)
