@@ -4,6 +4,40 @@
 #include <cstdlib>
 #include <new>
 
+namespace
+{
+thread_local std::size_t allocationCount = 0;
+} // namespace
+
+namespace lantern::test
+{
+AllocationGuard::AllocationGuard() noexcept : startCount (allocationCount) {}
+AllocationGuard::~AllocationGuard() = default;
+std::size_t AllocationGuard::allocations() const noexcept { return allocationCount - startCount; }
+std::size_t threadAllocationCount() noexcept { return allocationCount; }
+} // namespace lantern::test
+
+#if LANTERN_SANITIZER_ALLOCATOR
+ #if __has_include(<sanitizer/allocator_interface.h>)
+  #include <sanitizer/allocator_interface.h>
+ #else
+// GCC installs no header for it, but its sanitizer runtimes export the function all the same.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                         void (*) (const volatile void*));
+ #endif
+
+// The sanitizer owns malloc and operator new and refuses replacements, but reports every
+// allocation, on the allocating thread, to hooks installed at start-up.
+namespace
+{
+void countAllocation (const volatile void*, std::size_t) { ++allocationCount; }
+void ignoreFree (const volatile void*) {}
+
+[[maybe_unused]] const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreFree) != 0;
+} // namespace
+
+#else
+
 extern "C"
 {
 void* __libc_malloc (std::size_t);
@@ -13,8 +47,6 @@ void* __libc_realloc (void*, std::size_t);
 
 namespace
 {
-thread_local std::size_t allocationCount = 0;
-
 void countAllocation() noexcept { ++allocationCount; }
 
 void* allocateOrThrow (std::size_t size)
@@ -35,14 +67,6 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
     return p;
 }
 } // namespace
-
-namespace lantern::test
-{
-AllocationGuard::AllocationGuard() noexcept : startCount (allocationCount) {}
-AllocationGuard::~AllocationGuard() = default;
-std::size_t AllocationGuard::allocations() const noexcept { return allocationCount - startCount; }
-std::size_t threadAllocationCount() noexcept { return allocationCount; }
-} // namespace lantern::test
 
 // Every form of operator new funnels into the counter. malloc itself is counted through the
 // glibc hooks below, so that C allocations made by libraries show up as well.
@@ -101,3 +125,4 @@ void* realloc (void* p, std::size_t size)
     return __libc_realloc (p, size);
 }
 }
+#endif

@@ -6,7 +6,8 @@
 namespace lantern::test
 {
 // Counts every heap allocation made on the thread that armed it while the guard lives. The global
-// operator new/delete and malloc family of the test executables report to it.
+// operator new/delete and malloc family of the test executables report to it; in a sanitizer
+// build (LANTERN_SANITIZE), the sanitizer's allocation hooks do.
 class AllocationGuard
 {
 public:

@@ -68,6 +68,7 @@ struct AuditedText
     juce::Rectangle<int> areaBox;   // the box it was given, in image pixels
     juce::Rectangle<int> clipBox;   // the clip it was drawn through, in image pixels
     float alpha = 1.0f;             // colour alpha times the layers' opacity
+    float layerAlpha = 1.0f;        // the opacity of the components it was drawn in
     juce::Image drawnPixels;        // the box right after the text was drawn (and its layers merged)
     bool occluded = false;
     bool scrolledOut = false;       // cut by the edge of a scrolling view: a row scrolled partly out
@@ -171,7 +172,9 @@ public:
                 continue;
 
             visible.push_back (&t);
-            const auto disabled = t.drawn.disabled || (isDisabled && isDisabled (t));
+            // Text in a component dimmed below 0.6 (a bypassed or inactive section) is shown as
+            // disabled; the tiers' ordinary alphas stay at 0.7 and above.
+            const auto disabled = t.drawn.disabled || t.layerAlpha < 0.6f || (isDisabled && isDisabled (t));
             const auto large = t.drawn.font.getHeight() >= 14.0f;
             const auto minimum = disabled || large ? 3.0 : 4.5;
 
@@ -247,7 +250,8 @@ private:
         t.box = drawn.ink.transformedBy (transform).getSmallestIntegerContainer().getIntersection (image.getBounds());
         t.areaBox = drawn.area.transformedBy (transform).getSmallestIntegerContainer();
         t.clipBox = g.getClipBounds().toFloat().transformedBy (transform).getSmallestIntegerContainer();
-        t.alpha = drawn.colour.getFloatAlpha() * context->alpha();
+        t.layerAlpha = context->alpha();
+        t.alpha = drawn.colour.getFloatAlpha() * t.layerAlpha;
         texts.push_back (std::move (t));
 
         if (! context->insideLayer())
@@ -277,19 +281,21 @@ private:
                 for (int x = 0; x < now.getWidth(); ++x)
                 {
                     const auto drawnPixel = t.drawnPixels.getPixelAt (x, y);
-                    const auto differs = colourDistance (now.getPixelAt (x, y), drawnPixel) > 12;
-                    changed += differs ? 1 : 0;
+                    const auto distance = colourDistance (now.getPixelAt (x, y), drawnPixel);
+                    changed += distance > 3 ? 1 : 0;
 
                     if (colourDistance (drawnPixel, before) > 12)
                     {
                         ++glyphs;
-                        glyphsChanged += differs ? 1 : 0;
+                        glyphsChanged += distance > 12 ? 1 : 0;
                     }
                 }
             }
 
-            // Painted over, or its glyphs wiped by an opaque overlay of the same colour as the page.
-            t.occluded = changed * 3 > now.getWidth() * now.getHeight() || (glyphs > 0 && glyphsChanged * 2 > glyphs);
+            // An overlay of a similar colour changes every pixel a little; a later mark in a corner
+            // of the box (a focus ring, a badge) changes a few a lot. An opaque overlay in the page's
+            // own colour leaves the background as it was but wipes the glyphs.
+            t.occluded = changed * 4 > now.getWidth() * now.getHeight() || (glyphs > 0 && glyphsChanged * 2 > glyphs);
 
             for (const auto& view : scrollingViews)
                 if (view.intersects (t.areaBox) && (t.areaBox.getY() < t.clipBox.getY() || t.areaBox.getBottom() > t.clipBox.getBottom()))
