@@ -23,6 +23,7 @@ struct Scene
 {
     const char* name;
     std::function<void (Editor&, LanternAudioProcessor&)> setUp;
+    int fewestTexts = 11;   // fewer visible texts means the scene was not painted as meant
 };
 
 // Every page, every overlay and the Matrix page with a route in place.
@@ -40,7 +41,8 @@ const Scene scenes[] = {
     { "browse", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::browse); } },
     { "settings", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::settings); } },
     { "help", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::help); } },
-    { "dialog", [] (Editor& e, LanternAudioProcessor&) { e.showSavePresetDialog ("Init Clean", {}); } },
+    // The dialog's opaque card covers the whole page: its title, prompt and two buttons remain.
+    { "dialog", [] (Editor& e, LanternAudioProcessor&) { e.showSavePresetDialog ("Init Clean", {}); }, 4 },
 };
 
 const char* const appearances[] = { "light", "dark" };
@@ -136,7 +138,7 @@ TEST (LegibilityAudit, EveryPageAndOverlayInLightAndDark)
             for (const auto& t : audit.getTexts())
                 visible += t.occluded ? 0 : 1;
 
-            EXPECT_GT (visible, 10) << scene.name << " " << appearance << ": too few texts recorded to judge";
+            EXPECT_GE (visible, scene.fewestTexts) << scene.name << " " << appearance << ": too few texts recorded to judge";
             EXPECT_TRUE (found.empty()) << scene.name << " " << appearance << ": " << lantern::test::TextAudit::table (found);
         }
     }

@@ -84,7 +84,7 @@ TEST (WidgetReadability, DisabledControlsAndKeyboardInEveryTheme)
 
             lantern::test::TextAudit audit;
             const auto disabledText = wicker::theme::current().colour (ColourRole::textDisabled);
-            audit.isDisabled = [disabledText] (const wicker::typography::DrawnText& t) { return t.colour.withAlpha (1.0f) == disabledText; };
+            audit.isDisabled = [disabledText] (const lantern::test::AuditedText& t) { return t.drawn.colour.withAlpha (1.0f) == disabledText; };
             audit.paint (card);
 
             const auto name = juce::String (theme.id) + (dark ? " dark" : " light");
