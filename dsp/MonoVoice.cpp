@@ -641,13 +641,11 @@ void MonoVoice::setEnvelopeSet (int set, const EnvelopeValues& values) noexcept
     const auto same = applied.attack == values.attack && applied.decay == values.decay
                    && applied.sustain == values.sustain && applied.release == values.release;
 
-    // juce::ADSR recomputes its release rate from the sustain level whenever it is given parameters,
-    // so giving it unchanged ones during a release (a legato note, a new chunk) would change the
-    // release's length.
+    // Unchanged values would only cost the rate divisions again.
     if (appliedValid[(size_t) set] && same)
         return;
 
-    const juce::ADSR::Parameters adsr { values.attack, values.decay, values.sustain, values.release };
+    const Envelope::Parameters adsr { values.attack, values.decay, values.sustain, values.release };
 
     switch (set)
     {

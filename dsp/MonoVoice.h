@@ -2,6 +2,7 @@
 
 #include "dsp/DriveStage.h"
 #include "dsp/DspTypes.h"
+#include "dsp/Envelope.h"
 #include "dsp/Lfo.h"
 #include "dsp/ModFx.h"
 #include "dsp/Modulation.h"
@@ -190,7 +191,7 @@ private:
     std::array<DriveStage, 2> crossfadeDriveStages;
     std::array<VoiceFilter, 2> crossfadeFilters;
     std::array<VoiceFilter::Coefficients, 2> filterCoefficients;   // left, right: shared by both pairs
-    juce::ADSR ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
+    Envelope ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
     Lfo lfo;
     juce::Random lfoRandom { 0xC0FFEE };
     juce::dsp::Oversampling<float> oversampler;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspTypes.h"
+#include "dsp/Envelope.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -63,7 +64,7 @@ public:
     float dcwDepth = 1.0f;
     float gain = 1.0f;
     std::int32_t waveform = 0;
-    juce::ADSR dcwEnvelope;
+    Envelope dcwEnvelope;
     float pulseWidth = 0.5f;
     float morph = 0.0f;
     PdOscillator* syncSource = nullptr;
