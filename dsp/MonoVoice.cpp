@@ -1234,11 +1234,14 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             oscillators[0].pulseWidth = oscillators[1].pulseWidth = w1;
             oscillators[2].pulseWidth = oscillators[3].pulseWidth = w2;
 
+            // A route adds up to 60 dB; the sum may not lift a level above its parameter's
+            // maximum (scale + offset dB), or one route would make a level dangerous. Downwards a
+            // route keeps its full range.
             const auto levelGain = [&] (D d, Smoother s, float scale, float offset)
             {
                 const auto base = t.hasAbsolute (d) ? gainFromDb (scale * t.absolute (d) + offset) : sm[s].getNextValue();
                 const auto sum = t.sum (d);
-                return base * (sum != 0.0f ? gainFromDb (sum) : 1.0f);
+                return sum != 0.0f ? std::min (base * gainFromDb (sum), gainFromDb (scale + offset)) : base;
             };
             const auto level1 = levelGain (D::osc1Level, sOsc1Level, 96.0f, -90.0f);
             const auto level2 = levelGain (D::osc2Level, sOsc2Level, 96.0f, -90.0f);
