@@ -1,7 +1,5 @@
 #include "dsp/MonoVoice.h"
 
-#include "processor/LanternAudioProcessor.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -122,9 +120,8 @@ const char* const MonoVoice::parameterIds[MonoVoice::numParams] = {
 static_assert (MonoVoice::numParams == 86);
 
 //==============================================================================
-MonoVoice::MonoVoice (VoiceParameterSource* source, LanternAudioProcessor* owner)
+MonoVoice::MonoVoice (VoiceParameterSource* source)
     : parameterSource (source),
-      processor (owner),
       gains (waveformGains()),
       oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
 {
@@ -1070,6 +1067,16 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
         auto* upRight = upBlock.getChannelPointer (1);
 
         std::array<float, numModSources> sources {};
+        std::copy (macroValues.begin(), macroValues.end(), sources.begin() + toInt (ModSource::macro1));
+        const auto readsSource = [this] (ModSource source)
+        {
+            for (int s = 0; s < activeSlotCount; ++s)
+                if (activeSlots[(size_t) s].source == toInt (source))
+                    return true;
+            return false;
+        };
+        const auto lfoRead = readsSource (ModSource::lfo1);
+        const auto beatPhaseRead = readsSource (ModSource::beatPhase);
         bool runaway = false;
 
         for (int k = 0; k < numSamples; ++k)
@@ -1089,14 +1096,20 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, phaseKnob);
             const auto depthKnob = sm[sLfoDepth].getNextValue();
             const auto lfoDepthValue = std::clamp (depthKnob + lfoDepthOffset, 0.0f, 1.0f);
-            const auto p = lfo.phase + lfo.phaseOffset - std::floor (lfo.phase + lfo.phaseOffset);
-            float shapeValue;
-            switch (lfo.shape)
+            // The sines of the LFO and the beat phase are only worked out where a route reads them,
+            // and on the chunk's last sample for the editor.
+            const auto lastSample = k == numSamples - 1;
+            auto shapeValue = 0.0f;
+            if (lfoRead || lastSample)
             {
-                case 0:  shapeValue = std::sin (twoPi * p); break;
-                case 1:  shapeValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
-                case 2:  shapeValue = p < 0.5f ? 1.0f : -1.0f; break;
-                default: shapeValue = lfo.sampleHoldValue; break;
+                const auto p = lfo.phase + lfo.phaseOffset - std::floor (lfo.phase + lfo.phaseOffset);
+                switch (lfo.shape)
+                {
+                    case 0:  shapeValue = std::sin (twoPi * p); break;
+                    case 1:  shapeValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
+                    case 2:  shapeValue = p < 0.5f ? 1.0f : -1.0f; break;
+                    default: shapeValue = lfo.sampleHoldValue; break;
+                }
             }
             lfo.phase += lfo.phaseIncrement;
             if (lfo.phase >= 1.0f)
@@ -1125,9 +1138,7 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             sources[9] = ampEnvValue;
             sources[10] = noteRandom;
             sources[11] = smoothRandom;
-            sources[12] = std::sin (twoPi * beatPhase);
-            for (int m = 0; m < 4; ++m)
-                sources[(size_t) (13 + m)] = processor != nullptr ? processor->getMacroValue (m) : 0.0f;
+            sources[12] = beatPhaseRead || lastSample ? std::sin (twoPi * beatPhase) : 0.0f;
 
             runMatrix (sources);
             auto& t = targets;
@@ -1148,11 +1159,14 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             osc2PhaseOffsetMod = t.sum (ModDestination::osc2Phase);
             std::copy_n (t.sums.begin() + toInt (ModDestination::osc1DcwAttack), envelopeOffsets.size(), envelopeOffsets.begin());
 
-            for (size_t s = 0; s < sources.size(); ++s)
-                liveModulation.sourceValues[s].store (sources[s], std::memory_order_relaxed);
-            for (size_t s = 0; s < slotAmounts.size(); ++s)
-                liveModulation.slotAmounts[s].store (slotAmounts[s], std::memory_order_relaxed);
-            liveModulation.filterEnvLevel.store (filterEnvValue, std::memory_order_relaxed);
+            if (lastSample)
+            {
+                for (size_t s = 0; s < sources.size(); ++s)
+                    liveModulation.sourceValues[s].store (sources[s], std::memory_order_relaxed);
+                for (size_t s = 0; s < slotAmounts.size(); ++s)
+                    liveModulation.slotAmounts[s].store (slotAmounts[s], std::memory_order_relaxed);
+                liveModulation.filterEnvLevel.store (filterEnvValue, std::memory_order_relaxed);
+            }
 
             using D = ModDestination;
             const auto absOr = [&t] (D d, auto&& otherwise) { return t.hasAbsolute (d) ? t.absolute (d) : otherwise(); };

@@ -22,8 +22,6 @@
 #include <limits>
 #include <vector>
 
-class LanternAudioProcessor;
-
 namespace lantern::dsp
 {
 // Sub oscillator record; the voice renders it (sine, or a phase-distortion waveform).
@@ -57,7 +55,7 @@ struct EnvelopeParameterGroup
 class MonoVoice
 {
 public:
-    MonoVoice (VoiceParameterSource* source, LanternAudioProcessor* owner);
+    explicit MonoVoice (VoiceParameterSource* source);
 
     void prepare (double newSampleRate, int maxBlockSize);
     void reset() noexcept;
@@ -77,6 +75,8 @@ public:
     float pitchBendSemitones = 0.0f;
     float bpm = 0.0f;
     std::int32_t currentNote = -1;
+    // Macro values 0..1, handed over by the engine once per block.
+    std::array<float, 4> macroValues {};
 
     MonoVoice (const MonoVoice&) = delete;
     MonoVoice& operator= (const MonoVoice&) = delete;
@@ -171,7 +171,6 @@ private:
                               bool eqOn, float tilt, float notchHz, float notchDepth) noexcept;
 
     VoiceParameterSource* parameterSource;
-    LanternAudioProcessor* processor;
     const float* gains;
 
     std::array<PdOscillator, 4> oscillators;
