@@ -1007,6 +1007,49 @@ void MonoVoice::applyEffectSettings (bool modFxOn, int modFxModeValue, float rat
     }
 }
 
+std::array<float, 2> MonoVoice::tickPair (int pair, bool heard) noexcept
+{
+    auto& left = oscillators[(size_t) (2 * pair)];
+    auto& right = oscillators[(size_t) (2 * pair + 1)];
+    auto& linked = oscillatorPairLinked[(size_t) pair];
+    const auto partnerLinked = oscillatorPairLinked[(size_t) (1 - pair)];
+
+    // While a pair is linked only its left oscillator runs, so a right oscillator that syncs to
+    // a linked pair reads that pair's left one.
+    right.syncSource = &oscillators[(size_t) (2 * (1 - pair) + (partnerLinked ? 0 : 1))];
+
+    if (linked && left.frequency == right.frequency && (! left.syncEnabled || partnerLinked))
+    {
+        if (! heard)
+        {
+            left.advance();
+            return { 0.0f, 0.0f };
+        }
+
+        const auto y = left.tick();
+        return { y, y };
+    }
+
+    if (linked)
+    {
+        // The right oscillator stood still while linked: it takes over the state it would have.
+        const auto frequency = right.frequency;
+        right.copyStateFrom (left);
+        right.frequency = frequency;
+        linked = false;
+    }
+
+    if (! heard)
+    {
+        left.advance();
+        right.advance();
+        return { 0.0f, 0.0f };
+    }
+
+    const auto y = left.tick();
+    return { y, right.tick() };
+}
+
 void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     const auto sounding = ampEnvelope.isActive();
@@ -1423,28 +1466,15 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             const auto toneCoefficient = toneMemo (sm[sFeedbackTone].getNextValue(),
                                                    [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
 
+            // An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one)
+            // only moves on.
+            const auto heard1 = level1 != 0.0f && (! ring || level2 != 0.0f);
+            const auto heard2 = level2 != 0.0f && (! ring || level1 != 0.0f);
+
             for (int j = 0; j < 2; ++j)
             {
-                const auto tickPair = [this] (int pair)
-                {
-                    auto& left = oscillators[(size_t) (2 * pair)];
-                    auto& right = oscillators[(size_t) (2 * pair + 1)];
-                    auto& linked = oscillatorPairLinked[(size_t) pair];
-                    const auto partnersMatch = ! left.syncEnabled || oscillatorPairLinked[(size_t) (1 - pair)];
-
-                    if (linked && left.frequency == right.frequency && partnersMatch)
-                    {
-                        const auto y = left.tick();
-                        right.copyStateFrom (left);
-                        return std::array<float, 2> { y, y };
-                    }
-
-                    linked = false;
-                    const auto y = left.tick();
-                    return std::array<float, 2> { y, right.tick() };
-                };
-                const auto a1 = tickPair (0);
-                const auto a2 = tickPair (1);
+                const auto a1 = tickPair (0, heard1);
+                const auto a2 = tickPair (1, heard2);
                 // The two subs only differ if their records do; one evaluation serves both otherwise.
                 const auto subsMatch = sameState (subOscillators[0], subOscillators[1]);
                 const auto leftSub = subSample (subOscillators[0]);

@@ -161,6 +161,7 @@ private:
     void refreshModulationSlots() noexcept;
     void compactModulationRoutes() noexcept;
     void resetOscillatorPhases (float osc2PhaseCycles) noexcept;
+    std::array<float, 2> tickPair (int pair, bool heard) noexcept;
     void renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     float nextSampleHoldValue() noexcept;
     void runMatrix (const std::array<float, numModSources>& sources) noexcept;
@@ -175,7 +176,8 @@ private:
 
     std::array<PdOscillator, 4> oscillators;
     // A left/right pair stays linked while both instances have seen identical input since the last
-    // reset; a linked pair is computed once.
+    // reset; a linked pair is computed once, and only its left oscillator's state moves on until
+    // the right one takes it over when the pair parts.
     std::array<bool, 2> oscillatorPairLinked { true, true };
     std::array<SubOscillator, 2> subOscillators;
     std::array<OnePole, 2> dcBlockers2x;

@@ -41,6 +41,9 @@ public:
     void reset() noexcept;
 
     float tick() noexcept;
+    // What tick does to the state, for an oscillator nobody hears: phase, sync, envelope and
+    // fade move on, no waveform is computed.
+    void advance() noexcept;
     float renderSample (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSample (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
     void restartPhase (float newPhase) noexcept;
