@@ -1328,9 +1328,8 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
 
             const auto cutoffBase = t.hasAbsolute (D::cutoff) ? 20.0f * std::pow (1000.0f, t.absolute (D::cutoff)) : cutoffSmoother.getNextValue();
             const auto envAmount = t.hasAbsolute (D::filterEnv) ? 96.0f * t.absolute (D::filterEnv) - 48.0f : sm[sFilterEnvAmount].getNextValue();
-            const auto cutoff = std::clamp (cutoffBase * std::exp2 (((envAmount * velocityFilterEnvScale + t.sum (D::filterEnv)) * filterEnvValue
-                                                                     + t.sum (D::cutoff)) / 12.0f),
-                                            20.0f, 20000.0f);
+            const auto cutoffOctaves = ((envAmount * velocityFilterEnvScale + t.sum (D::filterEnv)) * filterEnvValue + t.sum (D::cutoff)) / 12.0f;
+            const auto cutoff = std::clamp (cutoffOctaves != 0.0f ? cutoffBase * std::exp2 (cutoffOctaves) : cutoffBase, 20.0f, 20000.0f);
             const auto resonance = std::clamp (absOr (D::resonance, [&] { return sm[sResonance].getNextValue(); }) + t.sum (D::resonance), 0.0f, 1.0f);
             const auto phaseMixValue = std::clamp (absOr (D::phaseMix, [&] { return sm[sPhaseMix].getNextValue(); }) + t.sum (D::phaseMix), 0.0f, 1.0f);
             const auto phaseNotchValue = std::clamp (absOr (D::phaseNotch, [&] { return sm[sPhaseNotch].getNextValue(); }) + t.sum (D::phaseNotch), 0.0f, 1.0f);
