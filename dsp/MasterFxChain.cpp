@@ -207,13 +207,13 @@ void MasterFxChain::runDelay (float& L, float& R) noexcept
     const auto yL = dcCoefficient * (toneLeft - dcInLeft + dcOutLeft);
     dcInLeft = toneLeft;
     dcOutLeft = yL;
-    const auto fL = std::tanh (yL);
+    const auto fL = fastTanh (yL);
 
     toneRight += (k - toneRight) * toneCoefficient;
     const auto yR = dcCoefficient * (toneRight - dcInRight + dcOutRight);
     dcInRight = toneRight;
     dcOutRight = yR;
-    const auto fR = std::tanh (yR);
+    const auto fR = fastTanh (yR);
 
     const auto a = delayFeedback * fL + (delayEnabled ? L : 0.0f);
     const auto b = delayFeedback * fR + (delayEnabled ? R : 0.0f);
