@@ -2,6 +2,7 @@
 
 #include "compat/JuceCompat.h"
 
+#include "processor/BoundedXml.h"
 #include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
 #include "ui/SettingsFile.h"
@@ -14,6 +15,7 @@
 #include "ui/theme/ThemeApplication.h"
 #include "ui/theme/ThemePublishing.h"
 #include "ui/theme/TokenTheme.h"
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/widgets/Dialogs.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/theme/Theme.h"
@@ -159,10 +161,9 @@ int countActiveRoutes (LanternAudioProcessor& processor)
     return count;
 }
 
-void refreshModulationRings (LanternAudioProcessor& processor)
+void refreshModulationRings (matrix::RoutingRegistry& registry, LanternAudioProcessor& processor)
 {
-    auto& registry = matrix::RoutingRegistry::current();
-    matrix::RoutingRegistry::pruneKnobs();
+    registry.pruneKnobs();
 
     auto& state = processor.getValueTreeState();
     std::array<float, 64> accumulator {};
@@ -285,20 +286,21 @@ void Editor::TooltipLayer::visibilityChanged()
 Editor::Editor (LanternAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
+      undoSteps (p.getValueTreeState()),
       actions (p),
       learningCatalogue(),
       header (p),
       footer (p.getValueTreeState())
 {
     installWidgetServices();
-    matrix::RoutingRegistry::setCurrent (&routingRegistry);
     setLookAndFeel (&lookAndFeel);
 
     addAndMakeVisible (root);
     root.addAndMakeVisible (header);
     root.addAndMakeVisible (footer);
 
-    workspaceHost = std::make_unique<views::WorkspaceHost> (p);
+    footer.setRoutingRegistry (&routingRegistry);
+    workspaceHost = std::make_unique<views::WorkspaceHost> (p, routingRegistry);
 
     browseView = std::make_unique<views::BrowseView> (p, presetCatalogue);
     coachOverlay = std::make_unique<CoachOverlay>();
@@ -378,13 +380,12 @@ Editor::Editor (LanternAudioProcessor& p)
         refreshPresetName();
     };
 
-    auto& registry = matrix::RoutingRegistry::current();
-    registry.onRevealDestination = [this] (int)
+    routingRegistry.onRevealDestination = [this] (int)
     {
         closeOverlays();
         setActivePage (MainPage::matrix);
     };
-    registry.onDestinationHighlighted = [this] (int)
+    routingRegistry.onDestinationHighlighted = [this] (int)
     {
         if (activePage != MainPage::matrix)
             repaint();
@@ -425,12 +426,10 @@ Editor::~Editor()
     juce::Desktop::getInstance().removeDarkModeSettingListener (this);
     setLookAndFeel (nullptr);
 
-    auto& registry = matrix::RoutingRegistry::current();
-    registry.onRevealDestination = nullptr;
-    registry.onDestinationHighlighted = nullptr;
+    routingRegistry.onRevealDestination = nullptr;
+    routingRegistry.onDestinationHighlighted = nullptr;
 
-    exitRoutingMode();
-    matrix::RoutingRegistry::setCurrent (nullptr);
+    exitRoutingMode (routingRegistry);
 }
 
 //==============================================================================
@@ -627,8 +626,7 @@ void Editor::startTutorial (const juce::String& id)
 
         if (! room)
         {
-            wicker::widgets::Toast::show (*this, "Matrix is full. Clear a route before adding another.",
-                                          wicker::widgets::Toast::Tone::warning, 1600);
+            showToast ("Matrix is full. Clear a route before adding another.", wicker::widgets::Toast::Tone::warning);
             return;
         }
     }
@@ -649,6 +647,11 @@ void Editor::startTutorial (const juce::String& id)
     }
 }
 
+void Editor::showToast (const juce::String& message, wicker::widgets::Toast::Tone tone)
+{
+    toasts.show (*this, message, tone, 1600);
+}
+
 void Editor::refreshTutorialCoachBounds()
 {
     if (! isTutorialRunning() || coachOverlay == nullptr)
@@ -660,13 +663,12 @@ void Editor::refreshTutorialCoachBounds()
         coachOverlay->showStep ("Start with LFO 1.", chip, false);
         tutorialStep = 1;
 
-        juce::Component::SafePointer<Editor> safe (this);
-        juce::Timer::callAfterDelay (1200, [safe]
+        delayedActions.callAfter (1200, [this]
         {
-            if (auto* editor = safe.getComponent(); editor != nullptr && editor->isTutorialRunning())
+            if (isTutorialRunning())
             {
-                editor->tutorialStep = 2;
-                editor->refreshTutorialCoachBounds();
+                tutorialStep = 2;
+                refreshTutorialCoachBounds();
             }
         });
         return;
@@ -686,11 +688,13 @@ void Editor::endTutorial (bool restoreFocus)
 
     tutorialId.clear();
     tutorialStep = 0;
+    // A step still waiting belongs to this run; a tutorial started again times its own.
+    delayedActions.cancelAll();
 
     if (coachOverlay != nullptr)
         coachOverlay->setVisible (false);
 
-    clearRoutingDisplays();
+    clearRoutingDisplays (routingRegistry);
 
     if (restoreFocus)
     {
@@ -707,13 +711,12 @@ void Editor::assignTutorialRoute()
 {
     if (! assignModulationRoute (processor, 5, modDestinationIndexFor ("filterCutoff")))
     {
-        wicker::widgets::Toast::show (*this, "Matrix is full. Clear a route before adding another.",
-                                      wicker::widgets::Toast::Tone::warning, 1600);
+        showToast ("Matrix is full. Clear a route before adding another.", wicker::widgets::Toast::Tone::warning);
         endTutorial (true);
         return;
     }
 
-    wicker::widgets::Toast::show (*this, "LFO 1 now modulates Filter Cutoff", wicker::widgets::Toast::Tone::success, 1600);
+    showToast ("LFO 1 now modulates Filter Cutoff", wicker::widgets::Toast::Tone::success);
     endTutorial (false);
 
     if (workspaceHost != nullptr)
@@ -818,10 +821,10 @@ void Editor::CoachOverlay::paint (juce::Graphics& g)
 
     auto face = textStyleSpec (TextStyle::body);
     g.setFont (makeFont (face, typeface (0)).withHeight (14.0f));
-    g.setColour (palette::textPrimary);
     auto text = callout.reduced (16);
     text.removeFromBottom (juce::jmin (52, text.getHeight()));
-    g.drawFittedText (message, text, juce::Justification::topLeft, juce::jmax (1, text.getHeight() / 16), 1.0f);
+    wicker::typography::drawFittedText (g, message, text, palette::textPrimary, juce::Justification::topLeft,
+                                        juce::jmax (1, text.getHeight() / 16), 1.0f);
 }
 
 bool Editor::keyPressed (const juce::KeyPress& key)
@@ -830,7 +833,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::escapeKey)
     {
-        const auto routing = matrix::RoutingRegistry::current().activeSource > 0;
+        const auto routing = routingRegistry.activeSource > 0;
 
         if (isTutorialRunning())
         {
@@ -847,7 +850,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
         if (activePage != MainPage::sound)
         {
             if (routing)
-                exitRoutingMode();
+                exitRoutingMode (routingRegistry);
 
             setActivePage (MainPage::sound);
             return true;
@@ -855,7 +858,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
 
         if (routing)
         {
-            exitRoutingMode();
+            exitRoutingMode (routingRegistry);
             return true;
         }
 
@@ -915,7 +918,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
 
 void Editor::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
 {
-    clearRoutingDisplays();
+    clearRoutingDisplays (routingRegistry);
 }
 
 //==============================================================================
@@ -923,12 +926,12 @@ void Editor::timerCallback()
 {
     header.refreshTempo();
     header.setOutputLevelDb (processor.getEngine().getOutputLevelDb());
-    refreshModulationRings (processor);
+    refreshModulationRings (routingRegistry, processor);
 
     if (tutorialId == "modulate-filter-cutoff"
         && findRouteSlot (processor, 5, modDestinationIndexFor ("filterCutoff")) > 0)
     {
-        wicker::widgets::Toast::show (*this, "LFO 1 now modulates Filter Cutoff", wicker::widgets::Toast::Tone::success, 1600);
+        showToast ("LFO 1 now modulates Filter Cutoff", wicker::widgets::Toast::Tone::success);
         endTutorial (false);
     }
 
@@ -1232,7 +1235,7 @@ void Editor::recordLoadedPreset (const juce::String& key)
 
     if (isFile)
     {
-        if (auto xml = juce::XmlDocument::parse (file))
+        if (auto xml = parseBoundedXml (file))
             name = xml->getStringAttribute ("displayName", file.getFileNameWithoutExtension());
     }
 

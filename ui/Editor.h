@@ -3,17 +3,20 @@
 #include "ui/SettingsFile.h"
 
 #include "processor/Catalogue.h"
+#include "ui/DelayedActions.h"
 #include "ui/EditorActions.h"
 #include "ui/Header.h"
 #include "ui/LearningCatalogue.h"
 #include "ui/LookAndFeel.h"
 #include "ui/MainPage.h"
 #include "ui/StatusFooter.h"
+#include "ui/UndoSteps.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/views/BrowseView.h"
 #include "ui/views/WorkspaceHost.h"
 #include "ui/widgets/HelpPanel.h"
 #include "ui/widgets/SettingsPanel.h"
+#include "wicker/widgets/Toast.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -38,8 +41,8 @@ bool envFlagEnabled (const char* name);
 // Counts the matrix slots with a source and at least one target with a destination and a depth
 // above 0.001 in magnitude.
 int countActiveRoutes (LanternAudioProcessor& processor);
-// Pushes the live modulation of the matrix and the macros onto every registered knob.
-void refreshModulationRings (LanternAudioProcessor& processor);
+// Pushes the live modulation of the processor's matrix and macros onto every knob of the registry.
+void refreshModulationRings (matrix::RoutingRegistry& registry, LanternAudioProcessor& processor);
 
 // The plug-in window: one fixed 1332 x 926 design drawn at 0.75, 1.0, 1.25 or 1.5 times its size
 // through a single transform, so no child is laid out again when the scale changes. It owns every
@@ -171,6 +174,10 @@ public:
     void importDroppedTheme (const juce::File& file);
 
     EditorActions& getActions() noexcept { return actions; }
+    // This editor's routable controls, selected slot and routing mode; shared with no other editor.
+    matrix::RoutingRegistry& getRoutingRegistry() noexcept { return routingRegistry; }
+    // Shows a toast the editor owns: closing the editor ends it.
+    void showToast (const juce::String& message, wicker::widgets::Toast::Tone tone);
 
     juce::PropertiesFile* getSettingsFile() const noexcept { return settingsFile.get(); }
     widgets::SettingsPanel& getSettingsPanel() noexcept { return settingsPanel; }
@@ -219,6 +226,7 @@ private:
 
     LanternAudioProcessor& processor;
     matrix::RoutingRegistry routingRegistry;
+    UndoSteps undoSteps;
     EditorActions actions;
     LookAndFeel lookAndFeel;
     presets::Catalogue presetCatalogue;
@@ -245,6 +253,9 @@ private:
     bool debugGridVisible = false;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     SnapScaleConstrainer constrainer;
+    // Last, so they go first: no toast or delayed step outlives the editor.
+    wicker::widgets::Toast::Owner toasts;
+    DelayedActions delayedActions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -8,9 +8,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 
 class LanternAudioProcessor;
+
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
 
 namespace lantern::ui::widgets
 {
@@ -21,7 +27,7 @@ namespace lantern::ui::widgets
 class DetuneBar : public wicker::widgets::SectionFrame
 {
 public:
-    explicit DetuneBar (LanternAudioProcessor& processor);
+    DetuneBar (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
     ~DetuneBar() override;
 
     // The parameter the DETUNE knob edits now: "osc2Detune" or "osc2DetuneHz".
@@ -49,6 +55,7 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     LanternAudioProcessor& processor;
+    matrix::RoutingRegistry& routing;
     std::unique_ptr<wicker::widgets::SectionTitle> title;
     std::unique_ptr<wicker::widgets::HeaderChoice> detuneUnitChoice;
     std::unique_ptr<wicker::widgets::Knob> detuneKnob, driftKnob, phaseKnob, stereoKnob, morphKnob, modeKnob;
@@ -56,6 +63,8 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> modeAttachment;
     std::unique_ptr<wicker::widgets::AsyncParamListener> detuneModeListener, relationListener, linkListener;
     juce::StringArray linkedIds;
+    // The normalised value the link last wrote to each parameter, until its echo comes back.
+    std::map<juce::String, float> mirroredValues;
     juce::String currentDetuneId;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DetuneBar)

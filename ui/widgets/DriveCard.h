@@ -10,6 +10,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 // The Sound page's drive card: the transfer-curve thumbnail, MODE and AMOUNT, and an enable chip
@@ -33,7 +38,7 @@ public:
         LanternAudioProcessor& processor;
     };
 
-    DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor);
+    DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
     ~DriveCard() override;
 
     DriveThumbnail& getThumbnail() const noexcept { return *thumbnail; }

@@ -2,8 +2,11 @@
 
 #include "processor/LanternAudioProcessor.h"
 #include "ui/IconSet.h"
+#include "ui/UndoSteps.h"
+#include "ui/UndoableEdits.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/ThemeApplication.h"
 #include "ui/widgets/MacroRowColumns.h"
 
 namespace lantern::ui::widgets
@@ -42,12 +45,19 @@ MacroRow::MacroRow (LanternAudioProcessor& processorToUse, int index)
 {
     nameLabel.setEditable (true, true, false);
     nameLabel.setJustificationType (juce::Justification::centredLeft);
+    // The field's fill and outline are painted by the row from the live palette, and the theme pass
+    // recolours the text by its token, so the field follows every theme change.
+    nameLabel.getProperties().set (labelTokenProperty, "text.primary");
     nameLabel.setColour (juce::Label::textColourId, palette::textPrimary);
-    nameLabel.setColour (juce::Label::backgroundColourId, palette::bgSurface2.withAlpha (0.72f));
-    nameLabel.setColour (juce::Label::outlineColourId, palette::borderHair.withAlpha (0.72f));
+    nameLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    nameLabel.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
     nameLabel.setFont (fontForStyle (TextStyle::label));
     nameLabel.setTooltip ("Macro name");
-    nameLabel.onTextChange = [this] { processor.setMacroName (macroIndex, nameLabel.getText().trim()); };
+    nameLabel.onTextChange = [this]
+    {
+        UndoSteps::begin (processor.getValueTreeState());
+        renameMacro (processor, macroIndex, nameLabel.getText().trim());
+    };
     addAndMakeVisible (nameLabel);
 
     auto& state = processor.getValueTreeState();
@@ -104,7 +114,10 @@ juce::String MacroRow::targetId (int target, const char* suffix) const
 
 void MacroRow::refresh()
 {
-    nameLabel.setText (processor.getMacroName (macroIndex), juce::dontSendNotification);
+    // Label::setText closes an open editor and drops what is being typed, even for the same text:
+    // the name is left alone while it is edited.
+    if (const auto name = processor.getMacroName (macroIndex); ! nameLabel.isBeingEdited() && nameLabel.getText() != name)
+        nameLabel.setText (name, juce::dontSendNotification);
 
     auto& state = processor.getValueTreeState();
 
@@ -151,8 +164,10 @@ juce::PopupMenu MacroRow::destinationMenu (int target)
 
     juce::PopupMenu::Item none (unassigned);
     none.isTicked = current == 0;
-    none.action = [dest, safe]
+    none.action = [&state, dest, safe]
     {
+        // These writes carry no gestures, so nothing else starts their undo step.
+        UndoSteps::begin (state);
         dest->setValueNotifyingHost (0.0f);
 
         if (auto* row = safe.getComponent())
@@ -168,8 +183,9 @@ juce::PopupMenu MacroRow::destinationMenu (int target)
 
         juce::PopupMenu::Item item (dest->choices[i]);
         item.isTicked = i == current;
-        item.action = [dest, depth, i, count, safe]
+        item.action = [&state, dest, depth, i, count, safe]
         {
+            UndoSteps::begin (state);
             dest->setValueNotifyingHost ((float) i / (float) (count - 1));
 
             // A target assigned at depth 0 would do nothing audible; start it where it can be heard.
@@ -199,6 +215,7 @@ void MacroRow::showDestinationMenu (int target)
 void MacroRow::clearMacroRouting()
 {
     auto& state = processor.getValueTreeState();
+    UndoSteps::begin (state);
 
     for (int t = 1; t <= numTargets; ++t)
     {
@@ -213,7 +230,9 @@ void MacroRow::resized()
 {
     const auto c = macroRowColumns (getLocalBounds());
     nameLabel.setBounds (c.name);
-    clearButton.setBounds (c.clear.withSizeKeepingCentre (juce::jmin (44, c.clear.getWidth()), juce::jmin (44, c.clear.getHeight())));
+    // Square, so that the icon keeps its 16 px: the icon painter insets by the horizontal slack.
+    const auto clearSide = juce::jmin (44, c.clear.getWidth(), c.clear.getHeight());
+    clearButton.setBounds (c.clear.withSizeKeepingCentre (clearSide, clearSide));
 
     for (size_t k = 0; k < (size_t) shownTargets; ++k)
     {
@@ -234,6 +253,12 @@ void MacroRow::paint (juce::Graphics& g)
     g.fillRoundedRectangle (bounds, 2.0f);
     g.setColour (palette::borderHair.withAlpha (0.64f));
     g.drawRoundedRectangle (bounds.reduced (0.5f), 2.0f, 1.0f);
+
+    const auto field = nameLabel.getBounds().toFloat();
+    g.setColour (palette::bgSurface2.withAlpha (0.72f));
+    g.fillRect (field);
+    g.setColour (palette::borderHair.withAlpha (0.72f));
+    g.drawRect (field, 1.0f);
 
     const auto c = macroRowColumns (getLocalBounds());
     g.setFont (fontForStyle (TextStyle::label));
