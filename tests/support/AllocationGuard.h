@@ -5,8 +5,9 @@
 
 namespace lantern::test
 {
-// Counts every heap allocation made on the thread that armed it while the guard lives. The global
-// operator new/delete and malloc family of the test executables report to it.
+// Counts every heap allocation and every mutex lock taken on the thread that armed it while the
+// guard lives. The global operator new/delete, the malloc family and pthread_mutex_lock of the test
+// executables report to it.
 class AllocationGuard
 {
 public:
@@ -14,12 +15,13 @@ public:
     ~AllocationGuard();
 
     std::size_t allocations() const noexcept;
+    std::size_t locks() const noexcept;
 
     AllocationGuard (const AllocationGuard&) = delete;
     AllocationGuard& operator= (const AllocationGuard&) = delete;
 
 private:
-    std::size_t startCount;
+    std::size_t startCount, startLocks;
 };
 
 // Allocations counted so far on this thread, whether or not a guard is armed.

@@ -118,7 +118,7 @@ DetuneBar::DetuneBar (LanternAudioProcessor& p)
     modeKnob->setTooltip ("Osc combine mode");
     modeKnob->setRange (0.0, 1.0, 1.0);
     modeKnob->setDetents ({ 0.0, 1.0 });
-    modeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "mode", *modeKnob);
+    modeAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, "mode", *modeKnob);
     addAndMakeVisible (*modeKnob);
 
     detuneUnitChoice = std::make_unique<wicker::widgets::HeaderChoice> (parameters, "detuneMode", "Detune unit");
@@ -196,7 +196,7 @@ void DetuneBar::syncDetuneBinding (bool convert)
     detuneAttachment.reset();
 
     if (parameters.getParameter (target) != nullptr)
-        detuneAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, target, *detuneKnob);
+        detuneAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, target, *detuneKnob);
 
     matrix::wireKnob (*detuneKnob, processor, target, modDestinationIndexFor (target));
 }

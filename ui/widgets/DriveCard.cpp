@@ -65,7 +65,7 @@ DriveCard::DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioPro
     {
         addAndMakeVisible (knob);
         registerBypassable (knob);
-        auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, id, knob);
+        auto attachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, id, knob);
 
         if (routable)
             matrix::wireKnob (knob, processor, id, modDestinationIndexFor (id));

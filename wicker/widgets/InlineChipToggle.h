@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wicker/widgets/ParameterAttachments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,7 +29,7 @@ private:
     juce::String label;
     std::function<juce::String (bool)> stateText;
     int valueStyle = 6;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    std::unique_ptr<wicker::widgets::ButtonAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineChipToggle)
 };
