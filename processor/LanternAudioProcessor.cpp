@@ -143,6 +143,7 @@ void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     auto tempo = lfoSyncBpmValue != nullptr ? juce::jlimit (40.0f, 240.0f, lfoSyncBpmValue->load()) : 120.0f;
     auto songPosition = -1.0;
     auto hostPlaying = false;
+    auto hostBpmSeen = 0.0;
 
     if (auto* hostPlayHead = getPlayHead())
     {
@@ -150,7 +151,10 @@ void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         {
             // A tempo that is not finite and positive is no tempo at all.
             if (const auto hostBpm = position->getBpm(); hostBpm && std::isfinite (*hostBpm) && *hostBpm > 0.0)
+            {
                 tempo = (float) *hostBpm;
+                hostBpmSeen = *hostBpm;
+            }
 
             if (const auto ppq = position->getPpqPosition())
                 songPosition = *ppq;
@@ -159,6 +163,7 @@ void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
     }
 
+    hostTempo.store (hostBpmSeen, std::memory_order_relaxed);
     engine.setBpm (tempo);
     sequencer.tempo = std::max (tempo, 20.0f);
     sequencer.songPosition = songPosition;

@@ -133,6 +133,9 @@ public:
     //==============================================================================
     // Read by the editor without a lock; written on the thread noted.
     std::atomic<float> cpuLoadPercent { 0.0f };    // audio thread
+    // The host's tempo in the last block, 0 when it gave none (audio thread). The editor reads this
+    // rather than the play head, which the host only keeps valid inside a process call.
+    std::atomic<double> hostTempo { 0.0 };
     std::atomic<int> currentNote { -1 };           // audio thread
     std::atomic<bool> holdActive { false };
     std::atomic<bool> presetDirty { false };       // message and host threads
