@@ -203,6 +203,10 @@ private:
 
     UiEventRing uiEvents;
 
+    // Held wherever the parameter tree is replaced, copied for saving or written outside JUCE's own
+    // flush (learned values): hosts save and load state on threads of their own.
+    juce::CriticalSection parameterTreeLock;
+
     juce::CriticalSection presetLock;
     juce::String presetName, presetSource;
 
@@ -211,7 +215,9 @@ private:
     std::array<std::atomic<float>, 4> macroValues {};
     std::array<std::atomic<bool>, 4> macroChanged {};
 
-    bool stateLoadGuard = false;
+    // Set while a loaded tree replaces the parameter tree; read by the dirty tracker on whichever
+    // thread a parameter changes.
+    std::atomic<bool> stateLoadGuard { false };
     std::atomic<bool> replacingState { false };
     std::atomic<bool> resetRequested { false };
     DirtyTracker dirtyTracker { *this };

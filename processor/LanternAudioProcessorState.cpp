@@ -199,6 +199,7 @@ void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
 
 void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
 {
+    const juce::ScopedLock lock (parameterTreeLock);
     replacingState.store (true, std::memory_order_relaxed);
     valueTreeState.replaceState (tree);
     replacingState.store (false, std::memory_order_relaxed);
@@ -206,7 +207,11 @@ void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
 
 void LanternAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    auto copy = valueTreeState.copyState();
+    auto copy = [this]
+    {
+        const juce::ScopedLock lock (parameterTreeLock);
+        return valueTreeState.copyState();
+    }();
     writeMacros (copy);
     writePattern (copy);
     stampStateVersion (copy);
