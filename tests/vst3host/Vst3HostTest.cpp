@@ -110,4 +110,25 @@ TEST (Vst3Host, StateTravelsBetweenInstances)
             << parameters[i]->getName (64);
 }
 
+// Only the VST3 entry points leave the module; JUCE's classes and the embedded data stay inside,
+// where they cannot clash with another JUCE plug-in's in the same host.
+TEST (Vst3Module, ExportsOnlyTheEntryPoints)
+{
+    const auto modules = juce::File (LANTERN_VST3_BUNDLE).getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (modules.size(), 1);
+
+    juce::ChildProcess nm;
+    ASSERT_TRUE (nm.start (juce::StringArray { "nm", "-D", "--defined-only", modules[0].getFullPathName() }));
+    const auto output = nm.readAllProcessOutput();
+    ASSERT_EQ (nm.getExitCode(), 0u) << output;
+
+    juce::StringArray exported;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (auto tokens = juce::StringArray::fromTokens (line, false); tokens.size() == 3)
+            exported.add (tokens[2]);
+
+    exported.sort (false);
+    EXPECT_EQ (exported, (juce::StringArray { "GetPluginFactory", "ModuleEntry", "ModuleExit" }));
+}
+
 INSTANTIATE_TEST_SUITE_P (SampleRates, Vst3Host, testing::Values (44100.0, 48000.0));
