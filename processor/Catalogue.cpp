@@ -1,6 +1,10 @@
 #include "processor/Catalogue.h"
 
+#include "processor/BoundedXml.h"
 #include "processor/ResourceIndex.h"
+
+#include <cmath>
+#include <limits>
 
 namespace lantern::presets
 {
@@ -11,11 +15,20 @@ void logProblem (const juce::String& message)
     juce::Logger::writeToLog ("preset manifest: " + message);
 }
 
+// Through a double: an integer text out of range must not overflow.
+int readCount (const juce::XmlElement& element, const char* name)
+{
+    const auto value = element.getDoubleAttribute (name, 0.0);
+    return std::isfinite (value) ? (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
+                                                      (double) std::numeric_limits<int>::max(), value)
+                                 : 0;
+}
+
 std::unique_ptr<juce::XmlElement> parseManifest (const juce::String& text)
 {
     // The parser hands back a truncated document's outer element; only a clean parse counts.
     juce::XmlDocument document (text);
-    auto root = document.getDocumentElement();
+    auto root = isBoundedXml (text) ? document.getDocumentElement() : nullptr;
 
     if (root == nullptr || document.getLastParseError().isNotEmpty())
     {
@@ -77,7 +90,7 @@ Category Catalogue::readCategory (const juce::XmlElement& element)
     Category category;
     category.id = element.getStringAttribute ("id");
     category.name = element.getStringAttribute ("name");
-    category.displayCount = element.getIntAttribute ("displayCount", 0);
+    category.displayCount = readCount (element, "displayCount");
 
     if (category.id.isEmpty())
         logProblem ("category missing id");
@@ -201,6 +214,6 @@ std::unique_ptr<juce::XmlElement> loadEmbeddedPreset (const juce::String& fileNa
     if (data == nullptr || size < 1)
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (data, size));
+    return parseBoundedXml (juce::String::fromUTF8 (data, size));
 }
 } // namespace lantern::presets

@@ -4,6 +4,7 @@
 #include "processor/Catalogue.h"
 #include "processor/MacroInfo.h"
 #include "processor/PhraseSequencer.h"
+#include "processor/StateChunkLoader.h"
 #include "processor/UiEventRing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class LanternAudioProcessor : public juce::AudioProcessor,
+                              public lantern::StateChunkLoader,
                               private juce::Timer
 {
 public:
@@ -40,6 +42,7 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool loadStateChunk (const void* data, int sizeInBytes) override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

@@ -1,9 +1,11 @@
 #include "processor/LanternAudioProcessor.h"
 
 #include "compat/JuceCompat.h"
+#include "processor/BoundedXml.h"
 #include "processor/StateMigration.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -52,6 +54,63 @@ void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type)
     for (int i = tree.getNumChildren(); --i >= 0;)
         if (tree.getChild (i).hasType (type))
             tree.removeChild (i, nullptr);
+}
+
+// The XML parser keeps every copy of a repeated attribute and ValueTree::fromXml keeps them all as
+// properties: reads see the first, but a save writes every copy and the next load may see another.
+// Only the first copy of each survives, the one that was read.
+void keepFirstOfEachProperty (juce::ValueTree& element)
+{
+    const auto count = element.getNumProperties();
+    juce::NamedValueSet unique;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = element.getPropertyName (i);
+
+        if (! unique.contains (name))
+            unique.set (name, element.getProperty (name));
+    }
+
+    if (unique.size() == count)
+        return;
+
+    element.removeAllProperties (nullptr);
+
+    for (const auto& property : unique)
+        element.setProperty (property.name, property.value, nullptr);
+}
+
+void keepFirstOfEachPropertyThroughout (juce::ValueTree& tree)
+{
+    keepFirstOfEachProperty (tree);
+
+    for (auto child : tree)
+        keepFirstOfEachPropertyThroughout (child);
+}
+
+// The XML text inside a chunk from copyXmlToBinary: a magic number, the text's length in bytes
+// (without the terminating zero that follows the text), then the text. A chunk shorter than its
+// own stated length lost its end on the way and is refused, as is text nested deeper than
+// Lantern's documents are.
+std::optional<juce::String> stateChunkText (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return std::nullopt;
+
+    const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length == 0 || length > (juce::uint32) (sizeInBytes - 8))
+        return std::nullopt;
+
+    auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length);
+
+    if (! lantern::isBoundedXml (text))
+        return std::nullopt;
+
+    return text;
 }
 } // namespace
 
@@ -160,6 +219,7 @@ void LanternAudioProcessor::readPattern (const juce::ValueTree& tree)
 //==============================================================================
 void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
 {
+    keepFirstOfEachPropertyThroughout (tree);
     migrateState (tree);
 
     for (auto child : tree)
@@ -259,18 +319,25 @@ void LanternAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void LanternAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 0)
-        return;
+    loadStateChunk (data, sizeInBytes);
+}
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+bool LanternAudioProcessor::loadStateChunk (const void* data, int sizeInBytes)
+{
+    const auto text = stateChunkText (data, sizeInBytes);
+
+    if (! text.has_value())
+        return false;
+
+    const auto xml = juce::parseXML (*text);
 
     if (xml == nullptr)
-        return;
+        return false;
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
     if (! tree.isValid())
-        return;
+        return false;
 
     sanitiseState (tree);
     replaceParameterState (tree);
@@ -325,6 +392,7 @@ void LanternAudioProcessor::setStateInformation (const void* data, int sizeInByt
     readPattern (live);
     patternBroadcaster.sendChangeMessage();
     resetRequested.store (true);
+    return true;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "compat/JuceCompat.h"
 
+#include "processor/BoundedXml.h"
 #include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
 #include "ui/SettingsFile.h"
@@ -285,6 +286,7 @@ void Editor::TooltipLayer::visibilityChanged()
 Editor::Editor (LanternAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
+      undoSteps (p.getValueTreeState()),
       actions (p),
       learningCatalogue(),
       header (p),
@@ -627,8 +629,7 @@ void Editor::startTutorial (const juce::String& id)
 
         if (! room)
         {
-            wicker::widgets::Toast::show (*this, "Matrix is full. Clear a route before adding another.",
-                                          wicker::widgets::Toast::Tone::warning, 1600);
+            showToast ("Matrix is full. Clear a route before adding another.", wicker::widgets::Toast::Tone::warning);
             return;
         }
     }
@@ -649,6 +650,11 @@ void Editor::startTutorial (const juce::String& id)
     }
 }
 
+void Editor::showToast (const juce::String& message, wicker::widgets::Toast::Tone tone)
+{
+    toasts.show (*this, message, tone, 1600);
+}
+
 void Editor::refreshTutorialCoachBounds()
 {
     if (! isTutorialRunning() || coachOverlay == nullptr)
@@ -660,13 +666,12 @@ void Editor::refreshTutorialCoachBounds()
         coachOverlay->showStep ("Start with LFO 1.", chip, false);
         tutorialStep = 1;
 
-        juce::Component::SafePointer<Editor> safe (this);
-        juce::Timer::callAfterDelay (1200, [safe]
+        delayedActions.callAfter (1200, [this]
         {
-            if (auto* editor = safe.getComponent(); editor != nullptr && editor->isTutorialRunning())
+            if (isTutorialRunning())
             {
-                editor->tutorialStep = 2;
-                editor->refreshTutorialCoachBounds();
+                tutorialStep = 2;
+                refreshTutorialCoachBounds();
             }
         });
         return;
@@ -686,6 +691,8 @@ void Editor::endTutorial (bool restoreFocus)
 
     tutorialId.clear();
     tutorialStep = 0;
+    // A step still waiting belongs to this run; a tutorial started again times its own.
+    delayedActions.cancelAll();
 
     if (coachOverlay != nullptr)
         coachOverlay->setVisible (false);
@@ -707,13 +714,12 @@ void Editor::assignTutorialRoute()
 {
     if (! assignModulationRoute (processor, 5, modDestinationIndexFor ("filterCutoff")))
     {
-        wicker::widgets::Toast::show (*this, "Matrix is full. Clear a route before adding another.",
-                                      wicker::widgets::Toast::Tone::warning, 1600);
+        showToast ("Matrix is full. Clear a route before adding another.", wicker::widgets::Toast::Tone::warning);
         endTutorial (true);
         return;
     }
 
-    wicker::widgets::Toast::show (*this, "LFO 1 now modulates Filter Cutoff", wicker::widgets::Toast::Tone::success, 1600);
+    showToast ("LFO 1 now modulates Filter Cutoff", wicker::widgets::Toast::Tone::success);
     endTutorial (false);
 
     if (workspaceHost != nullptr)
@@ -928,7 +934,7 @@ void Editor::timerCallback()
     if (tutorialId == "modulate-filter-cutoff"
         && findRouteSlot (processor, 5, modDestinationIndexFor ("filterCutoff")) > 0)
     {
-        wicker::widgets::Toast::show (*this, "LFO 1 now modulates Filter Cutoff", wicker::widgets::Toast::Tone::success, 1600);
+        showToast ("LFO 1 now modulates Filter Cutoff", wicker::widgets::Toast::Tone::success);
         endTutorial (false);
     }
 
@@ -1232,7 +1238,7 @@ void Editor::recordLoadedPreset (const juce::String& key)
 
     if (isFile)
     {
-        if (auto xml = juce::XmlDocument::parse (file))
+        if (auto xml = parseBoundedXml (file))
             name = xml->getStringAttribute ("displayName", file.getFileNameWithoutExtension());
     }
 

@@ -3,17 +3,20 @@
 #include "ui/SettingsFile.h"
 
 #include "processor/Catalogue.h"
+#include "ui/DelayedActions.h"
 #include "ui/EditorActions.h"
 #include "ui/Header.h"
 #include "ui/LearningCatalogue.h"
 #include "ui/LookAndFeel.h"
 #include "ui/MainPage.h"
 #include "ui/StatusFooter.h"
+#include "ui/UndoSteps.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/views/BrowseView.h"
 #include "ui/views/WorkspaceHost.h"
 #include "ui/widgets/HelpPanel.h"
 #include "ui/widgets/SettingsPanel.h"
+#include "wicker/widgets/Toast.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -171,6 +174,8 @@ public:
     void importDroppedTheme (const juce::File& file);
 
     EditorActions& getActions() noexcept { return actions; }
+    // Shows a toast the editor owns: closing the editor ends it.
+    void showToast (const juce::String& message, wicker::widgets::Toast::Tone tone);
 
     juce::PropertiesFile* getSettingsFile() const noexcept { return settingsFile.get(); }
     widgets::SettingsPanel& getSettingsPanel() noexcept { return settingsPanel; }
@@ -219,6 +224,7 @@ private:
 
     LanternAudioProcessor& processor;
     matrix::RoutingRegistry routingRegistry;
+    UndoSteps undoSteps;
     EditorActions actions;
     LookAndFeel lookAndFeel;
     presets::Catalogue presetCatalogue;
@@ -245,6 +251,9 @@ private:
     bool debugGridVisible = false;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     SnapScaleConstrainer constrainer;
+    // Last, so they go first: no toast or delayed step outlives the editor.
+    wicker::widgets::Toast::Owner toasts;
+    DelayedActions delayedActions;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -1,6 +1,8 @@
 #include "ui/EditorActions.h"
 
+#include "processor/BoundedXml.h"
 #include "processor/LanternAudioProcessor.h"
+#include "ui/UndoSteps.h"
 #include "ui/UserPresetFiles.h"
 
 #include <cmath>
@@ -62,6 +64,7 @@ bool EditorActions::morph (float t)
 
     t = juce::jlimit (0.0f, 1.0f, t);
     auto& state = processor.getValueTreeState();
+    UndoSteps::begin (state);
 
     for (const auto& child : snapshotA)
     {
@@ -88,8 +91,19 @@ bool EditorActions::morph (float t)
 }
 
 //==============================================================================
-bool EditorActions::canUndo() const { return processor.getUndoManager().canUndo(); }
-bool EditorActions::canRedo() const { return processor.getUndoManager().canRedo(); }
+// The tree writes parameter changes into the history only when it is flushed: an edit made just
+// now must be in its step before the history is read or walked.
+bool EditorActions::canUndo() const
+{
+    UndoSteps::flush (processor.getValueTreeState());
+    return processor.getUndoManager().canUndo();
+}
+
+bool EditorActions::canRedo() const
+{
+    UndoSteps::flush (processor.getValueTreeState());
+    return processor.getUndoManager().canRedo();
+}
 
 bool EditorActions::undo()
 {
@@ -171,6 +185,11 @@ void EditorActions::randomiseMovement()
 
 bool EditorActions::randomise (const juce::String& group)
 {
+    if (! juce::StringArray { "osc", "filter", "drive", "movement", "full" }.contains (group))
+        return false;
+
+    UndoSteps::begin (processor.getValueTreeState());
+
     if (group == "osc")           randomiseOscillators();
     else if (group == "filter")   randomiseFilter();
     else if (group == "drive")    randomiseDrive();
@@ -181,10 +200,6 @@ bool EditorActions::randomise (const juce::String& group)
         randomiseFilter();
         randomiseDrive();
         randomiseMovement();
-    }
-    else
-    {
-        return false;
     }
 
     return true;
@@ -235,7 +250,7 @@ bool EditorActions::loadUserPreset (const juce::File& file)
     if (file.getFullPathName().isEmpty())
         return false;
 
-    const auto document = juce::parseXML (file);
+    const auto document = parseBoundedXml (file);
 
     if (document == nullptr)
         return false;

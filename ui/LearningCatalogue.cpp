@@ -1,5 +1,6 @@
 #include "ui/LearningCatalogue.h"
 
+#include "processor/BoundedXml.h"
 #include "processor/ResourceIndex.h"
 
 namespace lantern::learning
@@ -111,7 +112,7 @@ void Catalogue::load (const char* data, int size)
         return;
     }
 
-    const auto root = juce::parseXML (juce::String::fromUTF8 (data, size));
+    const auto root = parseBoundedXml (juce::String::fromUTF8 (data, size));
 
     if (root == nullptr)
     {

@@ -1,6 +1,7 @@
 #include "plugin/clap/ClapPlugin.h"
 
 #include "plugin/clap/HostEventLoop.h"
+#include "processor/StateChunkLoader.h"
 
 #include <algorithm>
 #include <array>
@@ -47,11 +48,22 @@ void copyText (const juce::String& text, char* destination, std::size_t capacity
     text.copyToUTF8 (destination, capacity);
 }
 
-// Stepped exactly where JUCE's VST3 wrapper gives a step count: the discrete parameters (bool and
-// choice). Ints and floats with a step interval are continuous there, and so here.
+// Stepped wherever every legal value is a whole number: bool and choice parameters, and ranges that
+// start on a whole number and move in whole steps (ints, and floats such as semitones). A host
+// that knows this offers and records only those values, so what it sends is what it reads back.
 bool isStepped (const juce::AudioProcessorParameter& parameter)
 {
-    return parameter.isDiscrete() || parameter.isBoolean();
+    if (parameter.isDiscrete() || parameter.isBoolean())
+        return true;
+
+    const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter);
+
+    if (ranged == nullptr)
+        return false;
+
+    const auto& range = ranged->getNormalisableRange();
+    const auto isWhole = [] (float x) { return std::isfinite (x) && x == std::round (x); };
+    return range.interval >= 1.0f && isWhole (range.interval) && isWhole (range.start) && isWhole (range.end);
 }
 } // namespace
 
@@ -913,10 +925,20 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
     if (state.isEmpty())
         return false;
 
+    auto accepted = true;
+
     {
         const ScopedHostChange hostChange (*this);
-        processor->setStateInformation (state.getData(), (int) state.getSize());
+
+        // A processor that can tell refuses a chunk it cannot read; the host learns the load failed.
+        if (auto* loader = dynamic_cast<StateChunkLoader*> (processor.get()))
+            accepted = loader->loadStateChunk (state.getData(), (int) state.getSize());
+        else
+            processor->setStateInformation (state.getData(), (int) state.getSize());
     }
+
+    if (! accepted)
+        return false;
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);

@@ -106,7 +106,10 @@ bool loadState (const PluginInstance& instance, const std::vector<char>& bytes, 
             return -1;
 
         const auto n = std::min<std::uint64_t> ({ size, (std::uint64_t) from.chunk, (std::uint64_t) (from.bytes.size() - from.position) });
-        std::memcpy (buffer, from.bytes.data() + from.position, n);
+
+        // An empty vector's data() may be null, and memcpy from null is undefined even for 0 bytes.
+        if (n > 0)
+            std::memcpy (buffer, from.bytes.data() + from.position, n);
         from.position += n;
         return (std::int64_t) n;
     };
@@ -291,6 +294,41 @@ TEST (ClapParams, IdsAreUniqueAndEqualToJuceVst3Ids)
 
     double unused = 0;
     EXPECT_FALSE (instance.params->get_value (instance.plugin, 0xffffffffu, &unused));
+}
+
+TEST (ClapParams, WholeNumberParametersAreSteppedAndReadBackWhole)
+{
+    PluginInstance instance;
+    ASSERT_NE (instance.params, nullptr);
+    const auto infos = parameterInfos (instance);
+
+    // The ones a host most often sends fractions to, by their host names.
+    std::set<std::string> mustBeStepped { "osc 1 semitone", "osc 2 semitone", "osc 1 fine", "osc 2 fine",
+                                          "sub semitone", "sub fine", "arp octaves", "pattern root" };
+    for (const auto& p : infos)
+    {
+        if (! p.stepped())
+            continue;
+
+        mustBeStepped.erase (p.info.name);
+        SCOPED_TRACE (p.info.name);
+        EXPECT_EQ (p.info.min_value, std::round (p.info.min_value));
+        EXPECT_EQ (p.info.max_value, std::round (p.info.max_value));
+        EXPECT_EQ (p.info.default_value, std::round (p.info.default_value));
+
+        // A host sending a fraction anyway reads back the whole number the plug-in uses, and the
+        // same text for both.
+        const auto sent = std::min (p.info.min_value + 2.28, p.info.max_value);
+        setParameterThroughFlush (instance, p.info.id, sent);
+        const auto read = valueOf (instance, p.info.id);
+        EXPECT_EQ (read, std::round (read));
+        EXPECT_LE (std::abs (read - sent), 0.5);
+        EXPECT_EQ (textOf (instance, p.info.id, read), textOf (instance, p.info.id, sent));
+        EXPECT_EQ (valueOf (instance, p.info.id), read) << "reads back the same each time";
+    }
+
+    for (const auto& name : mustBeStepped)
+        ADD_FAILURE() << name << " is not stepped";
 }
 
 TEST (ClapParams, TextRoundTripsThroughTheParametersOwnFunctions)
@@ -625,7 +663,7 @@ TEST (ClapState, SavedStateLoadsIntoASecondInstanceThroughShortReadsAndWrites)
     }
 }
 
-TEST (ClapState, RejectsEmptyAndFailingStreamsWithoutChangingAnything)
+TEST (ClapState, RefusesEmptyFailingAndUnreadableStreamsWithoutChangingAnything)
 {
     PluginInstance source;
     ASSERT_NE (source.state, nullptr);
@@ -642,20 +680,53 @@ TEST (ClapState, RejectsEmptyAndFailingStreamsWithoutChangingAnything)
         std::size_t failAfter;
     };
 
+    auto cutTo = [&otherState] (std::size_t length) { return std::vector<char> (otherState.begin(), otherState.begin() + (std::ptrdiff_t) length); };
+    auto flipped = [&otherState] (std::size_t byte) { auto copy = otherState; copy[byte] ^= 0x20; return copy; };
+
+    std::vector<char> noise (3000);
+    std::uint32_t seed = 2026;
+    for (auto& byte : noise)
+        byte = (char) ((seed = seed * 1664525u + 1013904223u) >> 24);
+
+    // The chunk layout (magic number, text length, text, zero) around text nested 50 000 deep.
+    std::string deep;
+    for (int i = 0; i < 50000; ++i)
+        deep += "<PARAM>";
+    deep = "<PARAMS>" + deep + "</PARAMS>";
+    std::vector<char> nested { 0x56, 0x43, 0x32, 0x21 };
+    for (int shift = 0; shift < 32; shift += 8)
+        nested.push_back ((char) ((deep.size() >> shift) & 0xff));
+    nested.insert (nested.end(), deep.begin(), deep.end());
+    nested.push_back (0);
+
     const Case cases[] = {
         { "empty stream", {}, SIZE_MAX },
         { "stream failing at once", otherState, 0 },
         { "stream failing half way", otherState, otherState.size() / 2 },
+        { "random bytes", noise, SIZE_MAX },
+        { "cut inside the header", cutTo (6), SIZE_MAX },
+        { "cut after the opening tag", cutTo (40), SIZE_MAX },
+        { "cut half way", cutTo (otherState.size() / 2), SIZE_MAX },
+        { "cut inside the closing tag", cutTo (otherState.size() - 4), SIZE_MAX },
+        { "magic number flipped", flipped (0), SIZE_MAX },
+        { "nested 50 000 deep", nested, SIZE_MAX },
     };
+
+    PluginInstance target;
+    const auto before = saveState (target);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        PluginInstance target;
-        const auto before = saveState (target);
         EXPECT_FALSE (loadState (target, c.bytes, 64, c.failAfter));
         EXPECT_EQ (saveState (target), before);
     }
+
+    // Whatever it refused, it still takes every state it wrote itself, its own default included.
+    EXPECT_TRUE (loadState (target, otherState, 64));
+    EXPECT_EQ (saveState (target), otherState);
+    EXPECT_TRUE (loadState (target, before, 64));
+    EXPECT_EQ (saveState (target), before);
 }
 
 //==============================================================================

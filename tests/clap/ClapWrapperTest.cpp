@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <thread>
 
 using namespace lantern::clap_test;
@@ -225,7 +226,7 @@ TEST_F (ClapWrapper, DescribesEveryParameterInPlainUnits)
         { "cutoff", false, false, 20.0, 20000.0, 1000.0, "filter" },
         { "enabled", true, false, 0.0, 1.0, 1.0, "" },
         { "mode", true, true, 0.0, 2.0, 1.0, "" },
-        { "steps", false, false, 1.0, 16.0, 8.0, "" },   // continuous in VST3 too: JUCE's ints are not discrete
+        { "steps", true, false, 1.0, 16.0, 8.0, "" },
     };
 
     ASSERT_EQ (params->count (plugin), std::size (cases));
@@ -766,6 +767,46 @@ TEST (ClapWrapperAroundLantern, EditsReachTheHostAndLoadedStatesStayQuiet)
 
     params->flush (plugin, none.input(), edits.output());
     EXPECT_TRUE (edits.events.empty()) << edits.events.size() << " loaded values sent back as edits";
+
+    plugin->destroy (plugin);
+}
+
+TEST (ClapWrapperAroundLantern, EveryParameterOfWholeNumbersIsStepped)
+{
+    TestHost host;
+    const auto* plugin = (new lantern::clap::ClapPlugin (host.get(), &testDescriptor, createLantern))->getClapPlugin();
+    ASSERT_TRUE (plugin->init (plugin));
+    const auto* params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+
+    std::map<clap_id, bool> steppedById;
+    for (std::uint32_t i = 0; i < params->count (plugin); ++i)
+    {
+        clap_param_info_t info {};
+        ASSERT_TRUE (params->get_info (plugin, i, &info));
+        steppedById[info.id] = (info.flags & CLAP_PARAM_IS_STEPPED) != 0;
+    }
+
+    auto* lantern = lastLantern;
+    ASSERT_EQ (steppedById.size(), (size_t) lantern->getParameters().size());
+
+    // Judged from the layout itself: every legal value whole means stepped, anything else not.
+    for (auto* parameter : lantern->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto& range = ranged->getNormalisableRange();
+        auto allWhole = true;
+
+        for (int i = 0; i <= 1000; ++i)
+        {
+            const auto v = ranged->convertFrom0to1 ((float) i / 1000.0f);
+            allWhole = allWhole && v == std::round (v);
+        }
+
+        const auto wholeInterval = range.interval > 0.0f && range.interval == std::round (range.interval);
+        EXPECT_EQ (allWhole, wholeInterval || parameter->isDiscrete() || parameter->isBoolean()) << ranged->getParameterID();
+        EXPECT_EQ (steppedById.at (lantern::clap::parameterIdFor (*parameter)), allWhole) << ranged->getParameterID();
+    }
 
     plugin->destroy (plugin);
 }

@@ -1,5 +1,6 @@
 #include "processor/Catalogue.h"
 #include "processor/ResourceIndex.h"
+#include "support/DocumentFuzz.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,10 @@ TEST (Catalogue, BrokenManifestsAreReportedWithThePrefix)
     struct Case { const char* name; juce::String text; juce::StringArray expectedLines; int categories; };
     const Case cases[] = {
         { "not xml", "plain text, no markup", { "preset manifest: failed to parse embedded manifest_xml" }, 0 },
+        { "nested 5 000 deep", lantern::test::deeplyNestedDocument ("presetManifest", "category", 5000),
+          { "preset manifest: failed to parse embedded manifest_xml" }, 0 },
+        { "nested 50 000 deep", lantern::test::deeplyNestedDocument ("presetManifest", "category", 50000),
+          { "preset manifest: failed to parse embedded manifest_xml" }, 0 },
         { "wrong root", "<presets/>", { "preset manifest: root element is 'presets', expected 'presetManifest'" }, 0 },
         { "missing category fields", manifestWith ("<category/>"),
           { "preset manifest: category missing id", "preset manifest: category '' missing name" }, 1 },
@@ -214,4 +219,44 @@ TEST (Catalogue, ResourceIndexFindsNamesWithUnderscoresOnly)
     ASSERT_NE (png, nullptr);
     ASSERT_GT (size, 8);
     EXPECT_EQ (juce::String (png + 1, 3), "PNG");
+}
+
+TEST (Catalogue, FuzzedManifestsAreReadOrRefusedWhole)
+{
+    const juce::String valid =
+        "<presetManifest version=\"1\">"
+        "<category id=\"bass\" name=\"BASS\" displayCount=\"2\">"
+        "<preset xml=\"init_clean.xml\" displayName=\"init clean\" flagship=\"true\" tags=\"bass; warm\">"
+        "<description>Plain.</description><tryThis><action>Turn it.</action></tryThis>"
+        "<tags><tag name=\"sub\"/></tags><signature><pair label=\"a\" value=\"1\"/></signature><preview src=\"x.png\"/>"
+        "</preset></category></presetManifest>";
+    const auto validBytes = lantern::test::utf8Bytes (valid);
+    const auto document = juce::parseXML (valid);
+    ASSERT_NE (document, nullptr);
+
+    auto files = lantern::test::damagedCopies (validBytes, 1108);
+    for (auto& file : lantern::test::hostileDocuments (*document))
+        files.push_back (std::move (file));
+
+    LogCapture quiet;
+
+    for (const auto& file : files)
+    {
+        const Catalogue catalogue (file.bytes.toString());
+
+        // A cut manifest ends before its root closes: nothing of it is taken.
+        if (file.cutLength >= 0)
+        {
+            EXPECT_TRUE (catalogue.getCategories().empty()) << file.what;
+        }
+
+        // Absurd numbers are read, not refused, and do not overflow.
+        if (file.what.startsWith ("every number"))
+        {
+            EXPECT_EQ (catalogue.totalEntryCount(), 1) << file.what;
+        }
+
+        const Catalogue again (valid);
+        ASSERT_EQ (again.totalEntryCount(), 1) << "after " << file.what;
+    }
 }

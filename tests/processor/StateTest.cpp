@@ -1,4 +1,5 @@
 #include "StateTestSupport.h"
+#include "support/DocumentFuzz.h"
 
 #include <cmath>
 
@@ -184,10 +185,15 @@ TEST (State, UnreadableChunksChangeNothing)
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
         host.process (128);
         EXPECT_EQ (saveState (p), before) << "chunk of " << chunk.getSize() << " bytes";
+        EXPECT_FALSE (p.loadStateChunk (chunk.getData(), (int) chunk.getSize())) << "chunk of " << chunk.getSize() << " bytes";
     }
 
     p.setStateInformation (nullptr, 100);
     EXPECT_EQ (saveState (p), before);
+    EXPECT_FALSE (p.loadStateChunk (nullptr, 100));
+
+    EXPECT_TRUE (p.loadStateChunk (real.getData(), (int) real.getSize()));
+    EXPECT_EQ (saveState (p), real);
 }
 
 TEST (State, MutatedChunksLoadSanelyOrNotAtAll)
@@ -397,4 +403,129 @@ TEST (State, ChunkWithoutBindingsOrIdentityClearsThem)
     EXPECT_EQ (p.getStepCount(), 16);
     EXPECT_EQ (p.getMacroName (0), "GROW") << "no MACROS: the defaults, not what was held before";
     EXPECT_FLOAT_EQ (plainValue (p, "filterCutoff"), 20000.0f) << "missing parameters take their defaults";
+}
+
+namespace
+{
+// A chunk as copyXmlToBinary lays it out, built from text that must never be parsed here.
+juce::MemoryBlock chunkFromText (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+void expectFiniteAudio (ProcessorHarness& host, const juce::String& what)
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+    auto& out = host.process (64, midi);
+
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << what;
+}
+} // namespace
+
+TEST (State, DeeplyNestedChunksAreRefusedAndChangeNothing)
+{
+    ModifiedProcessor source;
+    const auto valid = saveState (source.host.processor);
+
+    ProcessorHarness host;
+    auto& p = host.processor;
+    const auto before = saveState (p);
+
+    for (const auto depth : { 5000, 50000 })
+    {
+        const auto chunk = chunkFromText (deeplyNestedDocument ("PARAMS", "PARAM", depth));
+        EXPECT_FALSE (p.loadStateChunk (chunk.getData(), (int) chunk.getSize())) << depth;
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (saveState (p), before) << depth;
+    }
+
+    EXPECT_TRUE (p.loadStateChunk (valid.getData(), (int) valid.getSize()));
+    EXPECT_EQ (saveState (p), valid);
+}
+
+TEST (State, RepeatedAttributesKeepTheFirstCopyThroughASaveAndLoad)
+{
+    ProcessorHarness host;
+    auto& p = host.processor;
+    const auto chunk = chunkFromText ("<PARAMS lanternStateVersion=\"2\" lanternStateVersion=\"7\">"
+                                      "<PARAM id=\"crushMix\" value=\"0.25\" value=\"29\"/>"
+                                      "<PARAM id=\"drive\" id=\"crushMix\" value=\"30\" value=\"0.5\"/>"
+                                      "<UISTATE activeView=\"2\" activeView=\"9\"/>"
+                                      "</PARAMS>");
+    ASSERT_TRUE (p.loadStateChunk (chunk.getData(), (int) chunk.getSize()));
+    EXPECT_FLOAT_EQ (plainValue (p, "crushMix"), 0.25f);
+    EXPECT_FLOAT_EQ (plainValue (p, "drive"), 24.0f) << "the first value, clamped";
+    EXPECT_EQ (p.activeView, 2);
+
+    const auto saved = saveState (p);
+    const auto xml = stateXml (p);
+    const auto* crush = paramElement (*xml, "crushMix");
+    ASSERT_NE (crush, nullptr);
+    ASSERT_EQ (crush->getNumAttributes(), 2);
+    EXPECT_EQ (crush->getDoubleAttribute ("value"), 0.25);
+    const auto* drive = paramElement (*xml, "drive");
+    ASSERT_NE (drive, nullptr);
+    EXPECT_EQ (drive->getNumAttributes(), 2);
+    EXPECT_EQ (xml->getNumAttributes(), 1);
+    EXPECT_EQ (xml->getChildByName ("UISTATE")->getIntAttribute ("activeView"), 2);
+
+    ProcessorHarness again;
+    ASSERT_TRUE (again.processor.loadStateChunk (saved.getData(), (int) saved.getSize()));
+    EXPECT_FLOAT_EQ (plainValue (again.processor, "crushMix"), 0.25f);
+    EXPECT_EQ (saveState (again.processor), saved);
+}
+
+TEST (State, FuzzedChunksNeverReachTheAudioAndRefusalsChangeNothing)
+{
+    // Values the parameters store exactly: the tree keeps a loaded text until its parameter moves,
+    // and a value that moved is written back from the parameter.
+    const auto document = juce::parseXML (
+        "<PARAMS lanternStateVersion=\"2\">"
+        "<PARAM id=\"osc1Level\" value=\"-42\"/><PARAM id=\"osc1Semitone\" value=\"7\"/><PARAM id=\"drive\" value=\"6\"/>"
+        "<MACROS><MACRO index=\"0\" name=\"GROW\" dest=\"filterCutoff\" depth=\"0.5\"/></MACROS>"
+        "<PATTERN stepCount=\"8\"><STEP index=\"2\" note=\"60\" tie=\"0\" accent=\"1\" vel=\"0.8\"/></PATTERN>"
+        "<MIDILEARN><MAP cc=\"74\" param=\"filterCutoff\"/></MIDILEARN>"
+        "<UISTATE presetName=\"fuzz\" presetDirty=\"1\" activeView=\"2\" canvasDisclosure=\"1\"/>"
+        "</PARAMS>");
+    ASSERT_NE (document, nullptr);
+    const auto valid = chunkFromXml (*document);
+
+    auto files = damagedCopies (valid, 20261213);
+    for (auto& file : hostileDocuments (*document))
+        files.push_back ({ file.what, chunkFromText (file.bytes.toString()) });
+
+    ProcessorHarness host;
+    auto& p = host.processor;
+    ASSERT_TRUE (p.loadStateChunk (valid.getData(), (int) valid.getSize()));
+    const auto baseline = saveState (p);
+
+    for (const auto& file : files)
+    {
+        const auto accepted = p.loadStateChunk (file.bytes.getData(), (int) file.bytes.getSize());
+        expectFiniteAudio (host, file.what);
+        ASSERT_TRUE (isLegalEverywhere (p)) << file.what;
+
+        // The stated length leaves out the final zero: only that byte may go missing.
+        if (file.cutLength >= 0 && file.cutLength < (int) valid.getSize() - 1)
+        {
+            EXPECT_FALSE (accepted) << file.what;
+        }
+
+        if (! accepted)
+        {
+            ASSERT_EQ (saveState (p), baseline) << file.what;
+
+        }
+
+        ASSERT_TRUE (p.loadStateChunk (valid.getData(), (int) valid.getSize())) << "after " << file.what;
+        ASSERT_EQ (saveState (p), baseline) << "after " << file.what;
+    }
 }

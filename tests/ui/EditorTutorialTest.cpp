@@ -1,9 +1,12 @@
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
+#include "ThemeStateGuard.h"
 #include "processor/ChoiceLists.h"
 #include "ui/Editor.h"
 #include "ui/matrix/ModulationRoutes.h"
 #include "wicker/MessagePump.h"
+#include "wicker/WidgetTestHost.h"
+#include "wicker/widgets/Toast.h"
 
 namespace
 {
@@ -30,6 +33,7 @@ protected:
 
     Editor::CoachOverlay& coach() { return *editor->getCoachOverlay(); }
 
+    const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     std::unique_ptr<Editor> editor = std::make_unique<Editor> (host.processor);
@@ -106,6 +110,29 @@ TEST_F (EditorTutorial, AFullMatrixRefusesToStart)
     setChoice ("mod8Source", 5);
     editor->startTutorial ("modulate-filter-cutoff");
     EXPECT_TRUE (editor->isTutorialRunning());
+}
+
+TEST_F (EditorTutorial, ClosingTheEditorEndsItsToastsAndItsWaitingStep)
+{
+    // A refused start leaves a toast up; a started tutorial waits 1200 ms for its second step.
+    for (int slot = 1; slot <= 8; ++slot)
+        setChoice ("mod" + juce::String (slot) + "Source", 1);
+
+    editor->startTutorial ("modulate-filter-cutoff");
+    juce::Component::SafePointer<wicker::widgets::Toast> toast (
+        wicker::widget_test::findChild<wicker::widgets::Toast> (*editor));
+    ASSERT_NE (toast, nullptr);
+    EXPECT_EQ (toast->getMessage(), "Matrix is full. Clear a route before adding another.");
+
+    setChoice ("mod8Source", 5);
+    editor->startTutorial ("modulate-filter-cutoff");
+    ASSERT_EQ (editor->getTutorialStep(), 1);
+
+    editor.reset();
+    EXPECT_EQ (toast, nullptr) << "the toast outlived its editor";
+
+    // Past the step's delay and the toast's whole life: nothing left runs against the editor.
+    lantern::test::pumpMessages (2300);
 }
 
 TEST_F (EditorTutorial, EscapeEndsTheTutorialBeforeClosingAnOverlay)

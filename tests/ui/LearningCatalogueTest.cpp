@@ -1,3 +1,4 @@
+#include "support/DocumentFuzz.h"
 #include "ui/LearningCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,10 @@ TEST (LearningCatalogue, UnusableDocumentsLeaveEveryListEmptyAndSayWhy)
         { "empty", {}, "learning catalogue: learning_xml not embedded in BinaryData" },
         { "not xml", "just some words", "learning catalogue: failed to parse embedded learning_xml" },
         { "truncated", "<learning>" + wellFormedPages, "learning catalogue: failed to parse embedded learning_xml" },
+        { "nested 5 000 deep", lantern::test::deeplyNestedDocument ("learning", "pages", 5000),
+          "learning catalogue: failed to parse embedded learning_xml" },
+        { "nested 50 000 deep", lantern::test::deeplyNestedDocument ("learning", "pages", 50000),
+          "learning catalogue: failed to parse embedded learning_xml" },
         { "wrong root", "<help>" + wellFormedPages + "</help>",
           "learning catalogue: root element is 'help', expected 'learning'" },
     };

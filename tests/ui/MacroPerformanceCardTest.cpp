@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace
@@ -318,5 +319,45 @@ TEST_F (MacroRingPaint, AnInsetOfHalfTheSideOrMoreDrawsNothing)
 {
     for (auto inset : { 50.0f, 80.0f })
         EXPECT_EQ (count (paint (0.5f, inset), [] (juce::Colour c) { return c.getAlpha() > 0; }), 0) << inset;
+}
+
+TEST_F (MacroCardTest, TypingInTheNameSurvivesRefreshesAndValueChanges)
+{
+    auto& label = card.getNameLabel();
+    label.showEditor();
+    auto* typing = label.getCurrentTextEditor();
+    ASSERT_NE (typing, nullptr);
+    typing->setText ("Gri", false);
+
+    // Host automation, the dice and "Variate all" all move the value under an open editor.
+    for (const auto& change : std::vector<std::function<void()>> {
+             [] {},
+             [&] { harness.processor.setMacroValue (0, 0.6f, 1); },
+             [&] { harness.processor.randomiseMacro (0, 0.3f); },
+             [&] { assign (2, 1, 0.5f); },
+             [&] { harness.processor.setMacroName (0, "Elsewhere"); } })
+    {
+        change();
+        card.refresh();
+        ASSERT_EQ (label.getCurrentTextEditor(), typing);
+        EXPECT_EQ (typing->getText(), "Gri");
+    }
+
+    typing->moveCaretToEnd();
+    typing->insertTextAtCaret ("t");
+    typing->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    wicker::widget_test::pump();
+    EXPECT_EQ (harness.processor.getMacroName (0), "Grit");
+    card.refresh();
+    EXPECT_EQ (label.getText(), "Grit");
+
+    // An edit cancelled after the name changed elsewhere still ends showing the current name.
+    label.showEditor();
+    harness.processor.setMacroName (0, "Later");
+    card.refresh();
+    label.getCurrentTextEditor()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    wicker::widget_test::pump();
+    card.refresh();
+    EXPECT_EQ (label.getText(), "Later");
 }
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 using lantern::test::HostLog;
@@ -232,6 +234,40 @@ TEST_F (MacroTargetRowTest, NameEditsAreTrimmedAndRefreshNeverRenames)
     row.refresh();
     EXPECT_EQ (label.getText(), "Elsewhere");
     EXPECT_EQ (renames, 0);
+}
+
+TEST_F (MacroTargetRowTest, TypingInTheNameSurvivesRefreshesAndChangesElsewhere)
+{
+    processor.setMacroName (1, "Brightness");
+    MacroRow row (processor, 1);
+    auto& label = row.getNameLabel();
+
+    label.showEditor();
+    auto* typing = label.getCurrentTextEditor();
+    ASSERT_NE (typing, nullptr);
+    typing->setText ("Gri", false);
+
+    // The page refreshes at 24 Hz; a host or the dice may move things meanwhile.
+    for (const auto& change : std::vector<std::function<void()>> {
+             [] {},
+             [&] { set (macroDepth (1, 2), 0.4f); },
+             [&] { processor.setMacroValue (1, 0.8f, 1); },
+             [&] { processor.setMacroName (1, "Elsewhere"); } })
+    {
+        change();
+        row.refresh();
+        ASSERT_EQ (label.getCurrentTextEditor(), typing);
+        EXPECT_EQ (typing->getText(), "Gri");
+    }
+
+    typing->moveCaretToEnd();
+    typing->insertTextAtCaret ("t");
+    typing->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    wicker::widget_test::pump();
+    EXPECT_FALSE (label.isBeingEdited());
+    EXPECT_EQ (processor.getMacroName (1), "Grit");
+    row.refresh();
+    EXPECT_EQ (label.getText(), "Grit");
 }
 
 TEST (MacroRowColumns, FixedColumnsThenFourTargetsThenClear)

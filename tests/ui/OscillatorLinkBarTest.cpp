@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 // The oscillator link bar against a real processor: its knobs edit their parameters in host
 // gestures, the unit choice rebinds DETUNE between cents and Hz keeping the pitch, and the
 // oscillator relation's "edit" copies every per-oscillator change across once.
@@ -223,6 +227,71 @@ TEST_F (LinkBar, EditRelationCopiesEachOscillatorChangeOnce)
     set ("osc2Detune", 30.0f);
     pump();
     EXPECT_EQ (log.events, (std::vector<juce::String> { "set osc2Detune" }));
+}
+
+TEST_F (LinkBar, ANewerValueWinsOverTheLinksOwnEcho)
+{
+    // Writes the newer value right after the link copies the first one, as a host or a second
+    // edit can: it arrives while the copy's own notification is still queued.
+    struct WriteWhenCopied final : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override
+        {
+            if (std::exchange (armed, false))
+                juce::MessageManager::callAsync (next);
+        }
+
+        bool armed = false;
+        std::function<void()> next;
+    };
+
+    struct Case
+    {
+        const char* suffix;
+        float first, second;
+        bool echoQueued;
+    };
+
+    const Case cases[] = {
+        { "Semitone", 3.0f, 7.0f, false }, { "Semitone", 3.0f, 7.0f, true },
+        { "Fine", 12.0f, -20.0f, false },  { "Fine", 12.0f, -20.0f, true },
+    };
+
+    set ("oscRelation", (float) editRelation);
+    auto& state = harness.processor.getValueTreeState();
+
+    for (const auto& c : cases)
+    {
+        const juce::String one = juce::String ("osc1") + c.suffix, two = juce::String ("osc2") + c.suffix;
+        SCOPED_TRACE (one + (c.echoQueued ? " with the echo queued" : " with nothing delivered"));
+        set (one, 0.0f);
+        set (two, 0.0f);
+        pump();
+        log.events.clear();
+
+        WriteWhenCopied writer;
+        writer.next = [&] { harness.setParameter (one, c.second); };
+        state.addParameterListener (two, &writer);
+
+        harness.setParameter (one, c.first);
+
+        if (c.echoQueued)
+            writer.armed = true;
+        else
+            harness.setParameter (one, c.second);
+
+        pump();
+        pump();
+        state.removeParameterListener (two, &writer);
+
+        EXPECT_FLOAT_EQ (plain (one), c.second);
+        EXPECT_FLOAT_EQ (plain (two), c.second);
+
+        // One copy for each value the link saw, and never one back onto the edited side.
+        const auto begins = [&] (const juce::String& id) { return std::count (log.events.begin(), log.events.end(), "begin " + id); };
+        EXPECT_EQ (begins (one), 0);
+        EXPECT_EQ (begins (two), c.echoQueued ? 2 : 1);
+    }
 }
 
 TEST_F (LinkBar, FreeAndFollowMirrorNothing)

@@ -372,6 +372,34 @@ TEST_F (PresetBrowserViewTest, FavouriteTogglesAndKeepsTheEditorsSettings)
     EXPECT_EQ (lantern::ui::openSettingsFile ("Lantern", "settings")->getValue ("fav_" + key), "0");
 }
 
+TEST_F (PresetBrowserViewTest, ShowingTheBrowserReadsFavouritesAnotherInstanceStored)
+{
+    // A second instance's browser, open over the same settings file.
+    BrowseView other (host.processor, catalogue);
+    auto& otherModel = other.getModel();
+    EXPECT_EQ (otherModel.getCategories()[1].count, 0);
+
+    clickResult (1);
+    const auto key = model().getCandidate()->xml;
+    button ("Favourite").triggerClick();
+    wicker::widget_test::pump();
+    ASSERT_TRUE (model().isCandidateFavourite());
+
+    // The editor refreshes its browser whenever it shows it.
+    other.refresh();
+    EXPECT_EQ (otherModel.getCategories()[1].count, 1);
+    EXPECT_TRUE (otherModel.isFavouriteKey (key));
+
+    // And the other way round: un-starring there shows here at the next showing.
+    otherModel.selectCategory (1);
+    ASSERT_EQ (otherModel.getResults().size(), 1u);
+    otherModel.selectResult (0);
+    otherModel.toggleFavourite();
+    view->refresh();
+    EXPECT_EQ (model().getCategories()[1].count, 0);
+    EXPECT_FALSE (model().isFavouriteKey (key));
+}
+
 TEST_F (PresetBrowserViewTest, PreviewButtonAuditionsAndTheTimerRestoresTheSound)
 {
     selectGrowl();

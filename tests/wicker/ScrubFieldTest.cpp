@@ -298,8 +298,9 @@ TEST_F (BoundScrubField, MenuActionsReachTheirCallbacks)
     EXPECT_TRUE (field.isEditing());
 
     std::vector<int> ids;
+    const auto menu = field.buildContextMenu();   // the iterator keeps a reference to it
 
-    for (juce::PopupMenu::MenuItemIterator it (field.buildContextMenu(), false); it.next();)
+    for (juce::PopupMenu::MenuItemIterator it (menu, false); it.next();)
         ids.push_back (it.getItem().itemID);
 
     EXPECT_NE (std::find (ids.begin(), ids.end(), 6), ids.end()) << "Enter value is always offered";

@@ -140,6 +140,44 @@ TEST (Toast, ADeletedParentLeavesTheToastToDeleteItself)
     EXPECT_TRUE (pumpUntil ([&] { return toast == nullptr; }, 1500));
 }
 
+TEST (Toast, AnOwnerEndsItsToastsWithItselfEvenMidFade)
+{
+    juce::Component parent;
+    parent.setSize (600, 400);
+    juce::Component::SafePointer<Toast> shown, fading;
+
+    {
+        Toast::Owner owner;
+        shown = owner.show (parent, "shown", Toast::Tone::neutral, 1600);
+        fading = owner.show (parent, "fading", Toast::Tone::warning, -240);
+        ASSERT_TRUE (pumpUntil ([&] { return fading != nullptr && fading->isFading(); }, 500));
+        EXPECT_EQ (owner.getNumToasts(), 2);
+    }
+
+    // Gone at once, with the image the fade-out animates in the parent.
+    EXPECT_EQ (shown, nullptr);
+    EXPECT_EQ (fading, nullptr);
+    EXPECT_EQ (parent.getNumChildComponents(), 0);
+    pump (700);
+    EXPECT_EQ (parent.getNumChildComponents(), 0);
+}
+
+TEST (Toast, AnOwnedToastThatEndsOrIsDeletedElsewhereLeavesItsOwner)
+{
+    juce::Component parent;
+    parent.setSize (600, 400);
+    Toast::Owner owner;
+
+    auto quick = owner.show (parent, "quick", Toast::Tone::neutral, 0);
+    ASSERT_TRUE (pumpUntil ([&] { return quick == nullptr; }, 1500));
+    EXPECT_EQ (owner.getNumToasts(), 0);
+
+    // A parent that deletes its children takes the toast; the owner must not delete it again.
+    owner.show (parent, "taken", Toast::Tone::neutral, 1600);
+    parent.deleteAllChildren();
+    EXPECT_EQ (owner.getNumToasts(), 0);
+}
+
 TEST (Toast, ToneSetsTheTextColourAndUnknownTonesPaintAsNeutral)
 {
     auto snapshot = [] (Toast::Tone tone)

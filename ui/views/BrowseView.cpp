@@ -1011,6 +1011,10 @@ public:
 
     void refresh()
     {
+        // Another instance may have starred presets since this browser last read the file.
+        if (settings != nullptr)
+            settings->reload();
+
         const juce::ScopedValueSetter<bool> reset (keepListPosition, false);
         model.refresh();
     }

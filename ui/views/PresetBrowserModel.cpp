@@ -1,5 +1,6 @@
 #include "ui/views/PresetBrowserModel.h"
 
+#include "processor/BoundedXml.h"
 #include "processor/LanternAudioProcessor.h"
 #include "ui/UserPresetFiles.h"
 
@@ -221,7 +222,7 @@ std::unique_ptr<juce::XmlElement> loadPresetDocument (const juce::String& key)
         const juce::File file (key);
 
         if (file.existsAsFile())
-            return juce::parseXML (file);
+            return parseBoundedXml (file);
     }
 
     return lantern::presets::loadEmbeddedPreset (key);
@@ -234,7 +235,7 @@ lantern::presets::Entry readUserPresetEntry (const juce::File& file)
     entry.displayName = file.getFileNameWithoutExtension();
     entry.available = file.existsAsFile();
 
-    const auto root = juce::parseXML (file);
+    const auto root = parseBoundedXml (file);
 
     if (root == nullptr)
         return entry;

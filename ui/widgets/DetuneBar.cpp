@@ -4,6 +4,7 @@
 
 #include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
+#include "ui/UndoSteps.h"
 #include "ui/ValueText.h"
 #include "ui/matrix/ControlRouting.h"
 #include "ui/matrix/ModulationRoutes.h"
@@ -125,11 +126,13 @@ DetuneBar::DetuneBar (LanternAudioProcessor& p)
     detuneUnitChoice->getComboBox().setTooltip ("Detune unit");
     addAndMakeVisible (*detuneUnitChoice);
 
-    // A loaded state brings both detune values as stored: only a unit switched by hand converts.
+    // A loaded state, an undo or a redo brings both detune values as stored: only a unit switched
+    // by hand converts.
     detuneModeListener = wicker::widgets::AsyncParamListener::forComponent (
         parameters, { "detuneMode" }, *this,
         [] (DetuneBar& bar) { bar.syncDetuneBinding (! wicker::widgets::AsyncParamListener::deliveringMarkedChange()); });
-    detuneModeListener->markChangesWhile ([&p = processor] { return p.isReplacingState(); });
+    detuneModeListener->markChangesWhile ([&p = processor]
+                                          { return p.isReplacingState() || UndoSteps::isWalkingHistory (p.getUndoManager()); });
     relationListener = wicker::widgets::AsyncParamListener::forComponent (parameters, { "oscRelation" }, *this,
                                                                           [] (DetuneBar& bar) { bar.repaint(); });
 
@@ -173,6 +176,9 @@ void DetuneBar::syncDetuneBinding (bool convert)
 
     if (convert && currentDetuneId.isNotEmpty() && target != currentDetuneId)
     {
+        // The converted value belongs to the unit switch: one undo takes back both.
+        const UndoSteps::FollowUp sameStep;
+
         if (target == "osc2DetuneHz")
         {
             const auto cents = (double) parameterRealValue (parameters, "osc2Detune");
@@ -209,14 +215,18 @@ void DetuneBar::addOscSyncListeners()
         for (const auto* suffix : oscParameterSuffixes)
             linkedIds.add (juce::String (prefix) + suffix);
 
-    // A loaded state keeps both oscillators as stored, even where the link would have copied one.
+    // A loaded state, an undo or a redo keeps both oscillators as stored, even where the link would
+    // have copied one; an echo overtaken by such a change is no longer awaited.
     linkListener = wicker::widgets::AsyncParamListener::forComponentWithParameterId (
         parameters, linkedIds, *this, [] (DetuneBar& bar, const juce::String& id)
         {
-            if (! wicker::widgets::AsyncParamListener::deliveringMarkedChange())
+            if (wicker::widgets::AsyncParamListener::deliveringMarkedChange())
+                bar.mirroredValues.erase (id);
+            else
                 bar.mirrorLinkedParameter (id);
         });
-    linkListener->markChangesWhile ([&p = processor] { return p.isReplacingState(); });
+    linkListener->markChangesWhile ([&p = processor]
+                                    { return p.isReplacingState() || UndoSteps::isWalkingHistory (p.getUndoManager()); });
 }
 
 void DetuneBar::mirrorLinkedParameter (const juce::String& parameterId)
@@ -239,12 +249,26 @@ void DetuneBar::mirrorLinkedParameter (const juce::String& parameterId)
     if (source == nullptr || destination == nullptr)
         return;
 
-    // The copy calls back here in turn, finds both equal and stops, so an edit is copied once.
     const auto value = source->getValue();
+
+    // The notification of the link's own copy is no edit: when it arrives after the user has moved
+    // the other oscillator again, copying it back would undo that newer value. It is known by the
+    // value written; anything else on this parameter is a new edit and is copied as usual.
+    if (const auto echo = mirroredValues.find (parameterId); echo != mirroredValues.end())
+    {
+        const auto written = echo->second;
+        mirroredValues.erase (echo);
+
+        if (std::abs (value - written) <= 1.0e-6f)
+            return;
+    }
 
     if (std::abs (destination->getValue() - value) <= 1.0e-6f)
         return;
 
+    mirroredValues[counterpart] = value;
+
+    const UndoSteps::FollowUp sameStep;
     destination->beginChangeGesture();
     destination->setValueNotifyingHost (value);
     destination->endChangeGesture();

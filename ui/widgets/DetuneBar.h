@@ -9,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
 
 class LanternAudioProcessor;
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<wicker::widgets::SliderAttachment> modeAttachment;
     std::unique_ptr<wicker::widgets::AsyncParamListener> detuneModeListener, relationListener, linkListener;
     juce::StringArray linkedIds;
+    // The normalised value the link last wrote to each parameter, until its echo comes back.
+    std::map<juce::String, float> mirroredValues;
     juce::String currentDetuneId;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DetuneBar)

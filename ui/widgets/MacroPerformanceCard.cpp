@@ -4,6 +4,8 @@
 #include "processor/LanternAudioProcessor.h"
 #include "ui/IconSet.h"
 #include "ui/StyledText.h"
+#include "ui/UndoSteps.h"
+#include "ui/UndoableEdits.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/MacroRing.h"
@@ -59,7 +61,11 @@ MacroPerformanceCard::MacroPerformanceCard (LanternAudioProcessor& p, int index)
     nameLabel.setColour (juce::Label::outlineWhenEditingColourId, palette::accentSelection);
     nameLabel.setFont (fontForStyle (TextStyle::overline).withExtraKerningFactor (0.08f));
     nameLabel.setTooltip ("Macro name");
-    nameLabel.onTextChange = [this] { processor.setMacroName (macroIndex, nameLabel.getText().trim()); };
+    nameLabel.onTextChange = [this]
+    {
+        UndoSteps::begin (processor.getValueTreeState());
+        renameMacro (processor, macroIndex, nameLabel.getText().trim());
+    };
     addAndMakeVisible (nameLabel);
 
     diceButton.setTitle ("Randomize macro " + juce::String (macroIndex + 1) + " value");
@@ -81,13 +87,20 @@ void MacroPerformanceCard::refresh()
     const auto newValue = processor.getMacroValue (macroIndex);
     const auto newTargets = processor.getMacroTargets (macroIndex);
 
+    // Label::setText closes an open editor and drops what is being typed, even for the same text.
+    // The name waits while it is edited and is put back by the first refresh after an edit that
+    // changed nothing (a cancelled one, say).
+    const auto shown = name.isEmpty() ? "M" + juce::String (macroIndex + 1) : name;
+
+    if (! nameLabel.isBeingEdited() && nameLabel.getText() != shown)
+        nameLabel.setText (shown, juce::dontSendNotification);
+
     if (name == shownName && compat::approximatelyEqual (newValue, value) && sameTargets (newTargets, targets))
         return;
 
     shownName = name;
     value = newValue;
     targets = newTargets;
-    nameLabel.setText (name.isEmpty() ? "M" + juce::String (macroIndex + 1) : name, juce::dontSendNotification);
     repaint();
 }
 

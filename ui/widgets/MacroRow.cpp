@@ -2,6 +2,8 @@
 
 #include "processor/LanternAudioProcessor.h"
 #include "ui/IconSet.h"
+#include "ui/UndoSteps.h"
+#include "ui/UndoableEdits.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/MacroRowColumns.h"
@@ -47,7 +49,11 @@ MacroRow::MacroRow (LanternAudioProcessor& processorToUse, int index)
     nameLabel.setColour (juce::Label::outlineColourId, palette::borderHair.withAlpha (0.72f));
     nameLabel.setFont (fontForStyle (TextStyle::label));
     nameLabel.setTooltip ("Macro name");
-    nameLabel.onTextChange = [this] { processor.setMacroName (macroIndex, nameLabel.getText().trim()); };
+    nameLabel.onTextChange = [this]
+    {
+        UndoSteps::begin (processor.getValueTreeState());
+        renameMacro (processor, macroIndex, nameLabel.getText().trim());
+    };
     addAndMakeVisible (nameLabel);
 
     auto& state = processor.getValueTreeState();
@@ -104,7 +110,10 @@ juce::String MacroRow::targetId (int target, const char* suffix) const
 
 void MacroRow::refresh()
 {
-    nameLabel.setText (processor.getMacroName (macroIndex), juce::dontSendNotification);
+    // Label::setText closes an open editor and drops what is being typed, even for the same text:
+    // the name is left alone while it is edited.
+    if (const auto name = processor.getMacroName (macroIndex); ! nameLabel.isBeingEdited() && nameLabel.getText() != name)
+        nameLabel.setText (name, juce::dontSendNotification);
 
     auto& state = processor.getValueTreeState();
 
@@ -151,8 +160,10 @@ juce::PopupMenu MacroRow::destinationMenu (int target)
 
     juce::PopupMenu::Item none (unassigned);
     none.isTicked = current == 0;
-    none.action = [dest, safe]
+    none.action = [&state, dest, safe]
     {
+        // These writes carry no gestures, so nothing else starts their undo step.
+        UndoSteps::begin (state);
         dest->setValueNotifyingHost (0.0f);
 
         if (auto* row = safe.getComponent())
@@ -168,8 +179,9 @@ juce::PopupMenu MacroRow::destinationMenu (int target)
 
         juce::PopupMenu::Item item (dest->choices[i]);
         item.isTicked = i == current;
-        item.action = [dest, depth, i, count, safe]
+        item.action = [&state, dest, depth, i, count, safe]
         {
+            UndoSteps::begin (state);
             dest->setValueNotifyingHost ((float) i / (float) (count - 1));
 
             // A target assigned at depth 0 would do nothing audible; start it where it can be heard.
@@ -199,6 +211,7 @@ void MacroRow::showDestinationMenu (int target)
 void MacroRow::clearMacroRouting()
 {
     auto& state = processor.getValueTreeState();
+    UndoSteps::begin (state);
 
     for (int t = 1; t <= numTargets; ++t)
     {

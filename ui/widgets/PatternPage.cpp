@@ -2,6 +2,8 @@
 
 #include "processor/PhraseSequencer.h"
 #include "ui/RowLayout.h"
+#include "ui/UndoSteps.h"
+#include "ui/UndoableEdits.h"
 #include "ui/theme/ThemeApplication.h"
 #include "wicker/widgets/Dialogs.h"
 #include "wicker/theme/Theme.h"
@@ -85,9 +87,10 @@ PlayOverlay::PlayOverlay (LanternAudioProcessor& p)
         if (suppressGridCallbacks)
             return;
 
-        processor.setStep (index, step.note, step.tie, step.accent, step.velocity);
+        setPatternStep (processor, index, step.note, step.tie, step.accent, step.velocity);
         updateEmptyState();
     };
+    grid.onEditStarted = [this] { UndoSteps::begin (processor.getValueTreeState()); };
     grid.onAuditionNoteOn = [this] (int note, float velocity)
     {
         if (! notePreviewTab.getToggleState())
@@ -353,7 +356,8 @@ void PlayOverlay::setPatternLengthBars (int bars)
         grid.setStepCount (count);
     }
 
-    processor.setStepCount (count);
+    UndoSteps::begin (processor.getValueTreeState());
+    setPatternLength (processor, count);
     syncStepCount();
     refreshStatusLine();
     repaint();
@@ -405,7 +409,8 @@ void PlayOverlay::clearPattern()
         grid.clearSteps();
     }
 
-    processor.clearPattern();
+    UndoSteps::begin (processor.getValueTreeState());
+    clearPatternSteps (processor);
     updateEmptyState();
     refreshStatusLine();
     repaint();
@@ -590,6 +595,7 @@ void PlayOverlay::randomisePattern()
     const auto inScale = [root, mask] (int note) { return maskHas (mask, note - root); };
     auto& random = juce::Random::getSystemRandom();
 
+    UndoSteps::begin (processor.getValueTreeState());
     suppressGridCallbacks = true;
     int previous = -1;
 
@@ -647,7 +653,7 @@ void PlayOverlay::randomisePattern()
         }
 
         grid.setStep (i, step);
-        processor.setStep (i, step.note, step.tie, step.accent, step.velocity);
+        setPatternStep (processor, i, step.note, step.tie, step.accent, step.velocity);
         updateEmptyState();
     }
 

@@ -449,6 +449,9 @@ void StepPhraseGrid::mouseDown (const juce::MouseEvent& e)
     if (s < 0)
         return;
 
+    if (onEditStarted)
+        onEditStarted();
+
     lastEditedStep = -1;
     pendingEraseStep = -1;
     resizeRunStart = -1;

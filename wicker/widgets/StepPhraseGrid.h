@@ -43,6 +43,9 @@ public:
     ~StepPhraseGrid() override;
 
     std::function<void (int index, Step step)> onStepChanged;
+    // A press on the steps starts one edit, however many steps its drag then changes; called
+    // before the press changes anything.
+    std::function<void()> onEditStarted;
     std::function<void (int note, float velocity)> onAuditionNoteOn;
     std::function<void (int note)> onAuditionNoteOff;
 

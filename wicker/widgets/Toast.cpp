@@ -32,9 +32,16 @@ Toast::Toast (juce::String text, Tone t)
     setSize (width, height);
 }
 
-Toast::~Toast() = default;
+Toast::~Toast()
+{
+    // A fade-out animates a stand-in image that the animator owns; it goes with the toast.
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (this, false);
 
-juce::Component::SafePointer<Toast> Toast::show (juce::Component& parent, juce::String message, Tone tone, int durationMs)
+    if (owner != nullptr)
+        owner->toasts.removeFirstMatchingValue (this);
+}
+
+Toast* Toast::create (juce::Component& parent, juce::String message, Tone tone, int durationMs)
 {
     auto& animator = juce::Desktop::getInstance().getAnimator();
 
@@ -63,16 +70,40 @@ juce::Component::SafePointer<Toast> Toast::show (juce::Component& parent, juce::
     animator.fadeIn (toast, fadeMs);
 
     // Summed wide: a duration near INT_MAX would otherwise wrap round and fade the toast at once.
+    // A timer never runs sooner than its next tick, which is what a negative sum asks for.
     const auto fadeAfter = (int) juce::jmin ((juce::int64) durationMs + fadeMs, (juce::int64) std::numeric_limits<int>::max());
+    toast->startTimer (juce::jmax (1, fadeAfter));
+    return toast;
+}
 
-    juce::Component::SafePointer<Toast> safe (toast);
-    juce::Timer::callAfterDelay (fadeAfter, [safe]
-    {
-        if (auto* t = safe.getComponent())
-            t->scheduleFade();
-    });
+juce::Component::SafePointer<Toast> Toast::show (juce::Component& parent, juce::String message, Tone tone, int durationMs)
+{
+    return create (parent, std::move (message), tone, durationMs);
+}
 
-    return safe;
+juce::Component::SafePointer<Toast> Toast::Owner::show (juce::Component& parent, juce::String message, Tone tone, int durationMs)
+{
+    auto* toast = create (parent, std::move (message), tone, durationMs);
+    toast->owner = this;
+    toasts.add (toast);
+    return toast;
+}
+
+Toast::Owner::~Owner()
+{
+    // Each toast takes itself off the list as it goes.
+    while (! toasts.isEmpty())
+        delete toasts.getLast();
+}
+
+void Toast::timerCallback()
+{
+    stopTimer();
+
+    if (! fading)
+        scheduleFade();
+    else
+        triggerAsyncUpdate();
 }
 
 void Toast::scheduleFade()
@@ -82,18 +113,12 @@ void Toast::scheduleFade()
 
     fading = true;
     juce::Desktop::getInstance().getAnimator().fadeOut (this, fadeMs);
+    startTimer (fadeMs);
+}
 
-    juce::Component::SafePointer<Toast> safe (this);
-    juce::Timer::callAfterDelay (fadeMs, [safe]
-    {
-        if (safe == nullptr)
-            return;
-
-        juce::MessageManager::callAsync ([safe]
-        {
-            delete safe.getComponent();
-        });
-    });
+void Toast::handleAsyncUpdate()
+{
+    delete this;
 }
 
 void Toast::paint (juce::Graphics& g)

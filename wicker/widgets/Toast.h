@@ -5,8 +5,11 @@
 namespace wicker::widgets
 {
 // A short message bubble at the bottom centre of a component. It fades in, stays for the given
-// time, fades out and deletes itself; nobody else owns it.
-class Toast : public juce::Component
+// time, fades out and deletes itself. Its delays are timers of its own, so deleting it cancels
+// them; a toast shown through an Owner is deleted with the owner at the latest.
+class Toast : public juce::Component,
+              private juce::Timer,
+              private juce::AsyncUpdater
 {
 public:
     // The colour of the message text; values outside 0..3 paint as neutral.
@@ -23,7 +26,26 @@ public:
     static constexpr int stackStep = height + 8;
     static constexpr int fadeMs = 240;
 
-    // The pointer turns null once the toast has deleted itself; callers may ignore it.
+    // Keeps the toasts shown through it from outliving it: an editor shows its toasts through one,
+    // so that closing the editor (or unloading the plug-in) leaves no toast and no timer behind.
+    class Owner
+    {
+    public:
+        Owner() = default;
+        ~Owner();
+
+        juce::Component::SafePointer<Toast> show (juce::Component& parent, juce::String message, Tone tone, int durationMs);
+        int getNumToasts() const noexcept { return toasts.size(); }
+
+    private:
+        friend class Toast;
+        juce::Array<Toast*> toasts;
+
+        JUCE_DECLARE_NON_COPYABLE (Owner)
+    };
+
+    // The pointer turns null once the toast has deleted itself; callers may ignore it. Nothing
+    // owns such a toast: it outlives its parent until its own timers end it.
     static juce::Component::SafePointer<Toast> show (juce::Component& parent, juce::String message, Tone tone, int durationMs);
 
     ~Toast() override;
@@ -38,11 +60,15 @@ public:
 private:
     Toast (juce::String message, Tone tone);
 
+    static Toast* create (juce::Component& parent, juce::String message, Tone tone, int durationMs);
     void scheduleFade();
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
 
     juce::String message;
     Tone tone;
     bool fading = false;
+    Owner* owner = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toast)
 };

@@ -1,0 +1,102 @@
+#include "processor/BoundedXml.h"
+#include "support/DocumentFuzz.h"
+
+#include <gtest/gtest.h>
+
+using lantern::isBoundedXml;
+
+namespace
+{
+int depthOf (const juce::XmlElement& element)
+{
+    int deepest = 0;
+
+    for (const auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            deepest = std::max (deepest, depthOf (*child));
+
+    return deepest + 1;
+}
+} // namespace
+
+TEST (BoundedXml, AcceptsWhatTheDocumentsUseUpToTheLimit)
+{
+    // Markup hidden in comments, sections and quotes does not count; text after the root is never parsed.
+    const char* accepted[] = {
+        "<a/>",
+        "  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- <x><x><x><x> --><a/>",
+        "<a b=\"1\" c='&lt;x&gt;&amp;&quot;&apos;&#60;&#x3C;' d=\"<x><x><x><x>\"><b>t &lt; u &nbsp;</b></a>",
+        "<a><![CDATA[<x><x><x><x>]]><!-- <x><x><x><x> --><b><c/></b></a>",
+        "<a><b><c>deepest</c></b></a>",
+        "<a  \n b = \"1\" <!-- between attributes --> ><b/></a >",
+        "<a></a><x><x><x><x><x>",
+        "<a attribut=\"\xc3\xa9\xe2\x80\x94\">\xc3\xa9t\xc3\xa9</a>",
+    };
+
+    for (const auto* text : accepted)
+    {
+        EXPECT_TRUE (isBoundedXml (juce::String::fromUTF8 (text), 3)) << text;
+        const auto xml = lantern::parseBoundedXml (juce::String::fromUTF8 (text), 3);
+        ASSERT_NE (xml, nullptr) << text;
+        EXPECT_LE (depthOf (*xml), 3) << text;
+    }
+}
+
+TEST (BoundedXml, RefusesDeepNestingAndWhateverCouldHideIt)
+{
+    struct Case { const char* why; const char* text; };
+    const Case refused[] = {
+        { "one level too deep", "<a><b><c><d/></c></b></a>" },
+        { "empty", "" },
+        { "no markup", "just words" },
+        { "text before the root", "x<a/>" },
+        { "root never closed", "<a><b></b>" },
+        { "end tag cut short", "<a><b></b></a" },
+        { "end tag first", "</a>" },
+        { "section outside the root", "<![CDATA[x]]><a/>" },
+        { "unterminated comment", "<a><!-- </a>" },
+        { "unterminated instruction", "<?xml <a/>" },
+        { "unterminated section", "<a><![CDATA[ </a>" },
+        { "unterminated quote", "<a b=\"1/>" },
+        { "unquoted attribute", "<a b=1><b/></a>" },
+        { "attribute without a value", "<a b><b/></a>" },
+        { "stray character in a tag", "<a %><b/></a>" },
+        { "tag without a name", "<a>< ></a>" },
+        // Entities whose reading the parser ends somewhere else than the scan would.
+        { "entity without a name", "<a>& </a>" },
+        { "entity without its semicolon", "<a b=\"&amp\"/>" },
+        { "numeric entity swallowing the quote", "<a b=\"&#x\" c='\"><x><x><x><x></x></x></x></x>'/>" },
+        { "entity naming markup", "<a>&<x><x><x><x>;</a>" },
+        { "too many digits", "<a b=\"&#1234567890123;\"/>" },
+        // Its entities expand into elements the scan cannot see.
+        { "document type", "<!DOCTYPE a [<!ENTITY e \"<x><x><x><x></x></x></x></x>\">]><a>&e;</a>" },
+        { "declaration inside", "<a><!ELEMENT x></a>" },
+        // The parser never returns from an instruction followed by text inside an element.
+        { "instruction inside an element", "<a><?p?>text</a>" },
+        { "comment inside a tag hiding a quote", "<a <!-- \" --> ><x><x><x><x></x></x></x></x></a>" },
+    };
+
+    for (const auto& c : refused)
+    {
+        EXPECT_FALSE (isBoundedXml (juce::String::fromUTF8 (c.text), 3)) << c.why;
+        EXPECT_EQ (lantern::parseBoundedXml (juce::String::fromUTF8 (c.text), 3), nullptr) << c.why;
+    }
+}
+
+TEST (BoundedXml, RefusesHugeDepthsQuicklyAndKeepsFlatBulk)
+{
+    for (const auto depth : { 5000, 50000 })
+    {
+        const auto deep = lantern::test::deeplyNestedDocument ("PARAMS", "PARAM", depth);
+        EXPECT_FALSE (isBoundedXml (deep)) << depth;
+        EXPECT_EQ (lantern::parseBoundedXml (deep), nullptr) << depth;
+    }
+
+    EXPECT_TRUE (isBoundedXml (lantern::test::deeplyNestedDocument ("PARAMS", "PARAM", lantern::maxDocumentDepth - 1)));
+
+    juce::String flat ("<PARAMS>");
+    for (int i = 0; i < 10000; ++i)
+        flat << "<PARAM id=\"p" << i << "\" value=\"1\"/>";
+    flat << "</PARAMS>";
+    EXPECT_TRUE (isBoundedXml (flat));
+}
