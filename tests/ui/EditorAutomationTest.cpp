@@ -1,6 +1,7 @@
 #include "support/AllocationGuard.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
+#include "ui/ThemeStateGuard.h"
 #include "ui/Editor.h"
 #include "wicker/MessagePump.h"
 #include "wicker/WidgetTestHost.h"
@@ -93,6 +94,7 @@ void buildEveryPage (Editor& editor)
 TEST (EditorAutomation, EveryParameterFromAnotherThreadNeitherAllocatesNorLocksAndStillReachesTheEditor)
 {
     const lantern::test::ScratchHome home;
+    const lantern::test::ThemeStateGuard theme;
     lantern::test::ProcessorHarness automated, reference;
 
     const auto before = farEnds (automated.processor);

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace lantern::ui::widgets
 {
@@ -80,6 +81,18 @@ void setParameterRealValue (juce::AudioProcessorValueTreeState& state, const juc
     p->setValueNotifyingHost (normalised);
     p->endChangeGesture();
 }
+
+// True while values arrive as stored rather than as edits: a state put in place, or the undo
+// history walked. It runs on the changing thread, the audio thread included, where asking JUCE
+// which thread this is would take a mutex; only the message thread walks the history anyway.
+std::function<bool()> storedValuesArriving (LanternAudioProcessor& processor)
+{
+    return [&processor, messageThread = wicker::widgets::MessageThreadTag()]
+    {
+        return processor.isReplacingState()
+            || (messageThread.isCurrentThread() && UndoSteps::isWalkingHistory (processor.getUndoManager()));
+    };
+}
 } // namespace
 
 DetuneBar::DetuneBar (LanternAudioProcessor& p)
@@ -131,8 +144,7 @@ DetuneBar::DetuneBar (LanternAudioProcessor& p)
     detuneModeListener = wicker::widgets::AsyncParamListener::forComponent (
         parameters, { "detuneMode" }, *this,
         [] (DetuneBar& bar) { bar.syncDetuneBinding (! wicker::widgets::AsyncParamListener::deliveringMarkedChange()); });
-    detuneModeListener->markChangesWhile ([&p = processor]
-                                          { return p.isReplacingState() || UndoSteps::isWalkingHistory (p.getUndoManager()); });
+    detuneModeListener->markChangesWhile (storedValuesArriving (processor));
     relationListener = wicker::widgets::AsyncParamListener::forComponent (parameters, { "oscRelation" }, *this,
                                                                           [] (DetuneBar& bar) { bar.repaint(); });
 
@@ -225,8 +237,7 @@ void DetuneBar::addOscSyncListeners()
             else
                 bar.mirrorLinkedParameter (id);
         });
-    linkListener->markChangesWhile ([&p = processor]
-                                    { return p.isReplacingState() || UndoSteps::isWalkingHistory (p.getUndoManager()); });
+    linkListener->markChangesWhile (storedValuesArriving (processor));
 }
 
 void DetuneBar::mirrorLinkedParameter (const juce::String& parameterId)
