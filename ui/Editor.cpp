@@ -15,6 +15,7 @@
 #include "ui/theme/ThemeApplication.h"
 #include "ui/theme/ThemePublishing.h"
 #include "ui/theme/TokenTheme.h"
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/widgets/Dialogs.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/theme/Theme.h"
@@ -160,10 +161,9 @@ int countActiveRoutes (LanternAudioProcessor& processor)
     return count;
 }
 
-void refreshModulationRings (LanternAudioProcessor& processor)
+void refreshModulationRings (matrix::RoutingRegistry& registry, LanternAudioProcessor& processor)
 {
-    auto& registry = matrix::RoutingRegistry::current();
-    matrix::RoutingRegistry::pruneKnobs();
+    registry.pruneKnobs();
 
     auto& state = processor.getValueTreeState();
     std::array<float, 64> accumulator {};
@@ -293,14 +293,14 @@ Editor::Editor (LanternAudioProcessor& p)
       footer (p.getValueTreeState())
 {
     installWidgetServices();
-    matrix::RoutingRegistry::setCurrent (&routingRegistry);
     setLookAndFeel (&lookAndFeel);
 
     addAndMakeVisible (root);
     root.addAndMakeVisible (header);
     root.addAndMakeVisible (footer);
 
-    workspaceHost = std::make_unique<views::WorkspaceHost> (p);
+    footer.setRoutingRegistry (&routingRegistry);
+    workspaceHost = std::make_unique<views::WorkspaceHost> (p, routingRegistry);
 
     browseView = std::make_unique<views::BrowseView> (p, presetCatalogue);
     coachOverlay = std::make_unique<CoachOverlay>();
@@ -380,13 +380,12 @@ Editor::Editor (LanternAudioProcessor& p)
         refreshPresetName();
     };
 
-    auto& registry = matrix::RoutingRegistry::current();
-    registry.onRevealDestination = [this] (int)
+    routingRegistry.onRevealDestination = [this] (int)
     {
         closeOverlays();
         setActivePage (MainPage::matrix);
     };
-    registry.onDestinationHighlighted = [this] (int)
+    routingRegistry.onDestinationHighlighted = [this] (int)
     {
         if (activePage != MainPage::matrix)
             repaint();
@@ -427,12 +426,10 @@ Editor::~Editor()
     juce::Desktop::getInstance().removeDarkModeSettingListener (this);
     setLookAndFeel (nullptr);
 
-    auto& registry = matrix::RoutingRegistry::current();
-    registry.onRevealDestination = nullptr;
-    registry.onDestinationHighlighted = nullptr;
+    routingRegistry.onRevealDestination = nullptr;
+    routingRegistry.onDestinationHighlighted = nullptr;
 
-    exitRoutingMode();
-    matrix::RoutingRegistry::setCurrent (nullptr);
+    exitRoutingMode (routingRegistry);
 }
 
 //==============================================================================
@@ -697,7 +694,7 @@ void Editor::endTutorial (bool restoreFocus)
     if (coachOverlay != nullptr)
         coachOverlay->setVisible (false);
 
-    clearRoutingDisplays();
+    clearRoutingDisplays (routingRegistry);
 
     if (restoreFocus)
     {
@@ -824,10 +821,10 @@ void Editor::CoachOverlay::paint (juce::Graphics& g)
 
     auto face = textStyleSpec (TextStyle::body);
     g.setFont (makeFont (face, typeface (0)).withHeight (14.0f));
-    g.setColour (palette::textPrimary);
     auto text = callout.reduced (16);
     text.removeFromBottom (juce::jmin (52, text.getHeight()));
-    g.drawFittedText (message, text, juce::Justification::topLeft, juce::jmax (1, text.getHeight() / 16), 1.0f);
+    wicker::typography::drawFittedText (g, message, text, palette::textPrimary, juce::Justification::topLeft,
+                                        juce::jmax (1, text.getHeight() / 16), 1.0f);
 }
 
 bool Editor::keyPressed (const juce::KeyPress& key)
@@ -836,7 +833,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::escapeKey)
     {
-        const auto routing = matrix::RoutingRegistry::current().activeSource > 0;
+        const auto routing = routingRegistry.activeSource > 0;
 
         if (isTutorialRunning())
         {
@@ -853,7 +850,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
         if (activePage != MainPage::sound)
         {
             if (routing)
-                exitRoutingMode();
+                exitRoutingMode (routingRegistry);
 
             setActivePage (MainPage::sound);
             return true;
@@ -861,7 +858,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
 
         if (routing)
         {
-            exitRoutingMode();
+            exitRoutingMode (routingRegistry);
             return true;
         }
 
@@ -921,7 +918,7 @@ bool Editor::keyPressed (const juce::KeyPress& key)
 
 void Editor::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
 {
-    clearRoutingDisplays();
+    clearRoutingDisplays (routingRegistry);
 }
 
 //==============================================================================
@@ -929,7 +926,7 @@ void Editor::timerCallback()
 {
     header.refreshTempo();
     header.setOutputLevelDb (processor.getEngine().getOutputLevelDb());
-    refreshModulationRings (processor);
+    refreshModulationRings (routingRegistry, processor);
 
     if (tutorialId == "modulate-filter-cutoff"
         && findRouteSlot (processor, 5, modDestinationIndexFor ("filterCutoff")) > 0)

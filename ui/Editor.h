@@ -41,8 +41,8 @@ bool envFlagEnabled (const char* name);
 // Counts the matrix slots with a source and at least one target with a destination and a depth
 // above 0.001 in magnitude.
 int countActiveRoutes (LanternAudioProcessor& processor);
-// Pushes the live modulation of the matrix and the macros onto every registered knob.
-void refreshModulationRings (LanternAudioProcessor& processor);
+// Pushes the live modulation of the processor's matrix and macros onto every knob of the registry.
+void refreshModulationRings (matrix::RoutingRegistry& registry, LanternAudioProcessor& processor);
 
 // The plug-in window: one fixed 1332 x 926 design drawn at 0.75, 1.0, 1.25 or 1.5 times its size
 // through a single transform, so no child is laid out again when the scale changes. It owns every
@@ -174,6 +174,8 @@ public:
     void importDroppedTheme (const juce::File& file);
 
     EditorActions& getActions() noexcept { return actions; }
+    // This editor's routable controls, selected slot and routing mode; shared with no other editor.
+    matrix::RoutingRegistry& getRoutingRegistry() noexcept { return routingRegistry; }
     // Shows a toast the editor owns: closing the editor ends it.
     void showToast (const juce::String& message, wicker::widgets::Toast::Tone tone);
 

@@ -3,6 +3,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
+#include "wicker/typography/TextRecorder.h"
 
 namespace lantern::ui
 {
@@ -40,13 +41,13 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
                       : (button.getToggleState() || isHighlighted) ? palette::controlText
                                                                    : palette::textSecondary;
 
-    g.setColour (colour);
     g.setFont (getTextButtonFont (button, button.getHeight()));
 
     const auto bounds = button.getLocalBounds();
     const juce::Rectangle<int> area (bounds.getX() + 8, bounds.getY(), juce::jmax (0, bounds.getWidth() - 16),
                                      bounds.getHeight());
-    g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 1);
+    wicker::typography::drawFittedText (g, button.getButtonText(), area, colour, juce::Justification::centred, 1,
+                                        0.0f, ! button.isEnabled());
 }
 
 juce::Font LookAndFeel::getAlertWindowTitleFont()
@@ -143,11 +144,12 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         const auto font = getLabelFont (label);
         const auto textArea = label.getBorderSize().subtractedFrom (label.getLocalBounds());
 
-        g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
         g.setFont (font);
-        g.drawFittedText (label.getText(), textArea, label.getJustificationType(),
-                          juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())),
-                          label.getMinimumHorizontalScale());
+        wicker::typography::drawFittedText (g, label.getText(), textArea,
+                                            label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha),
+                                            label.getJustificationType(),
+                                            juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())),
+                                            label.getMinimumHorizontalScale(), ! label.isEnabled());
 
         g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
     }

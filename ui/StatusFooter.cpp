@@ -166,6 +166,12 @@ StatusFooter::~StatusFooter()
         it->reset();
 }
 
+void StatusFooter::setRoutingRegistry (matrix::RoutingRegistry* registry)
+{
+    for (auto& chip : sourceChips)
+        chip->setRoutingRegistry (registry);
+}
+
 std::unique_ptr<SourceChip> StatusFooter::makeSourceChip (int source, const juce::String& description)
 {
     const auto& row = matrix::modulationSources[(size_t) juce::jlimit (0, matrix::numModulationSources - 1, source)];

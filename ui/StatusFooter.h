@@ -49,6 +49,9 @@ public:
     explicit StatusFooter (juce::AudioProcessorValueTreeState& state);
     ~StatusFooter() override;
 
+    // The editor's routing registry, for the source chips' drag highlight and assignment menu.
+    void setRoutingRegistry (matrix::RoutingRegistry* registry);
+
     void setActivePage (int page);
     int getActivePage() const noexcept { return activePage; }
     void setHelpTooltip (int page);

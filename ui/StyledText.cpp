@@ -1,13 +1,15 @@
 #include "ui/StyledText.h"
 
+#include "wicker/typography/TextRecorder.h"
+
 namespace lantern::ui
 {
 void drawStyledText (juce::Graphics& g, TextStyle style, const juce::String& text, juce::Rectangle<float> area,
                      juce::Colour colour, juce::Justification justification)
 {
     g.setFont (fontForStyle (style));
-    g.setColour (colour);
-    g.drawText (textStyleSpec (style).upper ? text.toUpperCase() : text, area, justification, true);
+    wicker::typography::drawSingleLine (g, textStyleSpec (style).upper ? text.toUpperCase() : text, area, colour,
+                                        justification, true);
 }
 
 juce::Font smallTextFont()

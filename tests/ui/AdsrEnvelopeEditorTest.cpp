@@ -33,7 +33,6 @@ class EnvelopeGraph : public MatrixFixture
 public:
     EnvelopeGraph()
     {
-        lantern::ui::matrix::RoutingRegistry::setCurrent (&registry);
         row.setGraphOnly (true);
         row.setGraphHeightRange (44, 204);
         row.setBounds (0, 0, 388, 130);
@@ -54,8 +53,6 @@ public:
         row.mouseDrag (mouseAt (row, to, left(), 1, from));
         row.mouseUp (mouseAt (row, to, {}, 1, from));
     }
-
-    ~EnvelopeGraph() override { lantern::ui::matrix::RoutingRegistry::setCurrent (nullptr); }
 
     lantern::ui::matrix::RoutingRegistry registry;
     AdsrRow row { processor.getValueTreeState(), "ampAttack", "ampDecay", "ampSustain", "ampRelease" };
@@ -248,7 +245,7 @@ TEST_F (EnvelopeGraph, RowsAndEditorLayOutAsTheCardsNeed)
 
 TEST_F (EnvelopeGraph, AmpCardPlacesTitleGraphAndKnobs)
 {
-    AmpEnvelopePanel panel (processor.getValueTreeState(), processor);
+    AmpEnvelopePanel panel (processor.getValueTreeState(), processor, registry);
     panel.setBounds (0, 0, 420, 312);
 
     EXPECT_EQ (panel.getTitle().getBounds(), juce::Rectangle<int> (20, 8, 380, 22));
@@ -267,7 +264,7 @@ TEST_F (EnvelopeGraph, AmpCardPlacesTitleGraphAndKnobs)
 TEST_F (EnvelopeGraph, AmpCardKnobsAreRoutableToTheirDestinations)
 {
     {
-        AmpEnvelopePanel panel (processor.getValueTreeState(), processor);
+        AmpEnvelopePanel panel (processor.getValueTreeState(), processor, registry);
         auto& envelope = panel.getEnvelope();
         const std::vector<juce::Component*> knobs { envelope.getAttackKnob(), envelope.getDecayKnob(),
                                                     envelope.getSustainKnob(), envelope.getReleaseKnob() };

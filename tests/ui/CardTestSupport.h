@@ -4,7 +4,7 @@
 // host log, and the text a knob shows.
 
 #include "ui/RoutingTestSupport.h"
-#include "ui/ScopedRoutingRegistry.h"
+#include "ui/matrix/RoutingRegistry.h"
 #include "wicker/WidgetTestHost.h"
 
 #include "wicker/widgets/InlineValueEditor.h"
@@ -51,13 +51,13 @@ protected:
     {
         std::vector<std::pair<juce::Component*, int>> registered;
 
-        for (const auto& e : routing.registry.knobs)
+        for (const auto& e : routing.knobs)
             registered.emplace_back (e.component.get(), e.destination);
 
         return registered;
     }
 
-    ScopedRoutingRegistry routing;
+    lantern::ui::matrix::RoutingRegistry routing;
     ProcessorHarness harness;
     HostLog log;
 };

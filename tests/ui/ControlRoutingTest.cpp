@@ -18,18 +18,15 @@ namespace item = wicker::widgets::modulation_menu;
 
 const auto middleDot = juce::String (juce::CharPointer_UTF8 ("\xc2\xb7"));
 
-// A real processor, an empty matrix and a registry registered as an editor would.
+// A real processor, an empty matrix and a routing registry of the test's own.
 class ControlRouting : public MatrixFixture
 {
 public:
-    ControlRouting() { RoutingRegistry::setCurrent (&registry); }
-    ~ControlRouting() override { RoutingRegistry::setCurrent (nullptr); }
-
     std::unique_ptr<Knob> wiredKnob (const juce::String& parameterId)
     {
         auto knob = std::make_unique<Knob> (Knob::Size::standard, false, false);
         knob->setBounds (0, 0, 96, 100);
-        lantern::ui::matrix::wireKnob (*knob, processor, parameterId, modDestinationIndexFor (parameterId));
+        lantern::ui::matrix::wireKnob (registry, *knob, processor, parameterId, modDestinationIndexFor (parameterId));
         return knob;
     }
 
@@ -145,7 +142,7 @@ TEST_F (ControlRouting, WiringAgainReplacesTheEntryAndTheHooks)
 {
     auto knob = wiredKnob ("filterCutoff");
     auto other = wiredKnob ("drive");
-    lantern::ui::matrix::wireKnob (*knob, processor, "drive", driveDestination);
+    lantern::ui::matrix::wireKnob (registry, *knob, processor, "drive", driveDestination);
 
     ASSERT_EQ (registry.knobs.size(), 2u);
     EXPECT_EQ (registry.knobs[0].component.get(), knob.get());
@@ -314,8 +311,8 @@ TEST_F (ControlRouting, ScrubFieldTakesDropsAndMenuCommandsLikeAKnob)
     wicker::widgets::ScrubField field (wicker::widgets::ScrubField::Layout::labelledCompact, false);
     field.setBounds (0, 0, 160, 44);
     const auto phaseMix = modDestinationIndexFor ("phaseMix");
-    lantern::ui::matrix::wireScrubField (field, processor, "phaseMix", phaseMix);
-    lantern::ui::matrix::wireScrubField (field, processor, "phaseMix", phaseMix);
+    lantern::ui::matrix::wireScrubField (registry, field, processor, "phaseMix", phaseMix);
+    lantern::ui::matrix::wireScrubField (registry, field, processor, "phaseMix", phaseMix);
 
     ASSERT_EQ (registry.scrubFields.size(), 1u);
     EXPECT_EQ (registry.scrubFields[0].destination, phaseMix);

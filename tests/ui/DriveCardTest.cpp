@@ -29,7 +29,7 @@ protected:
         card.setSize (204, 312);
     }
 
-    DriveCard card { harness.processor.getValueTreeState(), harness.processor };
+    DriveCard card { harness.processor.getValueTreeState(), harness.processor, routing };
 };
 
 TEST_F (DriveCardTest, KnobsEditTheirParametersInOneGestureAndFollowThemBack)

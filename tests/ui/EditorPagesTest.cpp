@@ -203,7 +203,7 @@ TEST (EditorEscape, UnwindsOverlayThenPageThenRoutingMode)
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor (host.processor);
-    auto& registry = lantern::ui::matrix::RoutingRegistry::current();
+    auto& registry = editor.getRoutingRegistry();
 
     // Matrix page in routing mode with settings open: the overlay goes first.
     editor.setActivePage (MainPage::matrix);
@@ -283,7 +283,7 @@ TEST (EditorRouting, RevealingADestinationOpensTheMatrixPage)
     Editor editor (host.processor);
     editor.showOverlay (Overlay::browse);
 
-    auto& registry = lantern::ui::matrix::RoutingRegistry::current();
+    auto& registry = editor.getRoutingRegistry();
     ASSERT_TRUE (registry.onRevealDestination != nullptr);
     registry.onRevealDestination (12);
 

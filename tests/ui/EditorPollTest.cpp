@@ -153,7 +153,7 @@ TEST_F (EditorPoll, AZeroDepthRouteLeavesTheMatrixMarkOffButTheKnobModulated)
     ASSERT_GT (cutoff, 0);
 
     wicker::widgets::Knob knob (wicker::widgets::Knob::Size::standard, false, false);
-    lantern::ui::matrix::RoutingRegistry::current().knobs.push_back ({ &knob, cutoff });
+    editor->getRoutingRegistry().knobs.push_back ({ &knob, cutoff });
 
     setChoice ("mod1Source", 5);
     setChoice ("mod1Target1Dest", cutoff);
@@ -187,7 +187,7 @@ TEST_F (EditorPoll, AMacroTargetMarksItsKnobAndGoneKnobsArePruned)
     startFromAnEmptyPreset();
     const auto cutoff = modDestinationIndexFor ("filterCutoff");
     wicker::widgets::Knob knob (wicker::widgets::Knob::Size::standard, false, false);
-    lantern::ui::matrix::RoutingRegistry::current().knobs.push_back ({ &knob, cutoff });
+    editor->getRoutingRegistry().knobs.push_back ({ &knob, cutoff });
 
     setChoice ("macro1Target1Dest", cutoff);
     set ("macro1Target1Depth", 1.0f);
@@ -202,7 +202,7 @@ TEST_F (EditorPoll, AMacroTargetMarksItsKnobAndGoneKnobsArePruned)
     EXPECT_FALSE (knob.isModulated());
 
     // A knob that went away is pruned, not touched.
-    auto& knobs = lantern::ui::matrix::RoutingRegistry::current().knobs;
+    auto& knobs = editor->getRoutingRegistry().knobs;
     const auto live = knobs.size();
     knobs.push_back ({ std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, false, false).get(), cutoff });
     tick();

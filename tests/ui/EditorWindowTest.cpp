@@ -342,9 +342,6 @@ TEST (EditorLifecycle, SurvivesBeingCreatedAndDestroyedRepeatedly)
         editor.reset();
         lantern::test::pumpMessages (5);
     }
-
-    // The registry the editor registered is gone with it; the fallback is current again.
-    EXPECT_TRUE (lantern::ui::matrix::RoutingRegistry::current().knobs.empty());
 }
 
 TEST (EditorSettings, AFreshUserGetsAFileWithTooltipsAndPage)

@@ -1,5 +1,5 @@
 #include "support/ProcessorHarness.h"
-#include "ui/ScopedRoutingRegistry.h"
+#include "ui/matrix/RoutingRegistry.h"
 #include "wicker/WidgetTestHost.h"
 
 #include "ui/widgets/EffectCards.h"
@@ -16,7 +16,6 @@
 namespace
 {
 using lantern::test::ProcessorHarness;
-using lantern::test::ScopedRoutingRegistry;
 using lantern::ui::widgets::EffectCard;
 using lantern::ui::widgets::FxPage;
 using wicker::widget_test::pump;
@@ -74,9 +73,9 @@ protected:
         return *p;
     }
 
-    ScopedRoutingRegistry routing;
+    lantern::ui::matrix::RoutingRegistry routing;
     ProcessorHarness harness;
-    FxPage page { harness.processor };
+    FxPage page { harness.processor, routing };
 };
 
 enum Card { mbd, modFx, postEq, delay, reverb, crush, limiter };
@@ -153,12 +152,11 @@ TEST_F (EffectCards, EveryKnobWritesItsOwnParameterInOneGesture)
 
 TEST (EffectCardRouting, OnlyTheSixVoiceAmountsAreRoutable)
 {
-    ScopedRoutingRegistry routing;
-    auto& registry = routing.registry;
+    lantern::ui::matrix::RoutingRegistry registry;
 
     {
         ProcessorHarness harness;
-        FxPage page (harness.processor);
+        FxPage page (harness.processor, registry);
 
         const juce::StringArray routable { "mbdLowAmount", "mbdMidAmount", "mbdHighAmount", "modFxRate", "modFxDepth", "postEqNotchHz" };
         std::vector<std::pair<juce::Component*, int>> expected;
@@ -378,9 +376,9 @@ TEST_F (EffectCards, ValueTextsReadAsTheKnobsShowThem)
 
 // Card layout at a given size, built alone against the processor's parameter tree.
 template <typename CardType>
-std::unique_ptr<CardType> cardOfSize (ProcessorHarness& harness, int w, int h)
+std::unique_ptr<CardType> cardOfSize (ProcessorHarness& harness, lantern::ui::matrix::RoutingRegistry& routing, int w, int h)
 {
-    auto card = std::make_unique<CardType> (harness.processor.getValueTreeState(), harness.processor);
+    auto card = std::make_unique<CardType> (harness.processor.getValueTreeState(), harness.processor, routing);
     card->setSize (w, h);
     return card;
 }
@@ -400,26 +398,26 @@ using Bounds = std::vector<R>;
 
 TEST (EffectCardLayout, KnobRowsSitBelowTheChoiceRowInACentredBlock)
 {
-    ScopedRoutingRegistry routing;
+    lantern::ui::matrix::RoutingRegistry routing;
     ProcessorHarness harness;
 
     // Content starts at (16, 16); 38 px of header; a 66 px choice row and 12 px gap where present.
-    auto delay = cardOfSize<lantern::ui::widgets::DelayCard> (harness, 300, 248);
+    auto delay = cardOfSize<lantern::ui::widgets::DelayCard> (harness, routing, 300, 248);
     EXPECT_EQ (delay->getFieldBox (0)->getBounds(), R (16, 54, 268, 66));
     EXPECT_EQ (delay->getDropdown (0)->getBounds(), R (0, 22, 268, 44)) << "stacked under its caption";
     EXPECT_EQ (knobBounds (*delay), (Bounds { { 50, 132, 44, 96 }, { 102, 132, 44, 96 }, { 154, 132, 44, 96 }, { 206, 132, 44, 96 } }));
 
-    auto limiter = cardOfSize<lantern::ui::widgets::LimiterCard> (harness, 300, 248);
+    auto limiter = cardOfSize<lantern::ui::widgets::LimiterCard> (harness, routing, 300, 248);
     EXPECT_EQ (knobBounds (*limiter), (Bounds { { 102, 132, 44, 96 }, { 154, 132, 44, 96 } })) << "level with the delay's knobs";
 
-    auto postEq = cardOfSize<lantern::ui::widgets::PostEqCard> (harness, 300, 248);
+    auto postEq = cardOfSize<lantern::ui::widgets::PostEqCard> (harness, routing, 300, 248);
     EXPECT_EQ (knobBounds (*postEq), (Bounds { { 76, 54, 44, 96 }, { 128, 54, 44, 96 }, { 180, 54, 44, 96 } }));
 
-    auto reverb = cardOfSize<lantern::ui::widgets::ReverbCard> (harness, 300, 248);
+    auto reverb = cardOfSize<lantern::ui::widgets::ReverbCard> (harness, routing, 300, 248);
     EXPECT_EQ (knobBounds (*reverb).front(), R (24, 54, 44, 96));
     EXPECT_EQ (knobBounds (*reverb).back(), R (232, 54, 44, 96));
 
-    auto drive = cardOfSize<lantern::ui::widgets::MultibandDriveCard> (harness, 422, 248);
+    auto drive = cardOfSize<lantern::ui::widgets::MultibandDriveCard> (harness, routing, 422, 248);
     EXPECT_EQ (drive->getFieldBox (0)->getBounds(), R (59, 54, 96, 66));
     EXPECT_EQ (drive->getFieldBox (1)->getBounds(), R (163, 54, 96, 66));
     EXPECT_EQ (drive->getFieldBox (2)->getBounds(), R (267, 54, 96, 66));
@@ -431,25 +429,25 @@ TEST (EffectCardLayout, KnobRowsSitBelowTheChoiceRowInACentredBlock)
 
 TEST (EffectCardLayout, ShortNarrowAndTinyCards)
 {
-    ScopedRoutingRegistry routing;
+    lantern::ui::matrix::RoutingRegistry routing;
     ProcessorHarness harness;
 
     // 52 px left for a 96 px row: it moves up by half the 44 px shortfall.
-    auto shortCard = cardOfSize<lantern::ui::widgets::DelayCard> (harness, 300, 200);
+    auto shortCard = cardOfSize<lantern::ui::widgets::DelayCard> (harness, routing, 300, 200);
     EXPECT_EQ (shortCard->getKnob (0)->getY(), 110);
     EXPECT_EQ (shortCard->getKnob (0)->getHeight(), 96);
 
     // A block narrower than the row cuts the knobs that do not fit.
-    auto narrow = cardOfSize<lantern::ui::widgets::DelayCard> (harness, 150, 248);
+    auto narrow = cardOfSize<lantern::ui::widgets::DelayCard> (harness, routing, 150, 248);
     EXPECT_EQ (knobBounds (*narrow), (Bounds { { 16, 132, 44, 96 }, { 68, 132, 44, 96 }, { 120, 132, 14, 96 }, { 172, 132, 0, 96 } }));
 
-    auto tiny = cardOfSize<lantern::ui::widgets::MultibandDriveCard> (harness, 20, 248);
+    auto tiny = cardOfSize<lantern::ui::widgets::MultibandDriveCard> (harness, routing, 20, 248);
     for (const auto& b : knobBounds (*tiny))
         EXPECT_TRUE (b.isEmpty());
     for (int i = 0; i < tiny->getNumChoiceFields(); ++i)
         EXPECT_TRUE (tiny->getFieldBox (i)->getBounds().isEmpty());
 
-    auto flat = cardOfSize<lantern::ui::widgets::ReverbCard> (harness, 300, 0);
+    auto flat = cardOfSize<lantern::ui::widgets::ReverbCard> (harness, routing, 300, 0);
     EXPECT_EQ (flat->getKnob (0)->getHeight(), 96) << "a zero-height card must not crash its layout";
 }
 } // namespace

@@ -1,5 +1,5 @@
 #include "support/ProcessorHarness.h"
-#include "ui/ScopedRoutingRegistry.h"
+#include "ui/matrix/RoutingRegistry.h"
 
 #include "ui/widgets/FxPage.h"
 #include "ui/widgets/FxRackSection.h"
@@ -12,17 +12,16 @@
 namespace
 {
 using lantern::test::ProcessorHarness;
-using lantern::test::ScopedRoutingRegistry;
 using lantern::ui::widgets::FxPage;
 using lantern::ui::widgets::FxRackSection;
 using R = juce::Rectangle<int>;
 
 TEST (EffectsPage, StacksHeaderVoiceRackAndMasterRack)
 {
-    ScopedRoutingRegistry routing;
+    lantern::ui::matrix::RoutingRegistry routing;
     ProcessorHarness harness;
-    FxPage page (harness.processor);
-    page.setSize (1332, 640);
+    FxPage page (harness.processor, routing);
+    page.setSize (1332, 656);
 
     EXPECT_EQ (page.getHeader().getTitle(), "Effects");
     EXPECT_EQ (page.getHeader().getSubtitle(), "Voice rack into master rack");
@@ -32,20 +31,21 @@ TEST (EffectsPage, StacksHeaderVoiceRackAndMasterRack)
     EXPECT_EQ (page.getVoiceRack().getTitleLabel().getProperties()["lantern.theme.label"].toString(), "text.secondary")
         << "a theme change recolours the rack titles";
 
-    EXPECT_EQ (page.getHeader().getBounds(), R (0, 0, 1332, 44));
-    EXPECT_EQ (page.getVoiceRack().getBounds(), R (0, 52, 1332, 286));
-    EXPECT_EQ (page.getMasterRack().getBounds(), R (0, 354, 1332, 286));
+    // 16 px inside the page's frame at the sides and the bottom, like the other pages' frames.
+    EXPECT_EQ (page.getHeader().getBounds(), R (16, 0, 1300, 44));
+    EXPECT_EQ (page.getVoiceRack().getBounds(), R (16, 52, 1300, 286));
+    EXPECT_EQ (page.getMasterRack().getBounds(), R (16, 354, 1300, 286));
 
     // Inside a 286 px rack: title row at y 4, cards from y 34, 248 px tall, 16 px apart.
-    EXPECT_EQ (page.getVoiceRack().getTitleLabel().getBounds(), R (16, 4, 1300, 22));
-    EXPECT_EQ (page.getMultibandDriveCard().getBounds(), R (16, 34, 422, 248));
-    EXPECT_EQ (page.getModFxCard().getBounds(), R (454, 34, 422, 248));
-    EXPECT_EQ (page.getPostEqCard().getBounds(), R (892, 34, 424, 248)) << "the last card takes the remainder";
+    EXPECT_EQ (page.getVoiceRack().getTitleLabel().getBounds(), R (16, 4, 1268, 22));
+    EXPECT_EQ (page.getMultibandDriveCard().getBounds(), R (16, 34, 412, 248));
+    EXPECT_EQ (page.getModFxCard().getBounds(), R (444, 34, 412, 248));
+    EXPECT_EQ (page.getPostEqCard().getBounds(), R (872, 34, 412, 248)) << "the last card takes the remainder";
 
-    EXPECT_EQ (page.getDelayCard().getBounds(), R (16, 34, 313, 248));
-    EXPECT_EQ (page.getReverbCard().getBounds(), R (345, 34, 313, 248));
-    EXPECT_EQ (page.getBitCrushCard().getBounds(), R (674, 34, 313, 248));
-    EXPECT_EQ (page.getLimiterCard().getBounds(), R (1003, 34, 313, 248));
+    EXPECT_EQ (page.getDelayCard().getBounds(), R (16, 34, 305, 248));
+    EXPECT_EQ (page.getReverbCard().getBounds(), R (337, 34, 305, 248));
+    EXPECT_EQ (page.getBitCrushCard().getBounds(), R (658, 34, 305, 248));
+    EXPECT_EQ (page.getLimiterCard().getBounds(), R (979, 34, 305, 248));
 
     EXPECT_EQ (page.getDelayCard().getParentComponent(), &page.getMasterRack());
     EXPECT_EQ (page.getModFxCard().getParentComponent(), &page.getVoiceRack());
@@ -75,16 +75,16 @@ TEST (EffectsPage, ShortPagesGiveTheHeaderItsHeightFirst)
     };
 
     const Case cases[] = {
-        { 40, { 0, 0, 600, 40 }, { 0, 40, 600, 0 }, { 0, 40, 600, 0 } },
-        { 50, { 0, 0, 600, 44 }, { 0, 44, 600, 6 }, { 0, 50, 600, 0 } },
-        { 300, { 0, 0, 600, 44 }, { 0, 52, 600, 248 }, { 0, 300, 600, 0 } },
-        { 360, { 0, 0, 600, 44 }, { 0, 52, 600, 286 }, { 0, 354, 600, 6 } },
-        { 900, { 0, 0, 600, 44 }, { 0, 52, 600, 286 }, { 0, 354, 600, 286 } },
+        { 40, { 16, 0, 568, 24 }, { 16, 24, 568, 0 }, { 16, 24, 568, 0 } },
+        { 66, { 16, 0, 568, 44 }, { 16, 44, 568, 6 }, { 16, 50, 568, 0 } },
+        { 316, { 16, 0, 568, 44 }, { 16, 52, 568, 248 }, { 16, 300, 568, 0 } },
+        { 376, { 16, 0, 568, 44 }, { 16, 52, 568, 286 }, { 16, 354, 568, 6 } },
+        { 900, { 16, 0, 568, 44 }, { 16, 52, 568, 286 }, { 16, 354, 568, 286 } },
     };
 
-    ScopedRoutingRegistry routing;
+    lantern::ui::matrix::RoutingRegistry routing;
     ProcessorHarness harness;
-    FxPage page (harness.processor);
+    FxPage page (harness.processor, routing);
 
     for (const auto& c : cases)
     {

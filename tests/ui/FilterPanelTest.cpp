@@ -37,8 +37,7 @@ class FilterPanel : public MatrixFixture
 public:
     FilterPanel()
     {
-        lantern::ui::matrix::RoutingRegistry::setCurrent (&registry);
-        panel = std::make_unique<VoiceFilterPanel> (processor.getValueTreeState(), processor);
+        panel = std::make_unique<VoiceFilterPanel> (processor.getValueTreeState(), processor, registry);
         panel->setBounds (0, 0, 420, 312);
         strip.setSize (580, 96);
         strip.refresh();
@@ -48,7 +47,6 @@ public:
     ~FilterPanel() override
     {
         panel.reset();
-        lantern::ui::matrix::RoutingRegistry::setCurrent (nullptr);
     }
 
     float normalised (const juce::String& id) { return processor.getValueTreeState().getParameter (id)->getValue(); }
@@ -132,6 +130,61 @@ TEST_F (FilterPanel, RoutableControlsAreRegisteredWithTheirDestinations)
 
     EXPECT_EQ (knobs.count (&panel->getModelKnob()), 0u) << "the model is no destination";
     EXPECT_EQ (fields[&panel->getPhaseDepthField()], modDestinationIndexFor ("phaseNotch"));
+}
+
+// The envelope's knobs are narrower than MODEL, CUTOFF, RESO and ENV, so their dials are smaller:
+// the row still puts every caption and every value on the same line as the others'.
+TEST_F (FilterPanel, KnobCaptionsAndValuesShareTheirLinesAcrossTheCard)
+{
+    auto& envelope = panel->getEnvelopeEditor();
+    std::vector<wicker::widgets::Knob*> knobs { &panel->getModelKnob(), &panel->getCutoffKnob(), &panel->getResoKnob(),
+                                                &panel->getEnvAmountKnob(), envelope.getAttackKnob(), envelope.getDecayKnob(),
+                                                envelope.getSustainKnob(), envelope.getReleaseKnob() };
+    panel->createComponentSnapshot (panel->getLocalBounds());
+
+    const auto valueTop = [this] (wicker::widgets::Knob& knob)
+    { return panel->getLocalArea (&knob, knob.getValueTextBounds()).getY(); };
+
+    for (auto* knob : knobs)
+    {
+        ASSERT_FALSE (knob->getValueTextBounds().isEmpty()) << knob->getLabel();
+        EXPECT_EQ (valueTop (*knob), valueTop (panel->getModelKnob())) << knob->getLabel();
+        EXPECT_LE (panel->getLocalArea (knob, knob->getLocalBounds()).getBottom(), panel->getHeight() - 16) << knob->getLabel();
+    }
+}
+
+// Texts under the plot never overprint: where two would touch, the lower frequency is drawn.
+TEST_F (FilterPanel, FrequencyLabelsNeverOverlap)
+{
+    set ("filterCutoff", 1000.0f);
+
+    struct Case
+    {
+        int width;
+        std::vector<juce::String> expected;
+    };
+
+    const Case cases[] { { 150, { "20", "100", "1k", "10k" } }, { 400, { "20", "100", "1k", "10k", "20k" } },
+                         { 580, { "20", "100", "1k", "10k", "20k" } } };
+
+    for (const auto& c : cases)
+    {
+        strip.setSize (c.width, 130);
+        strip.refresh();
+        const auto labels = strip.frequencyLabels();
+        std::vector<juce::String> texts;
+
+        for (size_t i = 0; i < labels.size(); ++i)
+        {
+            texts.push_back (labels[i].text);
+            EXPECT_TRUE (strip.getLocalBounds().toFloat().contains (labels[i].box)) << c.width << " " << labels[i].text;
+
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE (labels[i].box.intersects (labels[j].box)) << c.width << " " << labels[i].text << " " << labels[j].text;
+        }
+
+        EXPECT_EQ (texts, c.expected) << c.width;
+    }
 }
 
 TEST_F (FilterPanel, StripPlotsOnALogAxisAndPeaksAtTheEnvelopeCutoff)

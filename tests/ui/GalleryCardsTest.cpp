@@ -33,7 +33,6 @@ protected:
     juce::Image paintCards (bool lively)
     {
         lantern::ui::matrix::RoutingRegistry routing;
-        lantern::ui::matrix::RoutingRegistry::setCurrent (&routing);
         ProcessorHarness harness;
 
         struct Setting
@@ -55,11 +54,11 @@ protected:
             harness.setParameter (s.id, lively ? s.lively : s.quiet);
 
         auto& state = harness.processor.getValueTreeState();
-        lantern::ui::widgets::DetuneBar link (harness.processor);
-        lantern::ui::widgets::SubCard sub (harness.processor);
-        lantern::ui::widgets::NoiseCard noise (harness.processor);
-        lantern::ui::widgets::DriveCard drive (state, harness.processor);
-        lantern::ui::widgets::LfoCard lfo (state, harness.processor);
+        lantern::ui::widgets::DetuneBar link (harness.processor, routing);
+        lantern::ui::widgets::SubCard sub (harness.processor, routing);
+        lantern::ui::widgets::NoiseCard noise (harness.processor, routing);
+        lantern::ui::widgets::DriveCard drive (state, harness.processor, routing);
+        lantern::ui::widgets::LfoCard lfo (state, harness.processor, routing);
 
         // Let the cards' listeners catch up with the settings.
         wicker::widget_test::pump();

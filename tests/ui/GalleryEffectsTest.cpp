@@ -28,15 +28,13 @@ protected:
 
     juce::Image paintPage()
     {
-        // Routable knobs register in the current registry; keep them out of the process-wide one.
         lantern::ui::matrix::RoutingRegistry routing;
-        lantern::ui::matrix::RoutingRegistry::setCurrent (&routing);
         ProcessorHarness harness;
 
         for (const auto* id : { "modFxEnable", "postEqEnable", "delayEnable", "reverbEnable" })
             harness.setParameter (id, 1.0f);
 
-        FxPage page (harness.processor);
+        FxPage page (harness.processor, routing);
         page.setSize (1332, FxPage::headerHeight + 8 + 2 * FxPage::rackHeight + 16);
         return page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
     }

@@ -46,14 +46,12 @@ bool hasInk (const juce::Image& image)
 class GalleryMatrix : public lantern::test::MatrixFixture
 {
 public:
-    GalleryMatrix() { RoutingRegistry::setCurrent (&registry); }
-    ~GalleryMatrix() override { RoutingRegistry::setCurrent (nullptr); }
 
     juce::Image paintPage (int selectedSlot)
     {
         Backdrop backdrop;
         backdrop.setSize (1284 + 48, 688 + 48);
-        lantern::ui::widgets::MatrixPage page (processor);
+        lantern::ui::widgets::MatrixPage page (processor, registry);
         backdrop.addAndMakeVisible (page);
         page.setBounds (24, 24, 1284, 688);
         registry.setSelectedSlot (selectedSlot);

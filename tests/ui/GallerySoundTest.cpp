@@ -29,9 +29,6 @@ juce::Image renderOnCanvas (juce::Component& c)
 class GallerySound : public MatrixFixture
 {
 public:
-    GallerySound() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
-    ~GallerySound() override { lantern::ui::matrix::RoutingRegistry::setCurrent (nullptr); }
-
     lantern::ui::LookAndFeel lookAndFeel;
     lantern::ui::matrix::RoutingRegistry registry;
 };
@@ -46,7 +43,7 @@ TEST_F (GallerySound, WholePageAtDesignSize)
     set ("filterReso", 0.45f);
     route (1, lfo1, 1, modDestinationIndexFor ("osc1Level"), 0.35f);
 
-    SingleCanvasView page (processor);
+    SingleCanvasView page (processor, registry);
     page.setLookAndFeel (&lookAndFeel);
     page.setSize (1284, 688);
     wicker::widget_test::pump();
@@ -67,19 +64,19 @@ TEST_F (GallerySound, WholePageAtDesignSize)
 TEST_F (GallerySound, OscillatorCardStates)
 {
     set ("oscRelation", 0.0f);
-    OscCard free (processor, 2);
+    OscCard free (processor, registry, 2);
     free.setSize (420, 312);
     free.setLookAndFeel (&lookAndFeel);
     const auto freeImage = free.createComponentSnapshot (free.getLocalBounds());
 
     set ("osc1Wave", 8.0f);
-    OscCard badge (processor, 1);
+    OscCard badge (processor, registry, 1);
     route (1, velocity, 1, modDestinationIndexFor ("osc1DcwDepth"), -0.2f);
     badge.timerCallback();
     badge.setSize (420, 312);
     badge.setLookAndFeel (&lookAndFeel);
 
-    OscCard following (processor, 2);
+    OscCard following (processor, registry, 2);
     following.setSize (420, 312);
     following.setLookAndFeel (&lookAndFeel);
     set ("oscRelation", 2.0f);

@@ -46,7 +46,7 @@ protected:
 
     LfoPreviewStrip& preview() { return card.getPreview(); }
 
-    LfoCard card { harness.processor.getValueTreeState(), harness.processor };
+    LfoCard card { harness.processor.getValueTreeState(), harness.processor, routing };
 };
 
 TEST_F (LfoCardTest, KnobsEditTheirParametersInOneGestureAndFollowThemBack)

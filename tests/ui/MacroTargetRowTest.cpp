@@ -1,4 +1,9 @@
 #include "ui/RoutingTestSupport.h"
+#include "ui/ThemeStateGuard.h"
+#include "ui/theme/BuiltInThemes.h"
+#include "ui/theme/Palette.h"
+#include "ui/theme/ThemeApplication.h"
+#include "ui/theme/ThemePublishing.h"
 #include "ui/widgets/MacroRow.h"
 #include "ui/widgets/MacroRowColumns.h"
 #include "wicker/MenuWatch.h"
@@ -7,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -308,6 +314,87 @@ TEST_F (MacroTargetRowTest, LayoutPutsEachButtonAboveItsDepthBar)
         EXPECT_EQ (row.getTargetButton (k).getBounds(), column.withHeight (22)) << k;
         EXPECT_EQ (row.getDepthBar (k).getBounds(), juce::Rectangle<int> (column.getX(), column.getY() + 26, column.getWidth(), 18)) << k;
         EXPECT_EQ (row.getDepthBar (k).getTrackWidth(), column.getWidth()) << k;
+    }
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto channel = [] (juce::uint8 v)
+        {
+            const auto x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// The row is built under one theme, then the editor's theme pass runs for another: the name field
+// shows the new theme's text.primary over its bg.surface2 fill, readable in light and dark alike.
+TEST_F (MacroTargetRowTest, NameFieldTakesItsColoursFromTheCurrentTheme)
+{
+    const lantern::test::ThemeStateGuard themeGuard;
+    lantern::ui::applyBuiltInTheme ("dark", true);
+    lantern::ui::publishPalette();
+    MacroRow row (processor, 0);
+    row.getNameLabel().setText ({}, juce::dontSendNotification);
+
+    for (const auto dark : { false, true, false })
+    {
+        lantern::ui::applyBuiltInTheme ("dark", dark);
+        lantern::ui::publishPalette();
+        lantern::ui::applyThemeToTree (row);
+
+        juce::Image image (juce::Image::ARGB, row.getWidth(), row.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (lantern::ui::palette::bgSurface);
+            row.paintEntireComponent (g, false);
+        }
+
+        const auto field = row.getNameLabel().getBounds();
+        const auto fill = image.getPixelAt (field.getCentreX(), field.getCentreY());
+        const auto expected = lantern::ui::palette::bgSurface.overlaidWith (lantern::ui::palette::bgSurface.withAlpha (0.56f))
+                                  .overlaidWith (lantern::ui::palette::bgSurface2.withAlpha (0.72f));
+        EXPECT_NEAR (fill.getRed(), expected.getRed(), 3) << dark;
+        EXPECT_NEAR (fill.getGreen(), expected.getGreen(), 3) << dark;
+        EXPECT_NEAR (fill.getBlue(), expected.getBlue(), 3) << dark;
+
+        const auto text = row.getNameLabel().findColour (juce::Label::textColourId);
+        EXPECT_EQ (text, lantern::ui::palette::textPrimary) << dark;
+        EXPECT_GE (contrast (text, fill), 4.5) << dark;
+    }
+}
+
+// However low the row, its clear button stays square, so that the close icon keeps its 16 px
+// (the icon painter insets by the horizontal slack on all four sides).
+TEST_F (MacroTargetRowTest, ClearButtonShowsTheWholeCloseIcon)
+{
+    MacroRow row (processor, 0);
+    wicker::widgets::IconButton bare ("bare", {});
+
+    for (const auto height : { 60, 46 })
+    {
+        row.setSize (704, height);
+        auto& clear = row.getClearButton();
+        EXPECT_EQ (clear.getWidth(), clear.getHeight()) << height;
+
+        bare.setSize (clear.getWidth(), clear.getHeight());
+        const auto withIcon = clear.createComponentSnapshot (clear.getLocalBounds());
+        const auto without = bare.createComponentSnapshot (bare.getLocalBounds());
+
+        juce::Rectangle<int> drawn;
+
+        for (int y = 0; y < withIcon.getHeight(); ++y)
+            for (int x = 0; x < withIcon.getWidth(); ++x)
+                if (withIcon.getPixelAt (x, y) != without.getPixelAt (x, y))
+                    drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
+
+        EXPECT_GE (drawn.getWidth(), 10) << height;
+        EXPECT_GE (drawn.getHeight(), 10) << height;
     }
 }
 } // namespace

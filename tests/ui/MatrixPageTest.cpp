@@ -26,15 +26,12 @@ public:
             set ("matrix" + juce::String (s) + "Curve", 0.0f);
         }
 
-        RoutingRegistry::setCurrent (&registry);
         lantern::test::pumpMessages (5);
     }
 
-    ~MatrixPageTest() override { RoutingRegistry::setCurrent (nullptr); }
-
     std::unique_ptr<MatrixPage> makePage()
     {
-        auto page = std::make_unique<MatrixPage> (processor);
+        auto page = std::make_unique<MatrixPage> (processor, registry);
         page->setBounds (0, 0, 1284, 688);
         return page;
     }

@@ -75,7 +75,6 @@ struct Container : juce::Component, juce::DragAndDropContainer
 TEST (ModulationSourceChip, DragLightsEveryRegisteredControlUntilItEnds)
 {
     RoutingRegistry registry;
-    RoutingRegistry::setCurrent (&registry);
 
     wicker::widgets::Knob knob (wicker::widgets::Knob::Size::standard, false, false);
     knob.setModulatable (true);
@@ -88,6 +87,7 @@ TEST (ModulationSourceChip, DragLightsEveryRegisteredControlUntilItEnds)
 
     Container container;
     auto& chip = container.chip;
+    chip.setRoutingRegistry (&registry);
     chip.mouseDown (wicker::test::mouseEvent (chip, { 20, 20 }, wicker::test::leftButton(), { 20, 20 }));
     chip.mouseDrag (wicker::test::mouseEvent (chip, { 60, 20 }, wicker::test::leftButton(), { 20, 20 }));
 
@@ -100,7 +100,5 @@ TEST (ModulationSourceChip, DragLightsEveryRegisteredControlUntilItEnds)
 
     chip.mouseUp (wicker::test::mouseEvent (chip, { 60, 20 }, {}, { 20, 20 }));
     EXPECT_FALSE (first.hasRoutingHighlight());
-
-    RoutingRegistry::setCurrent (nullptr);
 }
 } // namespace

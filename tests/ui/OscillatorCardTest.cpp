@@ -5,6 +5,7 @@
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/widgets/OscillatorCard.h"
+#include "wicker/typography/Typography.h"
 
 namespace
 {
@@ -42,10 +43,9 @@ class OscillatorCard : public MatrixFixture
 public:
     OscillatorCard()
     {
-        lantern::ui::matrix::RoutingRegistry::setCurrent (&registry);
         set ("oscRelation", 0.0f);
-        card1 = std::make_unique<OscCard> (processor, 1);
-        card2 = std::make_unique<OscCard> (processor, 2);
+        card1 = std::make_unique<OscCard> (processor, registry, 1);
+        card2 = std::make_unique<OscCard> (processor, registry, 2);
         card1->setBounds (0, 0, 420, 312);
         card2->setBounds (0, 0, 420, 312);
         pump();
@@ -56,7 +56,6 @@ public:
     {
         card2.reset();
         card1.reset();
-        lantern::ui::matrix::RoutingRegistry::setCurrent (nullptr);
     }
 
     int choiceIndex (const juce::String& id)
@@ -265,16 +264,20 @@ TEST_F (OscillatorCard, FollowOverlayIsDrawnOnlyWhileFollowing)
     pump();
     const auto after = overlayPixels (*card2);
 
+    // Following, the header's controls take a second line (34 to 56); the overlay starts 4 px
+    // below it, and its accent line runs 18 px lower.
+    const int lineY = 56 + 4 + 8 + 10;
     int changed = 0;
 
     for (int x = 20; x < 400; ++x)
-        if (before.getPixelAt (x, 52) != after.getPixelAt (x, 52))
+        if (before.getPixelAt (x, lineY) != after.getPixelAt (x, lineY))
             ++changed;
 
     EXPECT_GT (changed, 300) << "the overlay's accent line runs across the card";
+    EXPECT_EQ (card2->getRelationChoice()->getBottom(), 56);
 
     const auto card1Before = card1->createComponentSnapshot (card1->getLocalBounds());
-    EXPECT_EQ (card1Before.getPixelAt (200, 52), before.getPixelAt (200, 52))
+    EXPECT_EQ (card1Before.getPixelAt (200, lineY), before.getPixelAt (200, lineY))
         << "card 1 never draws the overlay";
 }
 
@@ -337,8 +340,8 @@ TEST_F (OscillatorCard, ControlsLandInTheirPlacesAtDesignSizeAndStayOnALargerCar
         card1->setSize (size.x, size.y);
         EXPECT_EQ (card1->getDcwVisualiser().getBounds(), juce::Rectangle<int> (16, 62, 172, 126));
         EXPECT_EQ (card1->getDcwEnvelope().getBounds(), juce::Rectangle<int> (232, 16, 172, 120));
-        EXPECT_EQ (card1->getTitle().getBounds(), juce::Rectangle<int> (20, 8, 134, 22));
-        EXPECT_EQ (card1->getCopyButton().getBounds(), juce::Rectangle<int> (162, 12, 22, 22));
+        EXPECT_EQ (card1->getTitle().getBounds(), juce::Rectangle<int> (20, 8, 162, 22));
+        EXPECT_EQ (card1->getCopyButton().getBounds(), juce::Rectangle<int> (190, 12, 22, 22));
 
         const int cellXs[] { 16, 52, 88, 124, 160 };
 
@@ -352,17 +355,80 @@ TEST_F (OscillatorCard, ControlsLandInTheirPlacesAtDesignSizeAndStayOnALargerCar
         EXPECT_EQ (card1->getLevelKnob().getBounds(), juce::Rectangle<int> (327, 217, 55, 78));
     }
 
-    // Card 2's header: the relation choice at the right, the copy button 8 px to its left.
+    // Card 2's header runs up to the envelope column: the relation choice at its right, the copy
+    // button 8 px to its left.
     auto* choice = card2->getRelationChoice();
     ASSERT_NE (choice, nullptr);
-    EXPECT_EQ (choice->getRight(), 184);
+    EXPECT_EQ (choice->getRight(), 212);
     EXPECT_EQ (card2->getCopyButton().getRight(), choice->getX() - 8);
     EXPECT_EQ (choice->getComboBox().getTooltip(), "Oscillator relationship");
 
     route (1, lfo1, 1, modDestinationIndexFor ("osc1Level"), 0.35f);
     card1->timerCallback();
     ASSERT_TRUE (card1->getSourceBadge().isVisible());
-    EXPECT_EQ (card1->getSourceBadge().getBounds(), juce::Rectangle<int> (102, 14, 52, 18));
-    EXPECT_EQ (card1->getCopyButton().getBounds(), juce::Rectangle<int> (162, 12, 22, 22));
+    EXPECT_EQ (card1->getSourceBadge().getBounds(), juce::Rectangle<int> (130, 14, 52, 18));
+    EXPECT_EQ (card1->getCopyButton().getBounds(), juce::Rectangle<int> (190, 12, 22, 22));
+}
+
+// Card 2's header in every state that adds to it: a route badge, and follow mode with its trailing
+// title text and the "OSC1" badge. Everything shows whole, side by side, clear of the envelope
+// column and the preview below.
+TEST_F (OscillatorCard, SecondCardHeaderShowsTitleBadgeCopyAndChoiceWhole)
+{
+    struct Case
+    {
+        float relation;
+        bool routed;
+        const char* badge;
+    };
+
+    const Case cases[] { { 0.0f, false, nullptr }, { 0.0f, true, "+35" }, { 2.0f, false, "OSC1" }, { 2.0f, true, "OSC1" } };
+    const auto label = wicker::typography::font (wicker::typography::TextStyle::label);
+
+    for (const auto& c : cases)
+    {
+        set (source (1), 0.0f);
+        set ("oscRelation", c.relation);
+
+        if (c.routed)
+            route (1, lfo1, 1, modDestinationIndexFor ("osc2Level"), 0.35f);
+
+        pump();
+        card2->timerCallback();
+        const auto trace = juce::String (c.relation) + (c.routed ? " routed" : "");
+
+        std::vector<juce::Component*> parts { &card2->getTitle(), card2->getRelationChoice(), &card2->getCopyButton() };
+        ASSERT_EQ (card2->getSourceBadge().isVisible(), c.badge != nullptr) << trace;
+
+        if (c.badge != nullptr)
+        {
+            EXPECT_EQ (card2->getSourceBadge().getLabel(), c.badge) << trace;
+            parts.push_back (&card2->getSourceBadge());
+        }
+
+        for (size_t i = 0; i < parts.size(); ++i)
+        {
+            const auto b = parts[i]->getBounds();
+            EXPECT_FALSE (b.isEmpty()) << trace << " part " << i;
+            EXPECT_LE (b.getRight(), card2->getDcwEnvelope().getX()) << trace << " part " << i;
+            EXPECT_LE (b.getBottom(), card2->getDcwVisualiser().getY()) << trace << " part " << i;
+
+            for (size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE (b.intersects (parts[j]->getBounds())) << trace << " parts " << i << " and " << j;
+        }
+
+        // The title paints its trailing text into a chip of its own: it must hold the whole text.
+        auto& title = card2->getTitle();
+        title.createComponentSnapshot (title.getLocalBounds());
+
+        if (c.relation > 1.0f)
+        {
+            EXPECT_EQ (title.getTrailingText(), "FROM OSC 1");
+            EXPECT_GE ((float) title.getChipBounds().getWidth(), wicker::typography::glyphBoundsWidth (label, "FROM OSC 1")) << trace;
+        }
+
+        EXPECT_GE ((float) title.getWidth() - (float) title.getChipBounds().getWidth(),
+                   wicker::typography::glyphBoundsWidth (label, "OSC 2")) << trace;
+    }
 }
 } // namespace

@@ -40,7 +40,7 @@ protected:
         pump();
     }
 
-    DetuneBar bar { harness.processor };
+    DetuneBar bar { harness.processor, routing };
 };
 
 TEST_F (LinkBar, KnobsEditTheirParametersInOneGestureAndFollowThemBack)
@@ -97,7 +97,7 @@ TEST_F (LinkBar, RoutingFollowsTheBoundDetuneParameter)
 {
     const auto destinationOf = [this] (juce::Component& c)
     {
-        for (const auto& e : routing.registry.knobs)
+        for (const auto& e : routing.knobs)
             if (e.component.get() == &c)
                 return e.destination;
 

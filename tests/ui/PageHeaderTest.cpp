@@ -1,4 +1,5 @@
 #include "ui/primitives/PageHeader.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,35 @@ TEST (PageHeader, TextAreasLeaveRoomForStatusSubtitleAndActions)
     }
 }
 
+TEST (PageHeader, LongSubtitleGetsTheWidthItNeedsWhileTheTitleKeepsItsOwn)
+{
+    const juce::String subtitle ("Route modulation to any highlighted destination");
+    const auto subtitleNeeds = lantern::ui::fontForStyle (lantern::ui::TextStyle::bodySmall).getStringWidthFloat (subtitle);
+    const auto titleNeeds = lantern::ui::fontForStyle (lantern::ui::TextStyle::heading).getStringWidthFloat ("Matrix");
+
+    struct Case
+    {
+        int width;
+        bool whole;
+    };
+
+    // At the page width and at 600 px the subtitle shows whole; at 400 px the title still wins.
+    for (const auto& c : { Case { 1284, true }, Case { 600, true }, Case { 400, false } })
+    {
+        PageHeader header;
+        header.setSize (c.width, 44);
+        header.setTitle ("Matrix");
+        header.setSubtitle (subtitle);
+        header.setStatus ("1 ACTIVE ROUTE");
+
+        const auto areas = header.textAreas();
+        EXPECT_GE ((float) areas.title.getWidth(), titleNeeds) << c.width;
+        EXPECT_GE (areas.subtitle.getWidth(), 200) << c.width;
+        EXPECT_EQ ((float) areas.subtitle.getWidth() >= subtitleNeeds, c.whole) << c.width;
+        EXPECT_EQ (areas.subtitle.getRight(), areas.status.getX()) << c.width;
+    }
+}
+
 TEST (PageHeader, ReplacedActionsLeaveTheHeader)
 {
     PageHeader header;
@@ -194,11 +224,11 @@ TEST (PageHeader, PaintsTextsInTheirColoursAndAHairline)
 
     EXPECT_LT (nearestIn (image, areas.title.withHeight (42), palette::textPrimary), 30);
     EXPECT_LT (nearestIn (image, areas.subtitle.withHeight (42), palette::textTertiary), 30);
-    EXPECT_LT (nearestIn (image, areas.status.withHeight (42), palette::textDisabled), 30);
+    EXPECT_LT (nearestIn (image, areas.status.withHeight (42), palette::textTertiary), 30);
 
     // The title is left-justified, the others right-justified.
     EXPECT_GT (nearestIn (image, areas.title.withTrimmedLeft (150).withHeight (42), palette::textPrimary), 30);
-    EXPECT_GT (nearestIn (image, areas.status.withWidth (50).withHeight (42), palette::textDisabled), 30);
+    EXPECT_GT (nearestIn (image, areas.status.withWidth (50).withHeight (42), palette::textTertiary), 30);
 
     const auto hair = image.getPixelAt (300, 43);
     EXPECT_NEAR (hair.getAlpha(), 0.36f * 255.0f, 3.0f);

@@ -2,6 +2,7 @@
 #include "ui/PerformPageTestSupport.h"
 #include "ui/widgets/PerformControls.h"
 #include "wicker/MessagePump.h"
+#include "wicker/typography/Typography.h"
 
 #include <gtest/gtest.h>
 
@@ -192,15 +193,36 @@ TEST_F (PerformControlsTest, PreviewLoopTabStartsTheLoopAndFollowsItFromElsewher
     harness.processor.setPreviewLoop (false);
 }
 
+TEST (PerformLegatoChip, HoldsItsCaptionEitherStateAndItsSwitch)
+{
+    using wicker::typography::TextStyle;
+    const auto width = [] (TextStyle style, const char* text) { return wicker::typography::font (style).getStringWidthFloat (text); };
+
+    // Inside the chip: 8 px paddings at both ends and between caption and value, a 26 px switch.
+    for (const auto* state : { "OFF", "ON" })
+        EXPECT_GE ((float) PerformControls::legatoChipWidth(), 8.0f + width (TextStyle::chip, "LEGATO") + 8.0f + width (TextStyle::value, state) + 26.0f + 8.0f)
+            << state;
+}
+
 TEST_F (PerformControlsTest, LaysOutTwoCaptionedRowsOnTheControlGrid)
 {
+    // The legato chip is as wide as its caption, "OFF" and its switch need; what follows it on the
+    // first row moves right by what it grew.
+    const auto legato = PerformControls::legatoChipWidth();
+    const auto grow = legato - 96;
     EXPECT_EQ (controls.getOctaveChip().getBounds(), juce::Rectangle<int> (0, 26, 96, 44));
-    EXPECT_EQ (controls.getLegatoChip().getBounds(), juce::Rectangle<int> (208, 26, 96, 44));
-    EXPECT_EQ (controls.getPlayTab().getBounds(), juce::Rectangle<int> (320, 26, 96, 44));
-    EXPECT_EQ (controls.getArpTab().getBounds(), juce::Rectangle<int> (640, 26, 44, 44));
-    EXPECT_EQ (controls.getRetrigTab().getBounds(), juce::Rectangle<int> (700, 26, 96, 44));
-    EXPECT_EQ (controls.getReleaseModeBox().getBounds(), juce::Rectangle<int> (804, 26, 148, 44));
+    EXPECT_EQ (controls.getLegatoChip().getBounds(), juce::Rectangle<int> (208, 26, legato, 44));
+    EXPECT_EQ (controls.getVoiceCaption(), juce::Rectangle<int> (0, 0, 208 + legato, 22));
+    EXPECT_EQ (controls.getPlayTab().getBounds(), juce::Rectangle<int> (320 + grow, 26, 96, 44));
+    EXPECT_EQ (controls.getArpTab().getBounds(), juce::Rectangle<int> (640 + grow, 26, 44, 44));
+    EXPECT_EQ (controls.getRetrigTab().getBounds(), juce::Rectangle<int> (700 + grow, 26, 96, 44));
+    EXPECT_EQ (controls.getReleaseModeBox().getBounds(), juce::Rectangle<int> (804 + grow, 26, 148, 44));
     EXPECT_EQ (controls.getStatusArea(), juce::Rectangle<int> (1084, 0, 200, 22));
+
+    // "ON RELEASE" names the box below it, clear of the retrigger tab.
+    const auto release = controls.getReleaseModeBox().getBounds();
+    EXPECT_EQ (controls.getReleaseCaption(), juce::Rectangle<int> (release.getX(), 0, release.getWidth(), 22));
+    EXPECT_GE (controls.getReleaseCaption().getX(), controls.getRetrigTab().getRight());
 
     EXPECT_EQ (controls.getKeyRootBox().getBounds(), juce::Rectangle<int> (0, 104, 96, 44));
     EXPECT_EQ (controls.getKeyScaleBox().getBounds(), juce::Rectangle<int> (104, 104, 148, 44));

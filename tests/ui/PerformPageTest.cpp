@@ -28,18 +28,19 @@ protected:
     MacrosSlideOut page { harness.processor };
 };
 
+// The page's content keeps a 16 px margin inside its frame at the sides and the bottom.
 TEST_F (PerformPageTest, LeavesTheMacroRowAndCardsTheirHeightAndGivesTheScopeTheRest)
 {
-    EXPECT_EQ (page.getHeader().getBounds(), juce::Rectangle<int> (0, 0, 1284, 44));
-    EXPECT_EQ (page.getControls().getBounds(), juce::Rectangle<int> (0, 52, 1284, 148));
-    EXPECT_EQ (page.getVoiceScope().getBounds(), juce::Rectangle<int> (0, 216, 1284, 211));
-    EXPECT_EQ (page.getAmountButton().getBounds(), juce::Rectangle<int> (1240, 443, 44, 44));
-    EXPECT_EQ (page.getVariateButton().getBounds(), juce::Rectangle<int> (1188, 443, 44, 44));
+    EXPECT_EQ (page.getHeader().getBounds(), juce::Rectangle<int> (16, 0, 1252, 44));
+    EXPECT_EQ (page.getControls().getBounds(), juce::Rectangle<int> (16, 52, 1252, 148));
+    EXPECT_EQ (page.getVoiceScope().getBounds(), juce::Rectangle<int> (16, 216, 1252, 195));
+    EXPECT_EQ (page.getAmountButton().getBounds(), juce::Rectangle<int> (1224, 427, 44, 44));
+    EXPECT_EQ (page.getVariateButton().getBounds(), juce::Rectangle<int> (1172, 427, 44, 44));
 
-    const int xs[] = { 0, 324, 648, 972 };
+    const int xs[] = { 16, 332, 648, 964 };
 
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (page.getCard (i).getBounds(), juce::Rectangle<int> (xs[i], 495, 312, 193)) << i;
+        EXPECT_EQ (page.getCard (i).getBounds(), juce::Rectangle<int> (xs[i], 479, 304, 193)) << i;
 
     EXPECT_TRUE (page.getInspector().getBounds().isEmpty());
     EXPECT_FALSE (page.getInspector().isVisible());
@@ -47,12 +48,16 @@ TEST_F (PerformPageTest, LeavesTheMacroRowAndCardsTheirHeightAndGivesTheScopeThe
     // A short page keeps the scope at 96 px and lets the cards shrink instead.
     page.setSize (1284, 500);
     EXPECT_EQ (page.getVoiceScope().getHeight(), 96);
-    EXPECT_EQ (page.getCard (0).getHeight(), 500 - (216 + 96 + 16 + 44 + 8));
+    EXPECT_EQ (page.getCard (0).getHeight(), 500 - 16 - (216 + 96 + 16 + 44 + 8));
 }
 
-TEST_F (PerformPageTest, EditTargetsSwapsTheScopeForTheTargetTableAndBack)
+// Editing targets, the table keeps its 282 px, so that each macro row keeps its 44 px of button and
+// depth bar, and every card keeps room for the tracks of four target rows; the live controls step
+// aside with the scope to make that room.
+TEST_F (PerformPageTest, EditTargetsSwapsTheScopeAndControlsForTheTargetTableAndBack)
 {
     const auto scopeBounds = page.getVoiceScope().getBounds();
+    const auto controlBounds = page.getControls().getBounds();
     const auto cardBounds = page.getCard (3).getBounds();
 
     click (page.getEditTargetsButton());
@@ -60,19 +65,40 @@ TEST_F (PerformPageTest, EditTargetsSwapsTheScopeForTheTargetTableAndBack)
     EXPECT_EQ (page.getEditTargetsButton().getButtonText(), "HIDE EDIT");
     EXPECT_EQ (page.getEditTargetsButton().getTone(), 1);
     EXPECT_FALSE (page.getVoiceScope().isVisible());
+    EXPECT_FALSE (page.getControls().isVisible());
     EXPECT_TRUE (page.getTargetsLabel().isVisible());
     EXPECT_TRUE (page.getInspector().isVisible());
-    EXPECT_EQ (page.getCard (0).getBounds(), juce::Rectangle<int> (0, 268, 312, 145));
-    EXPECT_EQ (page.getTargetsLabel().getBounds(), juce::Rectangle<int> (0, 429, 1284, 22));
-    EXPECT_EQ (page.getInspector().getBounds(), juce::Rectangle<int> (0, 459, 1284, 229));
+    EXPECT_EQ (page.getAmountButton().getBounds(), juce::Rectangle<int> (1224, 52, 44, 44));
+    EXPECT_EQ (page.getCard (0).getBounds(), juce::Rectangle<int> (16, 104, 304, 240));
+    EXPECT_EQ (page.getTargetsLabel().getBounds(), juce::Rectangle<int> (16, 360, 1252, 22));
+    EXPECT_EQ (page.getInspector().getBounds(), juce::Rectangle<int> (16, 390, 1252, 282));
+
+    for (int t = 1; t <= 4; ++t)
+    {
+        harness.setParameter ("macro1Target" + juce::String (t) + "Dest", (float) t);
+        harness.setParameter ("macro1Target" + juce::String (t) + "Depth", 0.5f);
+    }
+
+    page.getCard (0).refresh();
+    page.getInspector().refresh();
+
+    for (int bar = 0; bar < 4; ++bar)
+        EXPECT_GT (page.getCard (0).targetTrackBounds (bar).getHeight(), 0) << "card target row " << bar;
+
+    // A depth bar draws an 8 px track: a row's bar must be at least that high.
+    for (int macro = 0; macro < 4; ++macro)
+        for (int target = 0; target < 4; ++target)
+            EXPECT_GE (page.getInspector().getRow (macro).getDepthBar (target).getHeight(), 8) << macro << " " << target;
 
     click (page.getEditTargetsButton());
     EXPECT_FALSE (page.isEditTargetsMode());
     EXPECT_EQ (page.getEditTargetsButton().getButtonText(), "EDIT TARGETS");
     EXPECT_EQ (page.getEditTargetsButton().getTone(), 0);
     EXPECT_TRUE (page.getVoiceScope().isVisible());
+    EXPECT_TRUE (page.getControls().isVisible());
     EXPECT_FALSE (page.getTargetsLabel().isVisible());
     EXPECT_EQ (page.getVoiceScope().getBounds(), scopeBounds);
+    EXPECT_EQ (page.getControls().getBounds(), controlBounds);
     EXPECT_EQ (page.getCard (3).getBounds(), cardBounds);
 }
 

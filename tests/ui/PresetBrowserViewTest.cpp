@@ -6,6 +6,13 @@
 #include "ui/views/PresetAudition.h"
 #include "ui/views/PresetBrowserModel.h"
 #include "wicker/WidgetTestHost.h"
+#include "ui/ThemeStateGuard.h"
+#include "ui/theme/BuiltInThemes.h"
+#include "ui/theme/Fonts.h"
+#include "ui/theme/Palette.h"
+#include "ui/theme/ThemeApplication.h"
+#include "ui/theme/ThemePublishing.h"
+#include "wicker/theme/Theme.h"
 #include "wicker/widgets/EmptyState.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +251,132 @@ TEST_F (PresetBrowserViewTest, SelectingAResultShowsItsDetailsAndKeysMoveTheSele
     EXPECT_TRUE (view->keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
     EXPECT_EQ (model().getSelectedResult(), -1);
     EXPECT_FALSE (view->keyPressed (juce::KeyPress ('x')));
+}
+
+// What a panel draws itself (its children left out), over what its bare card surface draws.
+juce::Image ownPaint (juce::Component& c, bool bare)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
+    juce::Graphics g (image);
+
+    if (bare)
+        wicker::theme::paintSurfaceRole (g, c.getLocalBounds().toFloat(), wicker::theme::SurfaceRole::surfaceCard);
+    else
+        c.paint (g);
+
+    return image;
+}
+
+bool drawsInside (const juce::Image& painted, const juce::Image& bare, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (painted.getPixelAt (x, y) != bare.getPixelAt (x, y))
+                return true;
+
+    return false;
+}
+
+// Nothing the list or the detail panel draws lies under the search field or the CLOSE button, the
+// list's header is drawn in the band between field and rows, and a tag chip can be clicked.
+TEST_F (PresetBrowserViewTest, HeaderWordAndTagChipsHaveRoomOfTheirOwn)
+{
+    auto& list = part ("resultsList");
+    auto& detail = part ("detailPanel");
+    auto& close = button ("CLOSE");
+
+    for (const auto row : { 0, 2 }) // the current preset, then a candidate
+    {
+        clickResult (row);
+        const auto listImage = ownPaint (list, false);
+        const auto listBare = ownPaint (list, true);
+        const auto search = list.getLocalArea (view.get(), view->getLocalArea (&searchField(), searchField().getLocalBounds()));
+        EXPECT_FALSE (drawsInside (listImage, listBare, search)) << row;
+        EXPECT_TRUE (drawsInside (listImage, listBare, { 24, search.getBottom(), list.getWidth() - 48, 84 - search.getBottom() }))
+            << "the result count is drawn between the field and the first row";
+
+        const auto detailImage = ownPaint (detail, false);
+        EXPECT_FALSE (drawsInside (detailImage, ownPaint (detail, true), close.getBounds())) << row;
+    }
+
+    // Sweep the status block for a tag chip: a click on one filters the list by its text.
+    const auto tags = lantern::ui::views::buildPresetDetail (model().getCandidate()).tags;
+    ASSERT_FALSE (tags.empty()) << "the test needs a candidate with tags";
+    ownPaint (detail, false);
+
+    for (int y = 24; y < 24 + 140 && model().getChipFilter().isEmpty(); y += 4)
+        for (int x = 24; x < detail.getWidth() - 24 && model().getChipFilter().isEmpty(); x += 6)
+            detail.mouseDown (mouseAt (detail, { (float) x, (float) y }, left()));
+
+    EXPECT_EQ (model().getChipFilter(), tags.front());
+}
+
+// Built under the dark theme, the search field follows the editor's theme pass to light and back:
+// bg.surface2 at alpha 0.72 behind text.primary, the typed text and the placeholder included.
+TEST_F (PresetBrowserViewTest, SearchFieldTakesItsColoursFromTheCurrentTheme)
+{
+    const lantern::test::ThemeStateGuard themeGuard;
+    lantern::ui::applyBuiltInTheme ("dark", true);
+    lantern::ui::publishPalette();
+    makeView();
+    searchField().setText ("reese", false);
+
+    for (const auto dark : { false, true })
+    {
+        lantern::ui::applyBuiltInTheme ("dark", dark);
+        lantern::ui::publishPalette();
+        lantern::ui::applyThemeToTree (*view);
+
+        namespace palette = lantern::ui::palette;
+        auto& field = searchField();
+        EXPECT_EQ (field.findColour (juce::TextEditor::backgroundColourId), palette::bgSurface2.withAlpha (0.72f)) << dark;
+        EXPECT_EQ (field.findColour (juce::TextEditor::textColourId), palette::textPrimary) << dark;
+
+        // The typed text itself is drawn in the new text.primary.
+        juce::Image image (juce::Image::RGB, field.getWidth(), field.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (palette::bgSurface);
+            field.paintEntireComponent (g, false);
+        }
+
+        const auto ink = palette::textPrimary;
+        int nearest = 765;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                nearest = std::min (nearest, std::abs (p.getRed() - ink.getRed()) + std::abs (p.getGreen() - ink.getGreen())
+                                                 + std::abs (p.getBlue() - ink.getBlue()));
+            }
+
+        EXPECT_LT (nearest, 60) << dark;
+        EXPECT_EQ (field.getTextToShowWhenEmpty(), "search presets");
+    }
+}
+
+TEST (PresetBrowserWrap, LinesFitTheWidthAndKeepEveryWord)
+{
+    const auto font = lantern::ui::fontForStyle (lantern::ui::TextStyle::bodySmall);
+    const juce::String text ("Raise Shape until the saw starts to bite, then pull the filter down to place it and listen again.");
+
+    struct Case
+    {
+        float width;
+        int minLines;
+    };
+
+    for (const auto& c : { Case { 1000.0f, 1 }, Case { 338.0f, 2 }, Case { 120.0f, 4 }, Case { 10.0f, 19 } })
+    {
+        const auto lines = lantern::ui::views::wrapToWidth (font, text, c.width);
+        EXPECT_GE (lines.size(), c.minLines) << c.width;
+        EXPECT_EQ (lines.joinIntoString (" "), text) << c.width;
+
+        for (const auto& line : lines)
+            if (line.containsChar (' '))
+                EXPECT_LE (font.getStringWidthFloat (line), c.width) << c.width << " " << line;
+    }
 }
 
 // Scrolling is clamped: after any amount of wheel the rows under the pointer are still rows of

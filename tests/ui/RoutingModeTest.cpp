@@ -19,30 +19,28 @@ namespace matrix = lantern::ui::matrix;
 constexpr int resonanceDestination = 14;   // "filterReso"
 const juce::String routingTooltip = "Routing mode - drag to set depth, Esc to exit";
 
-// A real processor with an empty matrix, a registry registered as an editor would, and the
+// A real processor with an empty matrix, a routing registry of the test's own, and the
 // filter's cutoff and resonance knobs and cutoff field wired the way the cards wire them.
 class RoutingMode : public MatrixFixture
 {
 public:
     RoutingMode()
     {
-        RoutingRegistry::setCurrent (&registry);
         cutoff = knob ("filterCutoff");
         resonance = knob ("filterReso");
-        matrix::wireScrubField (cutoffField, processor, "filterCutoff", cutoffDestination);
+        matrix::wireScrubField (registry, cutoffField, processor, "filterCutoff", cutoffDestination);
     }
 
     ~RoutingMode() override
     {
-        lantern::ui::exitRoutingMode();
-        RoutingRegistry::setCurrent (nullptr);
+        lantern::ui::exitRoutingMode (registry);
     }
 
     std::unique_ptr<Knob> knob (const juce::String& parameterId)
     {
         auto k = std::make_unique<Knob> (Knob::Size::standard, false, false);
         k->setBounds (0, 0, 96, 100);
-        matrix::wireKnob (*k, processor, parameterId, modDestinationIndexFor (parameterId));
+        matrix::wireKnob (registry, *k, processor, parameterId, modDestinationIndexFor (parameterId));
         return k;
     }
 
@@ -84,7 +82,7 @@ TEST_F (RoutingMode, EnteringTurnsEveryRegisteredKnobIntoADepthControlAndLeaving
     cutoff->setTooltip ("Cutoff");
     const auto fieldTooltip = cutoffField.getTooltip();
 
-    enterRoutingMode (processor, lfo1);
+    enterRoutingMode (registry, processor, lfo1);
     EXPECT_EQ (registry.activeSource, lfo1);
 
     for (auto* k : { cutoff.get(), resonance.get() })
@@ -100,13 +98,13 @@ TEST_F (RoutingMode, EnteringTurnsEveryRegisteredKnobIntoADepthControlAndLeaving
     EXPECT_FALSE (later->isInRoutingMode()) << "a knob registered afterwards is not entered";
 
     // Picking routing mode for another source switches every knob to it.
-    enterRoutingMode (processor, velocity);
+    enterRoutingMode (registry, processor, velocity);
     EXPECT_EQ (registry.activeSource, velocity);
     drag (*cutoff, -20);
     EXPECT_FLOAT_EQ (value (source (1)), (float) velocity);
 
     log.events.clear();
-    enterRoutingMode (processor, 0);
+    enterRoutingMode (registry, processor, 0);
     EXPECT_EQ (registry.activeSource, 0);
 
     for (auto* k : { cutoff.get(), resonance.get() })
@@ -124,7 +122,7 @@ TEST_F (RoutingMode, EnteringTurnsEveryRegisteredKnobIntoADepthControlAndLeaving
 
 TEST_F (RoutingMode, FirstDragOnAnUnroutedKnobMakesTheRouteThenFollowsTheMouseInOneGesture)
 {
-    enterRoutingMode (processor, lfo1);
+    enterRoutingMode (registry, processor, lfo1);
 
     // A press and release without movement makes nothing.
     drag (*cutoff, 0);
@@ -153,7 +151,7 @@ TEST_F (RoutingMode, DragSetsOnlyTheDepthOfItsOwnDestinationsRouteFromTheSource)
     route (2, lfo1, 2, resonanceDestination, 0.2f);
     log.events.clear();
 
-    enterRoutingMode (processor, lfo1);
+    enterRoutingMode (registry, processor, lfo1);
 
     struct Case { int dy; float expected; };
     const Case cases[] = { { -10, 0.3f }, { 30, 0.0f }, { 80, -0.8f }, { 200, -1.0f }, { -300, 1.0f } };
@@ -181,7 +179,7 @@ TEST_F (RoutingMode, OnAFullMatrixADragWritesNothingAndOpensNoGesture)
     }
 
     log.events.clear();
-    enterRoutingMode (processor, lfo1);
+    enterRoutingMode (registry, processor, lfo1);
     drag (*cutoff, -50);
     EXPECT_TRUE (log.events.empty());
 }
@@ -203,14 +201,14 @@ TEST_F (RoutingMode, LeavingDuringADragEndsItsGestureAndClearsTheRoutingLook)
     log.events.clear();
     const auto before = wicker::test::paintToImage (*cutoff);
 
-    enterRoutingMode (processor, lfo1);
+    enterRoutingMode (registry, processor, lfo1);
     EXPECT_GT (differingPixels (before, wicker::test::paintToImage (*cutoff)), 0) << "routing mode shows on the knob";
 
     const juce::Point<float> from { 48.0f, 50.0f };
     cutoff->mouseDown (wicker::test::mouseEvent (*cutoff, from, wicker::test::leftButton(), from));
     cutoff->mouseDrag (wicker::test::mouseEvent (*cutoff, from.translated (0, -20), wicker::test::leftButton(), from));
 
-    lantern::ui::exitRoutingMode();
+    lantern::ui::exitRoutingMode (registry);
     EXPECT_EQ (log.events, depthGesture (depth (1, 1), 1)) << "the open gesture is ended";
     EXPECT_NEAR (value (depth (1, 1)), 0.3f, 1.0e-4f);
     EXPECT_EQ (registry.activeSource, 0);

@@ -12,42 +12,6 @@ namespace
 using lantern::ui::matrix::RoutingRegistry;
 using wicker::widgets::Knob;
 
-// Registers a registry for one test and always unregisters it, even when the test fails early.
-struct CurrentRegistry
-{
-    CurrentRegistry() { RoutingRegistry::setCurrent (&registry); }
-    ~CurrentRegistry() { RoutingRegistry::setCurrent (nullptr); }
-
-    RoutingRegistry registry;
-};
-
-TEST (RoutingRegistry, CurrentFallsBackToOneEmptyRegistryWhileNoneIsRegistered)
-{
-    auto& fallback = RoutingRegistry::current();
-    EXPECT_EQ (&RoutingRegistry::current(), &fallback);
-    EXPECT_EQ (fallback.selectedSlot, 1);
-    EXPECT_EQ (fallback.activeSource, 0);
-    EXPECT_TRUE (fallback.knobs.empty());
-
-    {
-        CurrentRegistry editor;
-        EXPECT_EQ (&RoutingRegistry::current(), &editor.registry);
-
-        // A registry that is not current leaves the registration alone when it goes.
-        auto other = std::make_unique<RoutingRegistry>();
-        other.reset();
-        EXPECT_EQ (&RoutingRegistry::current(), &editor.registry);
-    }
-
-    // The current one unregisters itself when destroyed.
-    {
-        auto registry = std::make_unique<RoutingRegistry>();
-        RoutingRegistry::setCurrent (registry.get());
-        registry.reset();
-        EXPECT_EQ (&RoutingRegistry::current(), &fallback);
-    }
-}
-
 TEST (RoutingRegistry, SelectedSlotIsClampedAndOnlyAChangeReachesTheListener)
 {
     RoutingRegistry registry;
@@ -95,8 +59,7 @@ TEST (RoutingRegistry, RevealAsksTheMatrixPageFirstThenTheEditor)
 
 TEST (RoutingRegistry, PruningDropsGoneControlsAndEntriesWithoutDestinationKeepingOrder)
 {
-    CurrentRegistry current;
-    auto& registry = current.registry;
+    RoutingRegistry registry;
 
     juce::Component a, c, e;
     auto gone = std::make_unique<juce::Component>();
@@ -104,21 +67,20 @@ TEST (RoutingRegistry, PruningDropsGoneControlsAndEntriesWithoutDestinationKeepi
     registry.scrubFields = { { gone.get(), 2 }, { &a, 1 } };
     gone.reset();
 
-    RoutingRegistry::pruneKnobs();
+    registry.pruneKnobs();
     ASSERT_EQ (registry.knobs.size(), 2u);
     EXPECT_EQ (registry.knobs[0].component.get(), &a);
     EXPECT_EQ (registry.knobs[1].component.get(), &e);
     EXPECT_EQ (registry.scrubFields.size(), 2u) << "each list is pruned on its own";
 
-    RoutingRegistry::pruneScrubFields();
+    registry.pruneScrubFields();
     ASSERT_EQ (registry.scrubFields.size(), 1u);
     EXPECT_EQ (registry.scrubFields[0].destination, 1);
 }
 
 TEST (RoutingRegistry, LeavingRoutingModeReachesEveryLiveKnob)
 {
-    CurrentRegistry current;
-    auto& registry = current.registry;
+    RoutingRegistry registry;
 
     Knob first (Knob::Size::standard, false, false), second (Knob::Size::standard, false, false);
     auto gone = std::make_unique<Knob> (Knob::Size::standard, false, false);
@@ -131,7 +93,7 @@ TEST (RoutingRegistry, LeavingRoutingModeReachesEveryLiveKnob)
         knob->beginRoutingMode (5, juce::Colours::red, [] { return 0.0f; }, [] {}, [] (float) {}, [&] { ++ends; });
 
     registry.activeSource = 5;
-    lantern::ui::exitRoutingMode();
+    lantern::ui::exitRoutingMode (registry);
 
     EXPECT_EQ (registry.activeSource, 0);
     EXPECT_FALSE (first.isInRoutingMode());
@@ -142,7 +104,7 @@ TEST (RoutingRegistry, LeavingRoutingModeReachesEveryLiveKnob)
 
 TEST (RoutingRegistry, ClearingDisplaysTakesTheRoutingHighlightOffEveryControl)
 {
-    CurrentRegistry current;
+    RoutingRegistry registry;
 
     Knob knob (Knob::Size::standard, false, false);
     knob.setBounds (0, 0, 96, 100);
@@ -162,14 +124,14 @@ TEST (RoutingRegistry, ClearingDisplaysTakesTheRoutingHighlightOffEveryControl)
     ASSERT_FALSE (samePixels (plain, knob.createComponentSnapshot (knob.getLocalBounds()))) << "the highlight shows";
 
     auto gone = std::make_unique<Knob> (Knob::Size::standard, false, false);
-    current.registry.knobs = { { gone.get(), 1 }, { &knob, 2 } };
+    registry.knobs = { { gone.get(), 1 }, { &knob, 2 } };
     gone.reset();
 
     wicker::widgets::ScrubField field (wicker::widgets::ScrubField::Layout::valueOnly, false);
     field.setRoutingHighlight (true, juce::Colours::magenta);
-    current.registry.scrubFields = { { &field, 3 } };
+    registry.scrubFields = { { &field, 3 } };
 
-    lantern::ui::clearRoutingDisplays();
+    lantern::ui::clearRoutingDisplays (registry);
     EXPECT_TRUE (samePixels (plain, knob.createComponentSnapshot (knob.getLocalBounds())));
     EXPECT_FALSE (field.hasRoutingHighlight());
 }

@@ -1,6 +1,7 @@
 #include "ui/RoutingTestSupport.h"
 #include "ui/matrix/ModulationSources.h"
 #include "ui/theme/Palette.h"
+#include "ui/widgets/MatrixColumnLayout.h"
 #include "ui/widgets/RoutingRow.h"
 #include "wicker/MenuWatch.h"
 #include "wicker/MessagePump.h"
@@ -348,24 +349,55 @@ TEST_F (RoutingRowTest, LayoutCentresTheControlsInTheirColumnsAndFitsTheDepthTra
     struct Case
     {
         int width;
+        int depth; // 0: shrunk fixed columns leave 96 px or a few more for rounding
         int track;
     };
 
-    // The depth column is what 652 px of fixed columns, gaps and insets leave; narrow columns keep
-    // a 96 px track, mid-sized ones fill it, wide ones leave 52 px for the value text.
-    const Case cases[] = { { 704, 96 }, { 500, 96 }, { 772, 120 }, { 852, 148 } };
+    // The depth column keeps at least its 96 px track: below 748 px (652 px of fixed columns, gaps
+    // and insets plus 96) the fixed columns give way in proportion. Mid-sized depth columns fill the
+    // track, wide ones leave 52 px for the value text. 636 is a row at the Matrix page's real width.
+    const Case cases[] = { { 500, 0, 0 }, { 636, 0, 0 }, { 704, 0, 0 }, { 748, 96, 96 }, { 772, 120, 120 }, { 852, 200, 148 } };
 
     for (const auto& c : cases)
     {
         row.setSize (c.width, 88);
-        EXPECT_EQ (row.getDepthBar().getTrackWidth(), c.track) << c.width;
-        EXPECT_EQ (row.getDepthBar().getWidth(), juce::jmax (0, c.width - 652)) << c.width;
+        const auto columns = lantern::ui::widgets::matrixColumnLayout (row.getLocalBounds());
+        const auto depth = row.getDepthBar().getWidth();
+
+        if (c.depth > 0)
+        {
+            EXPECT_EQ (depth, c.depth) << c.width;
+            EXPECT_EQ (row.getDepthBar().getTrackWidth(), c.track) << c.width;
+        }
+        else
+        {
+            EXPECT_GE (depth, 96) << c.width;
+            EXPECT_LT (depth, 96 + 6) << c.width;
+            EXPECT_GE (row.getDepthBar().getTrackWidth(), 96) << c.width;
+            EXPECT_LE (row.getDepthBar().getTrackWidth(), depth) << c.width;
+        }
+
+        const std::pair<juce::Component*, juce::Rectangle<int>> placed[] {
+            { &row.getSourceChip(), columns.source },           { &row.getDestinationDropdown(), columns.destination },
+            { &row.getDepthBar(), columns.depth },              { row.getModeControl(), columns.mode },
+            { row.getCurveControl(), columns.curve },           { &row.getClearButton(), columns.clear },
+        };
+
+        for (const auto& [component, column] : placed)
+        {
+            EXPECT_FALSE (component->getBounds().isEmpty()) << c.width;
+            EXPECT_TRUE (column.contains (component->getBounds())) << c.width;
+            EXPECT_EQ (component->getBounds().getCentreX(), column.getCentreX()) << c.width;
+        }
+
+        // Shrunk columns keep the proportions of their nominal widths (source 96 : destination 148).
+        EXPECT_NEAR (columns.destination.getWidth() * 96.0, columns.source.getWidth() * 148.0, 148.0) << c.width;
     }
 
-    row.setSize (704, 88);
+    row.setSize (748, 88);
     EXPECT_EQ (row.getSourceChip().getBounds(), juce::Rectangle<int> (16 + 44 + 8, 22, 96, 44));
     EXPECT_EQ (row.getDestinationDropdown().getBounds(), juce::Rectangle<int> (16 + 44 + 8 + 96 + 8, 22, 148, 44));
-    EXPECT_EQ (row.getClearButton().getBounds(), juce::Rectangle<int> (704 - 16 - 44, 22, 44, 44));
-    EXPECT_EQ (row.getCurveControl()->getBounds(), juce::Rectangle<int> (704 - 16 - 44 - 8 - 88, 22, 88, 44));
+    EXPECT_EQ (row.getClearButton().getBounds(), juce::Rectangle<int> (748 - 16 - 44, 22, 44, 44));
+    EXPECT_EQ (row.getCurveControl()->getBounds(), juce::Rectangle<int> (748 - 16 - 44 - 8 - 88, 22, 88, 44));
 }
 } // namespace

@@ -14,16 +14,11 @@ using lantern::ui::views::SingleCanvasView;
 class SoundPage : public ::testing::Test
 {
 public:
-    SoundPage() { lantern::ui::matrix::RoutingRegistry::setCurrent (&registry); }
-    ~SoundPage() override
-    {
-        page.reset();
-        lantern::ui::matrix::RoutingRegistry::setCurrent (nullptr);
-    }
+    ~SoundPage() override { page.reset(); }
 
     lantern::ui::matrix::RoutingRegistry registry;
     lantern::test::ProcessorHarness harness;
-    std::unique_ptr<SingleCanvasView> page = std::make_unique<SingleCanvasView> (harness.processor);
+    std::unique_ptr<SingleCanvasView> page = std::make_unique<SingleCanvasView> (harness.processor, registry);
 };
 
 TEST_F (SoundPage, CardsTakeTheirPlacesOnTheGrid)

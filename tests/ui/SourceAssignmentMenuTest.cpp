@@ -1,6 +1,9 @@
 #include "ui/RoutingTestSupport.h"
 
+#include "ThemeStateGuard.h"
 #include "processor/ChoiceLists.h"
+#include "support/ScratchHome.h"
+#include "ui/Editor.h"
 #include "ui/matrix/ControlRouting.h"
 #include "ui/matrix/ModulationRoutes.h"
 #include "ui/matrix/RoutingRegistry.h"
@@ -21,20 +24,17 @@ namespace matrix = lantern::ui::matrix;
 constexpr int resonanceDestination = 14;   // "filterReso"
 constexpr int phaseMixDestination = 26;    // "phaseMix"
 
-// A real processor with an empty matrix, a registry registered as an editor would, and routable
+// A real processor with an empty matrix, a routing registry of the test's own, and routable
 // controls wired the way the cards wire them.
 class SourceAssignmentMenu : public MatrixFixture
 {
 public:
-    SourceAssignmentMenu() { RoutingRegistry::setCurrent (&registry); }
-    ~SourceAssignmentMenu() override { RoutingRegistry::setCurrent (nullptr); }
-
     std::unique_ptr<Knob> knob (const juce::String& parameterId, const juce::String& caption)
     {
         auto k = std::make_unique<Knob> (Knob::Size::standard, false, false);
         k->setBounds (0, 0, 96, 100);
         k->setLabel (caption);
-        matrix::wireKnob (*k, processor, parameterId, modDestinationIndexFor (parameterId));
+        matrix::wireKnob (registry, *k, processor, parameterId, modDestinationIndexFor (parameterId));
         return k;
     }
 
@@ -42,7 +42,7 @@ public:
     {
         auto f = std::make_unique<ScrubField> (ScrubField::Layout::valueOnly, false);
         f->setLabel (caption);
-        matrix::wireScrubField (*f, processor, parameterId, modDestinationIndexFor (parameterId));
+        matrix::wireScrubField (registry, *f, processor, parameterId, modDestinationIndexFor (parameterId));
         return f;
     }
 
@@ -71,7 +71,7 @@ TEST_F (SourceAssignmentMenu, ListsKnobsThenScrubFieldsInRegistrationOrderNaming
     auto untitledField = field ("filterCutoff", {});
     gone.reset();
 
-    const auto collected = matrix::collectDestinations();
+    const auto collected = matrix::collectDestinations (registry);
 
     struct Expected { int destination; const char* label; };
     const Expected expected[] = {
@@ -120,18 +120,18 @@ TEST_F (SourceAssignmentMenu, PickingADestinationMakesTheRouteWithEachParameterI
 {
     auto cutoff = knob ("filterCutoff", "Cutoff");
     auto drive = knob ("drive", "Drive");
-    const auto collected = matrix::collectDestinations();
+    const auto collected = matrix::collectDestinations (registry);
 
     // Dismissal and ids outside the menu write nothing.
     for (const int result : { 0, matrix::routingModeItemId - 1, matrix::firstDestinationItemId + 2, -1 })
-        matrix::applySourceAssignment (state(), lfo1, collected, result);
+        matrix::applySourceAssignment (registry, state(), lfo1, collected, result);
 
     // The menu of a source the table does not know routes nothing.
-    matrix::applySourceAssignment (state(), 0, collected, matrix::firstDestinationItemId);
+    matrix::applySourceAssignment (registry, state(), 0, collected, matrix::firstDestinationItemId);
 
     EXPECT_TRUE (log.events.empty());
 
-    matrix::applySourceAssignment (state(), lfo1, collected, matrix::firstDestinationItemId + 1);
+    matrix::applySourceAssignment (registry, state(), lfo1, collected, matrix::firstDestinationItemId + 1);
     EXPECT_EQ (log.events, HostLog::gestures ({ source (1), dest (1, 1), depth (1, 1) }));
     EXPECT_FLOAT_EQ (value (source (1)), (float) lfo1);
     EXPECT_FLOAT_EQ (value (dest (1, 1)), (float) driveDestination);
@@ -140,13 +140,13 @@ TEST_F (SourceAssignmentMenu, PickingADestinationMakesTheRouteWithEachParameterI
 
     // The slot with the source takes the next destination in its next free target.
     log.events.clear();
-    matrix::applySourceAssignment (state(), lfo1, collected, matrix::firstDestinationItemId);
+    matrix::applySourceAssignment (registry, state(), lfo1, collected, matrix::firstDestinationItemId);
     EXPECT_EQ (log.events, HostLog::gestures ({ dest (1, 2), depth (1, 2) }));
 
     // A parameter tree of some other processor is left alone.
     wicker::widget_test::GestureHost other;
-    matrix::applySourceAssignment (other.state, lfo1, collected, matrix::routingModeItemId);
-    matrix::applySourceAssignment (other.state, lfo1, collected, matrix::firstDestinationItemId);
+    matrix::applySourceAssignment (registry, other.state, lfo1, collected, matrix::routingModeItemId);
+    matrix::applySourceAssignment (registry, other.state, lfo1, collected, matrix::firstDestinationItemId);
     EXPECT_EQ (registry.activeSource, 0);
     EXPECT_EQ (other.changes, 0);
 }
@@ -154,18 +154,18 @@ TEST_F (SourceAssignmentMenu, PickingADestinationMakesTheRouteWithEachParameterI
 TEST_F (SourceAssignmentMenu, RoutingModeItemEntersRoutingModeOnlyForARealSource)
 {
     auto cutoff = knob ("filterCutoff", "Cutoff");
-    const auto collected = matrix::collectDestinations();
+    const auto collected = matrix::collectDestinations (registry);
 
-    matrix::applySourceAssignment (state(), 0, collected, matrix::routingModeItemId);
+    matrix::applySourceAssignment (registry, state(), 0, collected, matrix::routingModeItemId);
     EXPECT_EQ (registry.activeSource, 0);
     EXPECT_FALSE (cutoff->isInRoutingMode());
 
-    matrix::applySourceAssignment (state(), lfo1, collected, matrix::routingModeItemId);
+    matrix::applySourceAssignment (registry, state(), lfo1, collected, matrix::routingModeItemId);
     EXPECT_EQ (registry.activeSource, lfo1);
     EXPECT_TRUE (cutoff->isInRoutingMode());
     EXPECT_TRUE (log.events.empty()) << "entering routing mode writes nothing";
 
-    lantern::ui::exitRoutingMode();
+    lantern::ui::exitRoutingMode (registry);
 }
 
 TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhereToRoute)
@@ -176,6 +176,7 @@ TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhere
     lantern::ui::widgets::SourceChip chip ("lfo1", "LFO 1");
     chip.setBounds (0, 0, 156, 44);
     chip.setValueTreeState (&state());
+    chip.setRoutingRegistry (&registry);
 
     EXPECT_TRUE (chip.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     wicker::widget_test::pump();
@@ -201,6 +202,7 @@ TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhere
     {
         lantern::ui::widgets::SourceChip doomed ("lfo1", "LFO 1");
         doomed.setValueTreeState (&state());
+        doomed.setRoutingRegistry (&registry);
         doomed.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     }
 
@@ -208,5 +210,170 @@ TEST_F (SourceAssignmentMenu, ChipActivationOpensTheMenuOnlyWhenThereIsSomewhere
     juce::PopupMenu::dismissAllActiveMenus();
     wicker::widget_test::pump();
     EXPECT_TRUE (log.events.empty());
+}
+
+TEST_F (SourceAssignmentMenu, SectionsGroupTheirItemsUnderAHeaderInOrderOfFirstAppearance)
+{
+    const std::vector<matrix::DestinationItem> collected {
+        { 4, "SHAPE", "Osc 1" }, { 43, "A", "AMP ENV" }, { 35, "A", "Osc 1" }, { 1, "Cutoff", {} }, { 47, "A", "FILTER" },
+    };
+
+    struct Row { bool header; juce::String text; int id; };
+    const Row expected[] = {
+        { true, "Assign LFO 1", 0 },
+        { false, "Routing mode - click destinations to set depth", matrix::routingModeItemId },
+        { false, {}, 0 },   // the separator
+        { false, "Cutoff", matrix::firstDestinationItemId + 3 },   // no card, so no header, and first
+        { true, "OSC 1", 0 },
+        { false, "SHAPE", matrix::firstDestinationItemId },
+        { false, "A", matrix::firstDestinationItemId + 2 },
+        { true, "AMP ENV", 0 },
+        { false, "A", matrix::firstDestinationItemId + 1 },
+        { true, "FILTER", 0 },
+        { false, "A", matrix::firstDestinationItemId + 4 },
+    };
+
+    const auto menu = items (matrix::buildSourceAssignmentMenu ("LFO 1", lfo1, collected));
+    ASSERT_EQ (menu.size(), std::size (expected));
+
+    for (size_t i = 0; i < menu.size(); ++i)
+    {
+        EXPECT_EQ (menu[i].isSectionHeader, expected[i].header) << i;
+        EXPECT_EQ (menu[i].text, expected[i].text) << i;
+        EXPECT_EQ (menu[i].itemID, expected[i].id) << i;
+        EXPECT_FALSE (menu[i].shouldBreakAfter) << "no column height, one column";
+    }
+
+    // Picking an item still routes the destination it was collected with.
+    matrix::applySourceAssignment (registry, state(), lfo1, collected, matrix::firstDestinationItemId + 1);
+    EXPECT_FLOAT_EQ (value (dest (1, 1)), 43.0f);
+}
+
+TEST_F (SourceAssignmentMenu, ColumnsBreakBetweenSectionsAndNeverRunTallerThanAsked)
+{
+    auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+    int itemHeight = 0, width = 0;
+    lookAndFeel.getIdealPopupMenuItemSizeWithOptions ("A", false, 0, width, itemHeight, {});
+
+    // Three sections of four, and a column that holds the menu's head and about one section.
+    std::vector<matrix::DestinationItem> collected;
+
+    for (const auto* section : { "ONE", "TWO", "THREE" })
+        for (const auto* label : { "A", "D", "S", "R" })
+            collected.push_back ({ cutoffDestination, label, section });
+
+    const auto columnHeight = 9 * itemHeight;
+    const auto menu = items (matrix::buildSourceAssignmentMenu ("LFO 1", lfo1, collected, columnHeight, &lookAndFeel));
+
+    std::vector<std::vector<juce::String>> columns (1);
+    int height = 0, tallest = 0;
+
+    for (const auto& item : menu)
+    {
+        int h = 0;
+        lookAndFeel.getIdealPopupMenuItemSizeWithOptions (item.text, item.isSeparator, item.isSectionHeader ? -1 : 0, width, h, {});
+        height += item.isSectionHeader ? h + h / 2 : h;
+        columns.back().push_back (item.isSectionHeader ? "# " + item.text : item.text);
+
+        if (item.shouldBreakAfter)
+        {
+            tallest = juce::jmax (tallest, height);
+            height = 0;
+            columns.emplace_back();
+        }
+    }
+
+    tallest = juce::jmax (tallest, height);
+    EXPECT_LE (tallest, columnHeight);
+    ASSERT_EQ (columns.size(), 3u);
+
+    // Each column after the first starts with a header: no section is cut in two.
+    for (size_t c = 1; c < columns.size(); ++c)
+        EXPECT_TRUE (columns[c].front().startsWith ("# ")) << c;
+
+    EXPECT_EQ (menu.size(), 3u + 3u * 5u) << "every item kept";
+}
+
+// A whole editor: every routable control is an item under its card's header, and the menu opens
+// inside the editor, in columns and without scrolling, at every display scale.
+TEST (SourceAssignmentMenuInEditor, ListsEveryControlUnderItsCardAndFitsInsideTheEditor)
+{
+    const ThemeStateGuard themeState;
+    const ScratchHome home;
+    ProcessorHarness host;
+    lantern::ui::Editor editor (host.processor);
+    const auto collected = matrix::collectDestinations (editor.getRoutingRegistry());
+
+    juce::StringArray sections;
+
+    for (const auto& item : collected)
+    {
+        EXPECT_TRUE (item.section.isNotEmpty()) << item.label;
+        sections.addIfNotAlreadyThere (item.section.toUpperCase());
+    }
+
+    sections.sort (false);
+    juce::StringArray cards { "OSC 1", "OSC 2", "OSC LINK", "SUB", "NOISE", "FILTER", "AMP ENV", "DRIVE", "LFO",
+                              "MULTIBAND DRIVE", "MOD FX", "POST EQ" };
+    cards.sort (false);
+    EXPECT_EQ (sections, cards);
+
+    auto& chip = *editor.getFooter().getSourceChip (0);
+    ASSERT_EQ (chip.getSourceId(), "lfo1");
+
+    for (const auto scale : { 0.75f, 1.0f, 1.5f })
+    {
+        editor.setDisplayScale (scale);
+        const auto options = matrix::sourceAssignmentMenuOptions (chip);
+        ASSERT_EQ (options.getParentComponent(), &editor);
+
+        auto& lookAndFeel = chip.getLookAndFeel();
+        const auto menu = SourceAssignmentMenu::items (matrix::buildSourceAssignmentMenu (
+            chip.getTitle(), lfo1, collected, matrix::sourceAssignmentColumnHeight (options, lookAndFeel), &lookAndFeel));
+
+        std::vector<int> seen (collected.size(), 0);
+        juce::String header;
+        int columns = 1;
+
+        for (const auto& item : menu)
+        {
+            if (item.isSectionHeader)
+                header = item.text;
+
+            if (const auto index = item.itemID - matrix::firstDestinationItemId; index >= 0 && index < (int) collected.size())
+            {
+                ++seen[(size_t) index];
+                EXPECT_EQ (item.text, collected[(size_t) index].label);
+                EXPECT_EQ (header, collected[(size_t) index].section.toUpperCase()) << item.text;
+            }
+
+            columns += item.shouldBreakAfter ? 1 : 0;
+        }
+
+        EXPECT_EQ (seen, std::vector<int> (collected.size(), 1)) << scale;
+
+        if (scale <= 1.0f)
+            EXPECT_GT (columns, 1) << scale << ": one column would be taller than the editor";
+
+        // The menu the chip opens is a child of the editor: it lies inside it, and no row of it is
+        // scrolled out of sight.
+        const auto before = editor.getChildren();
+        ASSERT_TRUE (chip.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+        juce::Component* window = nullptr;
+
+        for (auto* child : editor.getChildren())
+            if (! before.contains (child))
+                window = child;
+
+        ASSERT_NE (window, nullptr) << scale;
+        EXPECT_TRUE (editor.getLocalBounds().contains (window->getBounds())) << scale << " " << window->getBounds().toString();
+        EXPECT_EQ (window->getNumChildComponents(), (int) menu.size()) << scale;
+
+        for (auto* row : window->getChildren())
+            EXPECT_TRUE (window->getLocalBounds().contains (row->getBounds())) << scale << " " << row->getBounds().toString();
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        wicker::widget_test::pump();
+    }
 }
 } // namespace

@@ -41,8 +41,8 @@ protected:
 
     static juce::String tier (juce::Component& c) { return c.getProperties()["lanternHierarchyTier"].toString(); }
 
-    SubCard sub { harness.processor };
-    NoiseCard noise { harness.processor };
+    SubCard sub { harness.processor, routing };
+    NoiseCard noise { harness.processor, routing };
 };
 
 TEST_F (SubNoiseCards, ShapeFromSineToSawWritesModeAndWaveInTwoGestures)
@@ -218,8 +218,8 @@ TEST_F (SubNoiseCards, DefaultLevelsMuteTheNoiseOnly)
     ProcessorHarness fresh;
     fresh.setParameter ("subLevel", -90.0f);
     fresh.setParameter ("noiseLevel", -90.0f);
-    SubCard freshSub (fresh.processor);
-    NoiseCard freshNoise (fresh.processor);
+    SubCard freshSub (fresh.processor, routing);
+    NoiseCard freshNoise (fresh.processor, routing);
 
     EXPECT_FALSE (freshSub.isMuted());
     EXPECT_TRUE (freshNoise.isMuted());

@@ -253,6 +253,47 @@ TEST_F (VoiceScopeTest, GoesLiveWithinOneTickAndBackToThePreviewThreeTicksAfterT
     EXPECT_NEAR (scope.getSamples()[100], expectedPreview (VoiceScope::osc1, 100), 1.0e-6f);
 }
 
+// The scope stays visible itself while its page is hidden and shown again, so only asking whether
+// it is on screen tells it: a still preview must appear once the page is back, and a "LIVE" scope
+// whose note ended behind a hidden page must fall back to the preview.
+TEST_F (VoiceScopeTest, FollowsItsPagesVisibility)
+{
+    juce::Component page;
+    page.setBounds (0, 0, 580, 204);
+    VoiceScope scope (harness.processor);
+    scope.setBounds (page.getLocalBounds());
+    page.addAndMakeVisible (scope);
+    const lantern::test::DesktopWindow window (page);
+    drainScope();
+
+    page.setVisible (false);
+
+    for (int i = 0; i < 4; ++i)
+        scope.timerCallback();
+
+    EXPECT_EQ (scope.getSamples()[256], 0.0f) << "no preview is built behind a hidden page";
+
+    page.setVisible (true);
+    scope.timerCallback();
+    EXPECT_TRUE (scope.isPreviewMode());
+    EXPECT_NEAR (scope.getSamples()[256], expectedPreview (VoiceScope::mix, 256), 1.0e-6f) << "the page is back: preview at once";
+
+    render (1024, 64);
+    scope.timerCallback();
+    ASSERT_FALSE (scope.isPreviewMode());
+
+    page.setVisible (false);
+    releaseNote (64);
+    drainScope();
+
+    for (int i = 0; i < 4; ++i)
+        scope.timerCallback();
+
+    page.setVisible (true);
+    scope.timerCallback();
+    EXPECT_TRUE (scope.isPreviewMode()) << "the LIVE badge goes once the page shows a silent voice";
+}
+
 TEST_F (VoiceScopeTest, LiveGainSettlesToFillTheBandForQuietAndLoudNotes)
 {
     struct Case

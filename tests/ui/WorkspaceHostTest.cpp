@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "wicker/WidgetTestHost.h"
+#include "ui/matrix/RoutingRegistry.h"
 #include "ui/views/WorkspaceHost.h"
 
 namespace
@@ -30,7 +31,8 @@ protected:
     ~ShownHost() override { workspace.removeFromDesktop(); }
 
     lantern::test::ProcessorHarness harness;
-    WorkspaceHost workspace { harness.processor };
+    lantern::ui::matrix::RoutingRegistry routing;
+    WorkspaceHost workspace { harness.processor, routing };
 };
 } // namespace
 

@@ -38,20 +38,27 @@ float realValue (const juce::RangedAudioParameter& parameter)
     return parameter.convertFrom0to1 (parameter.getValue());
 }
 
-void registerControl (std::vector<RoutingRegistry::Entry>& entries, juce::Component& control, int destination)
+void registerControl (std::vector<RoutingRegistry::Entry>& entries, juce::Component& control, int destination,
+                      const juce::String& section)
 {
     const auto existing = std::find_if (entries.begin(), entries.end(),
                                         [&] (const RoutingRegistry::Entry& e) { return e.component.get() == &control; });
 
     if (existing != entries.end())
+    {
         existing->destination = destination;
+        existing->section = section;
+    }
     else
-        entries.push_back ({ &control, destination });
+    {
+        entries.push_back ({ &control, destination, section });
+    }
 }
 
 // The hooks a knob and a scrub field share; only the drop hook's result differs.
 template <typename Control>
-void installSharedHooks (Control& control, LanternAudioProcessor& processor, const juce::String& parameterId, int destination)
+void installSharedHooks (RoutingRegistry& registry, Control& control, LanternAudioProcessor& processor,
+                         const juce::String& parameterId, int destination)
 {
     auto* p = &processor;
 
@@ -100,35 +107,36 @@ void installSharedHooks (Control& control, LanternAudioProcessor& processor, con
         }
     });
 
-    control.setOnRevealInMatrix ([destination] { RoutingRegistry::current().revealDestination (destination); });
+    control.setOnRevealInMatrix ([r = &registry, destination] { r->revealDestination (destination); });
 }
 } // namespace
 
-void wireKnob (wicker::widgets::Knob& knob, LanternAudioProcessor& processor, const juce::String& parameterId, int destination)
+void wireKnob (RoutingRegistry& registry, wicker::widgets::Knob& knob, LanternAudioProcessor& processor,
+               const juce::String& parameterId, int destination, const juce::String& section)
 {
-    RoutingRegistry::pruneKnobs();
-    registerControl (RoutingRegistry::current().knobs, knob, destination);
+    registry.pruneKnobs();
+    registerControl (registry.knobs, knob, destination, section);
 
     knob.setModulatable (true);
     knob.setModulated (findSlotForDestination (processor, destination) > 0);
 
     auto* p = &processor;
     knob.setOnSourceDropped ([p, destination] (int source) { return assignModulationRoute (*p, source, destination); });
-    installSharedHooks (knob, processor, parameterId, destination);
+    installSharedHooks (registry, knob, processor, parameterId, destination);
     knob.setOverlayProvider ([p, destination] { return collectModulationOverlays (*p, destination); });
 }
 
-void wireScrubField (wicker::widgets::ScrubField& field, LanternAudioProcessor& processor, const juce::String& parameterId,
-                     int destination)
+void wireScrubField (RoutingRegistry& registry, wicker::widgets::ScrubField& field, LanternAudioProcessor& processor,
+                     const juce::String& parameterId, int destination, const juce::String& section)
 {
-    RoutingRegistry::pruneScrubFields();
-    registerControl (RoutingRegistry::current().scrubFields, field, destination);
+    registry.pruneScrubFields();
+    registerControl (registry.scrubFields, field, destination, section);
 
     field.setModulatable (true);
 
     auto* p = &processor;
     field.setOnSourceDropped ([p, destination] (int source) { assignModulationRoute (*p, source, destination); });
-    installSharedHooks (field, processor, parameterId, destination);
+    installSharedHooks (registry, field, processor, parameterId, destination);
 }
 
 juce::RangedAudioParameter* findDepthParameterForDestination (LanternAudioProcessor& processor, int destination)

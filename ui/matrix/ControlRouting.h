@@ -9,18 +9,22 @@
 
 class LanternAudioProcessor;
 
-// Makes a knob or scrub field routable: registers it in the current routing registry and installs
+// Makes a knob or scrub field routable: registers it in its editor's routing registry and installs
 // the hooks through which its modulation affordances (source drops, "Modulate from", tooltip line,
 // "Remove modulation", depth editing, rings, MIDI learn, "Reveal in matrix") act on the matrix
 // parameters. Cards call it while they are built and again when they rebind a control; calling it
-// again replaces the entry's destination and every hook. Message thread only.
+// again replaces the entry's destination, section and every hook. The section names the card the
+// control sits on, for the source assignment menu. The registry must outlive the control's hooks.
+// Message thread only.
 namespace lantern::ui::matrix
 {
-void wireKnob (wicker::widgets::Knob& knob, LanternAudioProcessor& processor,
-               const juce::String& parameterId, int destination);
+class RoutingRegistry;
+
+void wireKnob (RoutingRegistry& registry, wicker::widgets::Knob& knob, LanternAudioProcessor& processor,
+               const juce::String& parameterId, int destination, const juce::String& section = {});
 // The same for a scrub field, which has no rings and no modulated look of its own.
-void wireScrubField (wicker::widgets::ScrubField& field, LanternAudioProcessor& processor,
-                     const juce::String& parameterId, int destination);
+void wireScrubField (RoutingRegistry& registry, wicker::widgets::ScrubField& field, LanternAudioProcessor& processor,
+                     const juce::String& parameterId, int destination, const juce::String& section = {});
 
 // The depth parameter of the route a control edits: the first target on the destination in the
 // first slot with a source that routes it; null when none.

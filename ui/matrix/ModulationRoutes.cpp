@@ -35,9 +35,9 @@ int findTarget (juce::AudioProcessorValueTreeState& state, int slot, int destina
 }
 
 template <typename Visit>
-void forEachLiveKnob (Visit&& visit)
+void forEachLiveKnob (const matrix::RoutingRegistry& registry, Visit&& visit)
 {
-    for (const auto& entry : matrix::RoutingRegistry::current().knobs)
+    for (const auto& entry : registry.knobs)
         if (auto* knob = dynamic_cast<wicker::widgets::Knob*> (entry.component.get()); knob != nullptr && entry.isLive())
             visit (*knob);
 }
@@ -194,19 +194,19 @@ bool assignModulationRoute (LanternAudioProcessor& processor, int source, int de
     return false;
 }
 
-void clearRoutingDisplays()
+void clearRoutingDisplays (matrix::RoutingRegistry& registry)
 {
-    forEachLiveKnob ([] (wicker::widgets::Knob& knob) { knob.setRoutingHighlight (false, juce::Colours::transparentBlack); });
+    forEachLiveKnob (registry, [] (wicker::widgets::Knob& knob) { knob.setRoutingHighlight (false, juce::Colours::transparentBlack); });
 
-    for (const auto& entry : matrix::RoutingRegistry::current().scrubFields)
+    for (const auto& entry : registry.scrubFields)
         if (auto* field = dynamic_cast<wicker::widgets::ScrubField*> (entry.component.get()); field != nullptr && entry.isLive())
             field->setRoutingHighlight (false, juce::Colours::transparentBlack);
 }
 
-void exitRoutingMode()
+void exitRoutingMode (matrix::RoutingRegistry& registry)
 {
-    matrix::RoutingRegistry::current().activeSource = 0;
-    matrix::RoutingRegistry::pruneKnobs();
-    forEachLiveKnob ([] (wicker::widgets::Knob& knob) { knob.exitRoutingMode(); });
+    registry.activeSource = 0;
+    registry.pruneKnobs();
+    forEachLiveKnob (registry, [] (wicker::widgets::Knob& knob) { knob.exitRoutingMode(); });
 }
 } // namespace lantern::ui

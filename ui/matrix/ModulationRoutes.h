@@ -4,6 +4,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 // Modulation routes exist only as the processor's matrix parameters: eight slots, each with a
 // source ("mod<s>Source", 0 = off) and eight targets of destination ("mod<s>Target<t>Dest",
 // 0 = none) and depth ("mod<s>Target<t>Depth"), slots and targets counted from 1. Every
@@ -51,8 +56,8 @@ void setParameterValue (juce::AudioProcessorValueTreeState& state, const juce::S
 // is not one the matrix can hold; nothing is written then.
 bool assignModulationRoute (LanternAudioProcessor& processor, int source, int destination);
 
-// Takes every registered knob and scrub field out of its routing-target highlight.
-void clearRoutingDisplays();
-// Leaves routing mode: no active source, and no knob in routing mode.
-void exitRoutingMode();
+// Takes every knob and scrub field of the registry out of its routing-target highlight.
+void clearRoutingDisplays (matrix::RoutingRegistry& registry);
+// Leaves the registry's routing mode: no active source, and none of its knobs in routing mode.
+void exitRoutingMode (matrix::RoutingRegistry& registry);
 } // namespace lantern::ui

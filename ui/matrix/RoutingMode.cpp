@@ -88,19 +88,18 @@ void handDepthHooks (wicker::widgets::Knob& knob, LanternAudioProcessor& process
 }
 } // namespace
 
-void enterRoutingMode (LanternAudioProcessor& processor, int source)
+void enterRoutingMode (RoutingRegistry& registry, LanternAudioProcessor& processor, int source)
 {
     if (source <= 0)
     {
-        lantern::ui::exitRoutingMode();
+        lantern::ui::exitRoutingMode (registry);
         return;
     }
 
-    auto& registry = RoutingRegistry::current();
     registry.activeSource = source;
     const auto colour = sourceColour (source);
 
-    RoutingRegistry::pruneKnobs();
+    registry.pruneKnobs();
 
     for (const auto& entry : registry.knobs)
         if (auto* knob = dynamic_cast<wicker::widgets::Knob*> (entry.component.get()); knob != nullptr && entry.isLive())

@@ -6,8 +6,6 @@ namespace lantern::ui::matrix
 {
 namespace
 {
-RoutingRegistry* registered = nullptr;
-
 void prune (std::vector<RoutingRegistry::Entry>& entries)
 {
     entries.erase (std::remove_if (entries.begin(), entries.end(),
@@ -16,34 +14,14 @@ void prune (std::vector<RoutingRegistry::Entry>& entries)
 }
 } // namespace
 
-RoutingRegistry::~RoutingRegistry()
-{
-    // Members then go in reverse declaration order: the callbacks first, the lists last.
-    if (registered == this)
-        registered = nullptr;
-}
-
-RoutingRegistry& RoutingRegistry::current()
-{
-    // Code that runs with no editor open (or after its registry left) acts on an empty
-    // registry instead of a null one.
-    static RoutingRegistry fallback;
-    return registered != nullptr ? *registered : fallback;
-}
-
-void RoutingRegistry::setCurrent (RoutingRegistry* registry)
-{
-    registered = registry;
-}
-
 void RoutingRegistry::pruneKnobs()
 {
-    prune (current().knobs);
+    prune (knobs);
 }
 
 void RoutingRegistry::pruneScrubFields()
 {
-    prune (current().scrubFields);
+    prune (scrubFields);
 }
 
 void RoutingRegistry::revealDestination (int destination)

@@ -8,10 +8,10 @@
 namespace lantern::ui::matrix
 {
 // The editor's list of routable controls and the small shared state of modulation routing: the
-// Matrix page's selected slot and routing mode's source. It never owns a control; entries hold
-// weak references and are pruned in front of the traversals that need destinations, so controls
-// need no unregistration. One registry per editor is registered as current; everything else
-// reaches it through current(). Message thread only.
+// Matrix page's selected slot and routing mode's source. Each editor owns one and hands it down to
+// the pages, cards and chips it builds, so two instances with open editors never see each other's
+// controls. It never owns a control: entries hold weak references and are pruned in front of the
+// traversals that need destinations, so controls need no unregistration. Message thread only.
 class RoutingRegistry
 {
 public:
@@ -19,20 +19,17 @@ public:
     {
         juce::WeakReference<juce::Component> component;
         int destination = 0;
+        // The card the control sits on, as its title reads ("OSC 1"); empty when it has none.
+        juce::String section;
 
         bool isLive() const { return component.get() != nullptr && destination >= 1; }
     };
 
     RoutingRegistry() = default;
-    ~RoutingRegistry();
 
-    // The registered registry, or a fallback that lives until program exit when none is.
-    static RoutingRegistry& current();
-    static void setCurrent (RoutingRegistry* registry);
-
-    // On the current registry: drop entries whose control is gone or whose destination is below 1.
-    static void pruneKnobs();
-    static void pruneScrubFields();
+    // Drop entries whose control is gone or whose destination is below 1, keeping the order.
+    void pruneKnobs();
+    void pruneScrubFields();
 
     // The Matrix page selects the slot routing the destination first, then the editor shows it.
     void revealDestination (int destination);
@@ -41,6 +38,7 @@ public:
     void setSlotListener (std::function<void (int)> listener);
     void setRevealListener (std::function<bool (int)> listener);
 
+    // Members go in reverse declaration order: the callbacks first, the lists last.
     std::vector<Entry> knobs;
     std::vector<Entry> scrubFields;
     std::function<void (int)> onRevealDestination;

@@ -6,15 +6,78 @@
 #include "ui/matrix/RoutingMode.h"
 #include "ui/matrix/RoutingRegistry.h"
 
+#include <algorithm>
+
 namespace lantern::ui::matrix
 {
-std::vector<DestinationItem> collectDestinations()
+namespace
 {
-    RoutingRegistry::pruneKnobs();
-    RoutingRegistry::pruneScrubFields();
+// The heights the menu window will give its rows: what the look-and-feel asks for, and half as much
+// again for a section header, as the window sizes them.
+struct RowHeights
+{
+    juce::LookAndFeel* lookAndFeel = nullptr;
+    juce::PopupMenu::Options options;
+
+    int of (const juce::String& text, bool separator = false) const
+    {
+        if (lookAndFeel == nullptr)
+            return 0;
+
+        int width = 0, height = 0;
+        lookAndFeel->getIdealPopupMenuItemSizeWithOptions (text, separator, options.getStandardItemHeight(), width, height, options);
+        return height;
+    }
+
+    int ofHeader (const juce::String& text) const
+    {
+        if (lookAndFeel == nullptr)
+            return 0;
+
+        int width = 0, height = 0;
+        lookAndFeel->getIdealPopupMenuItemSizeWithOptions (text, false, -1, width, height, options);
+        return height + height / 2;
+    }
+};
+
+// Fills columns top to bottom, breaking before a row that would make the current column too tall.
+class ColumnFiller
+{
+public:
+    ColumnFiller (juce::PopupMenu& m, int limit) : menu (m), maxHeight (limit) {}
+
+    // Breaks now when a block of this height does not fit the rest of a column that has rows.
+    void keepTogether (int blockHeight)
+    {
+        if (maxHeight > 0 && used > 0 && used + blockHeight > maxHeight)
+            breakColumn();
+    }
+
+    void row (int height)
+    {
+        keepTogether (height);
+        used += height;
+    }
+
+private:
+    void breakColumn()
+    {
+        menu.addColumnBreak();
+        used = 0;
+    }
+
+    juce::PopupMenu& menu;
+    int maxHeight = 0;
+    int used = 0;
+};
+} // namespace
+
+std::vector<DestinationItem> collectDestinations (RoutingRegistry& registry)
+{
+    registry.pruneKnobs();
+    registry.pruneScrubFields();
 
     std::vector<DestinationItem> items;
-    const auto& registry = RoutingRegistry::current();
 
     for (const auto* list : { &registry.knobs, &registry.scrubFields })
     {
@@ -30,7 +93,7 @@ std::vector<DestinationItem> collectDestinations()
             if (label.isEmpty())
                 label = "Destination " + juce::String ((int) items.size() + 1);
 
-            items.push_back ({ entry.destination, label });
+            items.push_back ({ entry.destination, label, entry.section });
         }
     }
 
@@ -38,24 +101,70 @@ std::vector<DestinationItem> collectDestinations()
 }
 
 juce::PopupMenu buildSourceAssignmentMenu (const juce::String& sourceLabel, int source,
-                                           const std::vector<DestinationItem>& items)
+                                           const std::vector<DestinationItem>& items, int maxColumnHeight,
+                                           juce::LookAndFeel* lookAndFeel)
 {
+    if (lookAndFeel == nullptr && maxColumnHeight > 0)
+        lookAndFeel = &juce::LookAndFeel::getDefaultLookAndFeel();
+
+    const RowHeights heights { maxColumnHeight > 0 ? lookAndFeel : nullptr, {} };
+
     juce::PopupMenu menu;
-    menu.addSectionHeader ("Assign " + sourceLabel);
+    ColumnFiller columns (menu, maxColumnHeight);
+
+    const auto title = "Assign " + sourceLabel;
+    const auto routingText = juce::String ("Routing mode - click destinations to set depth");
+    columns.row (heights.ofHeader (title) + (source > 0 ? heights.of (routingText) + heights.of ({}, true) : 0));
+    menu.addSectionHeader (title);
 
     if (source > 0)
     {
-        menu.addItem (routingModeItemId, "Routing mode - click destinations to set depth");
+        menu.addItem (routingModeItemId, routingText);
         menu.addSeparator();
     }
 
+    // Sections in the order of their first item; within one, the list's order.
+    std::vector<std::pair<juce::String, std::vector<size_t>>> sections;
+
     for (size_t i = 0; i < items.size(); ++i)
-        menu.addItem (firstDestinationItemId + (int) i, items[i].label);
+    {
+        auto section = std::find_if (sections.begin(), sections.end(),
+                                     [&] (const auto& s) { return s.first == items[i].section; });
+
+        if (section == sections.end())
+            section = sections.insert (items[i].section.isEmpty() ? sections.begin() : sections.end(),
+                                       { items[i].section, {} });
+
+        section->second.push_back (i);
+    }
+
+    for (const auto& [name, members] : sections)
+    {
+        const auto header = name.toUpperCase();
+        auto block = name.isEmpty() ? 0 : heights.ofHeader (header);
+
+        for (const auto i : members)
+            block += heights.of (items[i].label);
+
+        columns.keepTogether (block);
+
+        if (name.isNotEmpty())
+        {
+            columns.row (heights.ofHeader (header));
+            menu.addSectionHeader (header);
+        }
+
+        for (const auto i : members)
+        {
+            columns.row (heights.of (items[i].label));
+            menu.addItem (firstDestinationItemId + (int) i, items[i].label);
+        }
+    }
 
     return menu;
 }
 
-void applySourceAssignment (juce::AudioProcessorValueTreeState& state, int source,
+void applySourceAssignment (RoutingRegistry& registry, juce::AudioProcessorValueTreeState& state, int source,
                             const std::vector<DestinationItem>& items, int result)
 {
     auto* processor = dynamic_cast<LanternAudioProcessor*> (&state.processor);
@@ -66,7 +175,7 @@ void applySourceAssignment (juce::AudioProcessorValueTreeState& state, int sourc
     if (result == routingModeItemId)
     {
         if (source > 0)
-            enterRoutingMode (*processor, source);
+            enterRoutingMode (registry, *processor, source);
 
         return;
     }
@@ -77,10 +186,34 @@ void applySourceAssignment (juce::AudioProcessorValueTreeState& state, int sourc
         assignModulationRoute (*processor, source, items[(size_t) index].destination);
 }
 
-void showSourceAssignmentMenu (juce::Component& target, juce::AudioProcessorValueTreeState& state,
+juce::PopupMenu::Options sourceAssignmentMenuOptions (juce::Component& target)
+{
+    auto options = juce::PopupMenu::Options().withTargetComponent (&target);
+
+    if (auto* editor = target.findParentComponentOfClass<juce::AudioProcessorEditor>())
+        options = options.withParentComponent (editor);
+
+    return options;
+}
+
+int sourceAssignmentColumnHeight (const juce::PopupMenu::Options& options, juce::LookAndFeel& lookAndFeel)
+{
+    auto* parent = options.getParentComponent();
+
+    if (parent == nullptr)
+        return 0;
+
+    // The menu window keeps its border inside the parent less its border, and 24 px clear of the
+    // parent's height; a column taller than that would scroll.
+    const auto border = lookAndFeel.getPopupMenuBorderSizeWithOptions (options);
+    return juce::jmax (1, parent->getHeight() - 4 * border - 24);
+}
+
+void showSourceAssignmentMenu (juce::Component& target, RoutingRegistry& registry,
+                               juce::AudioProcessorValueTreeState& state,
                                const juce::String& sourceId, const juce::String& sourceLabel)
 {
-    auto items = collectDestinations();
+    auto items = collectDestinations (registry);
 
     if (items.empty())
         return;
@@ -88,13 +221,19 @@ void showSourceAssignmentMenu (juce::Component& target, juce::AudioProcessorValu
     const auto* row = findModulationSource (sourceId);
     const auto source = row != nullptr ? row->index : 0;
 
-    buildSourceAssignmentMenu (sourceLabel, source, items)
-        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
-                        [safeTarget = juce::Component::SafePointer<juce::Component> (&target), &state, source,
+    // Measured and drawn with one look-and-feel, so the columns hold what they were laid out for.
+    auto& lookAndFeel = target.getLookAndFeel();
+    const auto options = sourceAssignmentMenuOptions (target);
+    auto menu = buildSourceAssignmentMenu (sourceLabel, source, items,
+                                           sourceAssignmentColumnHeight (options, lookAndFeel), &lookAndFeel);
+    menu.setLookAndFeel (&lookAndFeel);
+
+    menu.showMenuAsync (options,
+                        [safeTarget = juce::Component::SafePointer<juce::Component> (&target), &registry, &state, source,
                          items = std::move (items)] (int result)
                         {
                             if (safeTarget != nullptr)
-                                applySourceAssignment (state, source, items, result);
+                                applySourceAssignment (registry, state, source, items, result);
                         });
 }
 } // namespace lantern::ui::matrix

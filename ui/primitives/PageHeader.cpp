@@ -1,9 +1,11 @@
 #include "ui/primitives/PageHeader.h"
 
 #include "ui/StyledText.h"
+#include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace lantern::ui::primitives
 {
@@ -78,6 +80,15 @@ int PageHeader::actionRowWidth() const
     return listed > 0 ? total + actionGap * (listed - 1) : 0;
 }
 
+namespace
+{
+int textWidth (TextStyle style, const juce::String& text)
+{
+    const auto shown = textStyleSpec (style).upper ? text.toUpperCase() : text;
+    return (int) std::ceil (fontForStyle (style).getStringWidthFloat (shown));
+}
+} // namespace
+
 PageHeader::TextAreas PageHeader::textAreas() const
 {
     auto text = getLocalBounds();
@@ -92,8 +103,14 @@ PageHeader::TextAreas PageHeader::textAreas() const
     if (status.isNotEmpty())
         areas.status = text.removeFromRight (juce::jmin (statusWidth, text.getWidth()));
 
+    // The subtitle gets the width its text needs beyond the usual 200 px, as long as the title
+    // keeps the width its own text needs.
     if (subtitle.isNotEmpty())
-        areas.subtitle = text.removeFromRight (juce::jmin (subtitleWidth, text.getWidth()));
+    {
+        const auto titleNeeds = textWidth (TextStyle::heading, title) + actionGap;
+        const auto wanted = juce::jmax (subtitleWidth, juce::jmin (textWidth (TextStyle::bodySmall, subtitle), text.getWidth() - titleNeeds));
+        areas.subtitle = text.removeFromRight (juce::jmin (wanted, text.getWidth()));
+    }
 
     areas.title = text;
     return areas;
@@ -154,7 +171,8 @@ void PageHeader::paint (juce::Graphics& g)
                         juce::Justification::centredRight);
 
     if (status.isNotEmpty())
-        drawStyledText (g, TextStyle::bodySmall, status, areas.status.toFloat(), palette::textDisabled,
+        // text.tertiary: the disabled grey does not read on the framed pages' surfaces.
+        drawStyledText (g, TextStyle::bodySmall, status, areas.status.toFloat(), palette::textTertiary,
                         juce::Justification::centredRight);
 
     g.setColour (palette::borderHair.withAlpha (0.36f));

@@ -7,6 +7,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
+#include "ui/theme/ThemeApplication.h"
 #include "ui/views/PresetAudition.h"
 #include "ui/views/PresetBrowserModel.h"
 #include "wicker/theme/Theme.h"
@@ -28,6 +29,11 @@ using wicker::theme::SurfaceRole;
 constexpr int railRowHeight = 44;
 constexpr int resultRowHeight = 76;
 constexpr int listTop = 84;
+constexpr int searchBottom = 24 + 44;
+
+// Detail status block: name line 44, gap 8, state word 22, state text 22, gap 8, one line of tag
+// chips 22.
+constexpr float statusHeight = 126.0f;
 
 juce::Colour token (const char* path)
 {
@@ -338,7 +344,9 @@ public:
     void paint (juce::Graphics& g) override
     {
         wicker::theme::paintSurfaceRole (g, getLocalBounds().toFloat(), SurfaceRole::surfaceCard);
-        text (g, TextStyle::overline, headerText, { 24.0f, 24.0f, (float) getWidth() - 48.0f, 22.0f }, token ("text.tertiary"));
+        // The search field lies over the list's top; the header takes the band between it and
+        // the first row.
+        text (g, TextStyle::overline, headerText, headerArea().toFloat(), token ("text.tertiary"));
 
         const auto listArea = juce::Rectangle<int> (24, listTop, getWidth() - 48, viewHeight());
         const juce::Graphics::ScopedSaveState clip (g);
@@ -400,6 +408,7 @@ private:
     }
 
     int viewHeight() const { return std::max (getHeight() - 108, 0); }
+    juce::Rectangle<int> headerArea() const { return { 24, searchBottom, std::max (getWidth() - 48, 0), listTop - searchBottom }; }
     void placeEmptyState() { empty.setBounds (24, listTop, std::max (getWidth() - 48, 0), viewHeight()); }
 
     std::vector<const Entry*> results;
@@ -605,7 +614,7 @@ void DetailPanel::resized()
     const auto loadWidth = std::max (std::min (cw - 44 - 16, juce::roundToInt (cw * 0.82)), 0);
     loadButton.setBounds (favouriteButton.getX() - 16 - loadWidth, bottom, loadWidth, 44);
 
-    previewButton.setBounds (24, 24 + std::min (content.getHeight(), 92) + 16, 44, 44);
+    previewButton.setBounds (24, 24 + std::min (content.getHeight(), (int) statusHeight) + 16, 44, 44);
 
     // Leaves the two button rows and their gaps free.
     empty.setBounds (24, 84, std::max (getWidth() - 48, 0), std::max (getHeight() - 168, 0));
@@ -649,6 +658,39 @@ void sectionTitle (juce::Graphics& g, juce::Rectangle<float>& area, const char* 
     area.removeFromTop (4.0f);
 }
 
+} // namespace
+
+juce::StringArray wrapToWidth (const juce::Font& font, const juce::String& text, float width)
+{
+    juce::StringArray lines;
+    juce::String line;
+
+    for (const auto& word : juce::StringArray::fromTokens (text, " ", {}))
+    {
+        if (word.isEmpty())
+            continue;
+
+        const auto candidate = line.isEmpty() ? word : line + " " + word;
+
+        if (line.isNotEmpty() && font.getStringWidthFloat (candidate) > width)
+        {
+            lines.add (line);
+            line = word;
+        }
+        else
+        {
+            line = candidate;
+        }
+    }
+
+    if (line.isNotEmpty() || lines.isEmpty())
+        lines.add (line);
+
+    return lines;
+}
+
+namespace
+{
 void DetailPanel::paint (juce::Graphics& g)
 {
     wicker::theme::paintSurfaceRole (g, getLocalBounds().toFloat(), SurfaceRole::surfaceCard);
@@ -670,7 +712,7 @@ void DetailPanel::paint (juce::Graphics& g)
         return block;
     };
 
-    paintStatus (g, take (92.0f, 16.0f));
+    paintStatus (g, take (statusHeight, 16.0f));
     paintPreviewStrip (g, take (44.0f, 24.0f));
 
     {
@@ -684,14 +726,31 @@ void DetailPanel::paint (juce::Graphics& g)
 
     if (! candidate->tryThis.isEmpty() && area.getHeight() > 75.0f)
     {
-        auto block = take (76.0f, 24.0f);
+        // Each action wraps onto as many 16 px lines as it needs; a one-line action keeps its
+        // 26 px row.
+        const auto font = fontForStyle (TextStyle::bodySmall);
+        const auto textWidth = area.getWidth() - 22.0f;
+        std::vector<juce::StringArray> actions;
+        auto height = 26.0f;
+
+        for (int i = 0; i < std::min (3, candidate->tryThis.size()); ++i)
+        {
+            actions.push_back (wrapToWidth (font, candidate->tryThis[i], textWidth));
+            height += 10.0f + 16.0f * (float) actions.back().size();
+        }
+
+        auto block = take (height, 24.0f);
         sectionTitle (g, block, "TRY THIS");
 
-        for (int i = 0; i < std::min (3, candidate->tryThis.size()) && block.getHeight() > 0.0f; ++i)
+        for (size_t i = 0; i < actions.size() && block.getHeight() > 0.0f; ++i)
         {
-            auto line = block.removeFromTop (std::min (26.0f, block.getHeight()));
-            text (g, TextStyle::bodySmall, juce::String (i + 1) + ".", line.removeFromLeft (22.0f), token ("accent.primaryText"));
-            text (g, TextStyle::bodySmall, candidate->tryThis[i], line, token ("text.secondary"));
+            auto row = block.removeFromTop (std::min (10.0f + 16.0f * (float) actions[i].size(), block.getHeight()));
+            text (g, TextStyle::bodySmall, juce::String ((int) i + 1) + ".", row.removeFromLeft (22.0f).withHeight (26.0f),
+                  token ("accent.primaryText"));
+            row.removeFromTop (5.0f);
+
+            for (const auto& line : actions[i])
+                text (g, TextStyle::bodySmall, line, row.removeFromTop (16.0f), token ("text.secondary"));
         }
     }
 
@@ -716,13 +775,14 @@ void DetailPanel::paint (juce::Graphics& g)
 
 void DetailPanel::paintStatus (juce::Graphics& g, juce::Rectangle<float> area)
 {
+    // The name stops 8 px short of the CLOSE button above its right end; the state word gets a
+    // line of its own, and the tag chips a whole line below the state text.
     auto first = area.removeFromTop (std::min (44.0f, area.getHeight()));
-    const auto word = first.removeFromRight (std::min (96.0f, first.getWidth()));
-    text (g, TextStyle::display, candidate->displayName, first, token ("text.primary"));
-    text (g, TextStyle::bodySmall, current ? "CURRENT" : "CANDIDATE", word,
-          token (current ? "accent.primaryText" : "text.tertiary"), juce::Justification::centredRight);
+    text (g, TextStyle::display, candidate->displayName, first.withTrimmedRight (std::min (104.0f, first.getWidth())), token ("text.primary"));
 
     area.removeFromTop (std::min (8.0f, area.getHeight()));
+    text (g, TextStyle::bodySmall, current ? "CURRENT" : "CANDIDATE", area.removeFromTop (std::min (22.0f, area.getHeight())),
+          token (current ? "accent.primaryText" : "text.tertiary"));
     text (g, TextStyle::bodySmall, current ? "LOADED IN THE SYNTH" : "PREVIEWING ONLY - USE LOAD CANDIDATE TO COMMIT",
           area.removeFromTop (std::min (22.0f, area.getHeight())), token (current ? "accent.primaryText" : "text.secondary"));
     area.removeFromTop (std::min (8.0f, area.getHeight()));
@@ -887,12 +947,24 @@ public:
     SearchEditor() : juce::TextEditor ("search presets")
     {
         wicker::widgets::styleTextEditor (*this, 0);
-        setTextToShowWhenEmpty ("search presets", token ("text.tertiary"));
         setIndents (40, 8);
         setTooltip ("Search presets. Return loads the selected result.");
+
+        // The theme pass writes the opaque token colour here on every theme change, which never
+        // equals the field's translucent fill: colourChanged then takes all colours afresh.
+        getProperties().set (editorBackgroundTokenProperty, "bg.surface2");
+        applyThemeColours();
     }
 
     ~SearchEditor() override = default;
+
+    void colourChanged() override
+    {
+        juce::TextEditor::colourChanged();
+
+        if (! applyingColours)
+            applyThemeColours();
+    }
 
     std::function<void (bool)> onFocusChange;
 
@@ -920,6 +992,18 @@ public:
     }
 
 private:
+    void applyThemeColours()
+    {
+        const juce::ScopedValueSetter<bool> guard (applyingColours, true);
+        setColour (backgroundColourId, token ("bg.surface2").withAlpha (0.72f));
+        setColour (outlineColourId, token ("border.hair").withAlpha (0.72f));
+        setColour (highlightedTextColourId, token ("text.primary"));
+        applyColourToAllText (token ("text.primary"), true);
+        setTextToShowWhenEmpty ("search presets", token ("text.tertiary"));
+    }
+
+    bool applyingColours = false;
+
     void setFocused (bool on)
     {
         focused = on;

@@ -51,4 +51,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowseView)
 };
+
+// The text broken at spaces into lines no wider than the width in that font; a single word wider
+// than the width keeps a line of its own. The detail panel's "TRY THIS" actions use it.
+juce::StringArray wrapToWidth (const juce::Font& font, const juce::String& text, float width);
 } // namespace lantern::ui::views

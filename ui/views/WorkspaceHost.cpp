@@ -4,12 +4,12 @@
 
 namespace lantern::ui::views
 {
-WorkspaceHost::WorkspaceHost (LanternAudioProcessor& processor)
-    : soundPage (std::make_unique<SingleCanvasView> (processor)),
+WorkspaceHost::WorkspaceHost (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing)
+    : soundPage (std::make_unique<SingleCanvasView> (processor, routing)),
       performPage (processor),
       patternPage (processor),
-      effectsPage (processor),
-      matrixPage (processor)
+      effectsPage (processor, routing),
+      matrixPage (processor, routing)
 {
     addAndMakeVisible (*soundPage);
     addAndMakeVisible (performPage);

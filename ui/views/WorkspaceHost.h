@@ -12,6 +12,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::views
 {
 // The middle of the editor: owns the five workspace pages for the editor's whole life and shows
@@ -20,7 +25,8 @@ namespace lantern::ui::views
 class WorkspaceHost : public juce::Component
 {
 public:
-    explicit WorkspaceHost (LanternAudioProcessor& processor);
+    // The pages register their routable controls in the editor's registry, which outlives the host.
+    WorkspaceHost (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
     ~WorkspaceHost() override;
 
     // Nothing happens for the page already shown. An index outside 0..4 hides every page.

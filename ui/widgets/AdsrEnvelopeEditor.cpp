@@ -535,6 +535,22 @@ void AdsrEnvelopeEditor::resized()
     leadingControl->setBounds (juce::Rectangle<int> (juce::jmin (column, 44), juce::jmin (rest.getHeight(), 96))
                                    .withCentre (columnArea.getCentre()));
     rest.removeFromLeft (juce::jmin (gap, rest.getWidth()));
+
+    // Four equally wide knobs have equal dials: the row leaves out what the four-way split of its
+    // inner width (8 px insets, three 4 px gaps) would hand to the last knob alone.
+    rest.removeFromRight (juce::jmax (0, rest.getWidth() - 16 - 12) % 4);
     knobRow->setBounds (rest);
+
+    // A knob's captions sit under its dial, whose size follows the knob's width: when the row's
+    // knobs come out narrower than a leading knob, the row moves down by the difference so that
+    // all captions and values share their lines.
+    if (auto* leadingKnob = dynamic_cast<wicker::widgets::Knob*> (leadingControl))
+    {
+        const auto dialOf = [] (const juce::Component& c) { return juce::jmin (44, c.getWidth(), c.getHeight()); };
+        const auto drop = dialOf (*leadingKnob) - dialOf (*getAttackKnob());
+
+        if (drop > 0 && drop < rest.getHeight())
+            knobRow->setBounds (rest.withTrimmedTop (drop));
+    }
 }
 } // namespace lantern::ui::widgets

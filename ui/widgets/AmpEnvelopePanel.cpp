@@ -7,7 +7,8 @@
 
 namespace lantern::ui::widgets
 {
-AmpEnvelopePanel::AmpEnvelopePanel (juce::AudioProcessorValueTreeState& parameters, LanternAudioProcessor& processor)
+AmpEnvelopePanel::AmpEnvelopePanel (juce::AudioProcessorValueTreeState& parameters, LanternAudioProcessor& processor,
+                                    matrix::RoutingRegistry& routing)
 {
     applyHierarchyTier (*this, 0);
 
@@ -26,7 +27,7 @@ AmpEnvelopePanel::AmpEnvelopePanel (juce::AudioProcessorValueTreeState& paramete
     };
 
     for (const auto& [knob, id] : routed)
-        matrix::wireKnob (*knob, processor, id, modDestinationIndexFor (id));
+        matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id), "AMP ENV");
 }
 
 AmpEnvelopePanel::~AmpEnvelopePanel()

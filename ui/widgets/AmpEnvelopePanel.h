@@ -8,13 +8,19 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 // "AMP ENV": the amplitude envelope card of the Sound page, its four knobs routable.
 class AmpEnvelopePanel : public wicker::widgets::SectionFrame
 {
 public:
-    AmpEnvelopePanel (juce::AudioProcessorValueTreeState& parameters, LanternAudioProcessor& processor);
+    AmpEnvelopePanel (juce::AudioProcessorValueTreeState& parameters, LanternAudioProcessor& processor,
+                      matrix::RoutingRegistry& routing);
     ~AmpEnvelopePanel() override;
 
     AdsrEnvelopeEditor& getEnvelope() const noexcept { return *envelope; }

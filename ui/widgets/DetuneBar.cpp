@@ -22,6 +22,7 @@ namespace
 {
 // Detune conversions keep the pitch of a 440 Hz note.
 constexpr double referenceHz = 440.0;
+constexpr const char* section = "Osc Link";
 
 juce::String formatSignedInteger (int n)
 {
@@ -95,13 +96,14 @@ std::function<bool()> storedValuesArriving (LanternAudioProcessor& processor)
 }
 } // namespace
 
-DetuneBar::DetuneBar (LanternAudioProcessor& p)
+DetuneBar::DetuneBar (LanternAudioProcessor& p, matrix::RoutingRegistry& r)
     : parameters (p.getValueTreeState()),
-      processor (p)
+      processor (p),
+      routing (r)
 {
     applyHierarchyTier (*this, 1);
 
-    title = std::make_unique<wicker::widgets::SectionTitle> ("Osc Link");
+    title = std::make_unique<wicker::widgets::SectionTitle> (section);
     addAndMakeVisible (*title);
 
     detuneKnob = makeCompactKnob ("DETUNE", centsText);
@@ -116,7 +118,7 @@ DetuneBar::DetuneBar (LanternAudioProcessor& p)
         knob->attach (parameters, id);
 
         if (routable)
-            matrix::wireKnob (*knob, processor, id, modDestinationIndexFor (id));
+            matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id), section);
 
         addAndMakeVisible (*knob);
         return knob;
@@ -216,7 +218,7 @@ void DetuneBar::syncDetuneBinding (bool convert)
     if (parameters.getParameter (target) != nullptr)
         detuneAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, target, *detuneKnob);
 
-    matrix::wireKnob (*detuneKnob, processor, target, modDestinationIndexFor (target));
+    matrix::wireKnob (routing, *detuneKnob, processor, target, modDestinationIndexFor (target), section);
 }
 
 void DetuneBar::addOscSyncListeners()

@@ -14,6 +14,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 // The "Osc Link" card between the two oscillator cards: what concerns both oscillators at once
@@ -23,7 +28,7 @@ namespace lantern::ui::widgets
 class DetuneBar : public wicker::widgets::SectionFrame
 {
 public:
-    explicit DetuneBar (LanternAudioProcessor& processor);
+    DetuneBar (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
     ~DetuneBar() override;
 
     // The parameter the DETUNE knob edits now: "osc2Detune" or "osc2DetuneHz".
@@ -51,6 +56,7 @@ private:
 
     juce::AudioProcessorValueTreeState& parameters;
     LanternAudioProcessor& processor;
+    matrix::RoutingRegistry& routing;
     std::unique_ptr<wicker::widgets::SectionTitle> title;
     std::unique_ptr<wicker::widgets::HeaderChoice> detuneUnitChoice;
     std::unique_ptr<wicker::widgets::Knob> detuneKnob, driftKnob, phaseKnob, stereoKnob, morphKnob, modeKnob;

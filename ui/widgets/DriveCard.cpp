@@ -36,7 +36,8 @@ DriveCard::Spec DriveCard::Model::describe() const
     return driveCardSpec();
 }
 
-DriveCard::DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
+DriveCard::DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor,
+                      matrix::RoutingRegistry& routing)
     : wicker::widgets::BypassablePanel (driveCardSpec().title),
       model (std::make_unique<Model> (processor)),
       parameters (state)
@@ -61,14 +62,15 @@ DriveCard::DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioPro
     };
     setSectionEnabled (enableChip->getToggleState());
 
-    auto attachKnob = [this, &processor] (wicker::widgets::Knob& knob, const juce::String& id, bool routable)
+    auto attachKnob = [this, &processor, &routing, section = spec.title] (wicker::widgets::Knob& knob, const juce::String& id,
+                                                                          bool routable)
     {
         addAndMakeVisible (knob);
         registerBypassable (knob);
         auto attachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, id, knob);
 
         if (routable)
-            matrix::wireKnob (knob, processor, id, modDestinationIndexFor (id));
+            matrix::wireKnob (routing, knob, processor, id, modDestinationIndexFor (id), section);
 
         return attachment;
     };

@@ -11,6 +11,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 // The Sound page's drive card: the transfer-curve thumbnail, MODE and AMOUNT, and an enable chip
@@ -34,7 +39,7 @@ public:
         LanternAudioProcessor& processor;
     };
 
-    DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor);
+    DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
     ~DriveCard() override;
 
     DriveThumbnail& getThumbnail() const noexcept { return *thumbnail; }

@@ -58,7 +58,8 @@ std::unique_ptr<wicker::widgets::Knob> makeCardKnob (juce::String label, std::fu
     return knob;
 }
 
-EffectCard::EffectCard (EffectCardDefinition cardDefinition, juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
+EffectCard::EffectCard (EffectCardDefinition cardDefinition, juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor,
+                        matrix::RoutingRegistry& routing)
     : wicker::widgets::BypassablePanel (cardDefinition.title),
       definition (std::move (cardDefinition)),
       parameters (state)
@@ -104,7 +105,8 @@ EffectCard::EffectCard (EffectCardDefinition cardDefinition, juce::AudioProcesso
     // Only voice-rack amounts that the engine modulates are routable; master-rack knobs never are.
     for (size_t i = 0; i < knobs.size(); ++i)
         if (definition.knobs[i].routable)
-            matrix::wireKnob (*knobs[i], processor, definition.knobs[i].parameterId, modDestinationIndexFor (definition.knobs[i].parameterId));
+            matrix::wireKnob (routing, *knobs[i], processor, definition.knobs[i].parameterId,
+                              modDestinationIndexFor (definition.knobs[i].parameterId), definition.title);
 }
 
 EffectCard::~EffectCard()

@@ -14,6 +14,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 // The value texts of the effect knobs; v is the parameter's real value.
@@ -95,7 +100,8 @@ public:
     void resized() override;
 
 protected:
-    EffectCard (EffectCardDefinition definition, juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor);
+    EffectCard (EffectCardDefinition definition, juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor,
+                matrix::RoutingRegistry& routing);
 
 private:
     void layOutChoiceRow (juce::Rectangle<int> row, juce::Rectangle<int> content);

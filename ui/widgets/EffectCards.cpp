@@ -138,31 +138,31 @@ EffectCardDefinition limiter()
 }
 } // namespace
 
-MultibandDriveCard::MultibandDriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : EffectCard (multibandDrive(), state, processor) {}
+MultibandDriveCard::MultibandDriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor, matrix::RoutingRegistry& routing)
+    : EffectCard (multibandDrive(), state, processor, routing) {}
 MultibandDriveCard::~MultibandDriveCard() = default;
 
-ModFxCard::ModFxCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : EffectCard (modFx(), state, processor) {}
+ModFxCard::ModFxCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor, matrix::RoutingRegistry& routing)
+    : EffectCard (modFx(), state, processor, routing) {}
 ModFxCard::~ModFxCard() = default;
 
-PostEqCard::PostEqCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : EffectCard (postEq(), state, processor) {}
+PostEqCard::PostEqCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor, matrix::RoutingRegistry& routing)
+    : EffectCard (postEq(), state, processor, routing) {}
 PostEqCard::~PostEqCard() = default;
 
-DelayCard::DelayCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : EffectCard (delay(), state, processor) {}
+DelayCard::DelayCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor, matrix::RoutingRegistry& routing)
+    : EffectCard (delay(), state, processor, routing) {}
 DelayCard::~DelayCard() = default;
 
-ReverbCard::ReverbCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : EffectCard (reverb(), state, processor) {}
+ReverbCard::ReverbCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor, matrix::RoutingRegistry& routing)
+    : EffectCard (reverb(), state, processor, routing) {}
 ReverbCard::~ReverbCard() = default;
 
-BitCrushCard::BitCrushCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : EffectCard (bitCrush(), state, processor) {}
+BitCrushCard::BitCrushCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor, matrix::RoutingRegistry& routing)
+    : EffectCard (bitCrush(), state, processor, routing) {}
 BitCrushCard::~BitCrushCard() = default;
 
-LimiterCard::LimiterCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : EffectCard (limiter(), state, processor) {}
+LimiterCard::LimiterCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor, matrix::RoutingRegistry& routing)
+    : EffectCard (limiter(), state, processor, routing) {}
 LimiterCard::~LimiterCard() = default;
 } // namespace lantern::ui::widgets

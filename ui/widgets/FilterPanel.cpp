@@ -10,6 +10,7 @@
 #include "ui/theme/ThemeApplication.h"
 #include "wicker/theme/Theme.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lantern::ui::widgets
@@ -19,6 +20,7 @@ namespace
 constexpr float minHz = 20.0f;
 constexpr float maxHz = 20000.0f;
 constexpr int responsePoints = 96;
+constexpr const char* filterSection = "FILTER";
 
 const float logMin = std::log10 (minHz);
 const float logSpan = std::log10 (maxHz) - std::log10 (minHz);
@@ -301,6 +303,51 @@ void FilterResponseStrip::resized()
     envelopePeakPath.clear();
 }
 
+std::vector<FilterResponseStrip::FrequencyLabel> FilterResponseStrip::frequencyLabels() const
+{
+    struct Label { float hertz; const char* text; int align; };
+    const Label labels[] { { 20.0f, "20", -1 }, { 100.0f, "100", 0 }, { 1000.0f, "1k", 0 },
+                           { 10000.0f, "10k", 0 }, { 20000.0f, "20k", 1 } };
+
+    std::vector<FrequencyLabel> placed;
+
+    if (plotArea.getWidth() < 1 || plotArea.getHeight() < 1)
+        return placed;
+
+    const auto plot = plotArea.toFloat();
+    const auto font = fontForStyle (TextStyle::label);
+    const auto handleSquare = juce::Rectangle<float> (12.0f, 12.0f).withCentre (cutoffHandlePosition());
+
+    for (const auto& label : labels)
+    {
+        // Each text fills a box of its own width, placed as its 32 px slot would place it, so that
+        // neighbours are judged by the glyphs they draw.
+        const auto x = (float) juce::roundToInt (frequencyToX (label.hertz));
+        const auto slot = juce::Rectangle<float> (label.align < 0 ? x : label.align > 0 ? x - 32.0f : x - 16.0f, plot.getBottom(), 32.0f, 12.0f);
+        const auto width = juce::jmin (32.0f, std::ceil (font.getStringWidthFloat (label.text)));
+        auto box = label.align < 0   ? slot.withWidth (width)
+                 : label.align > 0   ? slot.withLeft (slot.getRight() - width)
+                                     : slot.withSizeKeepingCentre (width, slot.getHeight());
+
+        if (slot.intersects (handleSquare))
+            box = box.translated (0.0f, -12.0f);
+
+        // Two texts never overprint: the lower frequency keeps its place (2 px keep glyphs apart).
+        const auto touches = std::any_of (placed.begin(), placed.end(),
+                                          [&box] (const FrequencyLabel& other) { return other.box.expanded (2.0f, 0.0f).intersects (box); });
+
+        if (touches)
+            continue;
+
+        const auto justification = label.align < 0 ? juce::Justification::centredLeft
+                                 : label.align > 0 ? juce::Justification::centredRight
+                                                   : juce::Justification::centred;
+        placed.push_back ({ label.text, box, justification });
+    }
+
+    return placed;
+}
+
 void FilterResponseStrip::paint (juce::Graphics& g)
 {
     namespace pal = lantern::ui::palette;
@@ -338,26 +385,12 @@ void FilterResponseStrip::paint (juce::Graphics& g)
         }
     }
 
-    struct Label { float hertz; const char* text; int align; };
-    const Label labels[] { { 20.0f, "20", -1 }, { 100.0f, "100", 0 }, { 1000.0f, "1k", 0 },
-                           { 10000.0f, "10k", 0 }, { 20000.0f, "20k", 1 } };
     const auto handleSquare = juce::Rectangle<float> (12.0f, 12.0f).withCentre (handle);
+    g.setColour (pal::textTertiary);
+    g.setFont (fontForStyle (TextStyle::label));
 
-    for (const auto& label : labels)
-    {
-        const auto x = (float) juce::roundToInt (frequencyToX (label.hertz));
-        auto box = juce::Rectangle<float> (label.align < 0 ? x : label.align > 0 ? x - 32.0f : x - 16.0f, plot.getBottom(), 32.0f, 12.0f);
-
-        if (box.intersects (handleSquare))
-            box = box.translated (0.0f, -12.0f);
-
-        const auto justification = label.align < 0 ? juce::Justification::centredLeft
-                                 : label.align > 0 ? juce::Justification::centredRight
-                                                   : juce::Justification::centred;
-        g.setColour (pal::textTertiary);
-        g.setFont (fontForStyle (TextStyle::label));
-        g.drawText (label.text, box, justification, true);
-    }
+    for (const auto& label : frequencyLabels())
+        g.drawText (label.text, label.box, label.justification, true);
 
     if (showEnvelope && std::abs (realValue (envAmount)) > 0.01f)
     {
@@ -396,8 +429,9 @@ void FilterResponseStrip::paint (juce::Graphics& g)
     g.drawEllipse (handleSquare, 2.0f);
 }
 
-VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : BypassablePanel ("FILTER"), parameters (state)
+VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor,
+                                    matrix::RoutingRegistry& routing)
+    : BypassablePanel (filterSection), parameters (state)
 {
     applyHierarchyTier (*this, 0);
 
@@ -416,17 +450,18 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
     };
 
     for (const auto& [knob, id] : envelopeKnobs)
-        matrix::wireKnob (*knob, processor, id, modDestinationIndexFor (id));
+        matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id), filterSection);
 
     enableChip = installEnableControl (parameters, "filterEnabled", "Filter enabled", "Filter enabled", 22);
 
     using Attachment = wicker::widgets::SliderAttachment;
     const auto percent = [] (double v) { return formatPercent (v, 1); };
 
-    const auto makeKnob = [this, &processor] (std::unique_ptr<wicker::widgets::Knob>& knob, std::unique_ptr<Attachment>& attachment,
-                                              bool bipolar, const char* label, const char* id,
-                                              std::function<juce::String (double)> formatter, const char* tooltip,
-                                              bool routable)
+    const auto makeKnob = [this, &processor, &routing] (std::unique_ptr<wicker::widgets::Knob>& knob,
+                                                        std::unique_ptr<Attachment>& attachment,
+                                                        bool bipolar, const char* label, const char* id,
+                                                        std::function<juce::String (double)> formatter, const char* tooltip,
+                                                        bool routable)
     {
         knob = std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, bipolar, false);
         knob->setLabel (label);
@@ -439,7 +474,7 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
         attachment = std::make_unique<Attachment> (parameters, id, *knob);
 
         if (routable)
-            matrix::wireKnob (*knob, processor, id, modDestinationIndexFor (id));
+            matrix::wireKnob (routing, *knob, processor, id, modDestinationIndexFor (id), filterSection);
     };
 
     makeKnob (modelKnob, modelAttachment, false, "MODEL", "filterModel", filterModelLabel, "Filter model", false);
@@ -466,7 +501,7 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
     phaseDepthField->setDecimals (0);
     phaseDepthField->setTooltipText ("Phase depth");
     phaseDepthAttachment = std::make_unique<Attachment> (parameters, "phaseNotch", *phaseDepthField);
-    matrix::wireScrubField (*phaseDepthField, processor, "phaseNotch", modDestinationIndexFor ("phaseNotch"));
+    matrix::wireScrubField (routing, *phaseDepthField, processor, "phaseNotch", modDestinationIndexFor ("phaseNotch"), filterSection);
     addAndMakeVisible (*phaseDepthField);
     registerBypassable (*phaseDepthField);
 

@@ -8,9 +8,15 @@
 #include "wicker/widgets/ScrubField.h"
 
 #include <array>
+#include <vector>
 #include <memory>
 
 class LanternAudioProcessor;
+
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
 
 namespace lantern::ui::widgets
 {
@@ -45,6 +51,17 @@ public:
     const juce::Path& getResponsePath() const noexcept { return responsePath; }
     const juce::Path& getEnvelopePeakPath() const noexcept { return envelopePeakPath; }
     int getDragMode() const noexcept { return dragMode; }
+
+    // The frequency labels under the plot and the boxes their texts fill, in frequency order; a
+    // label that would touch a lower one is left out.
+    struct FrequencyLabel
+    {
+        juce::String text;
+        juce::Rectangle<float> box;
+        juce::Justification justification { juce::Justification::centred };
+    };
+
+    std::vector<FrequencyLabel> frequencyLabels() const;
 
     // The response of the display model at the plot's 96 frequencies.
     void buildResponsePath (juce::Path& path, float cutoff, float resonance, int model, float phaseMix,
@@ -84,7 +101,8 @@ class VoiceFilterPanel : public wicker::widgets::BypassablePanel,
                          public juce::Timer
 {
 public:
-    VoiceFilterPanel (juce::AudioProcessorValueTreeState& parameters, LanternAudioProcessor& processor);
+    VoiceFilterPanel (juce::AudioProcessorValueTreeState& parameters, LanternAudioProcessor& processor,
+                      matrix::RoutingRegistry& routing);
     ~VoiceFilterPanel() override;
 
     // The CUTOFF knob's bounds in the panel, for the guided tutorial.

@@ -8,9 +8,10 @@ namespace lantern::ui::widgets
 namespace
 {
 constexpr int secondaryTier = 1;
+constexpr int pageMargin = 16;
 } // namespace
 
-FxPage::FxPage (LanternAudioProcessor& p)
+FxPage::FxPage (LanternAudioProcessor& p, matrix::RoutingRegistry& routing)
     : processor (p),
       voiceRack ("VOICE"),
       masterRack ("MASTER")
@@ -27,13 +28,13 @@ FxPage::FxPage (LanternAudioProcessor& p)
     addAndMakeVisible (masterRack);
 
     auto& state = processor.getValueTreeState();
-    multibandDriveCard = std::make_unique<MultibandDriveCard> (state, processor);
-    modFxCard = std::make_unique<ModFxCard> (state, processor);
-    postEqCard = std::make_unique<PostEqCard> (state, processor);
-    delayCard = std::make_unique<DelayCard> (state, processor);
-    reverbCard = std::make_unique<ReverbCard> (state, processor);
-    bitCrushCard = std::make_unique<BitCrushCard> (state, processor);
-    limiterCard = std::make_unique<LimiterCard> (state, processor);
+    multibandDriveCard = std::make_unique<MultibandDriveCard> (state, processor, routing);
+    modFxCard = std::make_unique<ModFxCard> (state, processor, routing);
+    postEqCard = std::make_unique<PostEqCard> (state, processor, routing);
+    delayCard = std::make_unique<DelayCard> (state, processor, routing);
+    reverbCard = std::make_unique<ReverbCard> (state, processor, routing);
+    bitCrushCard = std::make_unique<BitCrushCard> (state, processor, routing);
+    limiterCard = std::make_unique<LimiterCard> (state, processor, routing);
 
     for (auto* card : std::initializer_list<wicker::widgets::SectionFrame*> { multibandDriveCard.get(), modFxCard.get(), postEqCard.get(),
                                                                                delayCard.get(), reverbCard.get(), bitCrushCard.get(),
@@ -60,7 +61,9 @@ FxPage::~FxPage()
 
 void FxPage::resized()
 {
-    auto area = getContentBounds();
+    // The same inner margin as the cards and frames of the other pages, so that neither the title
+    // nor the status touches the frame's edges.
+    auto area = getContentBounds().withTrimmedLeft (pageMargin).withTrimmedRight (pageMargin).withTrimmedBottom (pageMargin);
 
     header.setBounds (area.removeFromTop (juce::jmin (headerHeight, area.getHeight())));
 

@@ -16,7 +16,7 @@ namespace lantern::ui::widgets
 class FxPage : public wicker::widgets::SectionFrame
 {
 public:
-    explicit FxPage (LanternAudioProcessor& processor);
+    FxPage (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
     ~FxPage() override;
 
     static constexpr int headerHeight = 44;

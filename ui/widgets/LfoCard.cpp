@@ -19,7 +19,7 @@ juce::String shapeText (double v)
 }
 } // namespace
 
-LfoCard::LfoCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
+LfoCard::LfoCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor, matrix::RoutingRegistry& routing)
     : parameters (state)
 {
     applyHierarchyTier (*this, 1);
@@ -37,11 +37,11 @@ LfoCard::LfoCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcess
 
     rateKnob = makeCompactKnob ("RATE", [this] (double hz) { return rateText (hz); }, "LFO rate");
     rateAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, "lfo1Rate", *rateKnob);
-    matrix::wireKnob (*rateKnob, processor, "lfo1Rate", modDestinationIndexFor ("lfo1Rate"));
+    matrix::wireKnob (routing, *rateKnob, processor, "lfo1Rate", modDestinationIndexFor ("lfo1Rate"), "LFO");
 
     depthKnob = makeCompactKnob ("DEPTH", [] (double v) { return formatPercent (v, 1); }, "LFO depth");
     depthAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, "lfo1Depth", *depthKnob);
-    matrix::wireKnob (*depthKnob, processor, "lfo1Depth", modDestinationIndexFor ("lfo1Depth"));
+    matrix::wireKnob (routing, *depthKnob, processor, "lfo1Depth", modDestinationIndexFor ("lfo1Depth"), "LFO");
 
     shapeKnob = makeCompactKnob ("SHAPE", shapeText, "LFO shape");
     shapeKnob->setDetents ({ 0.0, 1.0, 2.0, 3.0 });

@@ -15,6 +15,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 // The Sound page's LFO card: mode (free or tempo-synced), rate, depth and shape of the voice LFO,
@@ -22,7 +27,7 @@ namespace lantern::ui::widgets
 class LfoCard : public wicker::widgets::SectionFrame
 {
 public:
-    LfoCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor);
+    LfoCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
     ~LfoCard() override;
 
     // The RATE read-out for a rate in Hz: the division label in sync mode, else Hz.

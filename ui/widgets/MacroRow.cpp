@@ -6,6 +6,7 @@
 #include "ui/UndoableEdits.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/ThemeApplication.h"
 #include "ui/widgets/MacroRowColumns.h"
 
 namespace lantern::ui::widgets
@@ -44,9 +45,12 @@ MacroRow::MacroRow (LanternAudioProcessor& processorToUse, int index)
 {
     nameLabel.setEditable (true, true, false);
     nameLabel.setJustificationType (juce::Justification::centredLeft);
+    // The field's fill and outline are painted by the row from the live palette, and the theme pass
+    // recolours the text by its token, so the field follows every theme change.
+    nameLabel.getProperties().set (labelTokenProperty, "text.primary");
     nameLabel.setColour (juce::Label::textColourId, palette::textPrimary);
-    nameLabel.setColour (juce::Label::backgroundColourId, palette::bgSurface2.withAlpha (0.72f));
-    nameLabel.setColour (juce::Label::outlineColourId, palette::borderHair.withAlpha (0.72f));
+    nameLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    nameLabel.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
     nameLabel.setFont (fontForStyle (TextStyle::label));
     nameLabel.setTooltip ("Macro name");
     nameLabel.onTextChange = [this]
@@ -226,7 +230,9 @@ void MacroRow::resized()
 {
     const auto c = macroRowColumns (getLocalBounds());
     nameLabel.setBounds (c.name);
-    clearButton.setBounds (c.clear.withSizeKeepingCentre (juce::jmin (44, c.clear.getWidth()), juce::jmin (44, c.clear.getHeight())));
+    // Square, so that the icon keeps its 16 px: the icon painter insets by the horizontal slack.
+    const auto clearSide = juce::jmin (44, c.clear.getWidth(), c.clear.getHeight());
+    clearButton.setBounds (c.clear.withSizeKeepingCentre (clearSide, clearSide));
 
     for (size_t k = 0; k < (size_t) shownTargets; ++k)
     {
@@ -247,6 +253,12 @@ void MacroRow::paint (juce::Graphics& g)
     g.fillRoundedRectangle (bounds, 2.0f);
     g.setColour (palette::borderHair.withAlpha (0.64f));
     g.drawRoundedRectangle (bounds.reduced (0.5f), 2.0f, 1.0f);
+
+    const auto field = nameLabel.getBounds().toFloat();
+    g.setColour (palette::bgSurface2.withAlpha (0.72f));
+    g.fillRect (field);
+    g.setColour (palette::borderHair.withAlpha (0.72f));
+    g.drawRect (field, 1.0f);
 
     const auto c = macroRowColumns (getLocalBounds());
     g.setFont (fontForStyle (TextStyle::label));

@@ -12,6 +12,7 @@ struct MatrixColumns
 };
 
 // Fixed columns from the left (slot, source, destination) and from the right (clear, curve, mode);
-// depth takes what is left between them. Columns shrink to what remains in a narrow row.
+// depth takes what is left between them, at least 96 px: in a narrower row the fixed columns
+// shrink in proportion, and in a row too narrow even for that they shrink to what remains.
 MatrixColumns matrixColumnLayout (juce::Rectangle<int> row);
 } // namespace lantern::ui::widgets

@@ -29,7 +29,8 @@ juce::String routeCount (int count, const char* word)
 
 void drawHeaderText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification justification)
 {
-    drawStyledText (g, TextStyle::chip, text, area.toFloat(), palette::textTertiary.withAlpha (0.78f), justification);
+    // Full text.tertiary: at the lighter alpha the headers fall below a readable contrast.
+    drawStyledText (g, TextStyle::chip, text, area.toFloat(), palette::textTertiary, justification);
 }
 
 void skipGap (juce::Rectangle<int>& area)
@@ -39,8 +40,8 @@ void skipGap (juce::Rectangle<int>& area)
 }
 } // namespace
 
-MatrixPage::MatrixPage (LanternAudioProcessor& processorToUse)
-    : processor (processorToUse)
+MatrixPage::MatrixPage (LanternAudioProcessor& processorToUse, matrix::RoutingRegistry& routingToUse)
+    : processor (processorToUse), routing (routingToUse)
 {
     applyHierarchyTier (*this, secondaryTier);
     setInset (0);
@@ -65,7 +66,8 @@ MatrixPage::MatrixPage (LanternAudioProcessor& processorToUse)
     for (int slot = 1; slot <= 8; ++slot)
     {
         auto row = std::make_unique<RoutingRow> (state, slot);
-        row->onSelect = [slot] { matrix::RoutingRegistry::current().setSelectedSlot (slot); };
+        row->onSelect = [this, slot] { routing.setSelectedSlot (slot); };
+        row->getSourceChip().setRoutingRegistry (&routing);
         row->onHighlightDestination = [this] (int destination) { highlightDestination (destination); };
         addAndMakeVisible (*row);
         rows[(size_t) slot - 1] = std::move (row);
@@ -74,16 +76,15 @@ MatrixPage::MatrixPage (LanternAudioProcessor& processorToUse)
     inspector = std::make_unique<MatrixSlotInspector> (state, 1);
     addAndMakeVisible (*inspector);
 
-    auto& registry = matrix::RoutingRegistry::current();
     juce::Component::SafePointer<MatrixPage> safe (this);
 
-    registry.setSlotListener ([safe] (int slot)
+    routing.setSlotListener ([safe] (int slot)
                               {
                                   if (auto* page = safe.getComponent())
                                       page->selectSlot (slot);
                               });
 
-    registry.setRevealListener ([safe] (int destination)
+    routing.setRevealListener ([safe] (int destination)
                                 {
                                     auto* page = safe.getComponent();
 
@@ -95,7 +96,7 @@ MatrixPage::MatrixPage (LanternAudioProcessor& processorToUse)
                                     if (slot == 0)
                                         return false;
 
-                                    matrix::RoutingRegistry::current().setSelectedSlot (slot);
+                                    page->routing.setSelectedSlot (slot);
                                     return true;
                                 });
 
@@ -121,9 +122,8 @@ MatrixPage::MatrixPage (LanternAudioProcessor& processorToUse)
 
 MatrixPage::~MatrixPage()
 {
-    auto& registry = matrix::RoutingRegistry::current();
-    registry.setSlotListener ({});
-    registry.setRevealListener ({});
+    routing.setSlotListener ({});
+    routing.setRevealListener ({});
 }
 
 juce::String MatrixPage::statusFor (int active, int partial)
@@ -173,16 +173,15 @@ void MatrixPage::highlightDestination (int destination)
     if (destination < 1)
         return;
 
-    auto& registry = matrix::RoutingRegistry::current();
-    matrix::RoutingRegistry::pruneKnobs();
+    routing.pruneKnobs();
 
-    for (const auto& entry : registry.knobs)
+    for (const auto& entry : routing.knobs)
         if (entry.destination == destination)
             if (auto* knob = dynamic_cast<wicker::widgets::Knob*> (entry.component.get()))
                 knob->flashHighlight();
 
-    if (registry.onDestinationHighlighted != nullptr)
-        registry.onDestinationHighlighted (destination);
+    if (routing.onDestinationHighlighted != nullptr)
+        routing.onDestinationHighlighted (destination);
 }
 
 juce::Rectangle<int> MatrixPage::columnHeaderStrip() const

@@ -13,16 +13,22 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 // The Matrix workspace page: the eight matrix slots as routing rows in two columns, a route count,
 // and under the rows either an empty state or the inspector of the selected slot. The selection
-// lives in the routing registry; the page follows it through the registry's slot listener, and a
-// control's "Reveal in matrix" reaches it through the reveal listener. Message thread only.
+// lives in the editor's routing registry (which must outlive the page); the page follows it through
+// the registry's slot listener, and a control's "Reveal in matrix" reaches it through the reveal
+// listener. Message thread only.
 class MatrixPage : public wicker::widgets::SectionFrame
 {
 public:
-    explicit MatrixPage (LanternAudioProcessor& processor);
+    MatrixPage (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
     ~MatrixPage() override;
 
     // The empty state's "Show me".
@@ -54,6 +60,7 @@ private:
     juce::Rectangle<int> columnHeaderStrip() const;
 
     LanternAudioProcessor& processor;
+    matrix::RoutingRegistry& routing;
     primitives::PageHeader header;
     wicker::widgets::EmptyState emptyState;
     std::array<std::unique_ptr<RoutingRow>, 8> rows;

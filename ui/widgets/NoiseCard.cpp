@@ -28,7 +28,7 @@ juce::String levelText (double v)
 }
 } // namespace
 
-NoiseCard::NoiseCard (LanternAudioProcessor& p)
+NoiseCard::NoiseCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing)
     : parameters (p.getValueTreeState()),
       processor (p)
 {
@@ -50,7 +50,7 @@ NoiseCard::NoiseCard (LanternAudioProcessor& p)
     levelKnob->setValueFormatter (levelText);
     levelKnob->setTooltip ("Noise level");
     levelKnob->attach (parameters, "noiseLevel");
-    matrix::wireKnob (*levelKnob, processor, "noiseLevel", modDestinationIndexFor ("noiseLevel"));
+    matrix::wireKnob (routing, *levelKnob, processor, "noiseLevel", modDestinationIndexFor ("noiseLevel"), "Noise");
     addAndMakeVisible (*levelKnob);
 
     levelListener = wicker::widgets::AsyncParamListener::forComponent (parameters, { "noiseLevel" }, *this,

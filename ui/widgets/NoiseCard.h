@@ -12,6 +12,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 // The Sound page's noise card: TYPE (white, pink, brown) and LEVEL. It fades back while the level
@@ -19,7 +24,7 @@ namespace lantern::ui::widgets
 class NoiseCard : public wicker::widgets::SectionFrame
 {
 public:
-    explicit NoiseCard (LanternAudioProcessor& processor);
+    NoiseCard (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
     ~NoiseCard() override;
 
     static constexpr float mutedLevelDb = -90.0f;

@@ -9,6 +9,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
+#include "wicker/typography/Typography.h"
 
 #include <cmath>
 
@@ -69,7 +70,7 @@ juce::String formatOscLevel (double decibels)
     return formatSignedValue (decibels, 1, false, true, false) + " dB";
 }
 
-OscCard::OscCard (LanternAudioProcessor& p, int index)
+OscCard::OscCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing, int index)
     : processor (p),
       parameters (p.getValueTreeState()),
       oscIndex (index),
@@ -78,7 +79,8 @@ OscCard::OscCard (LanternAudioProcessor& p, int index)
 {
     applyHierarchyTier (*this, 0);
 
-    title = std::make_unique<wicker::widgets::SectionTitle> ("Osc " + juce::String (oscIndex));
+    const auto section = "Osc " + juce::String (oscIndex);
+    title = std::make_unique<wicker::widgets::SectionTitle> (section);
     addAndMakeVisible (*title);
 
     if (oscIndex == 2)
@@ -154,7 +156,7 @@ OscCard::OscCard (LanternAudioProcessor& p, int index)
 
         b.knob.setTooltip (b.tooltip);
         b.attachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, id, b.knob);
-        matrix::wireKnob (b.knob, processor, id, modDestinationIndexFor (id));
+        matrix::wireKnob (routing, b.knob, processor, id, modDestinationIndexFor (id), section);
     }
 
     for (auto* knob : { semiKnob.get(), fineKnob.get(), pulseWidthKnob.get(), shapeKnob.get(), levelKnob.get() })
@@ -179,7 +181,7 @@ OscCard::OscCard (LanternAudioProcessor& p, int index)
     };
 
     for (const auto& [knob, suffix] : envelopeKnobs)
-        matrix::wireKnob (*knob, processor, prefix + suffix, modDestinationIndexFor (prefix + suffix));
+        matrix::wireKnob (routing, *knob, processor, prefix + suffix, modDestinationIndexFor (prefix + suffix), section);
 
     waveListener = wicker::widgets::AsyncParamListener::forComponent (parameters, { prefix + "Wave" }, *this,
                                                                       [] (OscCard& c) { c.syncWaveCells(); });
@@ -270,6 +272,8 @@ void OscCard::setControlledByOsc1 (bool follow)
         c->setEnabled (! follow);
     }
 
+    // The trailing text changes what the title needs, and so the header's layout.
+    resized();
     repaint();
 }
 
@@ -370,9 +374,11 @@ void OscCard::paintOverChildren (juce::Graphics& g)
         return;
 
     namespace pal = lantern::ui::palette;
+    // Below the header, also when its controls took a second line, so that they stay usable.
     const auto b = getLocalBounds().toFloat();
-    const juce::Rectangle<float> area (b.getX() + 8.0f, b.getY() + 42.0f, juce::jmax (0.0f, b.getWidth() - 16.0f),
-                                       juce::jmax (0.0f, b.getHeight() - 50.0f));
+    const auto top = (float) juce::jmax (34, headerBottom + 4);
+    const juce::Rectangle<float> area (b.getX() + 8.0f, b.getY() + top + 8.0f, juce::jmax (0.0f, b.getWidth() - 16.0f),
+                                       juce::jmax (0.0f, b.getHeight() - top - 16.0f));
 
     if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
         return;
@@ -402,8 +408,10 @@ void OscCard::paintOverChildren (juce::Graphics& g)
 
 void OscCard::resized()
 {
+    // The header runs up to the envelope column, so that the relation choice, the copy button and
+    // the badge leave the title its room.
     if (title != nullptr)
-        layoutHeader ({ 0, 0, 204, 96 });
+        layoutHeader ({ 0, 0, 232, 96 });
 
     dcwVisualiser->setBounds (16, 62, 172, 126);
     dcwEnvelope->setBounds (232, 16, 172, 120);
@@ -419,16 +427,22 @@ void OscCard::layoutHeader (juce::Rectangle<int> area)
     const auto idealChoiceWidth = relationChoice != nullptr ? relationChoice->getIdealWidth() : 0;
 
     auto blockWidth = (relationChoice != nullptr ? juce::jmax (62, idealChoiceWidth) + 30 : 22) + (badgeShown ? 60 : 0);
-    blockWidth = juce::jmin (blockWidth, juce::jmax (0, row.getWidth() - 64)); // the title keeps at least 64 px
+    blockWidth = juce::jmin (blockWidth, row.getWidth());
 
     if (blockWidth <= 0)
     {
         placeIfNotEmpty (*title, row);
+        headerBottom = row.getBottom();
         return;
     }
 
-    auto block = juce::Rectangle<int> (row.getRight() - blockWidth, row.getY() + 4, blockWidth, row.getHeight());
-    placeIfNotEmpty (*title, row.withWidth (juce::jmax (0, row.getWidth() - blockWidth - 8)));
+    // When the title and its trailing text would be cut beside the block, the block moves to a
+    // second line under the title, still right-aligned and clear of the preview below.
+    const auto oneLine = row.getWidth() - blockWidth - 8 >= titleWidthNeeded();
+    auto block = oneLine ? juce::Rectangle<int> (row.getRight() - blockWidth, row.getY() + 4, blockWidth, row.getHeight())
+                         : juce::Rectangle<int> (row.getRight() - blockWidth, row.getBottom() + 4, blockWidth, row.getHeight());
+    placeIfNotEmpty (*title, oneLine ? row.withWidth (juce::jmax (0, row.getWidth() - blockWidth - 8)) : row);
+    headerBottom = block.getBottom();
 
     // The block is sized for its controls, so the gap belongs to the relation choice.
     if (relationChoice != nullptr)
@@ -448,6 +462,23 @@ void OscCard::layoutHeader (juce::Rectangle<int> area)
         const auto offset = juce::jmax (0, (block.getHeight() - 18) / 2);
         placeIfNotEmpty (*sourceBadge, { block.getRight() - badgeWidth, block.getY() + offset, badgeWidth, 18 });
     }
+}
+
+int OscCard::titleWidthNeeded() const
+{
+    // The title draws its trailing text right-aligned in at most half its width.
+    const auto font = wicker::typography::font (wicker::typography::TextStyle::label);
+    const auto widthOf = [&font] (const juce::String& s)
+    { return (int) std::ceil (wicker::typography::glyphBoundsWidth (font, s.toUpperCase())); };
+
+    const auto titleWidth = juce::jmax (64, widthOf (title->getTitleText()) + 8);
+    const auto& trailing = title->getTrailingText();
+
+    if (trailing.isEmpty())
+        return titleWidth;
+
+    const auto chip = widthOf (trailing) + 4;
+    return juce::jmax (2 * chip, titleWidth + chip + 4);
 }
 
 void OscCard::layoutWaveCells (juce::Rectangle<int> area, int rows, int rowGap)

@@ -17,6 +17,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 // Prefix ("osc1", "osc2") plus suffix is an oscillator parameter ID; the copy button walks them in
@@ -38,7 +43,7 @@ class OscCard : public wicker::widgets::SectionFrame,
                 public juce::Timer
 {
 public:
-    OscCard (LanternAudioProcessor& processor, int oscIndex);
+    OscCard (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing, int oscIndex);
     ~OscCard() override;
 
     int getOscIndex() const noexcept { return oscIndex; }
@@ -78,6 +83,10 @@ private:
     std::unique_ptr<wicker::widgets::Knob> makeOscKnob (const juce::String& caption, bool standardSize, bool bipolar,
                                                         std::function<juce::String (double)> formatter);
     void layoutHeader (juce::Rectangle<int> area);
+    int titleWidthNeeded() const;
+
+    // The lowest edge of the header's controls; the follow overlay starts below it.
+    int headerBottom = 30;
     void layoutWaveCells (juce::Rectangle<int> area, int rows, int rowGap);
     void layoutKnobs (juce::Rectangle<int> area);
 

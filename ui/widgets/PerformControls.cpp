@@ -4,6 +4,8 @@
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 
+#include <cmath>
+
 namespace lantern::ui::widgets
 {
 namespace
@@ -236,7 +238,8 @@ void PerformControls::paint (juce::Graphics& g)
 {
     using wicker::typography::TextStyle;
     const auto& theme = wicker::theme::current();
-    const auto captionColour = theme.colour (wicker::theme::ColourRole::textDisabled);
+    // text.muted rather than text.disabled: on the page's frame the disabled grey does not read.
+    const auto captionColour = theme.colour (wicker::theme::ColourRole::textMuted);
 
     const std::pair<juce::Rectangle<int>, const char*> captions[] = {
         { voiceCaption, "VOICE" }, { phraseCaption, "PHRASE" }, { playbackCaption, "PLAYBACK MODE" },
@@ -251,6 +254,17 @@ void PerformControls::paint (juce::Graphics& g)
                                   theme.colour (wicker::theme::ColourRole::textMuted), juce::Justification::centredLeft);
 }
 
+int PerformControls::legatoChipWidth()
+{
+    // The chip's own paddings (8 at each end, 8 between caption and value) and its 26 px switch,
+    // around its caption and the longer of its two state texts: "OFF" and "ON" always show whole.
+    using wicker::typography::TextStyle;
+    const auto width = [] (TextStyle style, const char* text)
+    { return (int) std::ceil (wicker::typography::font (style).getStringWidthFloat (text)); };
+
+    return juce::jmax (96, 8 + width (TextStyle::chip, "LEGATO") + 8 + juce::jmax (width (TextStyle::value, "OFF"), width (TextStyle::value, "ON")) + 26 + 8);
+}
+
 void PerformControls::resized()
 {
     auto area = getLocalBounds();
@@ -262,8 +276,10 @@ void PerformControls::resized()
     gapBelow (area, 4);
     auto row2 = takeTop (area, 44);
 
+    const auto voiceWidth = 96 + 8 + 96 + 8 + legatoChipWidth();
+
     {
-        auto voice = takeLeft (row1, 304);
+        auto voice = takeLeft (row1, voiceWidth);
         octaveChip.setBounds (takeLeft (voice, 96));
         takeLeft (voice, 8);
         glideChip.setBounds (takeLeft (voice, 96));
@@ -290,14 +306,16 @@ void PerformControls::resized()
         releaseModeBox.setBounds (takeLeft (row1, 148));
     }
 
-    voiceCaption = takeLeft (captions1, 304);
+    voiceCaption = takeLeft (captions1, voiceWidth);
     takeLeft (captions1, 16);
     phraseCaption = takeLeft (captions1, 200);
     takeLeft (captions1, 16);
     playbackCaption = takeLeft (captions1, 148);
     takeLeft (captions1, 16);
     statusArea = captions1.removeFromRight (juce::jmin (200, captions1.getWidth()));
-    releaseCaption = captions1;
+
+    // Over the box it names, not over the retrigger tab beside it.
+    releaseCaption = captions1.getIntersection (captions1.withX (releaseModeBox.getX()).withWidth (releaseModeBox.getWidth()));
 
     keyRootBox.setBounds (takeLeft (row2, 96));
     gapBefore (row2, 8);

@@ -54,6 +54,11 @@ public:
     wicker::widgets::ComboBox& getArpRateBox() noexcept { return arpRateBox; }
     wicker::widgets::ComboBox& getReleaseModeBox() noexcept { return releaseModeBox; }
     juce::Rectangle<int> getStatusArea() const noexcept { return statusArea; }
+    juce::Rectangle<int> getVoiceCaption() const noexcept { return voiceCaption; }
+    juce::Rectangle<int> getReleaseCaption() const noexcept { return releaseCaption; }
+
+    // Room for the legato chip's caption, its longer state text and its switch, at least 96 px.
+    static int legatoChipWidth();
 
 private:
     void configureVoiceControls();

@@ -6,6 +6,9 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
+#include "wicker/typography/Typography.h"
+
+#include <cmath>
 
 namespace lantern::ui::widgets
 {
@@ -27,6 +30,9 @@ juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int width)
 {
     return area.removeFromLeft (juce::jmin (width, area.getWidth()));
 }
+
+constexpr int pageMargin = 16;
+constexpr int inspectorHeight = 282;
 } // namespace
 
 MacrosSlideOut::MacrosSlideOut (LanternAudioProcessor& p)
@@ -89,7 +95,11 @@ MacrosSlideOut::MacrosSlideOut (LanternAudioProcessor& p)
     resetButton.onClick = [this] { processor.resetMacroValues(); };
     addAndMakeVisible (resetButton);
 
-    header.setActions ({ { &editTargetsButton, 96 }, { &resetButton, 96 } });
+    // Wide enough for the longer of the button's two texts beside its icon (8 px insets, 4 px gap).
+    const auto textWidth = [] (const char* text)
+    { return (int) std::ceil (wicker::typography::glyphBoundsWidth (wicker::typography::font (wicker::typography::TextStyle::valueSmall), text)); };
+    const auto editWidth = juce::jmax (96, 16 + 16 + 4 + juce::jmax (textWidth ("EDIT TARGETS"), textWidth ("HIDE EDIT")) + 2);
+    header.setActions ({ { &editTargetsButton, editWidth }, { &resetButton, 96 } });
 
     controls = std::make_unique<PerformControls> (processor);
     addAndMakeVisible (*controls);
@@ -128,6 +138,12 @@ void MacrosSlideOut::applyEditTargetsPresentation()
     editTargetsButton.setButtonText (editTargetsMode ? "HIDE EDIT" : "EDIT TARGETS");
     editTargetsButton.setTone (editTargetsMode ? 1 : 0);
     voiceScope.setVisible (! editTargetsMode);
+
+    // The target table needs the live controls' height too: at the page's size it, the cards
+    // with their four target rows and the controls cannot all keep their room.
+    if (controls != nullptr)
+        controls->setVisible (! editTargetsMode);
+
     targetsLabel.setVisible (editTargetsMode);
     inspector.setVisible (editTargetsMode);
 }
@@ -164,21 +180,26 @@ void MacrosSlideOut::timerCallback()
 
 void MacrosSlideOut::resized()
 {
-    auto area = getContentBounds();
+    // The same inner margin as the cards and frames of the other pages, so nothing touches the
+    // frame's edges; the header's own height keeps the title off the top.
+    auto area = getContentBounds().withTrimmedLeft (pageMargin).withTrimmedRight (pageMargin).withTrimmedBottom (pageMargin);
 
     header.setBounds (takeTop (area, 44));
     gapBelow (area, 8);
 
-    if (controls != nullptr)
-        controls->setBounds (takeTop (area, 148));
-    gapBelow (area, 16);
-
     if (editTargetsMode)
     {
+        if (controls != nullptr)
+            controls->setBounds ({});
+
         voiceScope.setBounds ({});
     }
     else
     {
+        if (controls != nullptr)
+            controls->setBounds (takeTop (area, 148));
+        gapBelow (area, 16);
+
         // The scope gives up height first: the macro row and the cards keep 261 px while they can.
         voiceScope.setBounds (takeTop (area, juce::jmax (96, area.getHeight() - 261)));
         gapBelow (area, 16);
@@ -198,7 +219,9 @@ void MacrosSlideOut::resized()
     }
 
     {
-        auto row = editTargetsMode ? takeTop (area, 145) : takeTop (area, area.getHeight());
+        // In edit-targets mode the table below keeps its full height; the cards take what is left.
+        const auto tableHeight = 16 + 22 + 8 + inspectorHeight;
+        auto row = editTargetsMode ? takeTop (area, juce::jmax (0, area.getHeight() - tableHeight)) : takeTop (area, area.getHeight());
         gapBelow (area, 16);
         const auto cardWidth = (row.getWidth() - 36) / 4;
 
@@ -218,7 +241,7 @@ void MacrosSlideOut::resized()
     {
         targetsLabel.setBounds (takeTop (area, 22));
         gapBelow (area, 8);
-        inspector.setBounds (takeTop (area, 282));
+        inspector.setBounds (takeTop (area, inspectorHeight));
     }
     else
     {

@@ -23,7 +23,7 @@ int roundHalfAway (double v)
 }
 } // namespace
 
-SingleCanvasView::SingleCanvasView (LanternAudioProcessor& processor)
+SingleCanvasView::SingleCanvasView (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing)
 {
     applyHierarchyTier (*this, 1);
     setInset (0);
@@ -34,15 +34,15 @@ SingleCanvasView::SingleCanvasView (LanternAudioProcessor& processor)
     addAndMakeVisible (header);
 
     auto& parameters = processor.getValueTreeState();
-    osc1Card = std::make_unique<widgets::OscCard> (processor, 1);
-    osc2Card = std::make_unique<widgets::OscCard> (processor, 2);
-    detuneBar = std::make_unique<widgets::DetuneBar> (processor);
-    subCard = std::make_unique<widgets::SubCard> (processor);
-    noiseCard = std::make_unique<widgets::NoiseCard> (processor);
-    filterPanel = std::make_unique<widgets::VoiceFilterPanel> (parameters, processor);
-    ampEnvelopePanel = std::make_unique<widgets::AmpEnvelopePanel> (parameters, processor);
-    driveCard = std::make_unique<widgets::DriveCard> (parameters, processor);
-    lfoCard = std::make_unique<widgets::LfoCard> (parameters, processor);
+    osc1Card = std::make_unique<widgets::OscCard> (processor, routing, 1);
+    osc2Card = std::make_unique<widgets::OscCard> (processor, routing, 2);
+    detuneBar = std::make_unique<widgets::DetuneBar> (processor, routing);
+    subCard = std::make_unique<widgets::SubCard> (processor, routing);
+    noiseCard = std::make_unique<widgets::NoiseCard> (processor, routing);
+    filterPanel = std::make_unique<widgets::VoiceFilterPanel> (parameters, processor, routing);
+    ampEnvelopePanel = std::make_unique<widgets::AmpEnvelopePanel> (parameters, processor, routing);
+    driveCard = std::make_unique<widgets::DriveCard> (parameters, processor, routing);
+    lfoCard = std::make_unique<widgets::LfoCard> (parameters, processor, routing);
 
     for (auto* card : getCards())
         if (card != nullptr)

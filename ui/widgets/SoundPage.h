@@ -8,6 +8,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 class OscCard;
@@ -18,12 +23,13 @@ class VoiceFilterPanel;
 namespace lantern::ui::views
 {
 // The Sound page: the whole voice at once as nine cards on a fixed two-row grid, no scrolling.
-// Each card binds its own parameters; the page only builds, owns and places them. Cards that
+// Each card binds its own parameters and registers its routable controls in the editor's routing
+// registry; the page only builds, owns and places them. Cards that
 // are not built yet hold an empty frame in their place so the grid reads the same.
 class SingleCanvasView : public wicker::widgets::SectionFrame
 {
 public:
-    explicit SingleCanvasView (LanternAudioProcessor& processor);
+    SingleCanvasView (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
     ~SingleCanvasView() override;
 
     // Where the tutorial points at the filter cutoff, in page coordinates; empty without a filter panel.

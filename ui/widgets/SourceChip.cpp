@@ -17,13 +17,6 @@ void highlightAll (const std::vector<matrix::RoutingRegistry::Entry>& entries, b
         if (auto* control = dynamic_cast<Control*> (entry.component.get()))
             control->setRoutingHighlight (on, colour);
 }
-
-void highlightDestinations (bool on, juce::Colour colour)
-{
-    auto& registry = matrix::RoutingRegistry::current();
-    highlightAll<wicker::widgets::Knob> (registry.knobs, on, colour);
-    highlightAll<wicker::widgets::ScrubField> (registry.scrubFields, on, colour);
-}
 } // namespace
 
 SourceChip::SourceChip (juce::String id, juce::String text)
@@ -34,16 +27,27 @@ SourceChip::SourceChip (juce::String id, juce::String text)
 
     // Every routable control lights up, whatever the source: which sources a drop may carry is the
     // control's rule, not the chip's.
-    setDragCallbacks ([] (const juce::String&, juce::Colour sourceColour)
-                      {
-                          matrix::RoutingRegistry::pruneKnobs();
-                          matrix::RoutingRegistry::pruneScrubFields();
-                          highlightDestinations (true, sourceColour);
-                      },
-                      [] { highlightDestinations (false, juce::Colours::transparentBlack); });
+    setDragCallbacks ([this] (const juce::String&, juce::Colour sourceColour) { highlightDestinations (true, sourceColour); },
+                      [this] { highlightDestinations (false, juce::Colours::transparentBlack); });
 }
 
 SourceChip::~SourceChip() = default;
+
+void SourceChip::setRoutingRegistry (matrix::RoutingRegistry* registry)
+{
+    routingRegistry = registry;
+}
+
+void SourceChip::highlightDestinations (bool on, juce::Colour colour)
+{
+    if (routingRegistry == nullptr)
+        return;
+
+    routingRegistry->pruneKnobs();
+    routingRegistry->pruneScrubFields();
+    highlightAll<wicker::widgets::Knob> (routingRegistry->knobs, on, colour);
+    highlightAll<wicker::widgets::ScrubField> (routingRegistry->scrubFields, on, colour);
+}
 
 void SourceChip::setOnActivate (std::function<void()> handler)
 {
@@ -65,7 +69,7 @@ void SourceChip::activate()
 {
     if (activateHandler != nullptr)
         activateHandler();
-    else if (valueTreeState != nullptr)
-        matrix::showSourceAssignmentMenu (*this, *valueTreeState, getSourceId(), getTitle());
+    else if (valueTreeState != nullptr && routingRegistry != nullptr)
+        matrix::showSourceAssignmentMenu (*this, *routingRegistry, *valueTreeState, getSourceId(), getTitle());
 }
 } // namespace lantern::ui::widgets

@@ -26,7 +26,7 @@ juce::String SubCard::shapeText (double position)
     return waveformTable[(size_t) (juce::jmin (p, 11) - 2)].shortLabel;
 }
 
-SubCard::SubCard (LanternAudioProcessor& p)
+SubCard::SubCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing)
     : parameters (p.getValueTreeState()),
       processor (p)
 {
@@ -52,7 +52,7 @@ SubCard::SubCard (LanternAudioProcessor& p)
                                  },
                                  "Sub level");
     levelKnob->attach (parameters, "subLevel");
-    matrix::wireKnob (*levelKnob, processor, "subLevel", modDestinationIndexFor ("subLevel"));
+    matrix::wireKnob (routing, *levelKnob, processor, "subLevel", modDestinationIndexFor ("subLevel"), "Sub");
 
     dirtKnob = makeCompactKnob ("DIRT", [] (double v) { return formatPercent (v, 1); }, "Sub dirt");
     dirtKnob->attach (parameters, "subDriveSend");

@@ -12,6 +12,11 @@
 
 class LanternAudioProcessor;
 
+namespace lantern::ui::matrix
+{
+class RoutingRegistry;
+}
+
 namespace lantern::ui::widgets
 {
 // The Sound page's sub oscillator card: SHAPE (sine, or one of the ten phase-distortion waves),
@@ -19,7 +24,7 @@ namespace lantern::ui::widgets
 class SubCard : public wicker::widgets::SectionFrame
 {
 public:
-    explicit SubCard (LanternAudioProcessor& processor);
+    SubCard (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
     ~SubCard() override;
 
     // SHAPE positions: 1 sine, 2.. the waveform rows from saw on.

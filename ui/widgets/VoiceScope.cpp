@@ -179,6 +179,8 @@ void VoiceScope::buildPreview()
 
 void VoiceScope::timerCallback()
 {
+    // A page that is hidden or shown tells only itself, not the scope inside it: ask every tick.
+    updateShowing();
     readLiveBuffer();
 
     float peak = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "compat/JuceCompat.h"
 #include "wicker/typography/EmbeddedTypeface.h"
+#include "wicker/typography/TextRecorder.h"
 
 namespace wicker::typography
 {
@@ -102,9 +103,8 @@ juce::Font font (TextStyle style)
 void drawText (juce::Graphics& g, TextStyle style, const juce::String& text, juce::Rectangle<int> area,
                juce::Colour colour, juce::Justification justification)
 {
-    g.setColour (colour);
     g.setFont (font (style));
-    g.drawFittedText (style == TextStyle::overline ? text.toUpperCase() : text, area, justification, 1);
+    drawFittedText (g, style == TextStyle::overline ? text.toUpperCase() : text, area, colour, justification, 1);
 }
 
 float glyphBoundsWidth (const juce::Font& font, const juce::String& text)

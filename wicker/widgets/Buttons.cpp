@@ -1,6 +1,7 @@
 #include "wicker/widgets/Buttons.h"
 
 #include "wicker/theme/Theme.h"
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
 
 #include <cmath>
@@ -106,20 +107,19 @@ void CommandButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     const auto c = buttonContentColour (state, tone);
     g.setFont (typography::font (TextStyle::valueSmall));
-    g.setColour (c);
 
     const auto layout = contentLayout();
+    const auto disabled = ! isEnabled();
 
     if (! icon)
     {
-        g.drawFittedText (getButtonText(), layout.text, juce::Justification::centred, 1);
+        typography::drawFittedText (g, getButtonText(), layout.text, c, juce::Justification::centred, 1, 0.0f, disabled);
         return;
     }
 
     icon (g, layout.icon, c);
-    g.setColour (c);
     g.setFont (typography::font (TextStyle::valueSmall));
-    g.drawFittedText (getButtonText(), layout.text, juce::Justification::centredLeft, 1);
+    typography::drawFittedText (g, getButtonText(), layout.text, c, juce::Justification::centredLeft, 1, 0.0f, disabled);
 }
 
 IconButton::IconButton (juce::String name, IconPainter iconPainter)

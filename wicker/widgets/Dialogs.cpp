@@ -1,6 +1,7 @@
 #include "wicker/widgets/Dialogs.h"
 
 #include "wicker/theme/Theme.h"
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/Buttons.h"
 #include "wicker/widgets/FloatingPanel.h"
@@ -512,14 +513,13 @@ public:
             g.setColour (role (ColourRole::semanticWarn));
             g.fillPath (mark);
 
-            g.setColour (role (ColourRole::surfaceRaised));
             g.setFont (typography::font (TextStyle::chip));
-            g.drawFittedText ("!", { (int) (cx - 4.0f), (int) (cy - 5.0f), 8, 10 }, juce::Justification::centred, 1);
+            typography::drawFittedText (g, "!", { (int) (cx - 4.0f), (int) (cy - 5.0f), 8, 10 }, role (ColourRole::surfaceRaised),
+                                        juce::Justification::centred, 1);
         }
 
-        g.setColour (role (ColourRole::textPrimary));
         g.setFont (typography::font (TextStyle::body));
-        g.drawFittedText (message, area, juce::Justification::topLeft, 5, 1.0f);
+        typography::drawFittedText (g, message, area, role (ColourRole::textPrimary), juce::Justification::topLeft, 5, 1.0f);
     }
 
     bool keyPressed (const juce::KeyPress& key) override

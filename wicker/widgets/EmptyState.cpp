@@ -1,6 +1,7 @@
 #include "wicker/widgets/EmptyState.h"
 
 #include "wicker/theme/Theme.h"
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
 
 #include <cmath>
@@ -155,10 +156,9 @@ void EmptyState::paint (juce::Graphics& g)
     if (message.isNotEmpty())
     {
         take (4);
-        g.setColour (role (ColourRole::textMuted));
         g.setFont (typography::font (typography::TextStyle::bodySmall));
-        g.drawFittedText (message, { col.getX(), y, w, juce::jmin (remaining, messageHeight (w)) },
-                          juce::Justification::centredTop, 3);
+        typography::drawFittedText (g, message, { col.getX(), y, w, juce::jmin (remaining, messageHeight (w)) },
+                                    role (ColourRole::textMuted), juce::Justification::centredTop, 3);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "wicker/widgets/InlineChip.h"
 
 #include "wicker/theme/Theme.h"
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
 
 #include <cmath>
@@ -171,8 +172,9 @@ void paintInlineChip (juce::Graphics& g, juce::Rectangle<int> bounds, const Inli
         const auto width = std::min ({ measured, limit, content.getWidth() });
 
         g.setFont (font);
-        g.setColour (role (spec.enabled ? ColourRole::textMuted : ColourRole::textDisabled));
-        g.drawText (text, content.removeFromLeft (width), juce::Justification::centredLeft, true);
+        wicker::typography::drawSingleLine (g, text, content.removeFromLeft (width).toFloat(),
+                                            role (spec.enabled ? ColourRole::textMuted : ColourRole::textDisabled),
+                                            juce::Justification::centredLeft, true, ! spec.enabled);
         content.removeFromLeft (std::min (8, content.getWidth()));
     }
 
@@ -185,7 +187,7 @@ void paintInlineChip (juce::Graphics& g, juce::Rectangle<int> bounds, const Inli
                                             : role (ColourRole::textPrimary);
 
     g.setFont (wicker::typography::font (static_cast<wicker::typography::TextStyle> (spec.valueTextStyle)));
-    g.setColour (colour);
-    g.drawText (spec.value.toUpperCase(), content, juce::Justification::centredRight, true);
+    wicker::typography::drawSingleLine (g, spec.value.toUpperCase(), content.toFloat(), colour,
+                                        juce::Justification::centredRight, true, ! spec.enabled);
 }
 } // namespace wicker::widgets

@@ -1,6 +1,7 @@
 #include "wicker/widgets/Knob.h"
 
 #include "wicker/theme/Theme.h"
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
 
 #include <cmath>
@@ -676,11 +677,10 @@ void Knob::paintOverlays (juce::Graphics& g, const Metrics& m, juce::Point<float
 
     if (innerCount > 3)
     {
-        g.setColour (modColour);
         g.setFont (wicker::typography::font (TextStyle::chip));
-        g.drawText ("+" + juce::String (innerCount - 3),
-                    juce::Rectangle<float> (centre.x + r - 12.0f, centre.y - r - 4.0f, 14.0f, 10.0f),
-                    juce::Justification::centred, true);
+        wicker::typography::drawSingleLine (g, "+" + juce::String (innerCount - 3),
+                                            juce::Rectangle<float> (centre.x + r - 12.0f, centre.y - r - 4.0f, 14.0f, 10.0f),
+                                            modColour, juce::Justification::centred, true);
     }
 
     const auto dot = pointOnDial (centre, r, startAngle + travel * (float) modulatedPosition);

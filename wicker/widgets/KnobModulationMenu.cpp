@@ -1,5 +1,6 @@
 #include "wicker/widgets/KnobModulationMenu.h"
 
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
 
 #include <cmath>
@@ -130,9 +131,9 @@ void DepthSliderItem::paint (juce::Graphics& g)
     g.setColour (colour);
     g.fillEllipse (endX - 5.0f, mid - 5.0f, 10.0f, 10.0f);
 
-    g.setColour (juce::Colours::white.withAlpha (0.8f));
     g.setFont (wicker::typography::font (static_cast<wicker::typography::TextStyle> (6)));
-    g.drawText (depthText (depth), getLocalBounds(), juce::Justification::centredRight, true);
+    wicker::typography::drawSingleLine (g, depthText (depth), getLocalBounds().toFloat(), juce::Colours::white.withAlpha (0.8f),
+                                        juce::Justification::centredRight, true);
 }
 
 void DepthSliderItem::mouseDown (const juce::MouseEvent& e)

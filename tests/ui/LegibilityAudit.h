@@ -1,0 +1,282 @@
+#pragma once
+
+#include "wicker/theme/Theme.h"
+#include "wicker/typography/TextRecorder.h"
+#include "wicker/typography/Typography.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+// Paints a component tree into an image while recording every text the typography helpers draw,
+// then judges each visible text against the pixels around it: contrast, fit, and overlap with
+// other texts. Texts that something painted over later (an overlay, a scrim) are left out.
+namespace lantern::test
+{
+// The software renderer, with the device transform and the opacity of nested transparency layers
+// made visible, so that recorded boxes can be placed in the final image.
+class AuditRenderer : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit AuditRenderer (const juce::Image& target) : juce::LowLevelGraphicsSoftwareRenderer (target) {}
+
+    std::function<void()> onOutermostLayerEnded;
+
+    void beginTransparencyLayer (float opacity) override
+    {
+        const auto bounds = stack->clip != nullptr ? stack->clip->getClipBounds() : juce::Rectangle<int>();
+        layers.push_back ({ offset() + bounds.getPosition(), alpha() * opacity });
+        juce::LowLevelGraphicsSoftwareRenderer::beginTransparencyLayer (opacity);
+    }
+
+    void endTransparencyLayer() override
+    {
+        juce::LowLevelGraphicsSoftwareRenderer::endTransparencyLayer();
+        layers.pop_back();
+
+        if (layers.empty() && onOutermostLayerEnded)
+            onOutermostLayerEnded();
+    }
+
+    juce::AffineTransform deviceTransform() const
+    {
+        const auto o = offset();
+        return stack->transform.getTransform().translated ((float) o.x, (float) o.y);
+    }
+
+    float alpha() const { return layers.empty() ? 1.0f : layers.back().alpha; }
+    bool insideLayer() const { return ! layers.empty(); }
+
+private:
+    struct Layer
+    {
+        juce::Point<int> offset;
+        float alpha;
+    };
+
+    juce::Point<int> offset() const { return layers.empty() ? juce::Point<int>() : layers.back().offset; }
+
+    std::vector<Layer> layers;
+};
+
+struct AuditedText
+{
+    wicker::typography::DrawnText drawn;
+    juce::Rectangle<int> box;       // the ink in image pixels
+    float alpha = 1.0f;             // colour alpha times the layers' opacity
+    juce::Image drawnPixels;        // the box right after the text was drawn (and its layers merged)
+    bool occluded = false;
+    juce::Colour background;
+    juce::Colour effective;         // the text colour as it lands on the background
+    double contrast = 21.0;
+};
+
+inline double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto la = (double) wicker::theme::relativeLuminance (a);
+    const auto lb = (double) wicker::theme::relativeLuminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+inline int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                       std::abs ((int) a.getBlue() - (int) b.getBlue()) });
+}
+
+// The colour most of the box's pixels share (in 16-level bins), leaving out pixels near the text's
+// own colour: the text's background, robust against glyph edges and small marks in the box.
+inline juce::Colour dominantBackground (const juce::Image& pixels, juce::Colour textColour)
+{
+    struct Bin { int count = 0; juce::int64 r = 0, g = 0, b = 0; };
+    std::map<int, Bin> bins;
+
+    for (int y = 0; y < pixels.getHeight(); ++y)
+    {
+        for (int x = 0; x < pixels.getWidth(); ++x)
+        {
+            const auto p = pixels.getPixelAt (x, y);
+
+            if (colourDistance (p, textColour) < 40)
+                continue;
+
+            auto& bin = bins[(p.getRed() >> 4) << 8 | (p.getGreen() >> 4) << 4 | (p.getBlue() >> 4)];
+            ++bin.count;
+            bin.r += p.getRed();
+            bin.g += p.getGreen();
+            bin.b += p.getBlue();
+        }
+    }
+
+    if (bins.empty())
+        return textColour;
+
+    const auto& best = std::max_element (bins.begin(), bins.end(),
+                                         [] (const auto& a, const auto& b) { return a.second.count < b.second.count; })->second;
+    return juce::Colour ((juce::uint8) (best.r / best.count), (juce::uint8) (best.g / best.count), (juce::uint8) (best.b / best.count));
+}
+
+class TextAudit : private wicker::typography::TextRecorder
+{
+public:
+    struct Finding
+    {
+        juce::String kind;
+        const AuditedText* text;
+        const AuditedText* other = nullptr;
+        double severity;    // lower is worse
+    };
+
+    // A text of a disabled control, judged against 3:1.
+    std::function<bool (const wicker::typography::DrawnText&)> isDisabled;
+
+    void paint (juce::Component& component)
+    {
+        image = juce::Image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+        AuditRenderer renderer (image);
+        renderer.onOutermostLayerEnded = [this] { takePendingSnapshots(); };
+        context = &renderer;
+
+        {
+            const wicker::typography::ScopedTextRecorder scope (*this);
+            juce::Graphics g (renderer);
+            component.paintEntireComponent (g, true);
+        }
+
+        context = nullptr;
+        takePendingSnapshots();
+        judge();
+    }
+
+    const juce::Image& getImage() const { return image; }
+    const std::vector<AuditedText>& getTexts() const { return texts; }
+
+    std::vector<Finding> findings() const
+    {
+        std::vector<Finding> result;
+        std::vector<const AuditedText*> visible;
+
+        for (const auto& t : texts)
+        {
+            if (t.occluded || t.box.isEmpty())
+                continue;
+
+            visible.push_back (&t);
+            const auto disabled = t.drawn.disabled || (isDisabled && isDisabled (t.drawn));
+            const auto large = t.drawn.font.getHeight() >= 14.0f;
+            const auto minimum = disabled || large ? 3.0 : 4.5;
+
+            if (t.contrast < minimum)
+                result.push_back ({ "contrast < " + juce::String (minimum, 1), &t, nullptr, t.contrast - minimum });
+
+            if (t.drawn.shortened)
+                result.push_back ({ "shortened", &t, nullptr, 0.0 });
+
+            if (t.drawn.overflowing)
+                result.push_back ({ "overflowing", &t, nullptr, 0.0 });
+        }
+
+        for (size_t i = 0; i < visible.size(); ++i)
+        {
+            for (size_t j = i + 1; j < visible.size(); ++j)
+            {
+                const auto& a = *visible[i];
+                const auto& b = *visible[j];
+
+                // The same text drawn twice in one place is one text (a label redrawn in a state colour).
+                if (a.drawn.text == b.drawn.text && a.box == b.box)
+                    continue;
+
+                const auto overlap = a.box.reduced (1).getIntersection (b.box.reduced (1));
+
+                if (! overlap.isEmpty())
+                    result.push_back ({ "overlaps", &a, &b, 0.0 });
+            }
+        }
+
+        std::stable_sort (result.begin(), result.end(), [] (const Finding& x, const Finding& y) { return x.severity < y.severity; });
+        return result;
+    }
+
+    static juce::String describe (const AuditedText& t)
+    {
+        return "\"" + t.drawn.text.substring (0, 40) + "\" at " + t.box.toString() + ", " + juce::String (t.drawn.font.getHeight(), 1)
+               + " px, #" + t.effective.toDisplayString (false) + " on #" + t.background.toDisplayString (false)
+               + ", " + juce::String (t.contrast, 2) + ":1";
+    }
+
+    // The worst ten findings, one per line.
+    static juce::String table (const std::vector<Finding>& found)
+    {
+        juce::String out;
+        out << found.size() << " findings; the worst ten:\n";
+
+        for (size_t i = 0; i < std::min<size_t> (10, found.size()); ++i)
+        {
+            const auto& f = found[i];
+            out << "  " << f.kind.paddedRight (' ', 16) << describe (*f.text);
+
+            if (f.other != nullptr)
+                out << "  WITH  " << describe (*f.other);
+
+            out << "\n";
+        }
+
+        return out;
+    }
+
+private:
+    void textDrawn (juce::Graphics& g, const wicker::typography::DrawnText& drawn) override
+    {
+        if (&g.getInternalContext() != context)
+            return;
+
+        AuditedText t;
+        t.drawn = drawn;
+        const auto transform = context->deviceTransform();
+        t.box = drawn.ink.transformedBy (transform).getSmallestIntegerContainer().getIntersection (image.getBounds());
+        t.alpha = drawn.colour.getFloatAlpha() * context->alpha();
+        texts.push_back (std::move (t));
+
+        if (! context->insideLayer())
+            takePendingSnapshots();
+    }
+
+    void takePendingSnapshots()
+    {
+        for (; snapshotsTaken < texts.size(); ++snapshotsTaken)
+            texts[snapshotsTaken].drawnPixels = image.getClippedImage (texts[snapshotsTaken].box).createCopy();
+    }
+
+    void judge()
+    {
+        for (auto& t : texts)
+        {
+            if (t.box.isEmpty())
+                continue;
+
+            const auto now = image.getClippedImage (t.box);
+            int changed = 0;
+
+            for (int y = 0; y < now.getHeight(); ++y)
+                for (int x = 0; x < now.getWidth(); ++x)
+                    changed += colourDistance (now.getPixelAt (x, y), t.drawnPixels.getPixelAt (x, y)) > 12 ? 1 : 0;
+
+            t.occluded = changed * 3 > now.getWidth() * now.getHeight();
+
+            const auto sample = image.getClippedImage (t.box.expanded (2).getIntersection (image.getBounds()));
+            const auto opaque = t.drawn.colour.withAlpha (1.0f);
+            t.background = dominantBackground (sample, opaque);
+            t.effective = t.background.interpolatedWith (opaque, juce::jlimit (0.0f, 1.0f, t.alpha));
+            t.contrast = contrastRatio (t.effective, t.background);
+        }
+    }
+
+    juce::Image image;
+    AuditRenderer* context = nullptr;
+    std::vector<AuditedText> texts;
+    size_t snapshotsTaken = 0;
+};
+} // namespace lantern::test

@@ -1,0 +1,202 @@
+#include "LegibilityAudit.h"
+#include "support/Gallery.h"
+#include "support/ProcessorHarness.h"
+#include "support/ScratchHome.h"
+#include "ThemeStateGuard.h"
+#include "processor/ChoiceLists.h"
+#include "ui/Editor.h"
+#include "ui/matrix/ModulationRoutes.h"
+#include "ui/theme/Palette.h"
+
+#include <functional>
+
+namespace
+{
+using lantern::ui::Editor;
+using lantern::ui::MainPage;
+
+struct Scene
+{
+    const char* name;
+    std::function<void (Editor&, LanternAudioProcessor&)> setUp;
+};
+
+// Every page, every overlay and the Matrix page with a route in place.
+const Scene scenes[] = {
+    { "sound", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::sound); } },
+    { "perform", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::perform); } },
+    { "pattern", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::pattern); } },
+    { "effects", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::effects); } },
+    { "matrix", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::matrix); } },
+    { "matrix-route", [] (Editor& e, LanternAudioProcessor& p)
+      {
+          lantern::ui::assignModulationRoute (p, 5, modDestinationIndexFor ("filterCutoff"));
+          e.setActivePage (MainPage::matrix);
+      } },
+    { "browse", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::browse); } },
+    { "settings", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::settings); } },
+    { "help", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::help); } },
+    { "dialog", [] (Editor& e, LanternAudioProcessor&) { e.showSavePresetDialog ("Init Clean", {}); } },
+};
+
+const char* const appearances[] = { "light", "dark" };
+
+lantern::test::TextAudit auditEditor (const Scene& scene, const juce::String& appearance)
+{
+    const lantern::test::ThemeStateGuard themeState;
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor);
+    editor.setDisplayScale (1.0f);
+    editor.setAppearanceMode (appearance);
+    scene.setUp (editor, host.processor);
+    editor.timerCallback();
+
+    // Overlays fade in; show them as they stand when the fade is over.
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
+
+    lantern::test::TextAudit audit;
+    const auto disabledText = wicker::theme::current().colour (wicker::theme::ColourRole::textDisabled);
+    audit.isDisabled = [disabledText] (const wicker::typography::DrawnText& t)
+    {
+        const auto opaque = t.colour.withAlpha (1.0f);
+        return opaque == disabledText || opaque == lantern::ui::palette::textDisabled;
+    };
+    audit.paint (editor);
+
+    lantern::test::saveGalleryImage (audit.getImage(), juce::String ("audit-") + scene.name + "-" + appearance + ".png");
+    return audit;
+}
+} // namespace
+
+// Every text on every page and overlay, in the default light appearance and the dark one at 1.0:
+// readable against what is drawn behind it, whole, and clear of every other text.
+TEST (LegibilityAudit, EveryPageAndOverlayInLightAndDark)
+{
+    for (const auto* appearance : appearances)
+    {
+        for (const auto& scene : scenes)
+        {
+            const auto audit = auditEditor (scene, appearance);
+            const auto found = audit.findings();
+            int visible = 0;
+
+            for (const auto& t : audit.getTexts())
+                visible += t.occluded ? 0 : 1;
+
+            EXPECT_GT (visible, 10) << scene.name << " " << appearance << ": too few texts recorded to judge";
+            EXPECT_TRUE (found.empty()) << scene.name << " " << appearance << ": " << lantern::test::TextAudit::table (found);
+        }
+    }
+}
+
+namespace
+{
+// One fault of each kind the audit must catch, plus texts it must let pass or leave out.
+struct AuditFixture : juce::Component
+{
+    struct Cover : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkblue); }
+    };
+
+    struct Faded : juce::Component
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setFont (wicker::typography::font (wicker::typography::TextStyle::label));
+            wicker::typography::drawFittedText (g, "FADED", getLocalBounds(), juce::Colours::black,
+                                                juce::Justification::centredLeft, 1);
+        }
+    };
+
+    AuditFixture()
+    {
+        setSize (300, 200);
+        addAndMakeVisible (cover);
+        cover.setBounds (200, 10, 90, 30);
+        addAndMakeVisible (faded);
+        faded.setBounds (200, 100, 90, 20);
+        faded.setAlpha (0.2f);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        using wicker::typography::drawFittedText;
+        g.fillAll (juce::Colours::white);
+        g.setFont (wicker::typography::font (wicker::typography::TextStyle::label));
+        const auto left = juce::Justification::centredLeft;
+        drawFittedText (g, "READABLE", { 10, 10, 100, 20 }, juce::Colours::black, left, 1);
+        drawFittedText (g, "FAINT", { 10, 40, 100, 20 }, juce::Colour (0xffbbbbbb), left, 1);
+        drawFittedText (g, "DIMMED", { 10, 70, 100, 20 }, juce::Colour (0xff8a8a8a), left, 1, 0.0f, true);
+        drawFittedText (g, "A CAPTION FAR TOO LONG FOR ITS BOX", { 10, 100, 60, 20 }, juce::Colours::black, left, 1);
+        drawFittedText (g, "LEFT WORD", { 10, 130, 100, 20 }, juce::Colours::black, left, 1);
+        drawFittedText (g, "RIGHT WORD", { 40, 130, 100, 20 }, juce::Colours::black, left, 1);
+        drawFittedText (g, "HIDDEN", { 205, 15, 80, 20 }, juce::Colour (0xffeeeeee), left, 1);
+    }
+
+    Cover cover;
+    Faded faded;
+};
+} // namespace
+
+TEST (LegibilityAudit, CatchesEachKindOfFaultInASmallFixture)
+{
+    AuditFixture fixture;
+    lantern::test::TextAudit audit;
+    audit.paint (fixture);
+
+    std::map<juce::String, juce::StringArray> kinds;
+
+    for (const auto& f : audit.findings())
+        kinds[f.text->drawn.text].addIfNotAlreadyThere (f.kind);
+
+    EXPECT_EQ (kinds.count ("READABLE"), 0u);
+    EXPECT_TRUE (kinds["FAINT"].contains ("contrast < 4.5"));
+    // Disabled text is held to 3:1: #8a8a8a on white is 3.45:1.
+    EXPECT_EQ (kinds.count ("DIMMED"), 0u);
+    EXPECT_TRUE (kinds["A CAPTION FAR TOO LONG FOR ITS BOX"].contains ("shortened"));
+    EXPECT_TRUE (kinds["LEFT WORD"].contains ("overlaps"));
+    // Black text in a component at alpha 0.2 lands as light grey.
+    EXPECT_TRUE (kinds["FADED"].contains ("contrast < 4.5"));
+    // Painted over by a later sibling: not on screen, not judged.
+    EXPECT_EQ (kinds.count ("HIDDEN"), 0u);
+
+    const auto hidden = std::find_if (audit.getTexts().begin(), audit.getTexts().end(),
+                                      [] (const auto& t) { return t.drawn.text == "HIDDEN"; });
+    ASSERT_NE (hidden, audit.getTexts().end());
+    EXPECT_TRUE (hidden->occluded);
+}
+
+// Without a recorder nothing is reported; scopes nest and give the outer recorder back.
+TEST (LegibilityAudit, RecorderScopesNest)
+{
+    struct Counter : wicker::typography::TextRecorder
+    {
+        void textDrawn (juce::Graphics&, const wicker::typography::DrawnText&) override { ++count; }
+        int count = 0;
+    };
+
+    juce::Image image (juce::Image::ARGB, 100, 20, true);
+    juce::Graphics g (image);
+    const auto draw = [&] { wicker::typography::drawText (g, wicker::typography::TextStyle::label, "X", { 0, 0, 100, 20 },
+                                                           juce::Colours::white, juce::Justification::centred); };
+    Counter outer, inner;
+    draw();
+    EXPECT_EQ (wicker::typography::activeTextRecorder(), nullptr);
+
+    {
+        const wicker::typography::ScopedTextRecorder a (outer);
+        draw();
+        {
+            const wicker::typography::ScopedTextRecorder b (inner);
+            draw();
+        }
+        draw();
+    }
+
+    draw();
+    EXPECT_EQ (outer.count, 2);
+    EXPECT_EQ (inner.count, 1);
+    EXPECT_EQ (wicker::typography::activeTextRecorder(), nullptr);
+}
