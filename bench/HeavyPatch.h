@@ -5,8 +5,8 @@
 namespace lantern::bench
 {
 // Every stage and effect on, the diode filter resonating and swept by envelope and LFO. The
-// benchmark measures it; the golden render test pins its sound bit for bit, so that speed work on
-// it cannot change what it plays.
+// benchmark measures it; the reference render test holds its sound, so that speed work on it
+// cannot change what it plays.
 inline constexpr std::pair<const char*, float> heavyPatch[] = {
     { "osc1Wave", 5 }, { "osc2Wave", 0 }, { "osc1DcwDepth", 0.7f }, { "osc2DcwDepth", 0.5f },
     { "osc2Level", -4 }, { "osc2Detune", 14 }, { "stereoWidth", 0.7f }, { "oscDrift", 0.3f },

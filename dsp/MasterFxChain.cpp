@@ -82,6 +82,8 @@ void MasterFxChain::resetDelay() noexcept
     toneLeft = toneRight = 0.0f;
     dcInLeft = dcOutLeft = dcInRight = dcOutRight = 0.0f;
     writeIndex = 0;
+    delayIdle = true;
+    delayQuietSamples = 0;
 }
 
 void MasterFxChain::updateDelayFilters() noexcept
@@ -195,6 +197,48 @@ float MasterFxChain::outputGainFor (float db) noexcept
     return cachedGain;
 }
 
+void MasterFxChain::runDelay (float& L, float& R) noexcept
+{
+    const auto h = readDelay (delayLeft, currentDelayLeft);
+    const auto k = readDelay (delayRight, currentDelayRight);
+
+    // One-pole low-pass at the tone frequency, one-pole DC blocker at 120 Hz, then tanh.
+    toneLeft += (h - toneLeft) * toneCoefficient;
+    const auto yL = dcCoefficient * (toneLeft - dcInLeft + dcOutLeft);
+    dcInLeft = toneLeft;
+    dcOutLeft = yL;
+    const auto fL = fastTanh (yL);
+
+    toneRight += (k - toneRight) * toneCoefficient;
+    const auto yR = dcCoefficient * (toneRight - dcInRight + dcOutRight);
+    dcInRight = toneRight;
+    dcOutRight = yR;
+    const auto fR = fastTanh (yR);
+
+    const auto a = delayFeedback * fL + (delayEnabled ? L : 0.0f);
+    const auto b = delayFeedback * fR + (delayEnabled ? R : 0.0f);
+    delayLeft[(size_t) writeIndex] = pingPong ? b : a;
+    delayRight[(size_t) writeIndex] = pingPong ? a : b;
+    writeIndex = (writeIndex + 1) & mask;
+
+    if (delayEnabled)
+    {
+        L += (h - L) * delayMix;
+        R += (k - R) * delayMix;
+        delayIdle = false;
+        delayQuietSamples = 0;
+        return;
+    }
+
+    // Switched off, the line only carries its tail on. Once a whole line's length has been written
+    // below -140 dB nothing in it can be heard again, so the line is cleared and left alone until
+    // the delay is switched on.
+    if (std::max (std::abs (a), std::abs (b)) > 1.0e-7f)
+        delayQuietSamples = 0;
+    else if (++delayQuietSamples > mask + 1)
+        resetDelay();
+}
+
 void MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
@@ -220,33 +264,8 @@ void MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
         currentDelayLeft += (targetDelayLeft - currentDelayLeft) * delayGlideCoefficient;
         currentDelayRight += (targetDelayRight - currentDelayRight) * delayGlideCoefficient;
 
-        const auto h = readDelay (delayLeft, currentDelayLeft);
-        const auto k = readDelay (delayRight, currentDelayRight);
-
-        // One-pole low-pass at the tone frequency, one-pole DC blocker at 120 Hz, then tanh.
-        toneLeft += (h - toneLeft) * toneCoefficient;
-        const auto yL = dcCoefficient * (toneLeft - dcInLeft + dcOutLeft);
-        dcInLeft = toneLeft;
-        dcOutLeft = yL;
-        const auto fL = std::tanh (yL);
-
-        toneRight += (k - toneRight) * toneCoefficient;
-        const auto yR = dcCoefficient * (toneRight - dcInRight + dcOutRight);
-        dcInRight = toneRight;
-        dcOutRight = yR;
-        const auto fR = std::tanh (yR);
-
-        const auto a = delayFeedback * fL + (delayEnabled ? L : 0.0f);
-        const auto b = delayFeedback * fR + (delayEnabled ? R : 0.0f);
-        delayLeft[(size_t) writeIndex] = pingPong ? b : a;
-        delayRight[(size_t) writeIndex] = pingPong ? a : b;
-        writeIndex = (writeIndex + 1) & mask;
-
-        if (delayEnabled)
-        {
-            L += (h - L) * delayMix;
-            R += (k - R) * delayMix;
-        }
+        if (delayEnabled || ! delayIdle)
+            runDelay (L, R);
 
         reverb.process (L, R);
 

@@ -172,6 +172,7 @@ private:
     bool isOn (ParameterIndex index, float fallback) const noexcept { return valueOf (index, fallback) > 0.5f; }
 
     float outputGainFor (float db) noexcept;
+    void runDelay (float& left, float& right) noexcept;
 
     // Delay
     double sampleRate = 44100.0;
@@ -190,6 +191,9 @@ private:
     float dcCoefficient = 0.99f;
     float toneLeft = 0.0f, toneRight = 0.0f;
     float dcInLeft = 0.0f, dcOutLeft = 0.0f, dcInRight = 0.0f, dcOutRight = 0.0f;
+    // A switched-off delay whose tail has died is not run (cleared line, states at rest).
+    bool delayIdle = true;
+    std::int32_t delayQuietSamples = 0;
 
     PlateReverb reverb;
     BitCrusher crusher;

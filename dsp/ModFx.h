@@ -159,12 +159,12 @@ inline float ModFx::process (float x) noexcept
             wet = readDelay ((18.0f + 8.0f * depth * e) * msToSamples);
             write (x);
             chorusSmooth += (wet - chorusSmooth) * chorusSmoothCoefficient;
-            wet = 0.85f * std::tanh (1.2f * chorusSmooth);
+            wet = 0.85f * fastTanh (1.2f * chorusSmooth);
             break;
 
         case flanger:
             wet = readDelay ((4.0f + 3.5f * depth * e) * msToSamples);
-            write (std::tanh (wet * feedback) + x);
+            write (fastTanh (wet * feedback) + x);
             break;
 
         case phaser:

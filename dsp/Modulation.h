@@ -106,8 +106,9 @@ struct ModulationTargets
     };
 };
 
-// Source values, slot amounts and filter-envelope level of the latest sample, for the editor's
-// modulation rings. Written every sample by the audio thread and read by the message thread;
+// Source values, slot amounts and filter-envelope level of each chunk's last sample, for the
+// editor's modulation rings, which read them at 20 Hz. Written by the audio thread and read by
+// the message thread;
 // relaxed atomics make that well defined without costing anything on x86-64. A reader may see
 // values of two neighbouring samples mixed, which only affects the display.
 struct LiveModulation

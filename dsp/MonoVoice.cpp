@@ -1,7 +1,5 @@
 #include "dsp/MonoVoice.h"
 
-#include "processor/LanternAudioProcessor.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -122,9 +120,8 @@ const char* const MonoVoice::parameterIds[MonoVoice::numParams] = {
 static_assert (MonoVoice::numParams == 86);
 
 //==============================================================================
-MonoVoice::MonoVoice (VoiceParameterSource* source, LanternAudioProcessor* owner)
+MonoVoice::MonoVoice (VoiceParameterSource* source)
     : parameterSource (source),
-      processor (owner),
       gains (waveformGains()),
       oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
 {
@@ -641,13 +638,11 @@ void MonoVoice::setEnvelopeSet (int set, const EnvelopeValues& values) noexcept
     const auto same = applied.attack == values.attack && applied.decay == values.decay
                    && applied.sustain == values.sustain && applied.release == values.release;
 
-    // juce::ADSR recomputes its release rate from the sustain level whenever it is given parameters,
-    // so giving it unchanged ones during a release (a legato note, a new chunk) would change the
-    // release's length.
+    // Unchanged values would only cost the rate divisions again.
     if (appliedValid[(size_t) set] && same)
         return;
 
-    const juce::ADSR::Parameters adsr { values.attack, values.decay, values.sustain, values.release };
+    const Envelope::Parameters adsr { values.attack, values.decay, values.sustain, values.release };
 
     switch (set)
     {
@@ -1012,6 +1007,49 @@ void MonoVoice::applyEffectSettings (bool modFxOn, int modFxModeValue, float rat
     }
 }
 
+std::array<float, 2> MonoVoice::tickPair (int pair, bool heard) noexcept
+{
+    auto& left = oscillators[(size_t) (2 * pair)];
+    auto& right = oscillators[(size_t) (2 * pair + 1)];
+    auto& linked = oscillatorPairLinked[(size_t) pair];
+    const auto partnerLinked = oscillatorPairLinked[(size_t) (1 - pair)];
+
+    // While a pair is linked only its left oscillator runs, so a right oscillator that syncs to
+    // a linked pair reads that pair's left one.
+    right.syncSource = &oscillators[(size_t) (2 * (1 - pair) + (partnerLinked ? 0 : 1))];
+
+    if (linked && left.frequency == right.frequency && (! left.syncEnabled || partnerLinked))
+    {
+        if (! heard)
+        {
+            left.advance();
+            return { 0.0f, 0.0f };
+        }
+
+        const auto y = left.tick();
+        return { y, y };
+    }
+
+    if (linked)
+    {
+        // The right oscillator stood still while linked: it takes over the state it would have.
+        const auto frequency = right.frequency;
+        right.copyStateFrom (left);
+        right.frequency = frequency;
+        linked = false;
+    }
+
+    if (! heard)
+    {
+        left.advance();
+        right.advance();
+        return { 0.0f, 0.0f };
+    }
+
+    const auto y = left.tick();
+    return { y, right.tick() };
+}
+
 void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
     const auto sounding = ampEnvelope.isActive();
@@ -1072,6 +1110,16 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
         auto* upRight = upBlock.getChannelPointer (1);
 
         std::array<float, numModSources> sources {};
+        std::copy (macroValues.begin(), macroValues.end(), sources.begin() + toInt (ModSource::macro1));
+        const auto readsSource = [this] (ModSource source)
+        {
+            for (int s = 0; s < activeSlotCount; ++s)
+                if (activeSlots[(size_t) s].source == toInt (source))
+                    return true;
+            return false;
+        };
+        const auto lfoRead = readsSource (ModSource::lfo1);
+        const auto beatPhaseRead = readsSource (ModSource::beatPhase);
         bool runaway = false;
 
         for (int k = 0; k < numSamples; ++k)
@@ -1091,14 +1139,20 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, phaseKnob);
             const auto depthKnob = sm[sLfoDepth].getNextValue();
             const auto lfoDepthValue = std::clamp (depthKnob + lfoDepthOffset, 0.0f, 1.0f);
-            const auto p = lfo.phase + lfo.phaseOffset - std::floor (lfo.phase + lfo.phaseOffset);
-            float shapeValue;
-            switch (lfo.shape)
+            // The sines of the LFO and the beat phase are only worked out where a route reads them,
+            // and on the chunk's last sample for the editor.
+            const auto lastSample = k == numSamples - 1;
+            auto shapeValue = 0.0f;
+            if (lfoRead || lastSample)
             {
-                case 0:  shapeValue = std::sin (twoPi * p); break;
-                case 1:  shapeValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
-                case 2:  shapeValue = p < 0.5f ? 1.0f : -1.0f; break;
-                default: shapeValue = lfo.sampleHoldValue; break;
+                const auto p = lfo.phase + lfo.phaseOffset - std::floor (lfo.phase + lfo.phaseOffset);
+                switch (lfo.shape)
+                {
+                    case 0:  shapeValue = std::sin (twoPi * p); break;
+                    case 1:  shapeValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
+                    case 2:  shapeValue = p < 0.5f ? 1.0f : -1.0f; break;
+                    default: shapeValue = lfo.sampleHoldValue; break;
+                }
             }
             lfo.phase += lfo.phaseIncrement;
             if (lfo.phase >= 1.0f)
@@ -1127,9 +1181,7 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             sources[9] = ampEnvValue;
             sources[10] = noteRandom;
             sources[11] = smoothRandom;
-            sources[12] = std::sin (twoPi * beatPhase);
-            for (int m = 0; m < 4; ++m)
-                sources[(size_t) (13 + m)] = processor != nullptr ? processor->getMacroValue (m) : 0.0f;
+            sources[12] = beatPhaseRead || lastSample ? std::sin (twoPi * beatPhase) : 0.0f;
 
             runMatrix (sources);
             auto& t = targets;
@@ -1150,11 +1202,14 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             osc2PhaseOffsetMod = t.sum (ModDestination::osc2Phase);
             std::copy_n (t.sums.begin() + toInt (ModDestination::osc1DcwAttack), envelopeOffsets.size(), envelopeOffsets.begin());
 
-            for (size_t s = 0; s < sources.size(); ++s)
-                liveModulation.sourceValues[s].store (sources[s], std::memory_order_relaxed);
-            for (size_t s = 0; s < slotAmounts.size(); ++s)
-                liveModulation.slotAmounts[s].store (slotAmounts[s], std::memory_order_relaxed);
-            liveModulation.filterEnvLevel.store (filterEnvValue, std::memory_order_relaxed);
+            if (lastSample)
+            {
+                for (size_t s = 0; s < sources.size(); ++s)
+                    liveModulation.sourceValues[s].store (sources[s], std::memory_order_relaxed);
+                for (size_t s = 0; s < slotAmounts.size(); ++s)
+                    liveModulation.slotAmounts[s].store (slotAmounts[s], std::memory_order_relaxed);
+                liveModulation.filterEnvLevel.store (filterEnvValue, std::memory_order_relaxed);
+            }
 
             using D = ModDestination;
             const auto absOr = [&t] (D d, auto&& otherwise) { return t.hasAbsolute (d) ? t.absolute (d) : otherwise(); };
@@ -1236,11 +1291,14 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             oscillators[0].pulseWidth = oscillators[1].pulseWidth = w1;
             oscillators[2].pulseWidth = oscillators[3].pulseWidth = w2;
 
+            // A route adds up to 60 dB; the sum may not lift a level above its parameter's
+            // maximum (scale + offset dB), or one route would make a level dangerous. Downwards a
+            // route keeps its full range.
             const auto levelGain = [&] (D d, Smoother s, float scale, float offset)
             {
                 const auto base = t.hasAbsolute (d) ? gainFromDb (scale * t.absolute (d) + offset) : sm[s].getNextValue();
                 const auto sum = t.sum (d);
-                return base * (sum != 0.0f ? gainFromDb (sum) : 1.0f);
+                return sum != 0.0f ? std::min (base * gainFromDb (sum), gainFromDb (scale + offset)) : base;
             };
             const auto level1 = levelGain (D::osc1Level, sOsc1Level, 96.0f, -90.0f);
             const auto level2 = levelGain (D::osc2Level, sOsc2Level, 96.0f, -90.0f);
@@ -1270,9 +1328,8 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
 
             const auto cutoffBase = t.hasAbsolute (D::cutoff) ? 20.0f * std::pow (1000.0f, t.absolute (D::cutoff)) : cutoffSmoother.getNextValue();
             const auto envAmount = t.hasAbsolute (D::filterEnv) ? 96.0f * t.absolute (D::filterEnv) - 48.0f : sm[sFilterEnvAmount].getNextValue();
-            const auto cutoff = std::clamp (cutoffBase * std::exp2 (((envAmount * velocityFilterEnvScale + t.sum (D::filterEnv)) * filterEnvValue
-                                                                     + t.sum (D::cutoff)) / 12.0f),
-                                            20.0f, 20000.0f);
+            const auto cutoffOctaves = ((envAmount * velocityFilterEnvScale + t.sum (D::filterEnv)) * filterEnvValue + t.sum (D::cutoff)) / 12.0f;
+            const auto cutoff = std::clamp (cutoffOctaves != 0.0f ? cutoffBase * std::exp2 (cutoffOctaves) : cutoffBase, 20.0f, 20000.0f);
             const auto resonance = std::clamp (absOr (D::resonance, [&] { return sm[sResonance].getNextValue(); }) + t.sum (D::resonance), 0.0f, 1.0f);
             const auto phaseMixValue = std::clamp (absOr (D::phaseMix, [&] { return sm[sPhaseMix].getNextValue(); }) + t.sum (D::phaseMix), 0.0f, 1.0f);
             const auto phaseNotchValue = std::clamp (absOr (D::phaseNotch, [&] { return sm[sPhaseNotch].getNextValue(); }) + t.sum (D::phaseNotch), 0.0f, 1.0f);
@@ -1408,28 +1465,15 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
             const auto toneCoefficient = toneMemo (sm[sFeedbackTone].getNextValue(),
                                                    [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
 
+            // An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one)
+            // only moves on.
+            const auto heard1 = level1 != 0.0f && (! ring || level2 != 0.0f);
+            const auto heard2 = level2 != 0.0f && (! ring || level1 != 0.0f);
+
             for (int j = 0; j < 2; ++j)
             {
-                const auto tickPair = [this] (int pair)
-                {
-                    auto& left = oscillators[(size_t) (2 * pair)];
-                    auto& right = oscillators[(size_t) (2 * pair + 1)];
-                    auto& linked = oscillatorPairLinked[(size_t) pair];
-                    const auto partnersMatch = ! left.syncEnabled || oscillatorPairLinked[(size_t) (1 - pair)];
-
-                    if (linked && left.frequency == right.frequency && partnersMatch)
-                    {
-                        const auto y = left.tick();
-                        right.copyStateFrom (left);
-                        return std::array<float, 2> { y, y };
-                    }
-
-                    linked = false;
-                    const auto y = left.tick();
-                    return std::array<float, 2> { y, right.tick() };
-                };
-                const auto a1 = tickPair (0);
-                const auto a2 = tickPair (1);
+                const auto a1 = tickPair (0, heard1);
+                const auto a2 = tickPair (1, heard2);
                 // The two subs only differ if their records do; one evaluation serves both otherwise.
                 const auto subsMatch = sameState (subOscillators[0], subOscillators[1]);
                 const auto leftSub = subSample (subOscillators[0]);

@@ -2,6 +2,7 @@
 
 #include "dsp/DriveStage.h"
 #include "dsp/DspTypes.h"
+#include "dsp/Envelope.h"
 #include "dsp/Lfo.h"
 #include "dsp/ModFx.h"
 #include "dsp/Modulation.h"
@@ -20,8 +21,6 @@
 #include <atomic>
 #include <limits>
 #include <vector>
-
-class LanternAudioProcessor;
 
 namespace lantern::dsp
 {
@@ -56,7 +55,7 @@ struct EnvelopeParameterGroup
 class MonoVoice
 {
 public:
-    MonoVoice (VoiceParameterSource* source, LanternAudioProcessor* owner);
+    explicit MonoVoice (VoiceParameterSource* source);
 
     void prepare (double newSampleRate, int maxBlockSize);
     void reset() noexcept;
@@ -76,6 +75,8 @@ public:
     float pitchBendSemitones = 0.0f;
     float bpm = 0.0f;
     std::int32_t currentNote = -1;
+    // Macro values 0..1, handed over by the engine once per block.
+    std::array<float, 4> macroValues {};
 
     MonoVoice (const MonoVoice&) = delete;
     MonoVoice& operator= (const MonoVoice&) = delete;
@@ -160,6 +161,7 @@ private:
     void refreshModulationSlots() noexcept;
     void compactModulationRoutes() noexcept;
     void resetOscillatorPhases (float osc2PhaseCycles) noexcept;
+    std::array<float, 2> tickPair (int pair, bool heard) noexcept;
     void renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     float nextSampleHoldValue() noexcept;
     void runMatrix (const std::array<float, numModSources>& sources) noexcept;
@@ -170,12 +172,12 @@ private:
                               bool eqOn, float tilt, float notchHz, float notchDepth) noexcept;
 
     VoiceParameterSource* parameterSource;
-    LanternAudioProcessor* processor;
     const float* gains;
 
     std::array<PdOscillator, 4> oscillators;
     // A left/right pair stays linked while both instances have seen identical input since the last
-    // reset; a linked pair is computed once.
+    // reset; a linked pair is computed once, and only its left oscillator's state moves on until
+    // the right one takes it over when the pair parts.
     std::array<bool, 2> oscillatorPairLinked { true, true };
     std::array<SubOscillator, 2> subOscillators;
     std::array<OnePole, 2> dcBlockers2x;
@@ -190,7 +192,7 @@ private:
     std::array<DriveStage, 2> crossfadeDriveStages;
     std::array<VoiceFilter, 2> crossfadeFilters;
     std::array<VoiceFilter::Coefficients, 2> filterCoefficients;   // left, right: shared by both pairs
-    juce::ADSR ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
+    Envelope ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
     Lfo lfo;
     juce::Random lfoRandom { 0xC0FFEE };
     juce::dsp::Oversampling<float> oversampler;

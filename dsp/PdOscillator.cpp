@@ -257,6 +257,46 @@ void PdOscillator::restartPhase (float newPhase) noexcept
     phase = newPhase;
 }
 
+void PdOscillator::advance() noexcept
+{
+    phaseIncrement = frequency * inverseSampleRate;
+
+    if (syncEnabled && syncSource != nullptr && syncSource->wrapped)
+    {
+        const auto c = std::clamp (syncSource->wrapFraction, 0.0f, 1.0f);
+        phase = (1.0f - c) * phaseIncrement;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+
+    const auto envelopeDcw = std::clamp (dcwEnvelope.getNextSample() * dcwDepth, 0.0f, 1.0f);
+    const auto limit = std::clamp (1.0f - 60.0f * phaseIncrement, 0.0f, 1.0f);
+    lastDcw = std::min (limit, envelopeDcw);
+    pendingBlep = 0.0f;
+
+    if (fadeRemaining > 0)
+    {
+        oldPhase += oldPhaseIncrement;
+        if (oldPhase >= 1.0f)
+            oldPhase -= std::floor (oldPhase);
+        --fadeRemaining;
+    }
+
+    phase += phaseIncrement;
+
+    if (phase >= 1.0f)
+    {
+        wrapped = true;
+        wrapFraction = phaseIncrement > 0.0f ? std::clamp (1.0f - (phase - 1.0f) / phaseIncrement, 0.0f, 1.0f) : 0.0f;
+        phase -= std::floor (phase);
+    }
+    else
+    {
+        wrapped = false;
+        wrapFraction = 0.0f;
+    }
+}
+
 float PdOscillator::tick() noexcept
 {
     phaseIncrement = frequency * inverseSampleRate;

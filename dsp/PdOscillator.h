@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspTypes.h"
+#include "dsp/Envelope.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -40,6 +41,9 @@ public:
     void reset() noexcept;
 
     float tick() noexcept;
+    // What tick does to the state, for an oscillator nobody hears: phase, sync, envelope and
+    // fade move on, no waveform is computed.
+    void advance() noexcept;
     float renderSample (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSample (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
     void restartPhase (float newPhase) noexcept;
@@ -63,7 +67,7 @@ public:
     float dcwDepth = 1.0f;
     float gain = 1.0f;
     std::int32_t waveform = 0;
-    juce::ADSR dcwEnvelope;
+    Envelope dcwEnvelope;
     float pulseWidth = 0.5f;
     float morph = 0.0f;
     PdOscillator* syncSource = nullptr;

@@ -10,8 +10,8 @@ constexpr float levelFloorDb = -120.0f;
 constexpr float levelReleaseDbPerSecond = 24.0f;
 } // namespace
 
-SynthEngine::SynthEngine (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor)
-    : apvtsSource (state), voice (&apvtsSource, &processor)
+SynthEngine::SynthEngine (juce::AudioProcessorValueTreeState& state)
+    : apvtsSource (state), voice (&apvtsSource)
 {
 }
 

@@ -7,9 +7,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
-
-class LanternAudioProcessor;
 
 namespace lantern::dsp
 {
@@ -18,7 +17,7 @@ namespace lantern::dsp
 class SynthEngine
 {
 public:
-    SynthEngine (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor);
+    explicit SynthEngine (juce::AudioProcessorValueTreeState& state);
 
     void bindFxParameters (juce::AudioProcessorValueTreeState& state);
 
@@ -34,6 +33,8 @@ public:
     void setModWheel (float value) noexcept;
     void setAftertouch (float value) noexcept;
     void setBpm (float newBpm) noexcept { voice.bpm = newBpm; }
+    // Once per block, before the voice renders: the macro values its matrix reads.
+    void setMacroValues (const std::array<float, 4>& values) noexcept { voice.macroValues = values; }
 
     float getPitchBendSemitones() const noexcept { return voice.pitchBendSemitones; }
     float getModWheel() const noexcept { return voice.modWheel.load (std::memory_order_relaxed); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/DspUtilities.h"
+
 #include <cmath>
 #include <cstdint>
 

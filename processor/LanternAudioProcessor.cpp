@@ -24,7 +24,7 @@ UiEvent makeEvent (UiEvent::Kind kind, int note, float value) noexcept
 LanternAudioProcessor::LanternAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, &undoManager, "PARAMS", createParameterLayout()),
-      engine (valueTreeState, *this)
+      engine (valueTreeState)
 {
     for (auto* parameter : getParameters())
     {
@@ -139,6 +139,7 @@ void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     uiEvents.drain ([this] (const UiEvent& event) { handleUiEvent (event); });
 
     publishMacroValues();
+    engine.setMacroValues ({ getMacroValue (0), getMacroValue (1), getMacroValue (2), getMacroValue (3) });
 
     auto tempo = lfoSyncBpmValue != nullptr ? juce::jlimit (40.0f, 240.0f, lfoSyncBpmValue->load()) : 120.0f;
     auto songPosition = -1.0;

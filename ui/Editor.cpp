@@ -5,6 +5,7 @@
 #include "processor/BoundedXml.h"
 #include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
+#include "ui/FileLimits.h"
 #include "ui/SettingsFile.h"
 #include "ui/ThemeSelection.h"
 #include "ui/WidgetServices.h"
@@ -19,6 +20,7 @@
 #include "wicker/widgets/Dialogs.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/theme/Theme.h"
+#include "wicker/theme/ThemeJson.h"
 #include "wicker/widgets/Toast.h"
 
 #include <array>
@@ -1121,19 +1123,27 @@ juce::PopupMenu Editor::buildGlobalMenu()
     return menu;
 }
 
+// A menu window sits on the desktop, outside the editor, and takes the default look-and-feel
+// unless the menu carries one.
 void Editor::showSoundActionsMenu (juce::Component& anchor)
 {
-    buildSoundActionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor));
+    auto menu = buildSoundActionsMenu();
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor));
 }
 
 void Editor::showCompareMenu (juce::Component& anchor)
 {
-    buildCompareMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor));
+    auto menu = buildCompareMenu();
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor));
 }
 
 void Editor::showGlobalMenu()
 {
-    buildGlobalMenu().showMenuAsync (juce::PopupMenu::Options());
+    auto menu = buildGlobalMenu();
+    menu.setLookAndFeel (&lookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options());
 }
 
 void Editor::confirmLoadInitPreset()
@@ -1219,8 +1229,9 @@ void Editor::chooseThemeJson()
 
 void Editor::importDroppedTheme (const juce::File& file)
 {
+    // A file over the limit imports as empty text, which fails with the usual message.
     if (file.existsAsFile())
-        importThemeJson (file.loadFileAsString());
+        importThemeJson (readTextFileWithin (file, maxThemeFileBytes, "theme file"));
 }
 
 void Editor::recordLoadedPreset (const juce::String& key)
@@ -1354,7 +1365,7 @@ void Editor::applyTheme()
     if (themeName == "custom" && settingsFile != nullptr)
     {
         const auto json = settingsFile->getValue ("themeJson");
-        const auto parsed = juce::JSON::parse (json);
+        const auto parsed = wicker::theme::parseThemeJson (json);
 
         if (isWickerThemeDocument (parsed, json))
         {
@@ -1385,7 +1396,7 @@ void Editor::applyTheme()
 void Editor::importThemeJson (const juce::String& jsonText)
 {
     juce::String error;
-    const auto parsed = juce::JSON::parse (jsonText);
+    const auto parsed = wicker::theme::parseThemeJson (jsonText);
 
     if (isWickerThemeDocument (parsed, jsonText))
     {

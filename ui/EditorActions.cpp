@@ -1,6 +1,5 @@
 #include "ui/EditorActions.h"
 
-#include "processor/BoundedXml.h"
 #include "processor/LanternAudioProcessor.h"
 #include "ui/UndoSteps.h"
 #include "ui/UserPresetFiles.h"
@@ -250,7 +249,7 @@ bool EditorActions::loadUserPreset (const juce::File& file)
     if (file.getFullPathName().isEmpty())
         return false;
 
-    const auto document = parseBoundedXml (file);
+    const auto document = parseUserPresetFile (file);
 
     if (document == nullptr)
         return false;

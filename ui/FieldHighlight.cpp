@@ -24,7 +24,10 @@ void paintFieldHighlight (juce::Graphics& g, const juce::Rectangle<float>& r, ju
     g.setColour (c.withAlpha (active ? 0.95f : 0.58f));
     g.drawRoundedRectangle (inner, cornerRadius, t);
 
+    // On a field under 30 px high a bar 6 px from the top would run through the caption and value
+    // glyphs; there it lies along the bottom edge instead.
+    const auto barY = r.getHeight() < 30.0f ? r.getBottom() - 2.0f : r.getY() + 6.0f;
     g.setColour (c.withAlpha (active ? 0.95f : 0.7f));
-    g.fillRoundedRectangle (r.getX() + 6.0f, r.getY() + 6.0f, juce::jmax (0.0f, r.getWidth() - 12.0f), 2.0f, 1.0f);
+    g.fillRoundedRectangle (r.getX() + 6.0f, barY, juce::jmax (0.0f, r.getWidth() - 12.0f), 2.0f, 1.0f);
 }
 } // namespace lantern::ui

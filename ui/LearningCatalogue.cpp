@@ -2,6 +2,7 @@
 
 #include "processor/BoundedXml.h"
 #include "processor/ResourceIndex.h"
+#include "ui/FileLimits.h"
 
 namespace lantern::learning
 {
@@ -109,6 +110,12 @@ void Catalogue::load (const char* data, int size)
     if (data == nullptr || size < 1)
     {
         logProblem ("learning_xml not embedded in BinaryData");
+        return;
+    }
+
+    if (size > ui::maxLearningDocumentBytes)
+    {
+        logProblem ("learning_xml skipped, larger than " + juce::String (ui::maxLearningDocumentBytes) + " bytes");
         return;
     }
 

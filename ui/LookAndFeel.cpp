@@ -4,11 +4,17 @@
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
 #include "wicker/typography/TextRecorder.h"
+#include "wicker/typography/Typography.h"
 
 namespace lantern::ui
 {
 LookAndFeel::LookAndFeel() = default;
-LookAndFeel::~LookAndFeel() = default;
+LookAndFeel::~LookAndFeel()
+{
+    for (auto& window : alertWindows)
+        if (auto* w = window.getComponent())
+            w->setLookAndFeel (nullptr);
+}
 
 void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                         bool isHighlighted, bool isDown)
@@ -68,6 +74,91 @@ juce::Font LookAndFeel::getAlertWindowFont()
 juce::Font LookAndFeel::getPopupMenuFont()
 {
     return fontForStyle (TextStyle::body);
+}
+
+void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                                     bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                                     const juce::String& text, const juce::String& shortcutKeyText,
+                                     const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    // The stock painting without the text, then the text through the typography helpers, placed
+    // as the stock painting places it.
+    juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, {},
+                                             shortcutKeyText, icon, textColour);
+
+    if (isSeparator)
+        return;
+
+    auto r = area.reduced (1);
+    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+
+    auto font = getPopupMenuFont();
+    const auto maxFontHeight = (float) r.getHeight() / 1.3f;
+
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight (maxFontHeight);
+
+    r.removeFromLeft (juce::roundToInt (maxFontHeight));
+
+    if (icon != nullptr)
+        r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
+
+    if (hasSubMenu)
+        r.removeFromRight ((int) (0.6f * getPopupMenuFont().getAscent()));
+
+    r.removeFromRight (3);
+
+    const auto normal = textColour != nullptr ? *textColour : findColour (juce::PopupMenu::textColourId);
+    const auto colour = isHighlighted && isActive ? findColour (juce::PopupMenu::highlightedTextColourId)
+                                                  : normal.withMultipliedAlpha (isActive ? 1.0f : 0.5f);
+    g.setFont (font);
+    wicker::typography::drawFittedText (g, text, r, colour, juce::Justification::centredLeft, 1, 0.0f, ! isActive);
+}
+
+juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                   const juce::String& button1, const juce::String& button2,
+                                                   const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                   int numButtons, juce::Component* associatedComponent)
+{
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType,
+                                                            numButtons, associatedComponent);
+    window->setColour (juce::AlertWindow::backgroundColourId, palette::bgSurface);
+    window->setColour (juce::AlertWindow::textColourId, palette::textPrimary);
+    window->setColour (juce::AlertWindow::outlineColourId, palette::borderHair);
+    window->setLookAndFeel (this);
+    alertWindows.removeIf ([] (const auto& w) { return w.getComponent() == nullptr; });
+    alertWindows.add (window);
+    return window;
+}
+
+void LookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                juce::TextLayout& textLayout)
+{
+    if (alert.getAlertType() != juce::MessageBoxIconType::WarningIcon)
+        return juce::LookAndFeel_V4::drawAlertBox (g, alert, textArea, textLayout);
+
+    // The stock box places its icon partly outside the window, cutting the triangle at its corner;
+    // here the mark sits whole in the band the stock layout keeps free for it.
+    constexpr int iconBand = 80;
+    const auto bounds = alert.getLocalBounds().reduced (1);
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), 4.0f, 2.0f);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), 4.0f);
+
+    const auto icon = juce::Rectangle<float> (16.0f, 24.0f, 48.0f, 42.0f);
+    juce::Path mark;
+    mark.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(), icon.getBottom());
+    g.setColour (wicker::theme::current().colour (wicker::theme::ColourRole::semanticWarn));
+    g.fillPath (mark.createPathWithRoundedCorners (4.0f));
+    g.setFont (fontForStyle (TextStyle::heading));
+    wicker::typography::drawFittedText (g, "!", icon.withTrimmedTop (12.0f).toNearestInt(), palette::bgSurface,
+                                        juce::Justification::centred, 1);
+
+    const juce::Rectangle<int> textBounds (bounds.getX() + iconBand, 30, bounds.getWidth() - iconBand,
+                                           bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    textLayout.draw (g, textBounds.toFloat());
 }
 
 juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox&)
@@ -144,9 +235,15 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
         const auto font = getLabelFont (label);
         const auto textArea = label.getBorderSize().subtractedFrom (label.getLocalBounds());
 
+        // A combo box shows a choice: in capitals like every choice text, its units as they are.
+        const auto inComboBox = dynamic_cast<juce::ComboBox*> (label.getParentComponent()) != nullptr;
+        const auto text = inComboBox ? wicker::typography::upperCaseKeepingUnits (label.getText()) : label.getText();
+
         g.setFont (font);
-        wicker::typography::drawFittedText (g, label.getText(), textArea,
-                                            label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha),
+        // Disabled text takes the theme's disabled text colour, which is kept readable on a disabled
+        // control's veil; half the label's own colour is not, in light themes.
+        const auto colour = label.isEnabled() ? label.findColour (juce::Label::textColourId) : palette::textDisabled;
+        wicker::typography::drawFittedText (g, text, textArea, colour,
                                             label.getJustificationType(),
                                             juce::jmax (1, (int) ((float) textArea.getHeight() / font.getHeight())),
                                             label.getMinimumHorizontalScale(), ! label.isEnabled());

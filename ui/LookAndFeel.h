@@ -23,6 +23,19 @@ public:
     juce::Font getAlertWindowFont() override;
 
     juce::Font getPopupMenuFont() override;
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
+                            const juce::Colour* textColour) override;
+
+    // Alert windows live on the desktop, outside the editor, so they are given this look-and-feel
+    // (and the palette's colours) explicitly; the icon is drawn whole inside the window.
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message,
+                                          const juce::String& button1, const juce::String& button2,
+                                          const juce::String& button3, juce::MessageBoxIconType iconType,
+                                          int numButtons, juce::Component* associatedComponent) override;
+    void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout& textLayout) override;
 
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;
@@ -38,6 +51,9 @@ public:
     static int arrowZoneWidth (const juce::ComboBox& box);
 
 private:
+    // Alert windows given this look-and-feel; they drop it when it goes, should one outlive it.
+    juce::Array<juce::Component::SafePointer<juce::Component>> alertWindows;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)
 };
 } // namespace lantern::ui

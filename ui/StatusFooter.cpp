@@ -258,7 +258,11 @@ void StatusFooter::refreshAudioStatus()
     audioStatusColour = cpuLoad >= 70.0f ? palette::semanticWarn : palette::textTertiary;
 
     audioChip.setValueText (audioStatus);
-    audioChip.setValueColour (audioStatusColour);
+    // The usual colour as a role, so that it follows theme changes between refreshes.
+    if (cpuLoad >= 70.0f)
+        audioChip.setValueColour (audioStatusColour);
+    else
+        audioChip.setValueRole (wicker::theme::ColourRole::textMuted);
     audioChip.setTitle ("Audio status");
     audioChip.setHelpText (audioStatus);
     audioChip.repaint();

@@ -1,6 +1,7 @@
 #include "ui/StyledText.h"
 
 #include "wicker/typography/TextRecorder.h"
+#include "wicker/typography/Typography.h"
 
 namespace lantern::ui
 {
@@ -8,7 +9,7 @@ void drawStyledText (juce::Graphics& g, TextStyle style, const juce::String& tex
                      juce::Colour colour, juce::Justification justification)
 {
     g.setFont (fontForStyle (style));
-    wicker::typography::drawSingleLine (g, textStyleSpec (style).upper ? text.toUpperCase() : text, area, colour,
+    wicker::typography::drawSingleLine (g, textStyleSpec (style).upper ? wicker::typography::upperCaseKeepingUnits (text) : text, area, colour,
                                         justification, true);
 }
 

@@ -1,5 +1,8 @@
 #include "ui/UserPresetFiles.h"
 
+#include "processor/BoundedXml.h"
+#include "ui/FileLimits.h"
+
 #if ! JUCE_WINDOWS
  #include <locale.h>
  #include <wctype.h>
@@ -52,6 +55,12 @@ juce::String sanitisePresetFileName (const juce::String& name)
     }
 
     return result;
+}
+
+std::unique_ptr<juce::XmlElement> parseUserPresetFile (const juce::File& file)
+{
+    const auto text = readTextFileWithin (file, maxPresetFileBytes, "user preset");
+    return text.isEmpty() ? nullptr : parseBoundedXml (text);
 }
 
 juce::String userPresetDisplayName (const juce::XmlElement& document, const juce::File& file)

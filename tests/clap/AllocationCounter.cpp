@@ -3,6 +3,31 @@
 #include <cstdlib>
 #include <new>
 
+namespace
+{
+thread_local std::size_t allocationCount = 0;
+} // namespace
+
+namespace lantern::clap_test
+{
+AllocationCounter::AllocationCounter() noexcept : start (allocationCount) {}
+std::size_t AllocationCounter::allocations() const noexcept { return allocationCount - start; }
+} // namespace lantern::clap_test
+
+#if LANTERN_SANITIZER_ALLOCATOR
+// The sanitizer owns malloc and refuses replacements; its hooks see every allocation in the process,
+// the plug-in's included, on the allocating thread.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                         void (*) (const volatile void*));
+
+namespace
+{
+[[maybe_unused]] const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (
+    [] (const volatile void*, std::size_t) { ++allocationCount; }, [] (const volatile void*) {}) != 0;
+} // namespace
+
+#else
+
 extern "C"
 {
 void* __libc_malloc (std::size_t);
@@ -12,8 +37,6 @@ void* __libc_realloc (void*, std::size_t);
 
 namespace
 {
-thread_local std::size_t allocationCount = 0;
-
 void* allocate (std::size_t size)
 {
     ++allocationCount;
@@ -24,12 +47,6 @@ void* allocate (std::size_t size)
     throw std::bad_alloc();
 }
 } // namespace
-
-namespace lantern::clap_test
-{
-AllocationCounter::AllocationCounter() noexcept : start (allocationCount) {}
-std::size_t AllocationCounter::allocations() const noexcept { return allocationCount - start; }
-} // namespace lantern::clap_test
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -68,3 +85,4 @@ void* realloc (void* p, std::size_t size)
     return __libc_realloc (p, size);
 }
 }
+#endif

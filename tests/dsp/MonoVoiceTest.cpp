@@ -289,7 +289,7 @@ TEST (MonoVoice, LongHostBlocksAreRenderedInChunks)
 
 TEST (MonoVoice, RendersDefaultsWithoutAnyParameters)
 {
-    lantern::dsp::MonoVoice voice (nullptr, nullptr);
+    lantern::dsp::MonoVoice voice (nullptr);
     juce::AudioBuffer<float> out (2, 512);
     out.clear();
     voice.render (out, 0, 512);

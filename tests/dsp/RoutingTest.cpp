@@ -139,3 +139,42 @@ TEST (Routing, MacroMovesItsTargets)
         EXPECT_NEAR (12.0 * std::log2 (hz / referenceHz), c.semitones, 0.01) << c.macro;
     }
 }
+
+// A route to a level adds up to 60 dB; a level may still not rise above its parameter's maximum,
+// while a route downwards keeps its whole range (tremolo). The limiter is off, so nothing else
+// would catch it.
+TEST (Routing, RoutedLevelsStopAtTheirParameterMaximum)
+{
+    struct Case { const char* parameter; lantern::dsp::ModDestination destination; float maximumDb; };
+    const Case cases[] = {
+        { "osc1Level", lantern::dsp::ModDestination::osc1Level, 6.0f },
+        { "osc2Level", lantern::dsp::ModDestination::osc2Level, 6.0f },
+        { "subLevel", lantern::dsp::ModDestination::subLevel, 0.0f },
+        { "noiseLevel", lantern::dsp::ModDestination::noiseLevel, 0.0f },
+    };
+
+    const auto render = [] (const Case& c, float levelDb, float depth)
+    {
+        ProcessorHarness host (fs, blockSize);
+        clearMacroTargets (host);
+        host.setParameter ("limiterEnable", 0.0f);
+        host.setParameter ("osc1Level", -90.0f);
+        host.setParameter (c.parameter, levelDb);
+        host.setParameter ("mod2Source", (float) lantern::dsp::ModSource::velocity);
+        host.setParameter ("mod2Target1Dest", (float) c.destination);
+        host.setParameter ("mod2Target1Depth", depth);
+        host.processor.queueNoteOn (57, 1.0f);
+        return peak (renderChannel (host, 9600), 4800, 4800);
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto atMaximum = render (c, c.maximumDb, 0.0f);
+        ASSERT_GT (atMaximum, 0.05f) << c.parameter;
+        const auto toDb = [atMaximum] (float level) { return 20.0f * std::log10 (std::max (level, 1.0e-9f) / atMaximum); };
+
+        EXPECT_NEAR (toDb (render (c, c.maximumDb - 30.0f, 1.0f)), 0.0f, 0.1f) << c.parameter << " lifted from 30 dB below";
+        EXPECT_NEAR (toDb (render (c, c.maximumDb, 1.0f)), 0.0f, 0.1f) << c.parameter << " lifted from its maximum";
+        EXPECT_LT (toDb (render (c, c.maximumDb, -1.0f)), -55.0f) << c.parameter << " lowered";
+    }
+}

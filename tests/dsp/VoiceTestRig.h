@@ -139,7 +139,7 @@ struct VoiceRig
     int blockSize;
     int numChannels;
     FakeParameters parameters;
-    dsp::MonoVoice voice { &parameters, nullptr };
+    dsp::MonoVoice voice { &parameters };
 };
 
 // Frequency from upward zero crossings, linearly interpolated, over [start, start + length).

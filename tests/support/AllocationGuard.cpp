@@ -4,6 +4,42 @@
 #include <cstdlib>
 #include <new>
 
+namespace
+{
+thread_local std::size_t allocationCount = 0;
+thread_local std::size_t lockCount = 0;
+} // namespace
+
+namespace lantern::test
+{
+AllocationGuard::AllocationGuard() noexcept : startCount (allocationCount), startLocks (lockCount) {}
+AllocationGuard::~AllocationGuard() = default;
+std::size_t AllocationGuard::allocations() const noexcept { return allocationCount - startCount; }
+std::size_t AllocationGuard::locks() const noexcept { return lockCount - startLocks; }
+std::size_t threadAllocationCount() noexcept { return allocationCount; }
+} // namespace lantern::test
+
+#if LANTERN_SANITIZER_ALLOCATOR
+ #if __has_include(<sanitizer/allocator_interface.h>)
+  #include <sanitizer/allocator_interface.h>
+ #else
+// GCC installs no header for it, but its sanitizer runtimes export the function all the same.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                         void (*) (const volatile void*));
+ #endif
+
+// The sanitizer owns malloc and operator new and refuses replacements, but reports every
+// allocation, on the allocating thread, to hooks installed at start-up.
+namespace
+{
+void countAllocation (const volatile void*, std::size_t) { ++allocationCount; }
+void ignoreFree (const volatile void*) {}
+
+[[maybe_unused]] const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (countAllocation, ignoreFree) != 0;
+} // namespace
+
+#else
+
 #include <pthread.h>
 
 extern "C"
@@ -20,9 +56,6 @@ __asm__ (".symver glibcMutexTrylock, __pthread_mutex_trylock@GLIBC_2.2.5");
 
 namespace
 {
-thread_local std::size_t allocationCount = 0;
-thread_local std::size_t lockCount = 0;
-
 void countAllocation() noexcept { ++allocationCount; }
 
 void* allocateOrThrow (std::size_t size)
@@ -43,15 +76,6 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
     return p;
 }
 } // namespace
-
-namespace lantern::test
-{
-AllocationGuard::AllocationGuard() noexcept : startCount (allocationCount), startLocks (lockCount) {}
-AllocationGuard::~AllocationGuard() = default;
-std::size_t AllocationGuard::allocations() const noexcept { return allocationCount - startCount; }
-std::size_t AllocationGuard::locks() const noexcept { return lockCount - startLocks; }
-std::size_t threadAllocationCount() noexcept { return allocationCount; }
-} // namespace lantern::test
 
 // Every form of operator new funnels into the counter. malloc itself is counted through the
 // glibc hooks below, so that C allocations made by libraries show up as well.
@@ -110,8 +134,8 @@ void* realloc (void* p, std::size_t size)
     return __libc_realloc (p, size);
 }
 }
-
-// Mutexes (JUCE's CriticalSection, std::mutex): forward to glibc's implementation and count.
+// Mutexes (JUCE's CriticalSection, std::mutex): forward to glibc's implementation and count. The
+// sanitizers intercept these themselves, so there locks are not counted.
 extern "C"
 {
 int pthread_mutex_lock (pthread_mutex_t* mutex)
@@ -126,3 +150,5 @@ int pthread_mutex_trylock (pthread_mutex_t* mutex)
     return glibcMutexTrylock (mutex);
 }
 }
+
+#endif

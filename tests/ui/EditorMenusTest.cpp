@@ -1,6 +1,10 @@
+#include "support/IgnoreXErrors.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
 #include "ui/Editor.h"
+#include "ui/theme/Fonts.h"
+#include "wicker/MessagePump.h"
+#include "wicker/theme/Theme.h"
 
 namespace
 {
@@ -178,4 +182,66 @@ TEST_F (EditorMenus, RenamingInTheNavigatorRenamesThePreset)
     editor->getHeader().presetNavigator.onRename ("Late Bloom");
     EXPECT_EQ (host.processor.getPresetName(), "Late Bloom");
     EXPECT_TRUE (editor->getHeader().presetNavigator.getPresetName().startsWith ("Late Bloom"));
+}
+
+// Menu windows live on the desktop, outside the editor: each header menu must carry the editor's
+// look-and-feel, or it is drawn in the stock typeface.
+TEST_F (EditorMenus, MenusAreDrawnWithTheEditorsLookAndFeel)
+{
+    lantern::test::ignoreXErrors();
+    const std::function<void()> shows[] = {
+        [this] { editor->showSoundActionsMenu (editor->getHeader()); },
+        [this] { editor->showCompareMenu (editor->getHeader()); },
+        [this] { editor->showGlobalMenu(); },
+    };
+
+    for (size_t i = 0; i < std::size (shows); ++i)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        const auto before = desktop.getNumComponents();
+        shows[i]();
+
+        int ours = 0;
+        for (int c = before; c < desktop.getNumComponents(); ++c)
+            ours += dynamic_cast<lantern::ui::LookAndFeel*> (&desktop.getComponent (c)->getLookAndFeel()) != nullptr ? 1 : 0;
+
+        EXPECT_GT (desktop.getNumComponents(), before) << i << ": no menu window";
+        EXPECT_EQ (ours, desktop.getNumComponents() - before) << i;
+        juce::PopupMenu::dismissAllActiveMenus();
+        lantern::test::pumpMessages (20);
+    }
+}
+
+// The init-preset alert takes the editor's look-and-feel (fonts, buttons, palette colours) and
+// draws its warning mark whole inside the window.
+TEST_F (EditorMenus, InitPresetAlertUsesTheEditorsLookAndFeelAndShowsItsMarkWhole)
+{
+    lantern::test::ignoreXErrors();
+    editor->confirmLoadInitPreset();
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_NE (dynamic_cast<lantern::ui::LookAndFeel*> (&alert->getLookAndFeel()), nullptr);
+    EXPECT_EQ (alert->getLookAndFeel().getAlertWindowMessageFont(),
+               lantern::ui::fontForStyle (lantern::ui::TextStyle::body));
+
+    const auto image = alert->createComponentSnapshot (alert->getLocalBounds(), true, 1.0f);
+    const auto warn = wicker::theme::current().colour (wicker::theme::ColourRole::semanticWarn);
+    juce::Rectangle<int> mark;
+    int count = 0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (const auto p = image.getPixelAt (x, y); std::abs (p.getRed() - warn.getRed()) + std::abs (p.getGreen() - warn.getGreen())
+                                                             + std::abs (p.getBlue() - warn.getBlue()) < 12)
+            {
+                mark = count++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : mark.getUnion ({ x, y, 1, 1 });
+            }
+
+    EXPECT_GT (count, 400) << "the warning mark is missing or cut";
+    EXPECT_GT (mark.getX(), 2);
+    EXPECT_GT (mark.getY(), 2);
+    EXPECT_LT (mark.getRight(), image.getWidth() - 2);
+
+    alert->exitModalState (0);
+    lantern::test::pumpMessages (20);
 }

@@ -201,6 +201,11 @@ TEST (LearningCatalogue, MissingSectionsLeaveOnlyTheirListEmpty)
 TEST (LearningCatalogue, UnusableDocumentsLeaveEveryListEmptyAndSayWhy)
 {
     const juce::String wellFormedPages = R"(<pages><page id="sound" title="Sound"/></pages>)";
+    const auto padded = [&] (int bytes)
+    {
+        const auto document = "<learning>" + wellFormedPages + "</learning>";
+        return document + juce::String::repeatedString (" ", bytes - document.length());
+    };
 
     struct Case { const char* name; juce::String text; const char* message; };
     const Case cases[] = {
@@ -213,6 +218,7 @@ TEST (LearningCatalogue, UnusableDocumentsLeaveEveryListEmptyAndSayWhy)
           "learning catalogue: failed to parse embedded learning_xml" },
         { "wrong root", "<help>" + wellFormedPages + "</help>",
           "learning catalogue: root element is 'help', expected 'learning'" },
+        { "one byte too large", padded (4 * 1024 * 1024 + 1), "learning catalogue: learning_xml skipped, larger than 4194304 bytes" },
     };
 
     for (const auto& c : cases)
@@ -230,4 +236,6 @@ TEST (LearningCatalogue, UnusableDocumentsLeaveEveryListEmptyAndSayWhy)
     const Catalogue missing (nullptr, 100);
     EXPECT_TRUE (isEmpty (missing));
     EXPECT_EQ (log.lines, juce::StringArray ("learning catalogue: learning_xml not embedded in BinaryData"));
+
+    EXPECT_EQ (parse (padded (4 * 1024 * 1024)).pages.size(), 1u) << "the limit itself still loads";
 }

@@ -66,6 +66,7 @@ struct AuditedText
     wicker::typography::DrawnText drawn;
     juce::Rectangle<int> box;       // the ink in image pixels
     float alpha = 1.0f;             // colour alpha times the layers' opacity
+    float layerAlpha = 1.0f;        // the opacity of the components it was drawn in
     juce::Image drawnPixels;        // the box right after the text was drawn (and its layers merged)
     bool occluded = false;
     juce::Colour background;
@@ -164,7 +165,9 @@ public:
                 continue;
 
             visible.push_back (&t);
-            const auto disabled = t.drawn.disabled || (isDisabled && isDisabled (t.drawn));
+            // Text in a component dimmed below 0.6 (a bypassed or inactive section) is shown as
+            // disabled; the tiers' ordinary alphas stay at 0.7 and above.
+            const auto disabled = t.drawn.disabled || t.layerAlpha < 0.6f || (isDisabled && isDisabled (t.drawn));
             const auto large = t.drawn.font.getHeight() >= 14.0f;
             const auto minimum = disabled || large ? 3.0 : 4.5;
 
@@ -237,7 +240,8 @@ private:
         t.drawn = drawn;
         const auto transform = context->deviceTransform();
         t.box = drawn.ink.transformedBy (transform).getSmallestIntegerContainer().getIntersection (image.getBounds());
-        t.alpha = drawn.colour.getFloatAlpha() * context->alpha();
+        t.layerAlpha = context->alpha();
+        t.alpha = drawn.colour.getFloatAlpha() * t.layerAlpha;
         texts.push_back (std::move (t));
 
         if (! context->insideLayer())
@@ -262,9 +266,11 @@ private:
 
             for (int y = 0; y < now.getHeight(); ++y)
                 for (int x = 0; x < now.getWidth(); ++x)
-                    changed += colourDistance (now.getPixelAt (x, y), t.drawnPixels.getPixelAt (x, y)) > 12 ? 1 : 0;
+                    changed += colourDistance (now.getPixelAt (x, y), t.drawnPixels.getPixelAt (x, y)) > 3 ? 1 : 0;
 
-            t.occluded = changed * 3 > now.getWidth() * now.getHeight();
+            // An overlay of a similar colour changes every pixel a little; a later mark in a corner
+            // of the box (a focus ring, a badge) changes a few a lot.
+            t.occluded = changed * 4 > now.getWidth() * now.getHeight();
 
             const auto sample = image.getClippedImage (t.box.expanded (2).getIntersection (image.getBounds()));
             const auto opaque = t.drawn.colour.withAlpha (1.0f);

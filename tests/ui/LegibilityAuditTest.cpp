@@ -157,8 +157,9 @@ TEST (LegibilityAudit, CatchesEachKindOfFaultInASmallFixture)
     EXPECT_EQ (kinds.count ("DIMMED"), 0u);
     EXPECT_TRUE (kinds["A CAPTION FAR TOO LONG FOR ITS BOX"].contains ("shortened"));
     EXPECT_TRUE (kinds["LEFT WORD"].contains ("overlaps"));
-    // Black text in a component at alpha 0.2 lands as light grey.
-    EXPECT_TRUE (kinds["FADED"].contains ("contrast < 4.5"));
+    // Black text in a component at alpha 0.2 lands as light grey; dimmed that far it is judged
+    // as disabled text, and fails even 3:1.
+    EXPECT_TRUE (kinds["FADED"].contains ("contrast < 3.0"));
     // Painted over by a later sibling: not on screen, not judged.
     EXPECT_EQ (kinds.count ("HIDDEN"), 0u);
 

@@ -3,6 +3,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
+#include "wicker/typography/TextRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -331,17 +332,12 @@ TEST (LookAndFeel, LabelDrawsBackgroundTextAndOutline)
     EXPECT_EQ (image.getPixelAt (76, 20).getAlpha(), 0);
     EXPECT_LT (nearestOpaque (image, { 10, 3, 60, 18 }, juce::Colours::white), 6);
 
-    // Disabled: text and outline at half alpha.
+    // Disabled: the outline at half alpha, the text in the palette's disabled text colour, which
+    // the themes keep readable on a disabled control.
     label.setEnabled (false);
     const auto faded = labelImage (lf, label);
     EXPECT_NEAR (faded.getPixelAt (0, 12).getAlpha(), 128, 2);
-    int brightest = 0;
-
-    for (int y = 3; y < 21; ++y)
-        for (int x = 10; x < 70; ++x)
-            brightest = std::max (brightest, (int) faded.getPixelAt (x, y).getAlpha());
-
-    EXPECT_NEAR (brightest, 128, 2);
+    EXPECT_LT (nearestOpaque (faded, { 10, 3, 60, 18 }, lantern::ui::palette::textDisabled), 6);
 
     label.setEnabled (true);
     label.setColour (juce::Label::backgroundColourId, juce::Colour (0xff204060));
@@ -378,3 +374,37 @@ TEST (LookAndFeel, SetsNoColoursOfItsOwn)
         EXPECT_EQ (lf.findColour (id), stock.findColour (id)) << juce::String::toHexString (id);
 }
 } // namespace
+
+// A combo box shows its choice in capitals, with a unit after a number in its own case.
+TEST (LookAndFeel, ComboBoxTextIsDrawnInCapitalsKeepingUnits)
+{
+    struct Recorder : wicker::typography::TextRecorder
+    {
+        void textDrawn (juce::Graphics&, const wicker::typography::DrawnText& t) override { texts.add (t.text); }
+        juce::StringArray texts;
+    };
+
+    lantern::ui::LookAndFeel lookAndFeel;
+    juce::Component parent;
+    parent.setLookAndFeel (&lookAndFeel);
+    juce::ComboBox stop, rate;
+    stop.addItem ("stop", 1);
+    rate.addItem ("48 kHz", 1);
+
+    Recorder recorder;
+    juce::Image image (juce::Image::ARGB, 120, 44, true);
+
+    for (auto* box : { &stop, &rate })
+    {
+        parent.addAndMakeVisible (*box);
+        box->setBounds (0, 0, 120, 44);
+        box->setSelectedId (1, juce::dontSendNotification);
+        juce::Graphics g (image);
+        const wicker::typography::ScopedTextRecorder scope (recorder);
+        box->paintEntireComponent (g, false);
+    }
+
+    EXPECT_EQ (recorder.texts, juce::StringArray ({ "STOP", "48 kHz" }));
+    parent.removeAllChildren();
+    parent.setLookAndFeel (nullptr);
+}

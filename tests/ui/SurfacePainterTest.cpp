@@ -227,12 +227,14 @@ TEST_F (SurfacePainting, DisabledPaintsSurfaceAndVeilButNoOverlays)
     EXPECT_TRUE (sameImage (image, paint (plain)));
 
     const auto fill = role (ColourRole::surfaceRaised); // control.command
-    EXPECT_TRUE (near (image.getPixelAt (30, 15), fill.overlaidWith (juce::Colours::black.withAlpha (0.4f))));
+    // The veil is the page ground, so that disabled text stays readable under light themes too.
+    const auto veil = role (ColourRole::surfaceBase).withAlpha (0.4f);
+    EXPECT_TRUE (near (image.getPixelAt (30, 15), fill.overlaidWith (veil)));
 
     // Selected but disabled: the active surface, still veiled, and no accent bar.
     state.selected = true;
     const auto selected = paint (state);
-    const auto activeFill = role (ColourRole::accentEmber).overlaidWith (juce::Colours::black.withAlpha (0.4f));
+    const auto activeFill = role (ColourRole::accentEmber).overlaidWith (veil);
     EXPECT_TRUE (near (selected.getPixelAt (30, 15), activeFill));
     EXPECT_TRUE (near (selected.getPixelAt (30, 1), activeFill));
 }

@@ -193,3 +193,31 @@ TEST_F (ThemeApplication, TheWalkRecoloursANestedTreeAfterAThemeChange)
     EXPECT_EQ (field.findColour (juce::TextEditor::textColourId), palette::accentPrimary);
 }
 } // namespace
+
+// A combo box makes a new text label when it moves into another parent (the editor going into its
+// window at launch): the new label must carry the theme's text colour, not the stock white.
+TEST_F (ThemeApplication, ComboBoxTextStaysThemedWhenTheBoxMovesToAnotherParent)
+{
+    applyBuiltInTheme ("dark", false);
+    juce::LookAndFeel_V4 lookAndFeel;
+    juce::Component first, second;
+    first.setLookAndFeel (&lookAndFeel);
+    second.setLookAndFeel (&lookAndFeel);
+    juce::ComboBox box;
+    box.addItem ("1/16", 1);
+    box.setSelectedId (1, juce::dontSendNotification);
+    first.addAndMakeVisible (box);
+
+    applyThemeToTree (first);
+    second.addAndMakeVisible (box);
+
+    const juce::Label* label = nullptr;
+    for (auto* child : box.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            label = l;
+
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getText(), "1/16");
+    EXPECT_EQ (label->findColour (juce::Label::textColourId), palette::textSecondary);
+    second.removeAllChildren();
+}

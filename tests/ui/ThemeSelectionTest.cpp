@@ -2,6 +2,8 @@
 
 #include "processor/LanternAudioProcessor.h"
 #include "support/IgnoreXErrors.h"
+#include "support/LogCapture.h"
+#include "support/TextFuzz.h"
 #include "ui/ThemeSelection.h"
 #include "ui/ThemeStateGuard.h"
 #include "ui/theme/BuiltInThemes.h"
@@ -13,16 +15,57 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace
 {
 using namespace lantern::ui;
 
+// Theme documents that would load but for what they would do to the JSON parser.
+namespace hostile
+{
+juce::String deep()
+{
+    return R"({"accent": {"primary": "#ff8800"}, "x": )" + juce::String::repeatedString ("[", 60000)
+         + juce::String::repeatedString ("]", 60000) + "}";
+}
+
+juce::String longInteger() { return R"({"accent": {"primary": "#ff8800"}, "x": 9223372036854775808})"; }
+
+juce::String oversized()
+{
+    return R"({"accent": {"primary": "#ff8800"}, "x": ")" + juce::String::repeatedString ("x", 1024 * 1024) + "\"}";
+}
+} // namespace hostile
+
+std::vector<juce::Colour> paletteNow()
+{
+    std::vector<juce::Colour> colours;
+
+    for (const auto& entry : paletteEntries())
+        colours.push_back (*entry.colour);
+
+    return colours;
+}
+
+// The disabled text colour is the record's, moved as far as the theme needs to keep it readable,
+// and the same in the palette and the published widget theme.
 bool paletteHoldsRecord (const PaletteRecord& record)
 {
     for (size_t i = 0; i < record.size(); ++i)
-        if (*paletteEntries()[i].colour != juce::Colour (record[i]).withAlpha (1.0f))
+    {
+        const auto* entry = paletteEntries()[i].colour;
+
+        if (entry == &palette::textDisabled)
+        {
+            if (*entry != wicker::theme::current().colour (wicker::theme::ColourRole::textDisabled))
+                return false;
+        }
+        else if (*entry != juce::Colour (record[i]).withAlpha (1.0f))
+        {
             return false;
+        }
+    }
 
     return true;
 }
@@ -164,21 +207,25 @@ TEST_F (ThemeSelection, AStoredVersionOneThemeIsMigratedOnEveryStartAndKeptAsWri
 
 TEST_F (ThemeSelection, ABadStoredCustomThemeSilentlyFallsBackToDark)
 {
-    const char* documents[] = {
+    const juce::String documents[] = {
         R"({"schema": "wicker.theme.v3", "colors": {"text.muted": "#606060"}})", // fails contrast
         R"({"bg": "not an object of colours"})",                                  // token document without sections
         "not json at all",
+        hostile::deep(),
+        hostile::longInteger(),
+        hostile::oversized(),
     };
 
-    for (const auto* json : documents)
+    for (const auto& json : documents)
     {
+        SCOPED_TRACE (json.substring (0, 60));
         storeSettings ({ { "themeName", "custom" }, { "themeJson", json }, { "appearanceMode", "light" } });
         auto& e = openEditor();
 
-        EXPECT_EQ (e.themeName, "dark") << json;
-        EXPECT_TRUE (paletteHoldsRecord (builtInThemes()[0].light)) << json;
+        EXPECT_EQ (e.themeName, "dark");
+        EXPECT_TRUE (paletteHoldsRecord (builtInThemes()[0].light));
         EXPECT_EQ (stored ("themeName"), "custom") << "the file keeps the choice";
-        EXPECT_EQ (messageBox().first, "") << json;
+        EXPECT_EQ (messageBox().first, "");
         editor.reset();
     }
 }
@@ -187,11 +234,15 @@ TEST_F (ThemeSelection, FailedImportsShowWhyAndChangeNothing)
 {
     struct Case
     {
-        const char* json;
+        juce::String json;
         const char* message;
     };
 
+    // Text the parser must not see reads as text that does not parse.
     const Case cases[] = {
+        { hostile::deep(), "Theme JSON must be an object." },
+        { hostile::longInteger(), "Theme JSON must be an object." },
+        { hostile::oversized(), "Theme JSON must be an object." },
         { "", "Theme JSON must be an object." },
         { "[1, 2]", "Theme JSON must be an object." },
         { R"({"name": "no sections"})", "Theme JSON must use Lantern token sections or Wicker theme roles." },
@@ -205,15 +256,16 @@ TEST_F (ThemeSelection, FailedImportsShowWhyAndChangeNothing)
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.json.substring (0, 60));
         e.importThemeJson (c.json);
 
         const auto box = messageBox();
-        EXPECT_EQ (box.first, "Theme import failed") << c.json;
-        EXPECT_EQ (box.second, c.message) << c.json;
+        EXPECT_EQ (box.first, "Theme import failed");
+        EXPECT_EQ (box.second, c.message);
         closeMessageBoxes();
 
-        EXPECT_TRUE (paletteHoldsRecord (builtInThemes()[1].dark)) << c.json;
-        EXPECT_EQ (wicker::theme::current().colour (wicker::theme::ColourRole::textMuted), before) << c.json;
+        EXPECT_TRUE (paletteHoldsRecord (builtInThemes()[1].dark));
+        EXPECT_EQ (wicker::theme::current().colour (wicker::theme::ColourRole::textMuted), before);
         EXPECT_EQ (e.themeName, "candyShell");
         EXPECT_EQ (stored ("themeName"), "candyShell");
         EXPECT_EQ (stored ("themeJson"), "<absent>");
@@ -271,6 +323,98 @@ TEST_F (ThemeSelection, AThemeFileDroppedOnTheSettingsPanelIsImportedAndAMissing
     EXPECT_EQ (messageBox().first, "");
     EXPECT_EQ (palette::accentPrimary, juce::Colour (0xff11aa44));
     EXPECT_EQ (stored ("themeJson"), json);
+}
+
+TEST_F (ThemeSelection, AThemeFileOverOneMegabyteIsNotReadAndChangesNothing)
+{
+    auto& e = openEditor();
+    const auto file = scratch.getChildFile ("huge.json");
+    ASSERT_TRUE (file.replaceWithText (R"({"accent": {"primary": "#11aa44"}})"));
+
+    // Grown with zeros: read whole, the text would end at the first zero and import.
+    const auto grow = [&file] (std::uintmax_t size) { std::filesystem::resize_file (file.getFullPathName().toStdString(), size); };
+    grow (1024 * 1024 + 1);
+    lantern::test::LogCapture log;
+    e.getSettingsPanel().onThemeFileDropped (file);
+
+    EXPECT_EQ (messageBox(), std::make_pair (juce::String ("Theme import failed"), juce::String ("Theme JSON must be an object.")));
+    closeMessageBoxes();
+    EXPECT_TRUE (log.contains ("theme file skipped, larger than 1048576 bytes")) << log.lines.joinIntoString ("\n");
+    EXPECT_NE (palette::accentPrimary, juce::Colour (0xff11aa44));
+    EXPECT_EQ (stored ("themeJson"), "<absent>");
+
+    grow (1024 * 1024);
+    e.getSettingsPanel().onThemeFileDropped (file);
+    EXPECT_EQ (messageBox().first, "");
+    EXPECT_EQ (palette::accentPrimary, juce::Colour (0xff11aa44));
+}
+
+TEST_F (ThemeSelection, DamagedThemeFilesEitherImportWholeOrChangeNothing)
+{
+    const juce::String token = R"({"name": "T", "accent": {"primary": "#ff8800", "live": "80ff0000"}, "control": {"fill": "#102030"}})";
+    const juce::String widget = R"({"schema": "wicker.theme.v3", "colors": {"accent.modRing": "#00ff00"}, "surfaces": {"surface.card": {"radius": 4}}})";
+
+    lantern::test::TextFuzz fuzz (0x7e4e);
+    std::vector<juce::String> inputs;
+
+    for (const auto* source : { &token, &widget })
+    {
+        // Every fourth cut keeps the run short; the cuts at every length run in the reader tests.
+        const auto cuts = fuzz.truncations (*source);
+        for (size_t i = 0; i < cuts.size(); i += 4)
+            inputs.push_back (cuts[i]);
+
+        for (auto& t : fuzz.bitFlips (*source, 40))
+            inputs.push_back (t);
+    }
+
+    for (auto& t : fuzz.randomTexts (20, 80))
+        inputs.push_back (t);
+
+    for (const auto& t : { hostile::deep(), hostile::longInteger(), hostile::oversized() })
+        inputs.push_back (t);
+
+    storeSettings ({ { "themeName", "candyShell" }, { "appearanceMode", "dark" } });
+    auto& e = openEditor();
+    int imported = 0, refused = 0;
+
+    for (const auto& input : inputs)
+    {
+        SCOPED_TRACE (input.substring (0, 80));
+        const auto palette = paletteNow();
+        const auto theme = wicker::theme::current().colours;
+        const auto name = stored ("themeName");
+        const auto json = stored ("themeJson");
+
+        e.importThemeJson (input);
+
+        if (messageBox().first.isNotEmpty())
+        {
+            ++refused;
+            closeMessageBoxes();
+            EXPECT_EQ (paletteNow(), palette);
+            EXPECT_EQ (wicker::theme::current().colours, theme);
+            EXPECT_EQ (stored ("themeName"), name);
+            EXPECT_EQ (stored ("themeJson"), json);
+        }
+        else
+        {
+            ++imported;
+            EXPECT_EQ (stored ("themeName"), "custom");
+            EXPECT_EQ (stored ("themeJson"), input);
+        }
+    }
+
+    EXPECT_GT (imported, 0);
+    EXPECT_GT (refused, 0);
+
+    // The stored text, whatever it was, applies at the next start without a crash; a valid file
+    // still imports after all of that.
+    editor.reset();
+    openEditor().importThemeJson (token);
+    EXPECT_EQ (messageBox().first, "");
+    EXPECT_EQ (palette::accentPrimary, juce::Colour (0xffff8800));
+    EXPECT_EQ (stored ("themeJson"), token);
 }
 
 TEST (ThemeSelectionHelpers, DocumentsAreToldApartByTheirShape)

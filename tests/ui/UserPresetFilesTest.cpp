@@ -1,7 +1,12 @@
+#include "support/LogCapture.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
 #include "ui/EditorActions.h"
+#include "ui/FileLimits.h"
 #include "ui/UserPresetFiles.h"
+#include "ui/views/PresetBrowserModel.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -206,5 +211,35 @@ TEST_F (UserPresetFilesTest, AFailedWriteIsReportedAndKeepsTheIdentity)
 
     EXPECT_FALSE (actions.saveUserPreset ("Lost"));
     expectUntouched ("folder blocked");
+}
+TEST_F (UserPresetFilesTest, FilesOverTheSizeLimitAreNeitherReadNorListed)
+{
+    // A valid document grown with zeros (sparse, so nothing is written): JUCE would read it whole
+    // and stop at the first zero, so only the size check keeps it out.
+    const auto big = writeFile ("Big.xml", "<PARAMS displayName=\"Big\"><PARAM id=\"filterCutoff\" value=\"100\"/></PARAMS>");
+    writeFile ("Small.xml", "<PARAMS displayName=\"Small\"/>");
+    const auto resize = [&big] (juce::int64 size) { std::filesystem::resize_file (big.getFullPathName().toStdString(), (std::uintmax_t) size); };
+    const auto listed = []
+    {
+        juce::StringArray names;
+        for (const auto& entry : lantern::ui::views::scanUserPresets (lantern::ui::userPresetFolder()))
+            names.add (entry.displayName);
+        return names;
+    };
+
+    host.setParameter ("filterCutoff", 4321.0f);
+    resize (lantern::ui::maxPresetFileBytes + 1);
+
+    lantern::test::LogCapture log;
+    EXPECT_EQ (listed(), juce::StringArray ({ "Small" }));
+    EXPECT_TRUE (log.contains ("user preset skipped, larger than 4194304 bytes: " + big.getFullPathName())) << log.lines.joinIntoString ("\n");
+    EXPECT_FALSE (actions.loadUserPreset (big));
+    EXPECT_EQ (lantern::ui::views::loadPresetDocument (big.getFullPathName()), nullptr);
+    EXPECT_NEAR (value ("filterCutoff"), 4321.0f, 0.5f);
+
+    resize (lantern::ui::maxPresetFileBytes);
+    EXPECT_EQ (listed(), juce::StringArray ({ "Big", "Small" }));
+    EXPECT_TRUE (actions.loadUserPreset (big));
+    EXPECT_NEAR (value ("filterCutoff"), 100.0f, 0.5f);
 }
 } // namespace

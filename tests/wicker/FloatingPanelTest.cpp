@@ -219,3 +219,30 @@ TEST (FloatingPanel, SetContentSwapsWithoutDeletingTheOldContent)
     EXPECT_EQ (panel.getNumChildComponents(), 0);
 }
 } // namespace
+
+// The scrim covers everything outside the rounded card: the four corners of the card's rectangle
+// darken like the bands around it instead of showing what lies behind at full brightness.
+TEST (FloatingPanel, ScrimCoversTheCornersOutsideTheRoundedCard)
+{
+    FloatingPanel panel;
+    panel.setBounds (0, 0, 300, 200);
+    panel.setVisible (true);
+
+    juce::Image image (juce::Image::ARGB, 300, 200, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::white);
+    panel.paintEntireComponent (g, true);
+
+    const auto card = panel.cardBounds();
+    const auto band = image.getPixelAt (card.getX() / 2, card.getCentreY());
+
+    for (const auto corner : { card.getTopLeft(), card.getTopRight() - juce::Point<int> (1, 0),
+                               card.getBottomLeft() - juce::Point<int> (0, 1), card.getBottomRight() - juce::Point<int> (1, 1) })
+    {
+        const auto pixel = image.getPixelAt (corner.x, corner.y);
+        // Scrimmed like the band (the card's drop shadow may darken it a little more).
+        EXPECT_LT (pixel.getBrightness(), band.getBrightness() + 0.02f) << corner.toString();
+    }
+
+    EXPECT_NE (image.getPixelAt (card.getCentreX(), card.getCentreY()), band);
+}

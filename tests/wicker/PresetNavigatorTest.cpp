@@ -1,3 +1,4 @@
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/widgets/PresetNavigator.h"
 
 #include "wicker/MessagePump.h"
@@ -256,3 +257,34 @@ TEST_F (NavigatorFixture, DeletingTheNavigatorWhileRenamingReportsNothing)
     EXPECT_FALSE (renamed);
 }
 } // namespace
+
+// Renaming starts with the text where the idle name was drawn, not 8 px to its right.
+TEST_F (NavigatorFixture, RenameFieldTextStartsWhereTheIdleNameWasDrawn)
+{
+    struct NameRecorder : wicker::typography::TextRecorder
+    {
+        void textDrawn (juce::Graphics&, const wicker::typography::DrawnText& t) override
+        {
+            if (t.text == "Glass Bass")
+                left = t.ink.getX();
+        }
+        float left = -1.0f;
+    };
+
+    navigator.setBounds (0, 0, 420, 44);
+    NameRecorder recorder;
+    {
+        juce::Image image (juce::Image::ARGB, 420, 44, true);
+        juce::Graphics g (image);
+        const wicker::typography::ScopedTextRecorder scope (recorder);
+        navigator.paint (g);
+    }
+    ASSERT_GE (recorder.left, 0.0f);
+
+    clickName();
+    auto* editor = navigator.getNameEditor();
+    ASSERT_NE (editor, nullptr);
+    const auto first = editor->getTextBounds ({ 0, 1 }).getBounds();
+    EXPECT_NEAR ((float) (editor->getX() + first.getX()), recorder.left, 1.0f);
+    EXPECT_NEAR ((float) (editor->getY() + first.getCentreY()), 22.0f, 2.0f);
+}

@@ -1,4 +1,5 @@
 #include "wicker/theme/Theme.h"
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/widgets/StepPhraseGrid.h"
 
 #include <gtest/gtest.h>
@@ -492,3 +493,51 @@ TEST_F (StepGrid, RowsOutsideTheScaleAreShaded)
     EXPECT_TRUE (near (image.getPixelAt ((int) pIn.x, (int) pIn.y), inside));
 }
 } // namespace
+
+// A tied run carries one label, in its first visible step; a run scrolled half out of view is
+// labelled in the first step still showing.
+TEST_F (StepGrid, TiedRunIsLabelledOnceInItsFirstVisibleStep)
+{
+    struct Labels : wicker::typography::TextRecorder
+    {
+        void textDrawn (juce::Graphics&, const wicker::typography::DrawnText& t) override
+        {
+            if (t.colour == wicker::theme::current().colour (wicker::theme::ColourRole::surfaceBase))
+                found.push_back (t);
+        }
+        std::vector<wicker::typography::DrawnText> found;
+    };
+
+    const auto paintLabels = [this]
+    {
+        Labels labels;
+        juce::Image image (juce::Image::ARGB, grid.getWidth(), grid.getHeight(), true);
+        juce::Graphics g (image);
+        const wicker::typography::ScopedTextRecorder scope (labels);
+        grid.paint (g);
+        return labels.found;
+    };
+
+    grid.setSquareCells (false);
+    grid.setStepCount (64);
+    grid.setStep (0, { 43, false, false, 0.72f });
+    for (int k = 1; k < 6; ++k)
+        grid.setStep (k, { 43, true, false, 0.72f });
+    grid.setStep (8, { 40, false, false, 0.72f });
+
+    auto labels = paintLabels();
+    ASSERT_EQ (labels.size(), 2u);
+    EXPECT_EQ (labels[0].text, "G2");
+    EXPECT_LT (labels[0].area.getX(), grid.computeLayout().grid.getX() + columnWidth());
+    EXPECT_EQ (labels[1].text, "E");
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaX = -0.5f;
+    grid.mouseWheelMove (at (cell (10, 40)), wheel);
+    ASSERT_EQ (grid.firstVisibleStep, 3);
+
+    labels = paintLabels();
+    ASSERT_EQ (labels.size(), 2u);
+    EXPECT_EQ (labels[0].text, "G2");
+    EXPECT_LT (labels[0].area.getX(), grid.computeLayout().grid.getX() + columnWidth());
+}

@@ -163,3 +163,22 @@ TEST (WidgetTextStyles, OverlineIsDrawnInCapitals)
     EXPECT_GT (inked, 50);
 }
 } // namespace
+
+// Choice and state texts are drawn in capitals; a unit after a number keeps its case.
+TEST (WidgetTextStyles, CapitalsLeaveUnitsAfterNumbersAlone)
+{
+    const juce::String minusInfinity (juce::CharPointer_UTF8 ("\xe2\x88\x92\xe2\x88\x9e dB"));
+    const juce::String status (juce::CharPointer_UTF8 ("On \xc2\xb7 48 kHz \xc2\xb7 CPU 0%"));
+    const juce::String statusUpper (juce::CharPointer_UTF8 ("ON \xc2\xb7 48 kHz \xc2\xb7 CPU 0%"));
+
+    struct Case { juce::String in, out; };
+    const Case cases[] = {
+        { "-6.0 dB", "-6.0 dB" }, { "48 kHz", "48 kHz" }, { "250 ms", "250 ms" }, { "0.60 Hz", "0.60 Hz" },
+        { "+12 st", "+12 st" }, { "12st", "12st" }, { minusInfinity, minusInfinity }, { status, statusUpper },
+        { "stop", "STOP" }, { "chromatic", "CHROMATIC" }, { "1/16", "1/16" }, { "lfo rate", "LFO RATE" },
+        { "ms", "MS" }, { "db boost", "DB BOOST" }, { "  free  run", "  FREE  RUN" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (upperCaseKeepingUnits (c.in), c.out) << c.in;
+}

@@ -169,7 +169,9 @@ void paintSurface (juce::Graphics& g, juce::Rectangle<float> area, const Surface
 
     if (! s.enabled)
     {
-        g.setColour (black.withAlpha (0.4f));
+        // The page ground, not black: in a light theme a black veil turns a disabled control into
+        // a dark block its disabled text cannot be read on. Under dark themes the two barely differ.
+        g.setColour (colour (ColourRole::surfaceBase).withAlpha (disabledVeilAlpha));
         g.fillRoundedRectangle (area, r);
     }
     else if (s.dimmed)

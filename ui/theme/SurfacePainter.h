@@ -6,6 +6,9 @@
 
 namespace lantern::ui
 {
+// The opacity of the surface-base veil over a disabled control.
+inline constexpr float disabledVeilAlpha = 0.4f;
+
 // The background of buttons, choice boxes, value fields, chips, list rows and cells. Callers set
 // the flags that apply; the painter picks a surface of the current widget theme from the variant
 // and layers state veils, an accent bar and outlines on top.

@@ -69,6 +69,12 @@ void applyThemeToComponent (juce::Component& component)
         }
     }
 
+    // A combo box makes its text label again whenever its hierarchy or look-and-feel changes (the
+    // editor going into its window is one), colouring the new label from the box's own text colour.
+    // Giving the box the colour the walk gives its capitalised label keeps a later label themed.
+    if (auto* box = dynamic_cast<juce::ComboBox*> (&component))
+        box->setColour (juce::ComboBox::textColourId, palette::textSecondary);
+
     if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
     {
         applyTokenColour (*editor, editorBackgroundTokenProperty, juce::TextEditor::backgroundColourId);

@@ -1,12 +1,51 @@
 #include "ui/theme/ThemePublishing.h"
 
 #include "ui/theme/Palette.h"
+#include "ui/theme/SurfacePainter.h"
 
 #include <utility>
+#include <vector>
 
 namespace lantern::ui
 {
 using wicker::theme::ColourRole;
+
+juce::Colour readableDisabledText (const wicker::theme::Theme& theme)
+{
+    const auto ground = theme.colour (ColourRole::surfaceBase);
+    std::vector<juce::Colour> surfaces;
+
+    for (const auto role : { ColourRole::surfaceBase, ColourRole::surfaceRaised, ColourRole::surfaceOverlay, ColourRole::surfacePanel })
+    {
+        surfaces.push_back (theme.colour (role));
+        surfaces.push_back (theme.colour (role).interpolatedWith (ground, disabledVeilAlpha));
+    }
+
+    const auto disabled = theme.colour (ColourRole::textDisabled);
+    const auto primary = theme.colour (ColourRole::textPrimary);
+
+    // 3.3 rather than 3 leaves room for the gradients the surfaces are painted with.
+    const auto readable = [&surfaces] (juce::Colour text)
+    {
+        const auto lt = wicker::theme::relativeLuminance (text);
+
+        for (const auto s : surfaces)
+        {
+            const auto ls = wicker::theme::relativeLuminance (s);
+
+            if ((juce::jmax (lt, ls) + 0.05f) / (juce::jmin (lt, ls) + 0.05f) < 3.3f)
+                return false;
+        }
+
+        return true;
+    };
+
+    for (int step = 0; step <= 20; ++step)
+        if (const auto candidate = disabled.interpolatedWith (primary, (float) step / 20.0f); readable (candidate))
+            return candidate;
+
+    return primary;
+}
 
 void publishPalette()
 {
@@ -34,6 +73,8 @@ void publishPalette()
     c[ColourRole::accentLive] = p::accentLive;
     c[ColourRole::semanticWarn] = p::semanticWarn;
     c[ColourRole::semanticError] = p::semanticError;
+
+    c[ColourRole::textDisabled] = p::textDisabled = readableDisabledText (theme);
 
     // The flag stays dark whatever the palette holds, so recessed wells keep the dark shading
     // constants under light palettes too.
@@ -85,6 +126,7 @@ void paletteFromTheme (const wicker::theme::Theme& theme)
 
 void publishTheme (wicker::theme::Theme theme)
 {
+    theme.colours[ColourRole::textDisabled] = readableDisabledText (theme);
     paletteFromTheme (theme);
     wicker::theme::install (wicker::theme::current(), std::move (theme));
 }

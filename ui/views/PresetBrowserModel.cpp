@@ -1,7 +1,7 @@
 #include "ui/views/PresetBrowserModel.h"
 
-#include "processor/BoundedXml.h"
 #include "processor/LanternAudioProcessor.h"
+#include "ui/FileLimits.h"
 #include "ui/UserPresetFiles.h"
 
 #include <algorithm>
@@ -222,7 +222,7 @@ std::unique_ptr<juce::XmlElement> loadPresetDocument (const juce::String& key)
         const juce::File file (key);
 
         if (file.existsAsFile())
-            return parseBoundedXml (file);
+            return parseUserPresetFile (file);
     }
 
     return lantern::presets::loadEmbeddedPreset (key);
@@ -235,7 +235,7 @@ lantern::presets::Entry readUserPresetEntry (const juce::File& file)
     entry.displayName = file.getFileNameWithoutExtension();
     entry.available = file.existsAsFile();
 
-    const auto root = parseBoundedXml (file);
+    const auto root = parseUserPresetFile (file);
 
     if (root == nullptr)
         return entry;
@@ -275,7 +275,16 @@ std::vector<lantern::presets::Entry> scanUserPresets (const juce::File& folder)
         return entries;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
+    {
+        if (file.getSize() > maxPresetFileBytes)
+        {
+            juce::Logger::writeToLog ("user preset skipped, larger than " + juce::String (maxPresetFileBytes)
+                                      + " bytes: " + file.getFullPathName());
+            continue;
+        }
+
         entries.push_back (readUserPresetEntry (file));
+    }
 
     std::sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b)
     {

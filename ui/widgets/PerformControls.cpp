@@ -60,18 +60,21 @@ PerformControls::~PerformControls()
 void PerformControls::configureVoiceControls()
 {
     addAndMakeVisible (octaveChip);
+    octaveChip.setValueRole (wicker::theme::ColourRole::textMuted);
     octaveChip.setDisplayMode (1);
     octaveChip.attach (parameters, "octave");
     octaveChip.setTooltip ("Octave offset");
     octaveChip.setValueFormatter ([this] (double) { return octaveText(); });
 
     addAndMakeVisible (glideChip);
+    glideChip.setValueRole (wicker::theme::ColourRole::textMuted);
     glideChip.setDisplayMode (1);
     glideChip.attach (parameters, "glideTime");
     glideChip.setTooltip ("Portamento time");
     glideChip.setValueFormatter ([] (double seconds) { return formatGlideTime (seconds); });
 
     addAndMakeVisible (legatoChip);
+    legatoChip.setValueRole (wicker::theme::ColourRole::textMuted);
     legatoChip.attach (parameters, "legato");
     legatoChip.setTooltip ("Legato mode");
 }

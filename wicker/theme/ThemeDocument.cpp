@@ -1,5 +1,8 @@
 #include "wicker/theme/ThemeDocument.h"
 
+#include "wicker/theme/ThemeJson.h"
+
+#include <cmath>
 #include <optional>
 
 namespace wicker::theme
@@ -105,10 +108,14 @@ SurfaceStyle parseSurfaceStyle (const juce::var& entry, const SurfaceStyle& fall
         if (const auto shadow = shadowLevelNamed (object->getProperty ("shadow").toString()))
             style.shadow = *shadow;
 
+        // A text such as "nan" reads as NaN, which no clamp catches: it keeps the fallback.
         const auto readNumber = [object] (const char* key, float& target)
         {
-            if (object->hasProperty (key))
-                target = (float) (double) object->getProperty (key);
+            if (! object->hasProperty (key))
+                return;
+
+            if (const auto value = (double) object->getProperty (key); ! std::isnan (value))
+                target = (float) value;
         };
 
         readNumber ("radius", style.radius);
@@ -133,7 +140,7 @@ SurfaceStyle parseSurfaceStyle (const juce::var& entry, const SurfaceStyle& fall
 
 ThemeLoadResult fromJson (const juce::String& jsonText)
 {
-    const auto doc = juce::JSON::parse (jsonText);
+    const auto doc = parseThemeJson (jsonText);
 
     if (! isJsonObject (doc))
         return { Theme {}, "Theme must be a JSON object." };
@@ -146,7 +153,7 @@ ThemeLoadResult fromJson (const juce::String& jsonText)
 
 ThemeLoadResult parseThemeV3 (const juce::String& jsonText)
 {
-    const auto doc = juce::JSON::parse (jsonText);
+    const auto doc = parseThemeJson (jsonText);
 
     if (! isJsonObject (doc))
         return { Theme {}, "Theme v3 must be a JSON object." };
@@ -179,7 +186,7 @@ ThemeLoadResult parseThemeV3 (const juce::String& jsonText)
 
 ThemeLoadResult parseThemeV2 (const juce::String& jsonText)
 {
-    const auto doc = juce::JSON::parse (jsonText);
+    const auto doc = parseThemeJson (jsonText);
 
     if (! isJsonObject (doc))
         return { Theme {}, "Theme v2 must be a JSON object." };
@@ -214,7 +221,7 @@ ThemeLoadResult parseThemeV2 (const juce::String& jsonText)
 
 bool isThemeV1 (const juce::String& jsonText)
 {
-    const auto doc = juce::JSON::parse (jsonText);
+    const auto doc = parseThemeJson (jsonText);
 
     if (auto* object = doc.getDynamicObject())
         return object->hasProperty ("bgGround") || object->hasProperty ("bgSurface") || object->hasProperty ("accentPrimary");
@@ -224,7 +231,7 @@ bool isThemeV1 (const juce::String& jsonText)
 
 juce::String migrateThemeV1 (const juce::String& jsonText, juce::String* error)
 {
-    const auto doc = juce::JSON::parse (jsonText);
+    const auto doc = parseThemeJson (jsonText);
     auto* input = doc.getDynamicObject();
 
     if (input == nullptr)

@@ -11,7 +11,7 @@ struct ThemeLoadResult
 };
 
 // Widget theme JSON ("wicker.theme.v3", otherwise read as version 2). Always yields a theme; callers
-// install it only when the message is empty.
+// install it only when the message is empty. Text that parseThemeJson refuses reads as no object.
 ThemeLoadResult fromJson (const juce::String& jsonText);
 ThemeLoadResult parseThemeV3 (const juce::String& jsonText);
 ThemeLoadResult parseThemeV2 (const juce::String& jsonText);

@@ -100,11 +100,80 @@ juce::Font font (TextStyle style)
     return result;
 }
 
+namespace
+{
+bool isUnit (const juce::String& token)
+{
+    for (const auto* unit : { "dB", "Hz", "kHz", "ms", "s", "sec", "st", "ct", "cents" })
+        if (token == unit)
+            return true;
+
+    return false;
+}
+
+// A digit or infinity: the end of a number that a unit can follow.
+bool endsANumber (juce::juce_wchar c)
+{
+    return juce::CharacterFunctions::isDigit (c) || c == 0x221e;
+}
+
+// The length of a leading number ("+12", "-0.60", minus infinity), 0 when the token starts otherwise.
+int leadingNumberLength (const juce::String& token)
+{
+    int i = 0, digits = 0;
+    const auto length = token.length();
+
+    while (i < length && (token[i] == '+' || token[i] == '-' || token[i] == 0x2212))
+        ++i;
+
+    for (; i < length && (endsANumber (token[i]) || token[i] == '.' || token[i] == ','); ++i)
+        digits += endsANumber (token[i]) ? 1 : 0;
+
+    return digits > 0 ? i : 0;
+}
+} // namespace
+
+juce::String upperCaseKeepingUnits (const juce::String& text)
+{
+    juce::String result;
+    bool afterNumber = false;
+    int start = 0;
+    const auto length = text.length();
+
+    while (start < length)
+    {
+        auto end = start;
+
+        while (end < length && ! juce::CharacterFunctions::isWhitespace (text[end]))
+            ++end;
+
+        const auto token = text.substring (start, end);
+        const auto number = leadingNumberLength (token);
+
+        if (afterNumber && isUnit (token))
+            result << token;
+        else if (number > 0 && isUnit (token.substring (number)))
+            result << token;
+        else
+            result << token.toUpperCase();
+
+        if (token.isNotEmpty())
+            afterNumber = endsANumber (token.getLastCharacter());
+
+        while (end < length && juce::CharacterFunctions::isWhitespace (text[end]))
+            result << juce::String::charToString (text[end++]);
+
+        start = end;
+    }
+
+    return result;
+}
+
 void drawText (juce::Graphics& g, TextStyle style, const juce::String& text, juce::Rectangle<int> area,
                juce::Colour colour, juce::Justification justification)
 {
     g.setFont (font (style));
-    drawFittedText (g, style == TextStyle::overline ? text.toUpperCase() : text, area, colour, justification, 1);
+    drawFittedText (g, style == TextStyle::overline ? upperCaseKeepingUnits (text) : text, area, colour, justification, 1);
 }
 
 float glyphBoundsWidth (const juce::Font& font, const juce::String& text)

@@ -37,6 +37,10 @@ juce::Font font (TextStyle style);
 void drawText (juce::Graphics& g, TextStyle style, const juce::String& text, juce::Rectangle<int> area,
                juce::Colour colour, juce::Justification justification);
 
+// Capitals for a text that shows a choice or a state. A unit after a number keeps its own case
+// ("-6.0 dB", "48 kHz", "250 ms"): it is neither a choice nor a state.
+juce::String upperCaseKeepingUnits (const juce::String& text);
+
 // Width of the glyph bounding box of text set on one line, the measure layouts size chips and
 // labels by.
 float glyphBoundsWidth (const juce::Font& font, const juce::String& text);

@@ -86,7 +86,7 @@ ChoiceDropdown::ChoiceDropdown (juce::AudioProcessorValueTreeState& state, const
 
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (parameterId)))
         for (int i = 0; i < choice->choices.size(); ++i)
-            comboBox->addItem (choice->choices[i].toUpperCase(), i + 1);
+            comboBox->addItem (typography::upperCaseKeepingUnits (choice->choices[i]), i + 1);
 
     addAndMakeVisible (*comboBox);
 

@@ -6,6 +6,8 @@ namespace wicker::widgets
 {
 namespace
 {
+constexpr float cardCornerRadius = 8.0f;
+
 // Tab and Shift+Tab cycle through the panel's focusable components and never leave it, so focus
 // cannot reach the controls the scrim covers.
 class TrappedKeyboardFocusTraverser : public juce::KeyboardFocusTraverser
@@ -231,16 +233,25 @@ void FloatingPanel::paint (juce::Graphics& g)
     const auto card = cardBounds();
 
     if (! card.isEmpty())
-        theme::paintSurfaceRole (g, card.toFloat(), theme::SurfaceRole::surfacePopup, 8.0f, 1.0f);
+        theme::paintSurfaceRole (g, card.toFloat(), theme::SurfaceRole::surfacePopup, cardCornerRadius, 1.0f);
 }
 
 void FloatingPanel::paintOverChildren (juce::Graphics& g)
 {
-    juce::RectangleList<int> scrim (getLocalBounds());
-    scrim.subtract (cardBounds());
+    // Everything outside the rounded card, corners included: bands around the card's rectangle
+    // would leave its four corners showing the editor at full brightness.
+    const auto card = cardBounds();
+    juce::Path scrim;
+    scrim.setUsingNonZeroWinding (false);
+    scrim.addRectangle (getLocalBounds());
+
+    if (! card.isEmpty() && card != getLocalBounds())
+        scrim.addRoundedRectangle (card.toFloat(), cardCornerRadius);
+    else
+        scrim.addRectangle (card);
 
     g.setColour (theme::current().colour (theme::ColourRole::surfaceBase).withAlpha (0.62f));
-    g.fillRectList (scrim);
+    g.fillPath (scrim);
 }
 
 bool FloatingPanel::keyPressed (const juce::KeyPress& key)

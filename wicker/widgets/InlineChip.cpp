@@ -48,9 +48,10 @@ void paintPlainSurface (juce::Graphics& g, const ChipSurface& surface)
 
     wicker::theme::paintSurfaceRole (g, surface.area, surfaceRole, radius, 1.0f);
 
+    // The page ground veils a disabled chip, as the product's painter does.
     if (! surface.enabled)
     {
-        g.setColour (juce::Colours::black.withAlpha (0.4f));
+        g.setColour (role (ColourRole::surfaceBase).withAlpha (0.4f));
         g.fillRoundedRectangle (surface.area, radius);
     }
 }
@@ -79,7 +80,10 @@ void paintGauge (juce::Graphics& g, juce::Rectangle<int> b, const InlineChipSpec
     const auto inset = b.toFloat().reduced (3.0f);
     const auto hot = spec.hovered || spec.pressed || spec.focused;
 
-    g.setColour (juce::Colours::black.withAlpha (! spec.enabled ? 0.1f : spec.pressed ? 0.28f : 0.2f));
+    // A well of the panel colour: near black under dark themes as before, but near white under
+    // light ones, where a black well darkens the chip until its label no longer reads.
+    g.setColour (theme::current().colour (theme::ColourRole::surfacePanel)
+                     .withAlpha (! spec.enabled ? 0.1f : spec.pressed ? 0.28f : 0.2f));
     g.fillRoundedRectangle (inset, 2.0f);
     g.setColour (juce::Colours::black.withAlpha (spec.enabled ? 0.38f : 0.16f));
     g.drawRoundedRectangle (inset, 2.0f, 1.0f);
@@ -165,7 +169,7 @@ void paintInlineChip (juce::Graphics& g, juce::Rectangle<int> bounds, const Inli
 
     if (spec.label.isNotEmpty())
     {
-        const auto text = spec.label.toUpperCase();
+        const auto text = wicker::typography::upperCaseKeepingUnits (spec.label);
         const auto font = wicker::typography::font (wicker::typography::TextStyle::chip);
         const auto measured = (int) std::ceil (font.getStringWidthFloat (text));
         const auto limit = content.getWidth() < 17 ? 0 : content.getWidth() - 16;
@@ -187,7 +191,7 @@ void paintInlineChip (juce::Graphics& g, juce::Rectangle<int> bounds, const Inli
                                             : role (ColourRole::textPrimary);
 
     g.setFont (wicker::typography::font (static_cast<wicker::typography::TextStyle> (spec.valueTextStyle)));
-    wicker::typography::drawSingleLine (g, spec.value.toUpperCase(), content.toFloat(), colour,
+    wicker::typography::drawSingleLine (g, wicker::typography::upperCaseKeepingUnits (spec.value), content.toFloat(), colour,
                                         juce::Justification::centredRight, true, ! spec.enabled);
 }
 } // namespace wicker::widgets

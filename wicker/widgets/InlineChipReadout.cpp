@@ -31,6 +31,13 @@ void InlineChipReadout::setValueColour (juce::Colour colour)
     repaint();
 }
 
+void InlineChipReadout::setValueRole (theme::ColourRole role)
+{
+    valueRole = role;
+    hasValueColour = false;
+    repaint();
+}
+
 void InlineChipReadout::setValueStyle (int textStyle)
 {
     valueStyle = textStyle;
@@ -47,8 +54,8 @@ void InlineChipReadout::paint (juce::Graphics& g)
     spec.displayMode = 0;
     spec.indicator = 2;
     spec.valueTextStyle = valueStyle;
-    spec.valueColour = valueColour;
-    spec.hasValueColour = hasValueColour;
+    spec.valueColour = hasValueColour || ! valueRole.has_value() ? valueColour : theme::current().colour (*valueRole);
+    spec.hasValueColour = hasValueColour || valueRole.has_value();
     paintInlineChip (g, getLocalBounds(), spec);
 }
 } // namespace wicker::widgets

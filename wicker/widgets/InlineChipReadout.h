@@ -1,6 +1,10 @@
 #pragma once
 
+#include "wicker/theme/Theme.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 namespace wicker::widgets
 {
@@ -13,7 +17,10 @@ public:
 
     void setLabel (const juce::String& text);
     void setValueText (const juce::String& text);
+    // An explicit colour, fixed until the next setValueColour or setValueRole.
     void setValueColour (juce::Colour colour);
+    // A theme role, read at every paint so that it follows theme changes; replaces an explicit colour.
+    void setValueRole (theme::ColourRole role);
     void setValueStyle (int textStyle);
 
     void paint (juce::Graphics& g) override;
@@ -23,6 +30,7 @@ private:
     juce::String valueText;
     juce::Colour valueColour;
     bool hasValueColour = false;
+    std::optional<theme::ColourRole> valueRole;
     int valueStyle = 6;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineChipReadout)

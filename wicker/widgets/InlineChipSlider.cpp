@@ -1,5 +1,6 @@
 #include "wicker/widgets/InlineChipSlider.h"
 
+#include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/InlineChip.h"
 
@@ -43,6 +44,12 @@ void InlineChipSlider::setLabel (const juce::String& text)
 void InlineChipSlider::setValueFormatter (std::function<juce::String (double)> newFormatter)
 {
     formatter = newFormatter != nullptr ? std::move (newFormatter) : std::function<juce::String (double)> (defaultValueText);
+    repaint();
+}
+
+void InlineChipSlider::setValueRole (theme::ColourRole role)
+{
+    valueRole = role;
     repaint();
 }
 
@@ -148,6 +155,12 @@ void InlineChipSlider::paint (juce::Graphics& g)
     spec.displayMode = displayMode;
     spec.indicator = 0;
     spec.valueTextStyle = valueStyle;
+
+    if (valueRole.has_value() && spec.enabled)
+    {
+        spec.valueColour = theme::current().colour (*valueRole);
+        spec.hasValueColour = true;
+    }
     paintInlineChip (g, getLocalBounds(), spec);
 }
 } // namespace wicker::widgets

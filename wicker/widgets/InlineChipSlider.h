@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wicker/theme/Theme.h"
 #include "wicker/widgets/InlineValueEditor.h"
 #include "wicker/widgets/ParameterAttachments.h"
 
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace wicker::widgets
 {
@@ -24,6 +26,9 @@ public:
     void setValueFormatter (std::function<juce::String (double)> formatter);
     void setValueStyle (int textStyle);
     void setDisplayMode (int mode);
+    // The theme role the value text is drawn in while the chip is enabled (a disabled chip keeps
+    // text.disabled); without one the chip picks its colour by state.
+    void setValueRole (theme::ColourRole role);
 
     // Typed values are read with this parser; without one, with the library's installed parser.
     void setValueParser (ValueTextParser parser);
@@ -46,6 +51,7 @@ private:
     std::function<juce::String (double)> formatter;
     ValueTextParser valueParser;
     int valueStyle = 6;
+    std::optional<theme::ColourRole> valueRole;
     int displayMode = 0;
     bool hovered = false;
     bool pressed = false;

@@ -1,5 +1,6 @@
 #include "wicker/widgets/InlineChipToggle.h"
 
+#include "wicker/theme/Theme.h"
 #include "wicker/widgets/InlineChip.h"
 
 namespace wicker::widgets
@@ -35,6 +36,12 @@ void InlineChipToggle::attach (juce::AudioProcessorValueTreeState& state, const 
         attachment = std::make_unique<wicker::widgets::ButtonAttachment> (state, parameterId, *this);
 }
 
+void InlineChipToggle::setValueRole (theme::ColourRole role)
+{
+    valueRole = role;
+    repaint();
+}
+
 void InlineChipToggle::setValueStyle (int textStyle)
 {
     valueStyle = textStyle;
@@ -61,6 +68,12 @@ void InlineChipToggle::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHi
     spec.displayMode = 0;
     spec.indicator = 1;
     spec.valueTextStyle = valueStyle;
+
+    if (valueRole.has_value() && spec.enabled)
+    {
+        spec.valueColour = theme::current().colour (*valueRole);
+        spec.hasValueColour = true;
+    }
     paintInlineChip (g, getLocalBounds(), spec);
 }
 } // namespace wicker::widgets

@@ -302,6 +302,34 @@ bool PianoKeyboard::inScale (int note) const noexcept
     return scaleMask == 0xFFF || (scaleMask & (1 << pitchClass (note - scaleRoot))) != 0;
 }
 
+namespace
+{
+float luminance (juce::Colour c)
+{
+    return theme::relativeLuminance (c);
+}
+
+// The colour itself when it reads at 5:1 on the background (4.5 with room for the key's shading),
+// else the colour moved towards black or white, whichever the background is further from, until it
+// does.
+juce::Colour readableOn (juce::Colour colour, juce::Colour background)
+{
+    const auto lb = luminance (background);
+    const auto target = lb > 0.18f ? juce::Colours::black : juce::Colours::white;
+    const auto ratio = [lb] (juce::Colour c)
+    {
+        const auto lc = luminance (c);
+        return (juce::jmax (lc, lb) + 0.05f) / (juce::jmin (lc, lb) + 0.05f);
+    };
+
+    for (int step = 0; step < 20; ++step)
+        if (const auto c = colour.interpolatedWith (target, (float) step / 20.0f); ratio (c) >= 5.0f)
+            return c;
+
+    return target;
+}
+} // namespace
+
 void PianoKeyboard::paint (juce::Graphics& g)
 {
     using theme::ColourRole;
@@ -314,9 +342,17 @@ void PianoKeyboard::paint (juce::Graphics& g)
 
     g.fillAll (t.colour (ColourRole::surfacePanel));
 
-    const auto whiteBase = t.colour (ColourRole::textPrimary).withAlpha (0.92f)
-                               .overlaidWith (t.colour (ColourRole::surfaceRaised).withAlpha (0.06f));
-    const auto blackBase = t.colour (ColourRole::surfaceBase).darker (0.6f);
+    // Text colours are light in dark themes and dark in light ones, surfaces the other way round:
+    // the lighter of the two makes the white keys and the darker the black keys in every theme.
+    const auto primary = t.colour (ColourRole::textPrimary);
+    const auto panel = t.colour (ColourRole::surfacePanel);
+    const auto base = t.colour (ColourRole::surfaceBase);
+    const auto lightKey = luminance (primary) >= luminance (panel) ? primary : panel;
+    const auto darkKey = luminance (primary) < luminance (base) ? primary : base;
+    const auto whiteBase = lightKey.withAlpha (0.92f).overlaidWith (t.colour (ColourRole::surfaceRaised).withAlpha (0.06f));
+    const auto blackBase = darkKey.darker (0.6f);
+    const auto keyLabel = readableOn (accent, panel.overlaidWith (whiteBase));
+    const auto litKeyLabel = readableOn (accentText, accent);
 
     for (int n = lowestNote; n < last; ++n)
     {
@@ -362,7 +398,7 @@ void PianoKeyboard::paint (juce::Graphics& g)
             const auto box = r.toNearestInt();
             const auto hh = box.getHeight();
             const auto lh = juce::jmin (hh, juce::jmax (20, (int) (0.32f * (float) hh)));
-            const auto textColour = lit ? accentText : (scaled ? accent : accent.withAlpha (0.5f));
+            const auto textColour = lit ? litKeyLabel : (scaled ? keyLabel : keyLabel.withAlpha (0.5f));
             typography::drawText (g, typography::TextStyle::micro, "C" + juce::String (n / 12 - 1),
                                   { box.getX(), 3 + hh - lh, box.getWidth(), juce::jmax (lh - 4, 0) },
                                   textColour, juce::Justification::centred);

@@ -252,7 +252,9 @@ void PresetNavigator::beginPresetNameEdit()
     editor.setText (presetName, true);
     styleTextEditor (editor, 1);
     editor.applyFontToAllText (typography::font (TextStyle::labelStrong));
-    editor.setIndents (8, 0);
+    // The field's own 8 px border already puts the text where the idle name is drawn; an indent
+    // on top would make the name jump right when renaming starts.
+    editor.setIndents (0, 0);
 
     // JUCE delivers these from the editor's command-message handler after its own work, so the
     // editor may be deleted inside them.

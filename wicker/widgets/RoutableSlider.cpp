@@ -65,12 +65,15 @@ juce::PopupMenu RoutableSlider::buildContextMenu()
 
 void RoutableSlider::showContextMenu()
 {
-    buildContextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                      [safe = juce::Component::SafePointer<RoutableSlider> (this)] (int result)
-                                      {
-                                          if (safe != nullptr && result != 0)
-                                              safe->handleContextMenuResult (result);
-                                      });
+    // The menu window is not inside the editor: it takes the control's look-and-feel explicitly.
+    auto menu = buildContextMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                        [safe = juce::Component::SafePointer<RoutableSlider> (this)] (int result)
+                        {
+                            if (safe != nullptr && result != 0)
+                                safe->handleContextMenuResult (result);
+                        });
 }
 
 bool RoutableSlider::isInterestedInDragSource (const SourceDetails& details)

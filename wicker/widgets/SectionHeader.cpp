@@ -120,7 +120,7 @@ void SectionHeader::paint (juce::Graphics& g)
 
     if (trailingText.isNotEmpty())
     {
-        const auto label = trailingText.toUpperCase();
+        const auto label = typography::upperCaseKeepingUnits (trailingText);
         const auto tw = (int) std::ceil (typography::glyphBoundsWidth (typography::font (TextStyle::label), label));
         const auto cw = juce::jmin (tw + 4, w / 2, w);
         chipBounds = { x + w - cw, y, cw, rh };

@@ -34,7 +34,7 @@ SegmentCell::~SegmentCell() = default;
 int SegmentCell::getIdealWidth() const
 {
     const auto w = (int) std::ceil (typography::glyphBoundsWidth (typography::font (typography::TextStyle::overline),
-                                                                  getButtonText().toUpperCase()));
+                                                                  typography::upperCaseKeepingUnits (getButtonText())));
     return juce::jmax (44, w + 24);
 }
 
@@ -53,7 +53,7 @@ void SegmentCell::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     const auto colour = ! isEnabled() ? ColourRole::textDisabled
                                       : ((getToggleState() || highlighted) ? ColourRole::textPrimary : ColourRole::textMuted);
-    typography::drawText (g, typography::TextStyle::overline, getButtonText().toUpperCase(), getLocalBounds(),
+    typography::drawText (g, typography::TextStyle::overline, typography::upperCaseKeepingUnits (getButtonText()), getLocalBounds(),
                           theme::current().colour (colour), juce::Justification::centred);
 }
 

@@ -4,6 +4,7 @@
 #include "wicker/typography/Typography.h"
 
 #include <cmath>
+#include <vector>
 
 namespace wicker::widgets
 {
@@ -878,6 +879,15 @@ void StepPhraseGrid::paintNoteBlocks (juce::Graphics& g, const Layout& layout, i
     const auto& grid = layout.grid;
     const auto rowHeight = grid.getHeight() / (float) rows;
 
+    // The later steps of a run paint over the run's block, so labels go on afterwards, and only one
+    // per run: in its first visible step, where the run's block starts.
+    struct Label
+    {
+        juce::String text;
+        juce::Rectangle<int> area;
+    };
+    std::vector<Label> labels;
+
     for (int k = first; k < last; ++k)
     {
         const auto& step = steps[(size_t) k];
@@ -904,7 +914,7 @@ void StepPhraseGrid::paintNoteBlocks (juce::Graphics& g, const Layout& layout, i
             g.fillRect (block.withWidth (juce::jmin (3.0f, block.getWidth())));
         }
 
-        if (showNoteLabels && block.getHeight() >= 14.0f && block.getWidth() >= 24.0f)
+        if (showNoteLabels && block.getHeight() >= 14.0f && block.getWidth() >= 24.0f && (k == first || runStartOf (k) == k))
         {
             const auto pc = pitchClass (step.note);
             auto text = juce::String (pitchNames[pc]);
@@ -912,9 +922,12 @@ void StepPhraseGrid::paintNoteBlocks (juce::Graphics& g, const Layout& layout, i
             if (block.getWidth() >= 36.0f)
                 text << (step.note / 12 - 1);
 
-            typography::drawText (g, TextStyle::label, text, block.reduced (4.0f, 0.0f).toNearestInt(),
-                                  colourOf (ColourRole::surfaceBase), juce::Justification::centred);
+            labels.push_back ({ text, block.reduced (4.0f, 0.0f).toNearestInt() });
         }
     }
+
+    for (const auto& label : labels)
+        typography::drawText (g, TextStyle::label, label.text, label.area, colourOf (ColourRole::surfaceBase),
+                              juce::Justification::centred);
 }
 } // namespace wicker::widgets

@@ -1,0 +1,231 @@
+#include "ui/SettingsFile.h"
+
+#include "processor/LanternAudioProcessor.h"
+#include "support/IgnoreXErrors.h"
+#include "support/LogCapture.h"
+#include "support/ScratchHome.h"
+#include "support/TextFuzz.h"
+#include "ui/Editor.h"
+#include "ui/FileLimits.h"
+#include "ui/ThemeStateGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace
+{
+using lantern::ui::openSettingsFile;
+
+// A settings file as the editor and the standalone leave it.
+const juce::String validSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="displayScale" val="1.25"/>
+  <VALUE name="themeName" val="candyShell"/>
+  <VALUE name="appearanceMode" val="dark"/>
+  <VALUE name="fav_init_clean.xml" val="1"/>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="default"/>
+  </VALUE>
+</PROPERTIES>
+)";
+
+juce::String nestedSettings (int depth)
+{
+    return "<PROPERTIES><VALUE name=\"themeName\" val=\"candyShell\"/>" + juce::String::repeatedString ("<a>", depth)
+         + juce::String::repeatedString ("</a>", depth) + "</PROPERTIES>";
+}
+
+class SettingsFileTest : public testing::Test
+{
+protected:
+    juce::File file() const { return home.settings().getChildFile ("Lantern.settings"); }
+
+    std::unique_ptr<juce::PropertiesFile> open() const { return openSettingsFile ("Lantern", "settings"); }
+
+    void write (const juce::String& text) const { ASSERT_TRUE (file().replaceWithText (text, false, false, nullptr)); }
+
+    juce::MemoryBlock bytesOnDisk() const
+    {
+        juce::MemoryBlock bytes;
+        file().loadFileAsData (bytes);
+        return bytes;
+    }
+
+    lantern::test::ScratchHome home;
+};
+
+TEST_F (SettingsFileTest, OnlyAnAbsoluteFolderInTheEnvironmentIsUsed)
+{
+    unsetenv ("WICKER_SETTINGS_HOME");
+    const auto defaultFile = open()->getFile();
+    EXPECT_TRUE (defaultFile.isAChildOf (home.folder())) << defaultFile.getFullPathName();
+
+    const auto named = home.settings().getChildFile ("Lantern.settings");
+    const auto folder = home.settings().getFullPathName();
+
+    struct Case
+    {
+        const char* name;
+        std::optional<juce::String> value;
+        juce::File expected;
+    };
+
+    const Case cases[] = {
+        { "unset", std::nullopt, defaultFile },
+        { "empty", "", defaultFile },
+        { "blank", "  ", defaultFile },
+        { "relative", "relative/dir", defaultFile },
+        { "absolute", folder, named },
+        { "absolute with white space", " " + folder + "\t ", named },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.value)
+            setenv ("WICKER_SETTINGS_HOME", c.value->toRawUTF8(), 1);
+        else
+            unsetenv ("WICKER_SETTINGS_HOME");
+
+        EXPECT_EQ (open()->getFile(), c.expected) << c.name;
+    }
+}
+
+TEST_F (SettingsFileTest, FilesJuceCannotReadSafelyAreLeftAloneAndSettingsLiveInMemory)
+{
+    juce::String binary ("PROP");
+    binary << juce::String::charToString (0x7f) << "\x7f\x7f\x7f";
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "deep", nestedSettings (50000), "elements nested deeper than 32 levels" },
+        { "entities", "<!DOCTYPE p [<!ENTITY x \"&x;&x;\">]><PROPERTIES><VALUE name=\"themeName\" val=\"&x;\"/></PROPERTIES>", "a document type declaration" },
+        { "binary with a huge count", binary, "binary settings" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        write (c.text);
+        const auto before = bytesOnDisk();
+
+        lantern::test::LogCapture log;
+        auto settings = open();
+        EXPECT_TRUE (log.contains (juce::String ("settings file refused (") + c.reason + "): " + file().getFullPathName()))
+            << log.lines.joinIntoString ("\n");
+        EXPECT_EQ (settings->getFile(), juce::File());
+        EXPECT_EQ (settings->getAllProperties().size(), 0);
+
+        settings->setValue ("themeName", "sorrelBox");
+        EXPECT_EQ (settings->getValue ("themeName"), "sorrelBox");
+        settings->saveIfNeeded();
+        settings->reload();
+        settings.reset();
+        EXPECT_EQ (bytesOnDisk(), before);
+    }
+
+    // Sparse, so the 16 MB are never written.
+    write (validSettings);
+    std::filesystem::resize_file (file().getFullPathName().toStdString(), (std::uintmax_t) lantern::ui::maxSettingsFileBytes + 1);
+    EXPECT_EQ (open()->getFile(), juce::File());
+
+    // Nesting within the limit, and then a valid file, still load.
+    write (nestedSettings (30));
+    EXPECT_EQ (open()->getValue ("themeName"), "candyShell");
+    write (validSettings);
+    EXPECT_EQ (open()->getValue ("displayScale"), "1.25");
+}
+
+TEST_F (SettingsFileTest, DamagedFilesNeverCrashTheReaderAndARefusedOneIsNeverWritten)
+{
+    lantern::test::TextFuzz fuzz (0x5e77);
+    auto inputs = fuzz.truncations (validSettings);
+
+    for (auto& t : fuzz.bitFlips (validSettings, 300))
+        inputs.push_back (t);
+
+    for (auto& t : fuzz.randomTexts (150, 200, "<>/=\"' ?!-[]PROPERTIESVALUEnamevalCDATA&;#x0123456789"))
+        inputs.push_back (t);
+
+    for (auto& t : fuzz.randomTexts (50, 200))
+        inputs.push_back (t);
+
+    for (int i = 0; i < 30; ++i)
+        inputs.push_back (nestedSettings (fuzz.random.nextInt (64)));
+
+    juce::MemoryOutputStream many;
+    many << "<PROPERTIES>";
+    for (int i = 0; i < 10000; ++i)
+        many << "<VALUE name=\"fav_" << i << "\" val=\"1\"/><VALUE name=\"displayScale\" val=\"" << (i % 3) << "\"/>";
+    many << "</PROPERTIES>";
+    inputs.push_back (many.toString());
+
+    for (const auto& input : inputs)
+    {
+        write (input);
+        const auto before = bytesOnDisk();
+        auto settings = open();
+
+        (void) settings->getDoubleValue ("displayScale", 1.0);
+        (void) settings->getValue ("themeName");
+
+        if (settings->getFile() == juce::File())
+        {
+            settings->setValue ("displayScale", 1.5);
+            settings.reset();
+            EXPECT_EQ (bytesOnDisk(), before) << input.substring (0, 80);
+        }
+    }
+
+    write (many.toString());
+    EXPECT_EQ (open()->getValue ("fav_9999"), "1");
+    write (validSettings);
+    EXPECT_EQ (open()->getValue ("themeName"), "candyShell");
+}
+
+TEST_F (SettingsFileTest, TheEditorOpensOverHostileSettingsAndThenOverValidOnes)
+{
+    lantern::test::ignoreXErrors();
+    lantern::test::ThemeStateGuard themeState;
+
+    const auto value = [] (const char* name, const juce::String& text)
+    {
+        return "<VALUE name=\"" + juce::String (name) + "\" val=\"" + text + "\"/>";
+    };
+
+    const juce::String cases[] = {
+        nestedSettings (50000),
+        "<PROPERTIES>" + value ("displayScale", "nan") + "</PROPERTIES>",
+        "<PROPERTIES>" + value ("displayScale", "-1e999") + value ("activePage", "99999999999999999999") + "</PROPERTIES>",
+        "<PROPERTIES>" + value ("themeName", "custom") + value ("themeJson", juce::String::repeatedString ("[", 60000)) + "</PROPERTIES>",
+        "<PROPERTIES>" + value ("themeName", "custom") + value ("themeJson", "{&quot;bg&quot;: {&quot;ground&quot;: 1e99999999999}}") + "</PROPERTIES>",
+    };
+
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+
+    for (const auto& text : cases)
+    {
+        SCOPED_TRACE (text.substring (0, 80));
+        write (text);
+
+        lantern::ui::Editor editor (*dynamic_cast<LanternAudioProcessor*> (processor.get()));
+        EXPECT_TRUE (std::isfinite (editor.getDisplayScale()));
+        EXPECT_EQ (editor.themeName, "dark");
+    }
+
+    write (validSettings);
+    lantern::ui::Editor editor (*dynamic_cast<LanternAudioProcessor*> (processor.get()));
+    EXPECT_EQ (editor.themeName, "candyShell");
+    EXPECT_EQ (editor.getDisplayScale(), 1.25f);
+}
+} // namespace
