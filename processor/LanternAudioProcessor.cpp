@@ -93,7 +93,7 @@ LanternAudioProcessor::~LanternAudioProcessor()
 
 void LanternAudioProcessor::DirtyTracker::parameterChanged (const juce::String&, float)
 {
-    if (! processor.stateLoadGuard)
+    if (! processor.stateLoadGuard.load (std::memory_order_relaxed))
         processor.presetDirty.store (true, std::memory_order_relaxed);
 }
 
@@ -144,6 +144,7 @@ void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     auto tempo = lfoSyncBpmValue != nullptr ? juce::jlimit (40.0f, 240.0f, lfoSyncBpmValue->load()) : 120.0f;
     auto songPosition = -1.0;
     auto hostPlaying = false;
+    auto hostBpmSeen = 0.0;
 
     if (auto* hostPlayHead = getPlayHead())
     {
@@ -151,7 +152,10 @@ void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         {
             // A tempo that is not finite and positive is no tempo at all.
             if (const auto hostBpm = position->getBpm(); hostBpm && std::isfinite (*hostBpm) && *hostBpm > 0.0)
+            {
                 tempo = (float) *hostBpm;
+                hostBpmSeen = *hostBpm;
+            }
 
             if (const auto ppq = position->getPpqPosition())
                 songPosition = *ppq;
@@ -160,6 +164,7 @@ void LanternAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
     }
 
+    hostTempo.store (hostBpmSeen, std::memory_order_relaxed);
     engine.setBpm (tempo);
     sequencer.tempo = std::max (tempo, 20.0f);
     sequencer.songPosition = songPosition;
@@ -478,7 +483,10 @@ void LanternAudioProcessor::handleController (int controller, float value)
         if (armed >= 0 && armed < (int) learnableParameters.size())
         {
             slot.store (armed, std::memory_order_relaxed);
-            armedLearnIndex.store (-1, std::memory_order_relaxed);
+            // Disarm only what was bound: a parameter armed meanwhile on the message thread stays
+            // armed for the next controller.
+            auto expected = armed;
+            armedLearnIndex.compare_exchange_strong (expected, -1, std::memory_order_relaxed);
         }
 
         const auto index = slot.load (std::memory_order_relaxed);
@@ -533,10 +541,13 @@ void LanternAudioProcessor::publishLearnedValues()
         // The audio thread already wrote the raw value, so the tree adapter sees no change and
         // would neither write the tree nor call the dirty tracker: do both here, or the learned
         // value would be missing from the saved state.
-        auto child = valueTreeState.state.getChildWithProperty ("id", parameter->getParameterID());
+        {
+            const juce::ScopedLock lock (parameterTreeLock);
+            auto child = valueTreeState.state.getChildWithProperty ("id", parameter->getParameterID());
 
-        if (child.isValid())
-            child.setProperty ("value", parameter->convertFrom0to1 (normalised), nullptr);
+            if (child.isValid())
+                child.setProperty ("value", parameter->convertFrom0to1 (normalised), nullptr);
+        }
 
         presetDirty.store (true, std::memory_order_relaxed);
     }

@@ -136,6 +136,9 @@ public:
     //==============================================================================
     // Read by the editor without a lock; written on the thread noted.
     std::atomic<float> cpuLoadPercent { 0.0f };    // audio thread
+    // The host's tempo in the last block, 0 when it gave none (audio thread). The editor reads this
+    // rather than the play head, which the host only keeps valid inside a process call.
+    std::atomic<double> hostTempo { 0.0 };
     std::atomic<int> currentNote { -1 };           // audio thread
     std::atomic<bool> holdActive { false };
     std::atomic<bool> presetDirty { false };       // message and host threads
@@ -203,6 +206,10 @@ private:
 
     UiEventRing uiEvents;
 
+    // Held wherever the parameter tree is replaced, copied for saving or written outside JUCE's own
+    // flush (learned values): hosts save and load state on threads of their own.
+    juce::CriticalSection parameterTreeLock;
+
     juce::CriticalSection presetLock;
     juce::String presetName, presetSource;
 
@@ -211,7 +218,9 @@ private:
     std::array<std::atomic<float>, 4> macroValues {};
     std::array<std::atomic<bool>, 4> macroChanged {};
 
-    bool stateLoadGuard = false;
+    // Set while a loaded tree replaces the parameter tree; read by the dirty tracker on whichever
+    // thread a parameter changes.
+    std::atomic<bool> stateLoadGuard { false };
     std::atomic<bool> replacingState { false };
     std::atomic<bool> resetRequested { false };
     DirtyTracker dirtyTracker { *this };

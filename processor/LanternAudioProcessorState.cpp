@@ -259,6 +259,7 @@ void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
 
 void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
 {
+    const juce::ScopedLock lock (parameterTreeLock);
     replacingState.store (true, std::memory_order_relaxed);
     valueTreeState.replaceState (tree);
     replacingState.store (false, std::memory_order_relaxed);
@@ -266,7 +267,11 @@ void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
 
 void LanternAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    auto copy = valueTreeState.copyState();
+    auto copy = [this]
+    {
+        const juce::ScopedLock lock (parameterTreeLock);
+        return valueTreeState.copyState();
+    }();
     writeMacros (copy);
     writePattern (copy);
     stampStateVersion (copy);
@@ -542,6 +547,29 @@ const juce::String LanternAudioProcessor::getProgramName (int index)
 
 void LanternAudioProcessor::setCurrentProgram (int index)
 {
+    // JUCE's VST3 wrapper passes parameter values to its controller, and on to the host, only on
+    // its message thread; from any other thread they wait for the next process call. On Linux the
+    // wrapper runs a message thread of its own until an editor is attached, so a host picking a
+    // program from its UI thread would read the old values. The program is applied there instead.
+    if (wrapperType == wrapperType_VST3)
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+        if (messageManager != nullptr && ! messageManager->isThisTheMessageThread()
+            && ! messageManager->currentThreadHasLockedMessageManager())
+        {
+            struct Call { LanternAudioProcessor* processor; int index; } call { this, index };
+            messageManager->callFunctionOnMessageThread ([] (void* data) -> void*
+                                                         {
+                                                             auto& c = *static_cast<Call*> (data);
+                                                             c.processor->setCurrentProgram (c.index);
+                                                             return nullptr;
+                                                         },
+                                                         &call);
+            return;
+        }
+    }
+
     const auto list = buildFactoryPresetList();
 
     if (list.empty())
@@ -560,4 +588,9 @@ void LanternAudioProcessor::setCurrentProgram (int index)
     applyPresetState (*document);
     setPresetIdentity (entry.displayName, "factory:" + entry.xml);
     currentProgramIndex.store (k, std::memory_order_relaxed);
+
+    // Hosts re-read every value on a program change (VST3 restarts with values changed, CLAP
+    // rescans them). The index is stored first: a wrapper that answers by setting its program
+    // parameter must find this program current, or it would select it again.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

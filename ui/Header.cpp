@@ -98,10 +98,10 @@ void Header::refreshBpm()
         if (const auto* raw = state.getRawParameterValue ("lfoSyncBpm"))
             bpm = raw->load();
 
-        if (auto* playHead = processor.getPlayHead())
-            if (const auto position = playHead->getPosition())
-                if (const auto hostBpm = position->getBpm())
-                    bpm = *hostBpm;
+        // The processor publishes the host's tempo from its last block; the play head itself is the
+        // host's to change or free outside a process call.
+        if (const auto hostBpm = processor.hostTempo.load (std::memory_order_relaxed); hostBpm > 0.0)
+            bpm = hostBpm;
 
         tempoChip.setValueFormatter ([bpm] (double) { return formatTempo (bpm); });
         tempoChip.setTooltip ("Host tempo");

@@ -1,5 +1,7 @@
 #include "StateTestSupport.h"
 
+#include <limits>
+
 using namespace lantern::test;
 
 namespace
@@ -100,6 +102,56 @@ TEST (SequencerProcessor, TempoComesFromTheHostOrTheSyncParameter)
         EXPECT_EQ (s.host.processor.getPlayheadStep(), -1) << c.stepSamples;
         s.run (500);
         EXPECT_EQ (s.host.processor.getPlayheadStep(), 0) << c.stepSamples;
+    }
+}
+
+// A host tempo that is not finite and positive is no tempo: "lfoSyncBpm" stands, and nothing is
+// published for the editor as the host's.
+TEST (SequencerProcessor, AHostTempoThatIsNotFiniteAndPositiveIsIgnored)
+{
+    const double tempos[] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity(), 0.0, -120.0 };
+
+    for (const auto bpm : tempos)
+    {
+        SequencedProcessor s (0.0f, bpm);
+        s.host.setParameter ("lfoSyncBpm", 90.0f);
+        s.host.process (64);
+        EXPECT_EQ (s.host.processor.getEngine().getBpm(), 90.0f) << bpm;
+        EXPECT_EQ (s.host.processor.hostTempo.load(), 0.0) << bpm;
+    }
+
+    SequencedProcessor valid (0.0f, 133.0);
+    valid.host.process (64);
+    EXPECT_EQ (valid.host.processor.getEngine().getBpm(), 133.0f);
+    EXPECT_EQ (valid.host.processor.hostTempo.load(), 133.0);
+}
+
+// The first pattern step sounds at sample 12000 (60 BPM, 48 kHz); an all-notes-off arrives from the
+// host around it. At the same sample the step goes first, so the message silences it.
+TEST (SequencerProcessor, ASequencerEventGoesBeforeAMidiMessageAtTheSameSample)
+{
+    struct Case { int messageSample; int soundingNote; };
+    const Case cases[] = {
+        { 11999, 62 },  // the message first, then the step
+        { 12000, -1 },  // the same sample: the step, then the message
+        { 12001, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SequencedProcessor s (1.0f);
+        s.host.processor.setStep (0, 60, false, false, 0.8f);
+        s.host.processor.setStepCount (1);
+        s.press (62);
+        s.run (11500);
+        s.host.process (400);   // up to sample 11900
+        ASSERT_EQ (s.host.processor.getPlayheadStep(), -1);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::allNotesOff (1), c.messageSample - 11900);
+        s.host.process (200, midi);
+        EXPECT_EQ (s.host.processor.getEngine().getCurrentNote(), c.soundingNote) << c.messageSample;
     }
 }
 

@@ -7,13 +7,15 @@
 namespace
 {
 thread_local std::size_t allocationCount = 0;
+thread_local std::size_t lockCount = 0;
 } // namespace
 
 namespace lantern::test
 {
-AllocationGuard::AllocationGuard() noexcept : startCount (allocationCount) {}
+AllocationGuard::AllocationGuard() noexcept : startCount (allocationCount), startLocks (lockCount) {}
 AllocationGuard::~AllocationGuard() = default;
 std::size_t AllocationGuard::allocations() const noexcept { return allocationCount - startCount; }
+std::size_t AllocationGuard::locks() const noexcept { return lockCount - startLocks; }
 std::size_t threadAllocationCount() noexcept { return allocationCount; }
 } // namespace lantern::test
 
@@ -38,11 +40,18 @@ void ignoreFree (const volatile void*) {}
 
 #else
 
+#include <pthread.h>
+
 extern "C"
 {
 void* __libc_malloc (std::size_t);
 void* __libc_calloc (std::size_t, std::size_t);
 void* __libc_realloc (void*, std::size_t);
+// glibc's own entry points, kept for binary compatibility under these versions.
+int glibcMutexLock (pthread_mutex_t*);
+int glibcMutexTrylock (pthread_mutex_t*);
+__asm__ (".symver glibcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__ (".symver glibcMutexTrylock, __pthread_mutex_trylock@GLIBC_2.2.5");
 }
 
 namespace
@@ -125,4 +134,21 @@ void* realloc (void* p, std::size_t size)
     return __libc_realloc (p, size);
 }
 }
+// Mutexes (JUCE's CriticalSection, std::mutex): forward to glibc's implementation and count. The
+// sanitizers intercept these themselves, so there locks are not counted.
+extern "C"
+{
+int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    ++lockCount;
+    return glibcMutexLock (mutex);
+}
+
+int pthread_mutex_trylock (pthread_mutex_t* mutex)
+{
+    ++lockCount;
+    return glibcMutexTrylock (mutex);
+}
+}
+
 #endif

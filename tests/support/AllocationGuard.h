@@ -5,9 +5,10 @@
 
 namespace lantern::test
 {
-// Counts every heap allocation made on the thread that armed it while the guard lives. The global
-// operator new/delete and malloc family of the test executables report to it; in a sanitizer
-// build (LANTERN_SANITIZE), the sanitizer's allocation hooks do.
+// Counts every heap allocation and every mutex lock taken on the thread that armed it while the
+// guard lives. The global operator new/delete, the malloc family and pthread_mutex_lock of the test
+// executables report to it; in a sanitizer build (LANTERN_SANITIZE), the sanitizer's allocation
+// hooks count allocations and locks are not counted.
 class AllocationGuard
 {
 public:
@@ -15,12 +16,13 @@ public:
     ~AllocationGuard();
 
     std::size_t allocations() const noexcept;
+    std::size_t locks() const noexcept;
 
     AllocationGuard (const AllocationGuard&) = delete;
     AllocationGuard& operator= (const AllocationGuard&) = delete;
 
 private:
-    std::size_t startCount;
+    std::size_t startCount, startLocks;
 };
 
 // Allocations counted so far on this thread, whether or not a guard is armed.

@@ -118,17 +118,59 @@ TEST_F (HeaderTest, TempoChipFollowsTheLfoSyncSwitch)
     EXPECT_EQ (header.getTempoChip().getTooltip(), "Host tempo");
     EXPECT_EQ (header.getTempoChip().getValueText(), "95.5");
 
-    // With a host tempo, that one.
+    // With a host tempo, the one the last block saw.
     lantern::test::TestPlayHead playHead;
     playHead.info.setBpm (140.0);
     host.processor.setPlayHead (&playHead);
+    host.process (64);
     header.refreshTempo();
     EXPECT_EQ (header.getTempoChip().getValueText(), Header::formatTempo (140.0));
 
     // A position without a tempo falls back to the parameter.
     playHead.info.setBpm (juce::nullopt);
+    host.process (64);
     header.refreshTempo();
     EXPECT_EQ (header.getTempoChip().getValueText(), "95.5");
+    host.processor.setPlayHead (nullptr);
+}
+
+// The host's play head is valid only inside a process call: the header shows the tempo the
+// processor published from its last block and never asks the play head itself.
+TEST_F (HeaderTest, SyncedTempoComesFromTheLastBlockNotThePlayHead)
+{
+    struct CountingPlayHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            if (juce::MessageManager::existsAndIsCurrentThread() && ! insideProcess)
+                ++messageThreadCalls;
+
+            return info;
+        }
+
+        PositionInfo info;
+        bool insideProcess = false;
+        mutable int messageThreadCalls = 0;
+    };
+
+    CountingPlayHead playHead;
+    playHead.info.setBpm (133.0);
+    host.processor.setPlayHead (&playHead);
+    setSync (1);
+
+    playHead.insideProcess = true;
+    host.process (64);
+    playHead.insideProcess = false;
+
+    // The host moves on without a block in between: the display keeps the tempo the block saw.
+    playHead.info.setBpm (90.0);
+
+    for (int tick = 0; tick < 3; ++tick)
+        header.refreshTempo();
+
+    lantern::test::pumpMessages (20);
+    EXPECT_EQ (header.getTempoChip().getValueText(), Header::formatTempo (133.0));
+    EXPECT_EQ (playHead.messageThreadCalls, 0);
     host.processor.setPlayHead (nullptr);
 }
 

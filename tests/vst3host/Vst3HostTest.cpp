@@ -110,4 +110,77 @@ TEST (Vst3Host, StateTravelsBetweenInstances)
             << parameters[i]->getName (64);
 }
 
+// A host may select a program and read the parameters straight away, with no audio block in
+// between (a preset menu, a parameter list refreshed on the spot). What it reads must be the
+// program's values, the same as the processor saves in its state.
+TEST (Vst3Host, ProgramChangeIsReadAtOnceWithoutAProcessCall)
+{
+    juce::PluginDescription description;
+    auto plugin = loadLantern (48000.0, 256, description);
+    auto check = loadLantern (48000.0, 256, description);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NE (check, nullptr);
+
+    juce::AudioProcessorParameter* program = nullptr;
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (64) == "Program")
+            program = parameter;
+    ASSERT_NE (program, nullptr);
+
+    const auto steps = program->getNumSteps();
+    ASSERT_GT (steps, 4);
+
+    const auto own = ownParameters (*plugin);
+    juce::StringArray before;
+    for (auto* parameter : own)
+        before.add (parameter->getCurrentValueAsText());
+
+    for (const auto index : { 3, steps - 2 })
+    {
+        program->setValueNotifyingHost ((float) index / (float) (steps - 1));
+
+        juce::StringArray read;
+        for (auto* parameter : own)
+            read.add (parameter->getCurrentValueAsText());
+
+        // The processor's own account of its values, through a state loaded into another instance.
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        check->setStateInformation (state.getData(), (int) state.getSize());
+        const auto truth = ownParameters (*check);
+        ASSERT_EQ (truth.size(), own.size());
+
+        int differing = 0;
+        for (int i = 0; i < own.size(); ++i)
+        {
+            EXPECT_EQ (read[i], truth[i]->getCurrentValueAsText()) << "program " << index << ": " << own[i]->getName (64);
+            differing += read[i] != before[i] ? 1 : 0;
+        }
+
+        EXPECT_GT (differing, 0) << "program " << index << " changed nothing the host could see";
+        before = read;
+    }
+}
+
+// Only the VST3 entry points leave the module; JUCE's classes and the embedded data stay inside,
+// where they cannot clash with another JUCE plug-in's in the same host.
+TEST (Vst3Module, ExportsOnlyTheEntryPoints)
+{
+    const auto modules = juce::File (LANTERN_VST3_BUNDLE).getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+    ASSERT_EQ (modules.size(), 1);
+
+    juce::ChildProcess nm;
+    ASSERT_TRUE (nm.start (juce::StringArray { "nm", "-D", "--defined-only", modules[0].getFullPathName() }));
+    const auto output = nm.readAllProcessOutput();
+    ASSERT_EQ (nm.getExitCode(), 0u) << output;
+
+    juce::StringArray exported;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (auto tokens = juce::StringArray::fromTokens (line, false); tokens.size() == 3)
+            exported.add (tokens[2]);
+
+    exported.sort (false);
+    EXPECT_EQ (exported, (juce::StringArray { "GetPluginFactory", "ModuleEntry", "ModuleExit" }));
+}
+
 INSTANTIATE_TEST_SUITE_P (SampleRates, Vst3Host, testing::Values (44100.0, 48000.0));

@@ -63,7 +63,7 @@ TEST (BypassToggleChip, FollowsAutomationAfterTheMessageLoopRuns)
     audio.join();
     EXPECT_FALSE (chip.getToggleState()) << "updated synchronously from another thread";
 
-    pump();
+    widget_test::pumpForeignChanges();
     EXPECT_TRUE (chip.getToggleState());
     EXPECT_EQ (reported, std::vector<bool> { true });
 }

@@ -107,7 +107,7 @@ TEST (SegmentedControl, AutomationUpdatesCellsOnlyAfterTheMessageLoopRuns)
     audio.join();
     EXPECT_EQ (toggles (control), (std::vector<bool> { true, false, false }));
 
-    pump();
+    widget_test::pumpForeignChanges();
     EXPECT_EQ (toggles (control), (std::vector<bool> { false, true, false }));
 }
 
@@ -120,10 +120,8 @@ TEST (SegmentedControl, ParameterListenerNeitherAllocatesNorCallsBackOnTheAudioT
     parameter.setValueNotifyingHost (parameter.convertTo0to1 (2.0f));
     pump();
 
-    // JUCE's Linux message queue frees its storage whenever it drains, so the next post of any
-    // message allocates there; a message already waiting keeps the storage, as in a busy editor.
-    juce::MessageManager::callAsync ([] {});
-
+    // The queue is drained: JUCE's Linux message queue frees its storage then, so a post from the
+    // audio thread would allocate (and it would lock in any case).
     std::size_t allocations = 0;
     std::thread audio ([&]
                        {
@@ -137,7 +135,7 @@ TEST (SegmentedControl, ParameterListenerNeitherAllocatesNorCallsBackOnTheAudioT
     audio.join();
 
     EXPECT_EQ (allocations, 0u);
-    pump();
+    widget_test::pumpForeignChanges();
     EXPECT_EQ (toggles (control), (std::vector<bool> { false, true, false })) << "the last write wins";
 }
 
@@ -156,7 +154,7 @@ TEST (SegmentedControl, UpdatePendingWhenTheControlIsDestroyedIsDropped)
         // Reuse the freed memory for something else, so that a stale update would write into it.
         auto decoy = std::make_unique<std::array<char, sizeof (widgets::SegmentedControl)>>();
         decoy->fill ('x');
-        pump();
+        widget_test::pumpForeignChanges();
 
         for (auto c : *decoy)
             ASSERT_EQ (c, 'x');

@@ -20,6 +20,13 @@ inline void pump()
     lantern::test::dispatchPendingMessages (1000);
 }
 
+// A change made on another thread reaches the widgets at their listeners' next timer tick (30 Hz),
+// not through a posted message: this runs the message loop for a few ticks.
+inline void pumpForeignChanges()
+{
+    lantern::test::pumpMessages (100);
+}
+
 class GestureHost final : public lantern::test::ParameterProcessor
 {
 public:

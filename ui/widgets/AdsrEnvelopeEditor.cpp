@@ -47,7 +47,7 @@ AdsrRow::AdsrRow (juce::AudioProcessorValueTreeState& state, const juce::String&
         knobs[i] = std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, false, false);
         knobs[i]->setLabel (captions[i]);
         knobs[i]->setTooltip (tooltips[i]);
-        attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, ids[i], *knobs[i]);
+        attachments[i] = std::make_unique<wicker::widgets::SliderAttachment> (parameters, ids[i], *knobs[i]);
     }
 
     knobRow = std::make_unique<wicker::widgets::KnobRow> (wicker::widgets::Knob::Size::compact);

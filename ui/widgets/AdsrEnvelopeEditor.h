@@ -2,6 +2,7 @@
 
 #include "wicker/widgets/Knob.h"
 #include "wicker/widgets/KnobRow.h"
+#include "wicker/widgets/ParameterAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -74,7 +75,7 @@ private:
     std::array<juce::RangedAudioParameter*, 4> envelopeParameters {};
     std::array<std::unique_ptr<wicker::widgets::Knob>, 4> knobs;
     std::unique_ptr<wicker::widgets::KnobRow> knobRow;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 4> attachments;
+    std::array<std::unique_ptr<wicker::widgets::SliderAttachment>, 4> attachments;
     std::array<juce::String, 4> captions { "ATTACK", "DECAY", "SUSTAIN", "RELEASE" };
     std::array<float, 4> cachedValues { -1.0f, -1.0f, -1.0f, -1.0f };
     bool showGraph = true;

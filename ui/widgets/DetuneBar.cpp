@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace lantern::ui::widgets
 {
@@ -81,6 +82,18 @@ void setParameterRealValue (juce::AudioProcessorValueTreeState& state, const juc
     p->setValueNotifyingHost (normalised);
     p->endChangeGesture();
 }
+
+// True while values arrive as stored rather than as edits: a state put in place, or the undo
+// history walked. It runs on the changing thread, the audio thread included, where asking JUCE
+// which thread this is would take a mutex; only the message thread walks the history anyway.
+std::function<bool()> storedValuesArriving (LanternAudioProcessor& processor)
+{
+    return [&processor, messageThread = wicker::widgets::MessageThreadTag()]
+    {
+        return processor.isReplacingState()
+            || (messageThread.isCurrentThread() && UndoSteps::isWalkingHistory (processor.getUndoManager()));
+    };
+}
 } // namespace
 
 DetuneBar::DetuneBar (LanternAudioProcessor& p, matrix::RoutingRegistry& r)
@@ -121,7 +134,7 @@ DetuneBar::DetuneBar (LanternAudioProcessor& p, matrix::RoutingRegistry& r)
     modeKnob->setTooltip ("Osc combine mode");
     modeKnob->setRange (0.0, 1.0, 1.0);
     modeKnob->setDetents ({ 0.0, 1.0 });
-    modeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "mode", *modeKnob);
+    modeAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, "mode", *modeKnob);
     addAndMakeVisible (*modeKnob);
 
     detuneUnitChoice = std::make_unique<wicker::widgets::HeaderChoice> (parameters, "detuneMode", "Detune unit");
@@ -133,8 +146,7 @@ DetuneBar::DetuneBar (LanternAudioProcessor& p, matrix::RoutingRegistry& r)
     detuneModeListener = wicker::widgets::AsyncParamListener::forComponent (
         parameters, { "detuneMode" }, *this,
         [] (DetuneBar& bar) { bar.syncDetuneBinding (! wicker::widgets::AsyncParamListener::deliveringMarkedChange()); });
-    detuneModeListener->markChangesWhile ([&p = processor]
-                                          { return p.isReplacingState() || UndoSteps::isWalkingHistory (p.getUndoManager()); });
+    detuneModeListener->markChangesWhile (storedValuesArriving (processor));
     relationListener = wicker::widgets::AsyncParamListener::forComponent (parameters, { "oscRelation" }, *this,
                                                                           [] (DetuneBar& bar) { bar.repaint(); });
 
@@ -204,7 +216,7 @@ void DetuneBar::syncDetuneBinding (bool convert)
     detuneAttachment.reset();
 
     if (parameters.getParameter (target) != nullptr)
-        detuneAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, target, *detuneKnob);
+        detuneAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, target, *detuneKnob);
 
     matrix::wireKnob (routing, *detuneKnob, processor, target, modDestinationIndexFor (target), section);
 }
@@ -227,8 +239,7 @@ void DetuneBar::addOscSyncListeners()
             else
                 bar.mirrorLinkedParameter (id);
         });
-    linkListener->markChangesWhile ([&p = processor]
-                                    { return p.isReplacingState() || UndoSteps::isWalkingHistory (p.getUndoManager()); });
+    linkListener->markChangesWhile (storedValuesArriving (processor));
 }
 
 void DetuneBar::mirrorLinkedParameter (const juce::String& parameterId)

@@ -3,6 +3,7 @@
 #include "wicker/widgets/AsyncParamListener.h"
 #include "wicker/widgets/ChoiceDropdown.h"
 #include "wicker/widgets/Knob.h"
+#include "wicker/widgets/ParameterAttachments.h"
 #include "wicker/widgets/SectionFrame.h"
 #include "wicker/widgets/SectionHeader.h"
 
@@ -59,8 +60,8 @@ private:
     std::unique_ptr<wicker::widgets::SectionTitle> title;
     std::unique_ptr<wicker::widgets::HeaderChoice> detuneUnitChoice;
     std::unique_ptr<wicker::widgets::Knob> detuneKnob, driftKnob, phaseKnob, stereoKnob, morphKnob, modeKnob;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> detuneAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> modeAttachment;
+    std::unique_ptr<wicker::widgets::SliderAttachment> detuneAttachment;
+    std::unique_ptr<wicker::widgets::SliderAttachment> modeAttachment;
     std::unique_ptr<wicker::widgets::AsyncParamListener> detuneModeListener, relationListener, linkListener;
     juce::StringArray linkedIds;
     // The normalised value the link last wrote to each parameter, until its echo comes back.

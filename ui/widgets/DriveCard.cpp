@@ -67,7 +67,7 @@ DriveCard::DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioPro
     {
         addAndMakeVisible (knob);
         registerBypassable (knob);
-        auto attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, id, knob);
+        auto attachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, id, knob);
 
         if (routable)
             matrix::wireKnob (routing, knob, processor, id, modDestinationIndexFor (id), section);

@@ -3,6 +3,7 @@
 #include "ui/widgets/DriveThumbnail.h"
 #include "wicker/widgets/BypassablePanel.h"
 #include "wicker/widgets/Knob.h"
+#include "wicker/widgets/ParameterAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,7 +58,7 @@ private:
     std::unique_ptr<DriveThumbnail> thumbnail;
     std::unique_ptr<wicker::widgets::BypassToggleChip> enableChip;
     std::unique_ptr<wicker::widgets::Knob> amountKnob, modeKnob, mixKnob, feedbackKnob;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> amountAttachment, modeAttachment,
+    std::unique_ptr<wicker::widgets::SliderAttachment> amountAttachment, modeAttachment,
         mixAttachment, feedbackAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DriveCard)

@@ -102,7 +102,7 @@ EffectCard::EffectCard (EffectCardDefinition cardDefinition, juce::AudioProcesso
         registerBypassable (*knob);
 
     for (size_t i = 0; i < knobs.size(); ++i)
-        attachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+        attachments.push_back (std::make_unique<wicker::widgets::SliderAttachment> (
             parameters, definition.knobs[i].parameterId, *knobs[i]));
 
     // Only voice-rack amounts that the engine modulates are routable; master-rack knobs never are.

@@ -4,6 +4,7 @@
 #include "wicker/widgets/ChoiceDropdown.h"
 #include "wicker/widgets/FieldBox.h"
 #include "wicker/widgets/Knob.h"
+#include "wicker/widgets/ParameterAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -112,7 +113,7 @@ private:
     std::vector<std::unique_ptr<wicker::widgets::ChoiceDropdown>> dropdowns;
     std::vector<std::unique_ptr<wicker::widgets::FieldBox>> fieldBoxes;
     std::vector<std::unique_ptr<wicker::widgets::Knob>> knobs;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> attachments;
+    std::vector<std::unique_ptr<wicker::widgets::SliderAttachment>> attachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectCard)
 };

@@ -454,7 +454,7 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
 
     enableChip = installEnableControl (parameters, "filterEnabled", "Filter enabled", "Filter enabled", 22);
 
-    using Attachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using Attachment = wicker::widgets::SliderAttachment;
     const auto percent = [] (double v) { return formatPercent (v, 1); };
 
     const auto makeKnob = [this, &processor, &routing] (std::unique_ptr<wicker::widgets::Knob>& knob,

@@ -4,6 +4,7 @@
 #include "wicker/widgets/AsyncParamListener.h"
 #include "wicker/widgets/BypassablePanel.h"
 #include "wicker/widgets/Knob.h"
+#include "wicker/widgets/ParameterAttachments.h"
 #include "wicker/widgets/ScrubField.h"
 
 #include <array>
@@ -130,7 +131,7 @@ private:
     std::unique_ptr<wicker::widgets::Knob> modelKnob, cutoffKnob, resoKnob, phaseMixKnob;
     std::unique_ptr<wicker::widgets::ScrubField> phaseDepthField;
     std::unique_ptr<wicker::widgets::Knob> envAmountKnob;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> cutoffAttachment, modelAttachment,
+    std::unique_ptr<wicker::widgets::SliderAttachment> cutoffAttachment, modelAttachment,
         resoAttachment, phaseMixAttachment, phaseDepthAttachment, envAmountAttachment;
     bool phaseControlsShown = false;
 

@@ -36,16 +36,16 @@ LfoCard::LfoCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcess
     addAndMakeVisible (*modeDropdown);
 
     rateKnob = makeCompactKnob ("RATE", [this] (double hz) { return rateText (hz); }, "LFO rate");
-    rateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "lfo1Rate", *rateKnob);
+    rateAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, "lfo1Rate", *rateKnob);
     matrix::wireKnob (routing, *rateKnob, processor, "lfo1Rate", modDestinationIndexFor ("lfo1Rate"), "LFO");
 
     depthKnob = makeCompactKnob ("DEPTH", [] (double v) { return formatPercent (v, 1); }, "LFO depth");
-    depthAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "lfo1Depth", *depthKnob);
+    depthAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, "lfo1Depth", *depthKnob);
     matrix::wireKnob (routing, *depthKnob, processor, "lfo1Depth", modDestinationIndexFor ("lfo1Depth"), "LFO");
 
     shapeKnob = makeCompactKnob ("SHAPE", shapeText, "LFO shape");
     shapeKnob->setDetents ({ 0.0, 1.0, 2.0, 3.0 });
-    shapeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "lfo1Shape", *shapeKnob);
+    shapeAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, "lfo1Shape", *shapeKnob);
     addAndMakeVisible (*shapeKnob);
 
     knobRow = std::make_unique<wicker::widgets::KnobRow> (wicker::widgets::Knob::Size::compact);

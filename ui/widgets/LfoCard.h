@@ -5,6 +5,7 @@
 #include "wicker/widgets/ChoiceDropdown.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/widgets/KnobRow.h"
+#include "wicker/widgets/ParameterAttachments.h"
 #include "wicker/widgets/SectionFrame.h"
 #include "wicker/widgets/SectionHeader.h"
 
@@ -50,7 +51,7 @@ private:
     std::unique_ptr<wicker::widgets::ChoiceDropdown> modeDropdown;
     std::unique_ptr<wicker::widgets::Knob> rateKnob, depthKnob, shapeKnob;
     std::unique_ptr<wicker::widgets::KnobRow> knobRow;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> rateAttachment, depthAttachment, shapeAttachment;
+    std::unique_ptr<wicker::widgets::SliderAttachment> rateAttachment, depthAttachment, shapeAttachment;
     // The RATE read-out changes meaning with the mode, which the knob itself does not hear of.
     std::unique_ptr<wicker::widgets::AsyncParamListener> syncListener;
 

@@ -42,7 +42,7 @@ NoiseCard::NoiseCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing
     typeKnob->setDetents ({ 0.0, 1.0, 2.0 });
     typeKnob->setValueFormatter (typeText);
     typeKnob->setTooltip ("Noise colour");
-    typeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, "noiseColour", *typeKnob);
+    typeAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, "noiseColour", *typeKnob);
     addAndMakeVisible (*typeKnob);
 
     levelKnob = std::make_unique<wicker::widgets::Knob> (wicker::widgets::Knob::Size::compact, false, false);

@@ -2,6 +2,7 @@
 
 #include "wicker/widgets/AsyncParamListener.h"
 #include "wicker/widgets/Knob.h"
+#include "wicker/widgets/ParameterAttachments.h"
 #include "wicker/widgets/SectionFrame.h"
 #include "wicker/widgets/SectionHeader.h"
 
@@ -42,7 +43,7 @@ private:
     LanternAudioProcessor& processor;
     std::unique_ptr<wicker::widgets::SectionTitle> title;
     std::unique_ptr<wicker::widgets::Knob> typeKnob, levelKnob;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> typeAttachment;
+    std::unique_ptr<wicker::widgets::SliderAttachment> typeAttachment;
     std::unique_ptr<wicker::widgets::AsyncParamListener> levelListener;
     bool muted = false;
 

@@ -133,7 +133,7 @@ OscCard::OscCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing, in
     struct Binding
     {
         wicker::widgets::Knob& knob;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment;
+        std::unique_ptr<wicker::widgets::SliderAttachment>& attachment;
         double zeroSnap;
         juce::String tooltip;
         juce::String suffix;
@@ -155,7 +155,7 @@ OscCard::OscCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing, in
             b.knob.setZeroSnap (true, b.zeroSnap);
 
         b.knob.setTooltip (b.tooltip);
-        b.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters, id, b.knob);
+        b.attachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, id, b.knob);
         matrix::wireKnob (routing, b.knob, processor, id, modDestinationIndexFor (id), section);
     }
 

@@ -8,6 +8,7 @@
 #include "wicker/widgets/Buttons.h"
 #include "wicker/widgets/ChoiceDropdown.h"
 #include "wicker/widgets/Knob.h"
+#include "wicker/widgets/ParameterAttachments.h"
 #include "wicker/widgets/SectionFrame.h"
 #include "wicker/widgets/SectionHeader.h"
 
@@ -105,7 +106,7 @@ private:
     bool controlledByOsc1 = false;
     std::unique_ptr<wicker::widgets::Knob> shapeKnob, levelKnob, semiKnob, fineKnob, pulseWidthKnob;
     std::unique_ptr<AdsrEnvelopeEditor> dcwEnvelope;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> semiAttachment, fineAttachment,
+    std::unique_ptr<wicker::widgets::SliderAttachment> semiAttachment, fineAttachment,
         pulseWidthAttachment, shapeAttachment, levelAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscCard)

@@ -216,7 +216,7 @@ PlayOverlay::PlayOverlay (LanternAudioProcessor& p)
     addAndMakeVisible (rateBox);
 
     if (processor.getValueTreeState().getParameter ("patternSyncDiv") != nullptr)
-        rateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processor.getValueTreeState(),
+        rateAttachment = std::make_unique<wicker::widgets::ComboBoxAttachment> (processor.getValueTreeState(),
                                                                                                     "patternSyncDiv", rateBox);
     refreshRateLabel();
 

@@ -6,6 +6,7 @@
 #include "wicker/widgets/Buttons.h"
 #include "wicker/widgets/ComboBox.h"
 #include "wicker/widgets/EmptyState.h"
+#include "wicker/widgets/ParameterAttachments.h"
 #include "wicker/widgets/PerformanceSlider.h"
 #include "wicker/widgets/PerformanceWheel.h"
 #include "wicker/widgets/PianoKeyboard.h"
@@ -94,7 +95,7 @@ private:
     wicker::widgets::ComboBox lengthBox;
     wicker::widgets::ComboBox rateBox;
     wicker::widgets::ScrubField rootField { wicker::widgets::ScrubField::Layout::labelled, false };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rateAttachment;
+    std::unique_ptr<wicker::widgets::ComboBoxAttachment> rateAttachment;
     std::unique_ptr<wicker::widgets::AsyncChangeListener> patternListener;
 
     juce::Rectangle<int> previewCaption, editModeCaption, phraseCaption, restartCaption, rootCaption;

@@ -91,7 +91,7 @@ ChoiceDropdown::ChoiceDropdown (juce::AudioProcessorValueTreeState& state, const
     addAndMakeVisible (*comboBox);
 
     if (state.getParameter (parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, parameterId, *comboBox);
+        attachment = std::make_unique<wicker::widgets::ComboBoxAttachment> (state, parameterId, *comboBox);
 }
 
 ChoiceDropdown::~ChoiceDropdown()

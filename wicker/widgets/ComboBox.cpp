@@ -15,7 +15,7 @@ ComboBox::~ComboBox() = default;
 void ComboBox::attach (juce::AudioProcessorValueTreeState& state, const juce::String& parameterId)
 {
     attachment.reset();
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, parameterId, *this);
+    attachment = std::make_unique<wicker::widgets::ComboBoxAttachment> (state, parameterId, *this);
 }
 
 void ComboBox::paint (juce::Graphics& g)

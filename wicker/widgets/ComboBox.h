@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wicker/widgets/ParameterAttachments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +22,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> attachment;
+    std::unique_ptr<wicker::widgets::ComboBoxAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ComboBox)
 };

@@ -31,7 +31,7 @@ void InlineChipSlider::attach (juce::AudioProcessorValueTreeState& state, const 
 
     // An unknown ID would leave the attachment dereferencing a null parameter; the chip stays unbound.
     if (state.getParameter (parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, *this);
+        attachment = std::make_unique<wicker::widgets::SliderAttachment> (state, parameterId, *this);
 }
 
 void InlineChipSlider::setLabel (const juce::String& text)

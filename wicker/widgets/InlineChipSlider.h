@@ -2,6 +2,7 @@
 
 #include "wicker/theme/Theme.h"
 #include "wicker/widgets/InlineValueEditor.h"
+#include "wicker/widgets/ParameterAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -54,7 +55,7 @@ private:
     int displayMode = 0;
     bool hovered = false;
     bool pressed = false;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<wicker::widgets::SliderAttachment> attachment;
     std::unique_ptr<juce::TextEditor> inlineEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineChipSlider)

@@ -33,7 +33,7 @@ void InlineChipToggle::attach (juce::AudioProcessorValueTreeState& state, const 
 
     // An unknown ID would leave the attachment dereferencing a null parameter; the chip stays unbound.
     if (state.getParameter (parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterId, *this);
+        attachment = std::make_unique<wicker::widgets::ButtonAttachment> (state, parameterId, *this);
 }
 
 void InlineChipToggle::setValueRole (theme::ColourRole role)

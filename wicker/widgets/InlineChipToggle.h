@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wicker/theme/Theme.h"
+#include "wicker/widgets/ParameterAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,7 +35,7 @@ private:
     std::function<juce::String (bool)> stateText;
     int valueStyle = 6;
     std::optional<theme::ColourRole> valueRole;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    std::unique_ptr<wicker::widgets::ButtonAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InlineChipToggle)
 };

@@ -13,7 +13,7 @@ void RoutableSlider::attach (juce::AudioProcessorValueTreeState& state, const ju
 
     // An unknown ID would leave the attachment dereferencing a null parameter; the control stays unbound.
     if (state.getParameter (parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId, *this);
+        attachment = std::make_unique<wicker::widgets::SliderAttachment> (state, parameterId, *this);
 }
 
 void RoutableSlider::setRoutingHighlight (bool on, juce::Colour colour)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wicker/widgets/ModulationHooks.h"
+#include "wicker/widgets/ParameterAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,7 +59,7 @@ protected:
     bool routingHighlight = false;
     bool midiLearnActive = false;
     juce::Colour highlightColour { juce::Colours::transparentBlack };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<wicker::widgets::SliderAttachment> attachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoutableSlider)

@@ -61,24 +61,34 @@ SegmentedControl::ParamListener::ParamListener (juce::AudioProcessorParameter& p
     : parameter (p), callback (std::move (cb))
 {
     parameter.addListener (this);
+    startTimerHz (foreignDeliveryHz);
 }
 
 SegmentedControl::ParamListener::~ParamListener()
 {
     // Once removed no notification is in progress, so the cancel below is the last word.
     parameter.removeListener (this);
+    stopTimer();
     cancelPendingUpdate();
 }
 
 void SegmentedControl::ParamListener::parameterValueChanged (int, float)
 {
-    triggerAsyncUpdate();
+    changed.store (true, std::memory_order_release);
+
+    if (messageThread.isCurrentThread())
+        triggerAsyncUpdate();
 }
 
 void SegmentedControl::ParamListener::handleAsyncUpdate()
 {
-    if (callback)
+    if (changed.exchange (false, std::memory_order_acq_rel) && callback)
         callback();
+}
+
+void SegmentedControl::ParamListener::timerCallback()
+{
+    handleAsyncUpdate();
 }
 
 SegmentedControl::SegmentedControl (juce::AudioParameterChoice& p, juce::StringArray labels)

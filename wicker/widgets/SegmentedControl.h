@@ -1,8 +1,11 @@
 #pragma once
 
+#include "wicker/widgets/MessageThreadTag.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -43,13 +46,17 @@ public:
 
     void resized() override;
 
-    // Follows the parameter from any thread. A change only flags a pre-allocated update; the update
-    // runs later on the message thread and is cancelled when the listener (and with it the control)
-    // is destroyed, so it can never reach a destroyed control.
+    // Follows the parameter from any thread. A change on another thread (the audio thread under
+    // automation) only sets a flag, which the listener's timer picks up on the message thread; a
+    // change on the message thread flags a pre-allocated update. Both stop with the listener (and
+    // with it the control), so neither can reach a destroyed control.
     class ParamListener : public juce::AudioProcessorParameter::Listener,
-                          private juce::AsyncUpdater
+                          private juce::AsyncUpdater,
+                          private juce::Timer
     {
     public:
+        static constexpr int foreignDeliveryHz = 30;
+
         ParamListener (juce::AudioProcessorParameter& parameter, std::function<void()> callback);
         ~ParamListener() override;
 
@@ -58,9 +65,12 @@ public:
 
     private:
         void handleAsyncUpdate() override;
+        void timerCallback() override;
 
         juce::AudioProcessorParameter& parameter;
         std::function<void()> callback;
+        std::atomic<bool> changed { false };
+        MessageThreadTag messageThread;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamListener)
     };
