@@ -48,8 +48,9 @@ bool UndoSteps::isWalkingHistory (const juce::UndoManager& undoManager) noexcept
 void UndoSteps::parameterGestureChanged (int, bool gestureIsStarting)
 {
     // Hosts may bracket automation in gestures from their own threads; only the editor's count.
-    if (! gestureIsStarting || stepOpenedByThisMessage || FollowUp::isActive()
-        || ! juce::MessageManager::existsAndIsCurrentThread())
+    // The thread test comes first and takes no lock, since those threads may be real-time.
+    if (! messageThread.isCurrentThread() || ! gestureIsStarting || stepOpenedByThisMessage
+        || FollowUp::isActive())
         return;
 
     begin (state);

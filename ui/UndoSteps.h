@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wicker/widgets/MessageThreadTag.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace lantern::ui
@@ -53,6 +55,7 @@ private:
     void handleAsyncUpdate() override;
 
     juce::AudioProcessorValueTreeState& state;
+    wicker::widgets::MessageThreadTag messageThread;
     bool stepOpenedByThisMessage = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UndoSteps)
