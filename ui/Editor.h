@@ -14,8 +14,8 @@
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/views/BrowseView.h"
 #include "ui/views/WorkspaceHost.h"
-#include "ui/widgets/HelpPanel.h"
-#include "ui/widgets/SettingsPanel.h"
+#include "ui/widgets/shared/HelpPanel.h"
+#include "ui/widgets/shared/SettingsPanel.h"
 #include "wicker/widgets/Toast.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

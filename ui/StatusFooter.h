@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/MainPage.h"
-#include "ui/widgets/SourceChip.h"
+#include "ui/widgets/shared/SourceChip.h"
 #include "wicker/widgets/Buttons.h"
 #include "wicker/widgets/InlineChipReadout.h"
 

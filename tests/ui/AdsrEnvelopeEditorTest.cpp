@@ -1,8 +1,8 @@
 #include "ui/RoutingTestSupport.h"
 #include "wicker/WidgetTestHost.h"
 
-#include "ui/widgets/AdsrEnvelopeEditor.h"
-#include "ui/widgets/AmpEnvelopePanel.h"
+#include "ui/widgets/sound/AdsrEnvelopeEditor.h"
+#include "ui/widgets/sound/AmpEnvelopePanel.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "processor/ChoiceLists.h"
 

@@ -2,7 +2,7 @@
 
 #include "processor/ChoiceLists.h"
 #include "ui/theme/Palette.h"
-#include "ui/widgets/DriveCard.h"
+#include "ui/widgets/sound/DriveCard.h"
 #include "wicker/widgets/InlineValueEditor.h"
 
 #include <gtest/gtest.h>

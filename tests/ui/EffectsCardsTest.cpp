@@ -2,8 +2,8 @@
 #include "ui/matrix/RoutingRegistry.h"
 #include "wicker/WidgetTestHost.h"
 
-#include "ui/widgets/EffectCards.h"
-#include "ui/widgets/FxPage.h"
+#include "ui/widgets/effects/EffectCards.h"
+#include "ui/widgets/effects/FxPage.h"
 #include "processor/ChoiceLists.h"
 
 #include <gtest/gtest.h>

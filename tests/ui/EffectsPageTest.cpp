@@ -1,8 +1,8 @@
 #include "support/ProcessorHarness.h"
 #include "ui/matrix/RoutingRegistry.h"
 
-#include "ui/widgets/FxPage.h"
-#include "ui/widgets/FxRackSection.h"
+#include "ui/widgets/effects/FxPage.h"
+#include "ui/widgets/effects/FxRackSection.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "processor/ChoiceLists.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/Palette.h"
-#include "ui/widgets/FilterPanel.h"
+#include "ui/widgets/sound/FilterPanel.h"
 
 namespace
 {

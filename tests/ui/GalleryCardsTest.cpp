@@ -7,11 +7,11 @@
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/ThemePublishing.h"
-#include "ui/widgets/DetuneBar.h"
-#include "ui/widgets/DriveCard.h"
-#include "ui/widgets/LfoCard.h"
-#include "ui/widgets/NoiseCard.h"
-#include "ui/widgets/SubCard.h"
+#include "ui/widgets/sound/DetuneBar.h"
+#include "ui/widgets/sound/DriveCard.h"
+#include "ui/widgets/sound/LfoCard.h"
+#include "ui/widgets/sound/NoiseCard.h"
+#include "ui/widgets/sound/SubCard.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/ThemePublishing.h"
-#include "ui/widgets/FxPage.h"
+#include "ui/widgets/effects/FxPage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ui/RoutingTestSupport.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/Palette.h"
-#include "ui/widgets/MacroRow.h"
-#include "ui/widgets/MatrixPage.h"
+#include "ui/widgets/perform/MacroRow.h"
+#include "ui/widgets/matrix/MatrixPage.h"
 #include "wicker/MessagePump.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/theme/ThemePublishing.h"
-#include "ui/widgets/HelpPanel.h"
-#include "ui/widgets/SettingsPanel.h"
+#include "ui/widgets/shared/HelpPanel.h"
+#include "ui/widgets/shared/SettingsPanel.h"
 
 #include "support/Gallery.h"
 #include "support/ScratchHome.h"

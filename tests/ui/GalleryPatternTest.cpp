@@ -1,6 +1,6 @@
 #include "support/Gallery.h"
 #include "support/ProcessorHarness.h"
-#include "ui/widgets/PatternPage.h"
+#include "ui/widgets/pattern/PatternPage.h"
 #include "wicker/WidgetTestHost.h"
 #include "wicker/theme/Theme.h"
 

@@ -1,7 +1,7 @@
 #include "support/Gallery.h"
 #include "support/ProcessorHarness.h"
 #include "ui/LookAndFeel.h"
-#include "ui/widgets/PerformPage.h"
+#include "ui/widgets/perform/PerformPage.h"
 #include "wicker/theme/Theme.h"
 
 #include <gtest/gtest.h>

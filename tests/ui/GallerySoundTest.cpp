@@ -5,9 +5,9 @@
 #include "support/Gallery.h"
 #include "ui/LookAndFeel.h"
 #include "ui/matrix/RoutingRegistry.h"
-#include "ui/widgets/FilterPanel.h"
-#include "ui/widgets/OscillatorCard.h"
-#include "ui/widgets/SoundPage.h"
+#include "ui/widgets/sound/FilterPanel.h"
+#include "ui/widgets/sound/OscillatorCard.h"
+#include "ui/widgets/sound/SoundPage.h"
 
 // Review sheets of the Sound page, written to <build>/gallery: the whole page at its design size,
 // and the oscillator cards in their states. The checks only make sure something was drawn and saved.

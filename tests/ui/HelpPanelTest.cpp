@@ -1,4 +1,4 @@
-#include "ui/widgets/HelpPanel.h"
+#include "ui/widgets/shared/HelpPanel.h"
 
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "ui/Editor.h"
 #include "ui/matrix/ModulationRoutes.h"
 #include "ui/theme/Palette.h"
-#include "ui/widgets/NoiseCard.h"
-#include "ui/widgets/RoutingRow.h"
+#include "ui/widgets/sound/NoiseCard.h"
+#include "ui/widgets/matrix/RoutingRow.h"
 #include "wicker/widgets/BypassablePanel.h"
 
 #include <algorithm>

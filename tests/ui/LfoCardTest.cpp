@@ -2,7 +2,7 @@
 
 #include "processor/ChoiceLists.h"
 #include "ui/theme/Palette.h"
-#include "ui/widgets/LfoCard.h"
+#include "ui/widgets/sound/LfoCard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/ProcessorHarness.h"
-#include "ui/widgets/MacroAssignmentInspector.h"
-#include "ui/widgets/PerformPage.h"
+#include "ui/widgets/perform/MacroAssignmentInspector.h"
+#include "ui/widgets/perform/PerformPage.h"
 
 #include <gtest/gtest.h>
 

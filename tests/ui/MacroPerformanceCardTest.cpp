@@ -1,7 +1,7 @@
 #include "support/ProcessorHarness.h"
 #include "ui/PerformPageTestSupport.h"
-#include "ui/widgets/MacroPerformanceCard.h"
-#include "ui/widgets/MacroRing.h"
+#include "ui/widgets/perform/MacroPerformanceCard.h"
+#include "ui/widgets/perform/MacroRing.h"
 #include "ui/theme/Palette.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "ui/matrix/ModulationSources.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/Palette.h"
-#include "ui/widgets/MatrixPage.h"
+#include "ui/widgets/matrix/MatrixPage.h"
 #include "wicker/MessagePump.h"
 #include "wicker/widgets/Knob.h"
 

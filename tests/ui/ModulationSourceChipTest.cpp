@@ -1,6 +1,6 @@
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/Palette.h"
-#include "ui/widgets/SourceChip.h"
+#include "ui/widgets/shared/SourceChip.h"
 #include "wicker/KnobTestSupport.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/widgets/ScrubField.h"

@@ -4,7 +4,7 @@
 #include "processor/ChoiceLists.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/ThemeApplication.h"
-#include "ui/widgets/OscillatorCard.h"
+#include "ui/widgets/sound/OscillatorCard.h"
 #include "wicker/typography/Typography.h"
 
 namespace

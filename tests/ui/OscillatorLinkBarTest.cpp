@@ -2,7 +2,7 @@
 
 #include "processor/ChoiceLists.h"
 #include "ui/theme/Palette.h"
-#include "ui/widgets/DetuneBar.h"
+#include "ui/widgets/sound/DetuneBar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "support/ProcessorHarness.h"
-#include "ui/widgets/PatternPage.h"
+#include "ui/widgets/pattern/PatternPage.h"
 #include "wicker/widgets/Dialogs.h"
 #include "wicker/WidgetTestHost.h"
 

@@ -1,6 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "ui/PerformPageTestSupport.h"
-#include "ui/widgets/PerformControls.h"
+#include "ui/widgets/perform/PerformControls.h"
 #include "wicker/MessagePump.h"
 #include "wicker/typography/Typography.h"
 

@@ -1,6 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "ui/PerformPageTestSupport.h"
-#include "ui/widgets/PerformPage.h"
+#include "ui/widgets/perform/PerformPage.h"
 #include "wicker/MessagePump.h"
 
 #include <gtest/gtest.h>

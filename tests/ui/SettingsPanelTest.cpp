@@ -1,5 +1,5 @@
 #include "ui/theme/ThemeApplication.h"
-#include "ui/widgets/SettingsPanel.h"
+#include "ui/widgets/shared/SettingsPanel.h"
 
 #include "support/ScratchHome.h"
 #include "wicker/MessagePump.h"

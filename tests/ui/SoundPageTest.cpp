@@ -2,10 +2,10 @@
 
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/theme/ThemeApplication.h"
-#include "ui/widgets/AmpEnvelopePanel.h"
-#include "ui/widgets/FilterPanel.h"
-#include "ui/widgets/OscillatorCard.h"
-#include "ui/widgets/SoundPage.h"
+#include "ui/widgets/sound/AmpEnvelopePanel.h"
+#include "ui/widgets/sound/FilterPanel.h"
+#include "ui/widgets/sound/OscillatorCard.h"
+#include "ui/widgets/sound/SoundPage.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "ui/matrix/ModulationRoutes.h"
 #include "ui/matrix/RoutingRegistry.h"
 #include "ui/matrix/SourceAssignmentMenu.h"
-#include "ui/widgets/SourceChip.h"
+#include "ui/widgets/shared/SourceChip.h"
 #include "wicker/MenuWatch.h"
 #include "wicker/MessagePump.h"
 #include "wicker/WidgetTestHost.h"

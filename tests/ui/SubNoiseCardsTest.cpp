@@ -1,8 +1,8 @@
 #include "ui/CardTestSupport.h"
 
 #include "processor/ChoiceLists.h"
-#include "ui/widgets/NoiseCard.h"
-#include "ui/widgets/SubCard.h"
+#include "ui/widgets/sound/NoiseCard.h"
+#include "ui/widgets/sound/SubCard.h"
 
 #include <gtest/gtest.h>
 

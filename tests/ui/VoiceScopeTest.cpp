@@ -1,7 +1,7 @@
 #include "dsp/PdOscillator.h"
 #include "support/ProcessorHarness.h"
 #include "ui/PerformPageTestSupport.h"
-#include "ui/widgets/VoiceScope.h"
+#include "ui/widgets/perform/VoiceScope.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "dsp/PdOscillator.h"
 #include "processor/ChoiceLists.h"
 #include "ui/theme/Palette.h"
-#include "ui/widgets/DcwPreview.h"
-#include "ui/widgets/WaveCells.h"
+#include "ui/widgets/sound/DcwPreview.h"
+#include "ui/widgets/sound/WaveCells.h"
 
 namespace
 {

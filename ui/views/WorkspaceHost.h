@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/widgets/FxPage.h"
-#include "ui/widgets/MatrixPage.h"
-#include "ui/widgets/PatternPage.h"
-#include "ui/widgets/PerformPage.h"
-#include "ui/widgets/SoundPage.h"
+#include "ui/widgets/effects/FxPage.h"
+#include "ui/widgets/matrix/MatrixPage.h"
+#include "ui/widgets/pattern/PatternPage.h"
+#include "ui/widgets/perform/PerformPage.h"
+#include "ui/widgets/sound/SoundPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
