@@ -4,6 +4,7 @@
 #include "ui/theme/Palette.h"
 #include "ui/widgets/matrix/MatrixPage.h"
 #include "wicker/MessagePump.h"
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/widgets/Knob.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,24 @@ TEST_F (MatrixPageTest, InspectorSummarisesTheSelectedSlot)
     EXPECT_EQ (summary.mode, "bidir");
     EXPECT_EQ (summary.curve, "exp");
     EXPECT_EQ (summary.dot, lantern::ui::matrix::sourceColour (lantern::test::lfo1));
+
+    {
+        // Mode and curve are choices and drawn in capitals; the depth keeps its unit.
+        struct Recorder : wicker::typography::TextRecorder
+        {
+            juce::StringArray texts;
+            void textDrawn (juce::Graphics&, const wicker::typography::DrawnText& t) override { texts.add (t.text); }
+        } recorder;
+
+        inspector.setSize (600, 120);
+        juce::Image image (juce::Image::ARGB, 600, 120, true);
+        juce::Graphics g (image);
+        const wicker::typography::ScopedTextRecorder scope (recorder);
+        inspector.paint (g);
+
+        for (const auto* text : { "50%", "BIDIR", "EXP" })
+            EXPECT_TRUE (recorder.texts.contains (text)) << text << " in " << recorder.texts.joinIntoString (" | ");
+    }
 
     struct Case
     {

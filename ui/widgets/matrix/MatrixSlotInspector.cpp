@@ -6,6 +6,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/matrix/RoutingRow.h"
+#include "wicker/typography/Typography.h"
 
 namespace lantern::ui::widgets
 {
@@ -112,7 +113,8 @@ void MatrixSlotInspector::paint (juce::Graphics& g)
     {
         auto cell = values.removeFromLeft (96);
         drawText (g, TextStyle::chip, label, cell.removeFromLeft (44), palette::textTertiary);
-        drawText (g, TextStyle::value, *value, cell, palette::textSecondary);
+        // Mode and curve are choices, shown in capitals like every choice; the depth keeps its unit.
+        drawText (g, TextStyle::value, wicker::typography::upperCaseKeepingUnits (*value), cell, palette::textSecondary);
         values.removeFromLeft (juce::jmin (8, values.getWidth()));
     }
 }
