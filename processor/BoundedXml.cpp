@@ -207,6 +207,12 @@ bool skipCharacterData (Text& p) noexcept
 
 bool isBoundedXml (const juce::String& text, int maxDepth)
 {
+    // Text made from raw bytes keeps malformed UTF-8, whose decoding runs past the terminator.
+    const auto* raw = text.toRawUTF8();
+
+    if (! juce::CharPointer_UTF8::isValidString (raw, (int) std::strlen (raw)))
+        return false;
+
     auto p = text.getCharPointer();
     int depth = 0;
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using lantern::isBoundedXml;
 
 namespace
@@ -74,12 +76,17 @@ TEST (BoundedXml, RefusesDeepNestingAndWhateverCouldHideIt)
         // The parser never returns from an instruction followed by text inside an element.
         { "instruction inside an element", "<a><?p?>text</a>" },
         { "comment inside a tag hiding a quote", "<a <!-- \" --> ><x><x><x><x></x></x></x></x></a>" },
+        // Its decoding would read past the end of the text, in the scan and in the parser alike.
+        { "cut multi-byte character at the end", "<a/>\xf0" },
+        { "broken multi-byte character inside", "<a>\xe2\x28\xa1</a>" },
     };
 
     for (const auto& c : refused)
     {
-        EXPECT_FALSE (isBoundedXml (juce::String::fromUTF8 (c.text), 3)) << c.why;
-        EXPECT_EQ (lantern::parseBoundedXml (juce::String::fromUTF8 (c.text), 3), nullptr) << c.why;
+        // Made byte for byte, as a loaded chunk is, so that malformed UTF-8 stays in the text.
+        const auto text = juce::String::fromUTF8 (c.text, (int) std::strlen (c.text));
+        EXPECT_FALSE (isBoundedXml (text, 3)) << c.why;
+        EXPECT_EQ (lantern::parseBoundedXml (text, 3), nullptr) << c.why;
     }
 }
 
