@@ -282,6 +282,12 @@ void PdOscillator::advance() noexcept
         --fadeRemaining;
     }
 
+    advancePhase();
+}
+
+// The wrap and where it fell inside the sample, which a synced oscillator restarts from.
+void PdOscillator::advancePhase() noexcept
+{
     phase += phaseIncrement;
 
     if (phase >= 1.0f)
@@ -347,19 +353,7 @@ float PdOscillator::tick() noexcept
         --fadeRemaining;
     }
 
-    phase += phaseIncrement;
-
-    if (phase >= 1.0f)
-    {
-        wrapped = true;
-        wrapFraction = phaseIncrement > 0.0f ? std::clamp (1.0f - (phase - 1.0f) / phaseIncrement, 0.0f, 1.0f) : 0.0f;
-        phase -= std::floor (phase);
-    }
-    else
-    {
-        wrapped = false;
-        wrapFraction = 0.0f;
-    }
+    advancePhase();
 
     return y;
 }

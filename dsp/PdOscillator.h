@@ -83,6 +83,7 @@ public:
     float lastDcw = 0.0f;
 
 private:
+    void advancePhase() noexcept;
     WaveSettings currentSettings() const noexcept { return { waveform, gain, pulseWidth, morph }; }
     float renderSampleInline (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSampleInline (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
