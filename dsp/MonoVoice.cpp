@@ -267,6 +267,9 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
         *memo = {};
     updateLfoRate (smoothers[sLfoRate].getCurrentValue(), smoothers[sLfoRate].getCurrentValue(),
                    smoothers[sLfoPhase].getCurrentValue());
+    // A new rate starts both sides from the left one's state.
+    partSides();
+    sidesLinked = true;
 }
 
 void MonoVoice::reset() noexcept
@@ -342,6 +345,7 @@ void MonoVoice::reset() noexcept
     beatPhase = 0.0f;
 
     liveModulation.clear();
+    sidesLinked = true;
     controlRestart = true;
     segmentPosition = controlInterval;
 }
@@ -1788,7 +1792,17 @@ void MonoVoice::renderOversampledPair (float* upLeft, float* upRight, int index)
     const auto preNoise = c[cPreNoise][i];
     const auto feedbackGain = c[cFeedbackGain][i];
 
-    for (size_t side = 0; side < 2; ++side)
+    // Identical input into identical states (a centred patch) gives identical sides: one is
+    // computed. The first sample that tells them apart hands the left's state to the right.
+    if (sidesLinked)
+    {
+        const auto sameInput = a1[0] == a1[1] && a2[0] == a2[1] && subs[0] == subs[1]
+                            && (preNoise == 0.0f || noises[0] == noises[1]) && c[cPhaseStereo][i] == 0.0f;
+        if (! sameInput)
+            partSides();
+    }
+
+    for (size_t side = 0; side < (sidesLinked ? 1u : 2u); ++side)
     {
         auto mixed = preNoise * noises[side]
                    + (ringMode ? (level2 * a2[side]) * (level1 * a1[side]) : level2 * a2[side] + level1 * a1[side]);
@@ -1799,12 +1813,34 @@ void MonoVoice::renderOversampledPair (float* upLeft, float* upRight, int index)
         *outputs[side] = processSide (side, x, index, postShare, positionFading, positionTheta) + subSignal * cleanNow;
     }
 
+    if (sidesLinked)
+        *upRight = *upLeft;
+
     if (positionFading && --drivePositionFade.remaining == 0)
     {
         swapDriveFilterPairs();
         clearCrossfadePair();
         drivePositionFrom = drivePositionCurrent;
     }
+}
+
+void MonoVoice::partSides() noexcept
+{
+    static_assert (std::is_trivially_copyable_v<DriveStage> && std::is_trivially_copyable_v<VoiceFilter>
+                   && std::is_trivially_copyable_v<MultibandDrive> && std::is_trivially_copyable_v<OnePole>,
+                   "a side's state is handed over on the audio thread");
+
+    dcBlockers2x[1] = dcBlockers2x[0];
+    driveStages[1] = driveStages[0];
+    crossfadeDriveStages[1] = crossfadeDriveStages[0];
+    filters[1] = filters[0];
+    crossfadeFilters[1] = crossfadeFilters[0];
+    filters[1].setCoefficients (filterCoefficients[1]);
+    crossfadeFilters[1].setCoefficients (filterCoefficients[1]);
+    multiband[1] = multiband[0];
+    feedbackTap[1] = feedbackTap[0];
+    feedbackToneState[1] = feedbackToneState[0];
+    sidesLinked = false;
 }
 
 float MonoVoice::processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept

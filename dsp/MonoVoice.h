@@ -231,6 +231,7 @@ private:
     void renderSegment (float* upLeft, float* upRight, int chunkOffset, int count) noexcept;
     void applySampleControls (int index) noexcept;
     void renderOversampledPair (float* upLeft, float* upRight, int index) noexcept;
+    void partSides() noexcept;
     float processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept;
 
     VoiceParameterSource* parameterSource;
@@ -364,6 +365,8 @@ private:
     std::array<float, numModSources> sources {};
     float lfoValue = 0.0f, beatValue = 0.0f, beatIncrement = 0.0f;
     bool driftRunning = false;
+    // While the two sides have had identical input since the last reset only the left one runs.
+    bool sidesLinked = false;
     bool ringMode = false, followMode = false, autoMakeupOn = false, hzDetune = false;
     float lastCutoff = -1.0f;
 
