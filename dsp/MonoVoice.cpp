@@ -1131,7 +1131,7 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
     for (int k = 0; k < numSamples;)
     {
         if (controlRestart || segmentPosition >= controlInterval)
-            runControl();
+            runControl (numSamples - k);
 
         const auto count = std::min (controlInterval - segmentPosition, numSamples - k);
         renderSegment (upLeft, upRight, k, count);
@@ -1207,9 +1207,12 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
 }
 
 //==============================================================================
-void MonoVoice::runControl() noexcept
+void MonoVoice::runControl (int samplesLeftInChunk) noexcept
 {
-    saveControlState();
+    // Only a segment that runs past the chunk's end can meet a note event; it keeps its state.
+    controlSaved = samplesLeftInChunk < controlInterval;
+    if (controlSaved)
+        exchangeControlState (true);
 
     // A fresh segment (a note event, the voice waking) starts on the exact values of its first
     // sample, so that a jump in pitch or level stays a jump; later ones ramp on from the previous end.
@@ -1342,17 +1345,12 @@ void exchange (bool save, Stored& stored, Live& live) noexcept
 }
 } // namespace
 
-void MonoVoice::saveControlState() noexcept
-{
-    exchangeControlState (true);
-}
-
 // A note event inside a segment: the modulation state goes back to the event's sample, and the
 // next chunk starts a fresh segment there. Events fall on the same samples whatever the host's
 // block size, so the sound does not depend on it.
 void MonoVoice::rewindControl() noexcept
 {
-    if (! controlRestart && segmentPosition < controlInterval)
+    if (! controlRestart && segmentPosition < controlInterval && controlSaved)
     {
         exchangeControlState (false);
         advanceControl (0, segmentPosition);

@@ -211,7 +211,7 @@ private:
     // Control stage: every controlInterval samples the modulation state moves on by a segment, the
     // matrix runs once and every derived setting is worked out for the segment's last sample; the
     // audio stages ramp linearly from the previous segment's values.
-    void runControl() noexcept;
+    void runControl (int samplesLeftInChunk) noexcept;
     void advanceControl (int first, int end) noexcept;
     void evaluateControl (ControlValues& out) noexcept;
     void gatherSources() noexcept;
@@ -223,7 +223,6 @@ private:
     float routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept;
     float routedUnit (ModDestination d, Smoother s) const noexcept;
     float updateDriftRunning() noexcept;
-    void saveControlState() noexcept;
     void rewindControl() noexcept;
     void exchangeControlState (bool save) noexcept;
 
@@ -357,7 +356,7 @@ private:
     // Control segments: the position in the current one, the ramped settings and the amp
     // envelope per sample, the state at its evaluation.
     int segmentPosition = controlInterval;
-    bool controlRestart = true;
+    bool controlRestart = true, controlSaved = false;
     ControlValues controlTo {};
     std::array<std::array<float, controlInterval>, numControls> segmentControls {};
     std::array<float, controlInterval> segmentAmp {};

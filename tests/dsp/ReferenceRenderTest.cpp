@@ -157,6 +157,17 @@ void presetPhrase (LanternAudioProcessor&, int block, juce::MidiBuffer& midi)
         midi.addEvent (juce::MidiMessage::noteOff (1, notes[(block / 16) % 4]), 200);
 }
 
+// Notes that fall between the voice's control evaluations, where the modulation state is wound
+// back to the event's sample.
+void offBeatPhrase (LanternAudioProcessor&, int block, juce::MidiBuffer& midi)
+{
+    static constexpr int notes[] = { 45, 52, 40 };
+    if (block % 8 == 0)
+        midi.addEvent (juce::MidiMessage::noteOn (1, notes[(block / 8) % 3], 0.7f), 37 + block / 8);
+    if (block % 8 == 5)
+        midi.addEvent (juce::MidiMessage::noteOff (1, notes[(block / 8) % 3]), 203 + block / 8);
+}
+
 void heavyPatch (LanternAudioProcessor& p)
 {
     for (const auto& [id, value] : lantern::bench::heavyPatch)
@@ -223,6 +234,7 @@ std::vector<Patch> patches()
     all.push_back ({ "bell_cosmic", loadPreset ("bell_cosmic.xml"), presetPhrase, 64 });
     all.push_back ({ "ambient_glide", loadPreset ("ambient_glide.xml"), presetPhrase, 64 });
     all.push_back ({ "chip_lead", loadPreset ("chip_lead.xml"), presetPhrase, 64, crushedWanderingPitchDb });
+    all.push_back ({ "acid-off-beat", loadPreset ("acid_lead_303.xml"), offBeatPhrase, 48 });
     return all;
 }
 
