@@ -147,28 +147,8 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     sampleRate = newSampleRate;
     const auto rate2x = 2.0 * newSampleRate;
 
-    for (auto& oscillator : oscillators)
-        oscillator.prepare (rate2x);
-
-    oscillators[0].syncSource = &oscillators[2];
-    oscillators[2].syncSource = &oscillators[0];
-    oscillators[1].syncSource = &oscillators[3];
-    oscillators[3].syncSource = &oscillators[1];
-    oscillators[1].copyStateFrom (oscillators[0]);
-    oscillators[3].copyStateFrom (oscillators[2]);
-    oscillatorPairLinked = { true, true };
-
     const auto fadeLength2x = std::max (1, (int) std::floor (0.005 * rate2x + 0.5));
-
-    for (auto& sub : subOscillators)
-    {
-        sub.sampleRate = rate2x;
-        sub.inverseSampleRate = rate2x > 0.0 ? (float) (1.0 / rate2x) : 0.0f;
-        sub.phase = sub.phaseIncrement = 0.0f;
-        sub.fadeRemaining = 0;
-        sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
-        sub.fadeLength = fadeLength2x;
-    }
+    prepareOscillators (rate2x, fadeLength2x);
 
     for (auto* fade : { &drivePositionFade, &subRoutingFade, &feedbackPositionFade })
         *fade = { 0, fadeLength2x };
@@ -177,18 +157,7 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
         for (auto& stage : *stages)
             stage.prepare (rate2x);
 
-    driftRandom.setSeed (0x5A0D1234);
-    driftValue = driftTarget = 0.0f;
-    driftCountdown = 0;
-    driftPeriod = std::max (1, (int) std::floor (0.22 * newSampleRate + 0.5));
-    driftCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.035 * newSampleRate))) : 1.0f;
-    noteRandomGenerator.setSeed (0x51A7E11);
-    smoothRandomGenerator.setSeed (0x5A771CE);
-    smoothRandom = smoothRandomTarget = 0.0f;
-    smoothRandomCountdown = 0;
-    smoothRandomPeriod = std::max (1, (int) std::floor (0.125 * newSampleRate + 0.5));
-    smoothRandomCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.05 * newSampleRate))) : 1.0f;
-    beatPhase = 0.0f;
+    prepareRandomSources (newSampleRate);
 
     for (auto* filterPair : { &filters, &crossfadeFilters })
         for (auto& filter : *filterPair)
@@ -270,6 +239,46 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     // A new rate starts both sides from the left one's state.
     partSides();
     sidesLinked = true;
+}
+
+void MonoVoice::prepareOscillators (double rate2x, int fadeLength2x) noexcept
+{
+    for (auto& oscillator : oscillators)
+        oscillator.prepare (rate2x);
+
+    oscillators[0].syncSource = &oscillators[2];
+    oscillators[2].syncSource = &oscillators[0];
+    oscillators[1].syncSource = &oscillators[3];
+    oscillators[3].syncSource = &oscillators[1];
+    oscillators[1].copyStateFrom (oscillators[0]);
+    oscillators[3].copyStateFrom (oscillators[2]);
+    oscillatorPairLinked = { true, true };
+
+    for (auto& sub : subOscillators)
+    {
+        sub.sampleRate = rate2x;
+        sub.inverseSampleRate = rate2x > 0.0 ? (float) (1.0 / rate2x) : 0.0f;
+        sub.phase = sub.phaseIncrement = 0.0f;
+        sub.fadeRemaining = 0;
+        sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
+        sub.fadeLength = fadeLength2x;
+    }
+}
+
+void MonoVoice::prepareRandomSources (double newSampleRate) noexcept
+{
+    driftRandom.setSeed (0x5A0D1234);
+    driftValue = driftTarget = 0.0f;
+    driftCountdown = 0;
+    driftPeriod = std::max (1, (int) std::floor (0.22 * newSampleRate + 0.5));
+    driftCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.035 * newSampleRate))) : 1.0f;
+    noteRandomGenerator.setSeed (0x51A7E11);
+    smoothRandomGenerator.setSeed (0x5A771CE);
+    smoothRandom = smoothRandomTarget = 0.0f;
+    smoothRandomCountdown = 0;
+    smoothRandomPeriod = std::max (1, (int) std::floor (0.125 * newSampleRate + 0.5));
+    smoothRandomCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.05 * newSampleRate))) : 1.0f;
+    beatPhase = 0.0f;
 }
 
 void MonoVoice::reset() noexcept

@@ -50,8 +50,9 @@ struct EnvelopeParameterGroup
 };
 
 // The single monophonic voice: oscillators, sub, noise, drive, filter, feedback and multiband
-// drive at twice the sample rate; envelopes, LFO, random sources, matrix, voice effects and the
-// output stage at the base rate.
+// drive at twice the sample rate; voice effects and the output stage at the base rate. Envelopes,
+// LFO, random sources and the matrix form the control stage, evaluated every controlInterval
+// samples; the audio stages ramp between its evaluations.
 class MonoVoice
 {
 public:
@@ -162,6 +163,8 @@ private:
         float attack, decay, sustain, release;
     };
 
+    void prepareOscillators (double rate2x, int fadeLength2x) noexcept;
+    void prepareRandomSources (double newSampleRate) noexcept;
     void bindParameters();
     void bindModulationParameters();
     void bindEnvelopeParameters (EnvelopeParameterGroup& group, const juce::String& prefix);
