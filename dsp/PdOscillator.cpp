@@ -15,7 +15,16 @@ constexpr float pi = 3.14159265358979323846f;
 constexpr int pwmWaveform = static_cast<int> (Waveform::pwm);
 constexpr int gainTablePoints = 4096;
 
-float frac (float x) noexcept { return x - std::floor (x); }
+// x - floor(x) without the library floor, which SSE2 code rounds in a dozen instructions: below
+// 2^23 the conversion to int truncates exactly, and one step down turns truncation into floor.
+float frac (float x) noexcept
+{
+    if (! (std::abs (x) < 8388608.0f))
+        return x - std::floor (x);
+
+    const auto t = (float) (int) x;
+    return x - (t > x ? t - 1.0f : t);
+}
 
 std::array<float, numWaveforms> computeWaveformGains() noexcept
 {
@@ -60,14 +69,8 @@ forcedinline float waveformValue (int waveform, float p, float dcw, float maxRes
 {
     const auto d = std::clamp (dcw, 0.0f, 1.0f);
 
-    const auto resonantCosine = [&] (float& cycle)
-    {
-        const auto r = std::max (1.0f + (maxResonance - 1.0f) * d, 1.0f);
-        cycle = frac (r * p);
-        return std::cos (twoPi * cycle);
-    };
-
-    float cycle = 0.0f;
+    // The resonant shapes read their cycle at r times the oscillator frequency.
+    const auto resonantCycle = [&] { return frac (std::max (1.0f + (maxResonance - 1.0f) * d, 1.0f) * p); };
 
     switch (waveform)
     {
@@ -103,24 +106,23 @@ forcedinline float waveformValue (int waveform, float p, float dcw, float maxRes
         }
         case 5: // ressaw
         {
-            const auto c = resonantCosine (cycle);
+            const auto c = std::cos (twoPi * resonantCycle());
             return 1.0f - (0.5f - 0.5f * c) * 2.0f * (1.0f - p);
         }
         case 6: // restriangle
         {
-            const auto c = resonantCosine (cycle);
+            const auto c = std::cos (twoPi * resonantCycle());
             return (p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p) * (0.5f * c + 0.5f) * 2.0f - 1.0f;
         }
         case 7: // restrapezoid
         {
-            resonantCosine (cycle);
-            return std::sin (twoPi * cycle) * std::min (2.0f * (1.0f - p), 1.0f);
+            return std::sin (twoPi * resonantCycle()) * std::min (2.0f * (1.0f - p), 1.0f);
         }
         case 8: // pwm
             return p < 0.5f ? 1.0f : -1.0f;
         case 9: // respulse
         {
-            const auto c = resonantCosine (cycle);
+            const auto c = std::cos (twoPi * resonantCycle());
             return c * (p < 0.5f ? 1.0f - 2.0f * p : 2.0f * (p - 0.5f));
         }
         default:
