@@ -1,5 +1,7 @@
 #include "dsp/MonoVoice.h"
 
+#include "dsp/FastTrig.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,7 +43,7 @@ float subSample (SubOscillator& sub) noexcept
     const auto shape = [] (int mode, int waveform, float phase, float dcw, float gain)
     {
         return mode == (int) SubMode::pd ? pdWaveform (waveform, phase, dcw, PdOscillator::maxResonance) * gain
-                                         : std::sin (twoPi * phase);
+                                         : sinCycles (phase);
     };
 
     auto s = shape (sub.mode, sub.waveform, sub.phase, sub.dcw, sub.gain);
