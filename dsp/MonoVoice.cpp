@@ -76,15 +76,6 @@ void clearFilterState (PostEq& eq) noexcept
     eq.setEnabled (enabled);
 }
 
-bool sameState (const SubOscillator& a, const SubOscillator& b) noexcept
-{
-    return a.phase == b.phase && a.phaseIncrement == b.phaseIncrement && a.mode == b.mode && a.waveform == b.waveform
-        && a.dcw == b.dcw && a.gain == b.gain && a.fadeRemaining == b.fadeRemaining && a.fadeLength == b.fadeLength
-        && (a.fadeRemaining == 0
-            || (a.oldPhase == b.oldPhase && a.oldPhaseIncrement == b.oldPhaseIncrement && a.oldMode == b.oldMode
-                && a.oldWaveform == b.oldWaveform && a.oldDcw == b.oldDcw && a.oldGain == b.oldGain));
-}
-
 template <typename Drive, typename Filter>
 float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float makeup, float driveMix, float filterShare) noexcept
 {
@@ -256,15 +247,13 @@ void MonoVoice::prepareOscillators (double rate2x, int fadeLength2x) noexcept
     oscillators[3].copyStateFrom (oscillators[2]);
     oscillatorPairLinked = { true, true };
 
-    for (auto& sub : subOscillators)
-    {
-        sub.sampleRate = rate2x;
-        sub.inverseSampleRate = rate2x > 0.0 ? (float) (1.0 / rate2x) : 0.0f;
-        sub.phase = sub.phaseIncrement = 0.0f;
-        sub.fadeRemaining = 0;
-        sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
-        sub.fadeLength = fadeLength2x;
-    }
+    auto& sub = subOscillator;
+    sub.sampleRate = rate2x;
+    sub.inverseSampleRate = rate2x > 0.0 ? (float) (1.0 / rate2x) : 0.0f;
+    sub.phase = sub.phaseIncrement = 0.0f;
+    sub.fadeRemaining = 0;
+    sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
+    sub.fadeLength = fadeLength2x;
 }
 
 void MonoVoice::prepareRandomSources (double newSampleRate) noexcept
@@ -291,12 +280,10 @@ void MonoVoice::reset() noexcept
     oscillators[3].copyStateFrom (oscillators[2]);
     oscillatorPairLinked = { true, true };
 
-    for (auto& sub : subOscillators)
-    {
-        sub.phase = sub.phaseIncrement = 0.0f;
-        sub.fadeRemaining = 0;
-        sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
-    }
+    auto& sub = subOscillator;
+    sub.phase = sub.phaseIncrement = 0.0f;
+    sub.fadeRemaining = 0;
+    sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
 
     for (auto* stages : { &driveStages, &crossfadeDriveStages })
         for (auto& stage : *stages)
@@ -518,12 +505,10 @@ void MonoVoice::applyWaveforms() noexcept
     const auto subWaveform = readInt (subWave);
     const auto subGain = subWaveform >= 0 && subWaveform < numWaveforms ? gains[subWaveform] : 1.0f;
 
-    for (auto& sub : subOscillators)
-    {
-        sub.mode = readInt (subMode);
-        sub.waveform = subWaveform;
-        sub.gain = subGain;
-    }
+    auto& sub = subOscillator;
+    sub.mode = readInt (subMode);
+    sub.waveform = subWaveform;
+    sub.gain = subGain;
 }
 
 void MonoVoice::requestDriveMode() noexcept
@@ -802,17 +787,15 @@ void MonoVoice::resetOscillatorPhases (float osc2PhaseCycles) noexcept
     oscillators[2].restartPhase (osc2Phase);
     oscillators[3].restartPhase (osc2Phase);
 
-    for (auto& sub : subOscillators)
-    {
-        sub.oldPhase = sub.phase;
-        sub.oldPhaseIncrement = sub.phaseIncrement;
-        sub.oldMode = sub.mode;
-        sub.oldWaveform = sub.waveform;
-        sub.oldDcw = sub.dcw;
-        sub.oldGain = sub.gain;
-        sub.fadeRemaining = sub.fadeLength;
-        sub.phase = 0.0f;
-    }
+    auto& sub = subOscillator;
+    sub.oldPhase = sub.phase;
+    sub.oldPhaseIncrement = sub.phaseIncrement;
+    sub.oldMode = sub.mode;
+    sub.oldWaveform = sub.waveform;
+    sub.oldDcw = sub.dcw;
+    sub.oldGain = sub.gain;
+    sub.fadeRemaining = sub.fadeLength;
+    sub.phase = 0.0f;
 
     lfo.phase = 0.0f;
     lfo.sampleHoldValue = 0.0f;
@@ -1675,12 +1658,12 @@ void MonoVoice::applySampleControls (int index) noexcept
     oscillators[0].frequency = oscillators[1].frequency = c[cOsc1Hz][i];
     oscillators[2].frequency = c[cOsc2aHz][i];
     oscillators[3].frequency = c[cOsc2bHz][i];
-    subOscillators[0].phaseIncrement = subOscillators[1].phaseIncrement = c[cSubIncrement][i];
+    subOscillator.phaseIncrement = c[cSubIncrement][i];
     oscillators[0].dcwDepth = oscillators[1].dcwDepth = c[cDcw1][i];
     oscillators[2].dcwDepth = oscillators[3].dcwDepth = c[cDcw2][i];
     for (auto& oscillator : oscillators)
         oscillator.morph = c[cMorph][i];
-    subOscillators[0].dcw = subOscillators[1].dcw = c[cSubDcw][i];
+    subOscillator.dcw = c[cSubDcw][i];
     oscillators[0].pulseWidth = oscillators[1].pulseWidth = c[cPw1][i];
     oscillators[2].pulseWidth = oscillators[3].pulseWidth = c[cPw2][i];
 
@@ -1765,13 +1748,7 @@ void MonoVoice::renderOversampledPair (float* upLeft, float* upRight, int index)
     const auto a1 = tickPair (0, level1 != 0.0f && (! ringMode || level2 != 0.0f));
     const auto a2 = tickPair (1, level2 != 0.0f && (! ringMode || level1 != 0.0f));
 
-    // The two subs only differ if their records do; one evaluation serves both otherwise.
-    const auto subsMatch = sameState (subOscillators[0], subOscillators[1]);
-    const auto leftSub = subSample (subOscillators[0]);
-    const auto rightSub = subsMatch ? leftSub : subSample (subOscillators[1]);
-    if (subsMatch)
-        subOscillators[1] = subOscillators[0];
-    const float subs[2] = { leftSub, rightSub };
+    const auto sub = subSample (subOscillator);
     const float noises[2] = { noise[0].next(), noise[1].next() };
 
     const auto sendRaw = c[cSubSend][i];
@@ -1805,7 +1782,7 @@ void MonoVoice::renderOversampledPair (float* upLeft, float* upRight, int index)
     // computed. The first sample that tells them apart hands the left's state to the right.
     if (sidesLinked)
     {
-        const auto sameInput = a1[0] == a1[1] && a2[0] == a2[1] && subs[0] == subs[1]
+        const auto sameInput = a1[0] == a1[1] && a2[0] == a2[1]
                             && (preNoise == 0.0f || noises[0] == noises[1]) && c[cPhaseStereo][i] == 0.0f;
         if (! sameInput)
             partSides();
@@ -1817,7 +1794,7 @@ void MonoVoice::renderOversampledPair (float* upLeft, float* upRight, int index)
                    + (ringMode ? (level2 * a2[side]) * (level1 * a1[side]) : level2 * a2[side] + level1 * a1[side]);
         mixed = dcBlockers2x[side].process (mixed);
 
-        const auto subSignal = levelSub * subs[side];
+        const auto subSignal = levelSub * sub;
         const auto x = feedbackGain * feedbackTap[side] * (1.0f - postShare) + sendNow * subSignal + mixed;
         *outputs[side] = processSide (side, x, index, postShare, positionFading, positionTheta) + subSignal * cleanNow;
     }

@@ -244,7 +244,7 @@ private:
     // reset; a linked pair is computed once, and only its left oscillator's state moves on until
     // the right one takes it over when the pair parts.
     std::array<bool, 2> oscillatorPairLinked { true, true };
-    std::array<SubOscillator, 2> subOscillators;
+    SubOscillator subOscillator;   // centred: both sides hear the same sub
     std::array<OnePole, 2> dcBlockers2x;
     std::array<OnePole, 2> dcBlockers;
     OnePole monoLowFilter;
