@@ -1117,7 +1117,9 @@ void MonoVoice::prepareChunk() noexcept
 // control segments that run on across chunks.
 void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSamples) noexcept
 {
-    auto upBlock = oversampler.processSamplesUp (chunkBlock);
+    // The voice writes the oversampled signal itself, so the up-filter would only ever filter
+    // silence: it is given no channels, and the block it hands back is its buffer, cleared.
+    auto upBlock = oversampler.processSamplesUp (chunkBlock.getSubsetChannelBlock (0, 0));
     upBlock.clear();
     auto* upLeft = upBlock.getChannelPointer (0);
     auto* upRight = upBlock.getChannelPointer (1);
