@@ -1215,7 +1215,7 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
     // Nothing that feeds the settings moves: the last evaluation stands, only the state moves on.
     if (! controlRestart && ! controlDirty && controlIsSettled())
     {
-        advanceControl (0, controlInterval);
+        advanceControl (0, controlInterval, false);
         if (! rampsFlat)
             for (size_t c = 0; c < numControls; ++c)
                 segmentControls[c].fill (controlTo[c]);
@@ -1310,7 +1310,7 @@ bool MonoVoice::controlIsSettled() const noexcept
 
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
 // only. The amp envelope's values are kept for the VCA.
-void MonoVoice::advanceControl (int first, int end) noexcept
+void MonoVoice::advanceControl (int first, int end, bool smoothersMove) noexcept
 {
     for (int i = first; i < end; ++i)
     {
@@ -1364,6 +1364,9 @@ void MonoVoice::advanceControl (int first, int end) noexcept
         if (beatPhase >= 1.0f)
             beatPhase -= std::floor (beatPhase);
     }
+
+    if (! smoothersMove)
+        return;
 
     // The filter envelope's own smoothers move once per chunk.
     for (size_t s = 0; s < (size_t) sFilterAttack; ++s)

@@ -216,7 +216,8 @@ private:
     // audio stages ramp linearly from the previous segment's values.
     void runControl (int samplesLeftInChunk) noexcept;
     bool controlIsSettled() const noexcept;
-    void advanceControl (int first, int end) noexcept;
+    // Settled smoothers (none is moving) need not be stepped.
+    void advanceControl (int first, int end, bool smoothersMove = true) noexcept;
     void evaluateControl (ControlValues& out) noexcept;
     void gatherSources() noexcept;
     void applyMatrix() noexcept;
