@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace lantern::dsp
 {
@@ -161,21 +162,46 @@ private:
     }
 
     // Two Newton steps on y + Is·(e^(y/Vt) - 0.7·e^(-y/Vt)) = v with Is = 0.1, Vt = 0.026; the 0.7
-    // makes the two polarities clip differently.
+    // makes the two polarities clip differently. The exponent is clamped to +-30.
     float diodeSample (float x) const noexcept
     {
-        const auto v = 0.5f * drive * x;
+        const auto v = halfDrive * x;
         auto y = v;
 
         for (int step = 0; step < 2; ++step)
         {
-            const auto c = std::exp (std::clamp (y * 38.461536f, -30.0f, 30.0f));
-            const auto d = 0.7f / c;
-            y -= ((c - d) * 0.1f + (y - v)) / ((d + c) * 3.8461537f + 1.0f);
+            const auto e = y * 38.461536f;
+
+            // Past the clamp c and 0.7/c are constants, and y - v (within two steps of 0.026) vanishes
+            // in a numerator of about 1e12, whose float step is 65536: the whole step is a constant,
+            // the same bits the exponential would give. Non-finite values take the full step.
+            if (e >= 30.0f && e <= std::numeric_limits<float>::max())
+            {
+                y -= risingClampedStep;
+                continue;
+            }
+
+            if (e <= -30.0f && e >= -std::numeric_limits<float>::max())
+            {
+                y -= fallingClampedStep;
+                continue;
+            }
+
+            y -= diodeStep (std::exp (e), y - v);
         }
 
-        return 2.0f / std::max (drive, 1.0f) * y * 0.9f;
+        return diodeOutputScale * y * 0.9f;
     }
+
+    static float diodeStep (float c, float offset) noexcept
+    {
+        const auto d = 0.7f / c;
+        return ((c - d) * 0.1f + offset) / ((d + c) * 3.8461537f + 1.0f);
+    }
+
+    static float clampedStep (float exponent) noexcept;
+    static const float risingClampedStep;
+    static const float fallingClampedStep;
 
     float foldSample (float x) const noexcept
     {
@@ -193,6 +219,8 @@ private:
     float fromWeights[numWeights] { 1.0f, 0.0f, 0.0f, 0.0f };
     float driveDb = 0.0f;
     float drive = 1.0f;
+    float halfDrive = 0.5f;
+    float diodeOutputScale = 2.0f;
     float previousInput = 0.0f;
     float previousOutput = 0.0f;
     std::int32_t fadeLength = 1;
