@@ -32,7 +32,17 @@ public:
     // the signal state (used at note starts).
     void finishCrossfade() noexcept;
 
-    void setDriveDb (float dB) noexcept;
+    // Inline, as the voice sets it every sample: only a move of 0.001 dB or more recomputes.
+    void setDriveDb (float dB) noexcept
+    {
+        if (! std::isfinite (dB))
+            return;
+
+        const auto clamped = std::clamp (dB, 0.0f, 24.0f);
+        if (std::abs (clamped - driveDb) >= 0.001f)
+            applyDriveDb (clamped);
+    }
+
     void requestMode (std::int32_t newMode) noexcept;
 
     std::int32_t getMode() const noexcept { return mode; }
@@ -198,6 +208,8 @@ private:
         const auto d = 0.7f / c;
         return ((c - d) * 0.1f + offset) / ((d + c) * 3.8461537f + 1.0f);
     }
+
+    void applyDriveDb (float clampedDb) noexcept;
 
     static float clampedStep (float exponent) noexcept;
     static const float risingClampedStep;
