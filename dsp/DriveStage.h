@@ -162,7 +162,8 @@ private:
         if (std::abs (u - u1) < 0.001)
             return (float) (std::tanh (u) / a);
 
-        return (float) ((logCosh (u) - logCosh (u1)) / (a * (u - u1)));
+        const auto before = softAntiderivative.previous (u1, logCosh);
+        return (float) ((softAntiderivative.next (u, logCosh) - before) / (a * (u - u1)));
     }
 
     static double logCosh (double v) noexcept
@@ -224,8 +225,32 @@ private:
         if (std::abs (u - u1) < 1.0e-4)
             return (float) (std::sin (u) * 0.7);
 
-        return (float) ((std::cos (u1) - std::cos (u)) / (u - u1) * 0.7);
+        const auto cosine = [] (double v) { return std::cos (v); };
+        const auto before = foldAntiderivative.previous (u1, cosine);
+        return (float) ((before - foldAntiderivative.next (u, cosine)) / (u - u1) * 0.7);
     }
+
+    // The antiderivative at the previous input is the one the previous sample computed at its own
+    // input, as long as the drive stayed: keeping it halves the transcendental calls, bit for bit.
+    struct AntiderivativeMemo
+    {
+        double input = std::numeric_limits<double>::quiet_NaN();
+        double value = 0.0;
+
+        template <typename Function>
+        double previous (double v, Function f) const noexcept
+        {
+            return v == input ? value : f (v);
+        }
+
+        template <typename Function>
+        double next (double v, Function f) noexcept
+        {
+            input = v;
+            value = f (v);
+            return value;
+        }
+    };
 
     std::int32_t mode = softShape;
     float fromWeights[numWeights] { 1.0f, 0.0f, 0.0f, 0.0f };
@@ -235,6 +260,7 @@ private:
     float diodeOutputScale = 2.0f;
     float previousInput = 0.0f;
     float previousOutput = 0.0f;
+    mutable AntiderivativeMemo softAntiderivative, foldAntiderivative;
     std::int32_t fadeLength = 1;
     std::int32_t fadeRemaining = 0;
     std::int32_t pendingMode = softShape;
