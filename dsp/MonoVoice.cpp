@@ -1,5 +1,7 @@
 #include "dsp/MonoVoice.h"
 
+#include "dsp/FastTrig.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,7 +43,7 @@ float subSample (SubOscillator& sub) noexcept
     const auto shape = [] (int mode, int waveform, float phase, float dcw, float gain)
     {
         return mode == (int) SubMode::pd ? pdWaveform (waveform, phase, dcw, PdOscillator::maxResonance) * gain
-                                         : std::sin (twoPi * phase);
+                                         : sinCycles (phase);
     };
 
     auto s = shape (sub.mode, sub.waveform, sub.phase, sub.dcw, sub.gain);
@@ -72,15 +74,6 @@ void clearFilterState (PostEq& eq) noexcept
     const auto enabled = eq.isEnabled();
     eq.setEnabled (false);
     eq.setEnabled (enabled);
-}
-
-bool sameState (const SubOscillator& a, const SubOscillator& b) noexcept
-{
-    return a.phase == b.phase && a.phaseIncrement == b.phaseIncrement && a.mode == b.mode && a.waveform == b.waveform
-        && a.dcw == b.dcw && a.gain == b.gain && a.fadeRemaining == b.fadeRemaining && a.fadeLength == b.fadeLength
-        && (a.fadeRemaining == 0
-            || (a.oldPhase == b.oldPhase && a.oldPhaseIncrement == b.oldPhaseIncrement && a.oldMode == b.oldMode
-                && a.oldWaveform == b.oldWaveform && a.oldDcw == b.oldDcw && a.oldGain == b.oldGain));
 }
 
 template <typename Drive, typename Filter>
@@ -126,6 +119,7 @@ MonoVoice::MonoVoice (VoiceParameterSource* source)
       oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
 {
     static_assert (numLinearSmoothers == 53);
+    static_assert (std::tuple_size_v<decltype (ControlState::smoothers)> == sFilterAttack);
     appliedEnvelopes.fill ({ 0.1f, 0.1f, 1.0f, 0.1f });
     targets.clear();
 }
@@ -146,28 +140,8 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     sampleRate = newSampleRate;
     const auto rate2x = 2.0 * newSampleRate;
 
-    for (auto& oscillator : oscillators)
-        oscillator.prepare (rate2x);
-
-    oscillators[0].syncSource = &oscillators[2];
-    oscillators[2].syncSource = &oscillators[0];
-    oscillators[1].syncSource = &oscillators[3];
-    oscillators[3].syncSource = &oscillators[1];
-    oscillators[1].copyStateFrom (oscillators[0]);
-    oscillators[3].copyStateFrom (oscillators[2]);
-    oscillatorPairLinked = { true, true };
-
     const auto fadeLength2x = std::max (1, (int) std::floor (0.005 * rate2x + 0.5));
-
-    for (auto& sub : subOscillators)
-    {
-        sub.sampleRate = rate2x;
-        sub.inverseSampleRate = rate2x > 0.0 ? (float) (1.0 / rate2x) : 0.0f;
-        sub.phase = sub.phaseIncrement = 0.0f;
-        sub.fadeRemaining = 0;
-        sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
-        sub.fadeLength = fadeLength2x;
-    }
+    prepareOscillators (rate2x, fadeLength2x);
 
     for (auto* fade : { &drivePositionFade, &subRoutingFade, &feedbackPositionFade })
         *fade = { 0, fadeLength2x };
@@ -176,18 +150,7 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
         for (auto& stage : *stages)
             stage.prepare (rate2x);
 
-    driftRandom.setSeed (0x5A0D1234);
-    driftValue = driftTarget = 0.0f;
-    driftCountdown = 0;
-    driftPeriod = std::max (1, (int) std::floor (0.22 * newSampleRate + 0.5));
-    driftCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.035 * newSampleRate))) : 1.0f;
-    noteRandomGenerator.setSeed (0x51A7E11);
-    smoothRandomGenerator.setSeed (0x5A771CE);
-    smoothRandom = smoothRandomTarget = 0.0f;
-    smoothRandomCountdown = 0;
-    smoothRandomPeriod = std::max (1, (int) std::floor (0.125 * newSampleRate + 0.5));
-    smoothRandomCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.05 * newSampleRate))) : 1.0f;
-    beatPhase = 0.0f;
+    prepareRandomSources (newSampleRate);
 
     for (auto* filterPair : { &filters, &crossfadeFilters })
         for (auto& filter : *filterPair)
@@ -259,11 +222,54 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     refreshModulationSlots();
     jumpSmoothersToTargets();
 
+    controlRestart = true;
+    segmentPosition = controlInterval;
     lastRateKnobHz = -1.0f;
     for (auto* memo : { &noteRatioMemo, &bendRatioMemo, &detuneRatioMemo, &mirrorRatioMemo, &subRatioMemo, &toneMemo })
         *memo = {};
     updateLfoRate (smoothers[sLfoRate].getCurrentValue(), smoothers[sLfoRate].getCurrentValue(),
                    smoothers[sLfoPhase].getCurrentValue());
+    // A new rate starts both sides from the left one's state.
+    partSides();
+    sidesLinked = true;
+}
+
+void MonoVoice::prepareOscillators (double rate2x, int fadeLength2x) noexcept
+{
+    for (auto& oscillator : oscillators)
+        oscillator.prepare (rate2x);
+
+    oscillators[0].syncSource = &oscillators[2];
+    oscillators[2].syncSource = &oscillators[0];
+    oscillators[1].syncSource = &oscillators[3];
+    oscillators[3].syncSource = &oscillators[1];
+    oscillators[1].copyStateFrom (oscillators[0]);
+    oscillators[3].copyStateFrom (oscillators[2]);
+    oscillatorPairLinked = { true, true };
+
+    auto& sub = subOscillator;
+    sub.sampleRate = rate2x;
+    sub.inverseSampleRate = rate2x > 0.0 ? (float) (1.0 / rate2x) : 0.0f;
+    sub.phase = sub.phaseIncrement = 0.0f;
+    sub.fadeRemaining = 0;
+    sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
+    sub.fadeLength = fadeLength2x;
+}
+
+void MonoVoice::prepareRandomSources (double newSampleRate) noexcept
+{
+    driftRandom.setSeed (0x5A0D1234);
+    driftValue = driftTarget = 0.0f;
+    driftCountdown = 0;
+    driftPeriod = std::max (1, (int) std::floor (0.22 * newSampleRate + 0.5));
+    driftCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.035 * newSampleRate))) : 1.0f;
+    noteRandomGenerator.setSeed (0x51A7E11);
+    smoothRandomGenerator.setSeed (0x5A771CE);
+    smoothRandom = smoothRandomTarget = 0.0f;
+    smoothRandomCountdown = 0;
+    smoothRandomPeriod = std::max (1, (int) std::floor (0.125 * newSampleRate + 0.5));
+    smoothRandomCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.05 * newSampleRate))) : 1.0f;
+    beatPhase = 0.0f;
 }
 
 void MonoVoice::reset() noexcept
@@ -274,12 +280,10 @@ void MonoVoice::reset() noexcept
     oscillators[3].copyStateFrom (oscillators[2]);
     oscillatorPairLinked = { true, true };
 
-    for (auto& sub : subOscillators)
-    {
-        sub.phase = sub.phaseIncrement = 0.0f;
-        sub.fadeRemaining = 0;
-        sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
-    }
+    auto& sub = subOscillator;
+    sub.phase = sub.phaseIncrement = 0.0f;
+    sub.fadeRemaining = 0;
+    sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
 
     for (auto* stages : { &driveStages, &crossfadeDriveStages })
         for (auto& stage : *stages)
@@ -339,6 +343,9 @@ void MonoVoice::reset() noexcept
     beatPhase = 0.0f;
 
     liveModulation.clear();
+    sidesLinked = true;
+    controlRestart = true;
+    segmentPosition = controlInterval;
 }
 
 //==============================================================================
@@ -498,12 +505,10 @@ void MonoVoice::applyWaveforms() noexcept
     const auto subWaveform = readInt (subWave);
     const auto subGain = subWaveform >= 0 && subWaveform < numWaveforms ? gains[subWaveform] : 1.0f;
 
-    for (auto& sub : subOscillators)
-    {
-        sub.mode = readInt (subMode);
-        sub.waveform = subWaveform;
-        sub.gain = subGain;
-    }
+    auto& sub = subOscillator;
+    sub.mode = readInt (subMode);
+    sub.waveform = subWaveform;
+    sub.gain = subGain;
 }
 
 void MonoVoice::requestDriveMode() noexcept
@@ -716,6 +721,7 @@ void MonoVoice::updateGlideCoefficient() noexcept
 //==============================================================================
 void MonoVoice::noteOn (int note, float noteVelocity, bool legato) noexcept
 {
+    rewindControl();
     const auto wasIdle = ! ampEnvelope.isActive();
     currentNote = note;
 
@@ -765,6 +771,7 @@ void MonoVoice::noteOn (int note, float noteVelocity, bool legato) noexcept
 
 void MonoVoice::releaseAll() noexcept
 {
+    rewindControl();
     for (auto& oscillator : oscillators)
         oscillator.dcwEnvelope.noteOff();
     for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
@@ -780,17 +787,15 @@ void MonoVoice::resetOscillatorPhases (float osc2PhaseCycles) noexcept
     oscillators[2].restartPhase (osc2Phase);
     oscillators[3].restartPhase (osc2Phase);
 
-    for (auto& sub : subOscillators)
-    {
-        sub.oldPhase = sub.phase;
-        sub.oldPhaseIncrement = sub.phaseIncrement;
-        sub.oldMode = sub.mode;
-        sub.oldWaveform = sub.waveform;
-        sub.oldDcw = sub.dcw;
-        sub.oldGain = sub.gain;
-        sub.fadeRemaining = sub.fadeLength;
-        sub.phase = 0.0f;
-    }
+    auto& sub = subOscillator;
+    sub.oldPhase = sub.phase;
+    sub.oldPhaseIncrement = sub.phaseIncrement;
+    sub.oldMode = sub.mode;
+    sub.oldWaveform = sub.waveform;
+    sub.oldDcw = sub.dcw;
+    sub.oldGain = sub.gain;
+    sub.fadeRemaining = sub.fadeLength;
+    sub.phase = 0.0f;
 
     lfo.phase = 0.0f;
     lfo.sampleHoldValue = 0.0f;
@@ -1056,10 +1061,34 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
     if (! sounding && modFx[0].getTailLevel() <= silenceThreshold && modFx[1].getTailLevel() <= silenceThreshold)
         return;
 
+    prepareChunk();
+
+    workBuffer.clear (0, numSamples);
+    juce::dsp::AudioBlock<float> workBlock (workBuffer);
+    auto chunkBlock = workBlock.getSubBlock (0, (size_t) numSamples);
+
+    if (sounding)
+    {
+        renderVoice (chunkBlock, numSamples);
+        applyEffectSettings (modFxOn, modFxModeValue, fxRate, fxDepth, fxFeedback, fxMix, eqOn, eqTilt, eqNotch, eqNotchDepth);
+    }
+    else
+    {
+        std::fill_n (vcaGain.begin(), numSamples, 0.0f);
+        std::fill_n (postNoiseLeft.begin(), numSamples, 0.0f);
+        std::fill_n (postNoiseRight.begin(), numSamples, 0.0f);
+        controlRestart = true;
+    }
+
+    renderOutputStage (buffer, startSample, numSamples, sounding);
+}
+
+void MonoVoice::prepareChunk() noexcept
+{
     updateDiscreteSettings();
     updateSmootherTargets();
 
-    if (sounding)
+    if (ampEnvelope.isActive())
     {
         refreshModulationSlots();
         updateEnvelopeParameters();
@@ -1073,490 +1102,52 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
     }
 
     lfo.bpm = bpm > 0.0f ? bpm : 120.0f;
-    if (lfo.synced)
-        lfo.updateRate();
-    updateLfoRate (smoothers[sLfoRate].getCurrentValue(), smoothers[sLfoRate].getCurrentValue(),
-                   smoothers[sLfoPhase].getCurrentValue());
+    const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
+    updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, smoothers[sLfoPhase].getCurrentValue());
 
-    const auto ring = readInt (mode) == (int) OscMixMode::ring;
-    const auto hzDetune = readInt (detuneMode) != 0;
-    const auto follow = isFollow();
-    const auto autoMakeup = readSwitch (driveAutoMakeup);
-    const auto inverseFs = sampleRate > 0.0 ? (float) (1.0 / sampleRate) : 0.0f;
-    const auto inverse2Fs = 0.5f * inverseFs;
+    ringMode = readInt (mode) == (int) OscMixMode::ring;
+    hzDetune = readInt (detuneMode) != 0;
+    followMode = isFollow();
+    autoMakeupOn = readSwitch (driveAutoMakeup);
+    std::copy (macroValues.begin(), macroValues.end(), sources.begin() + toInt (ModSource::macro1));
+}
 
-    workBuffer.clear (0, numSamples);
-    juce::dsp::AudioBlock<float> workBlock (workBuffer);
-    auto chunkBlock = workBlock.getSubBlock (0, (size_t) numSamples);
+// Oscillators, sub, noise, drive, filter, feedback and multiband drive at twice the rate, in
+// control segments that run on across chunks.
+void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSamples) noexcept
+{
+    auto upBlock = oversampler.processSamplesUp (chunkBlock);
+    upBlock.clear();
+    auto* upLeft = upBlock.getChannelPointer (0);
+    auto* upRight = upBlock.getChannelPointer (1);
+    runaway = false;
 
+    for (int k = 0; k < numSamples;)
+    {
+        if (controlRestart || segmentPosition >= controlInterval)
+            runControl (numSamples - k);
+
+        const auto count = std::min (controlInterval - segmentPosition, numSamples - k);
+        renderSegment (upLeft, upRight, k, count);
+        k += count;
+    }
+
+    if (runaway || ! (std::abs (upLeft[2 * numSamples - 1]) + std::abs (upRight[2 * numSamples - 1]) <= runawayLimit))
+        recoverFromRunaway (upBlock);
+
+    oversampler.processSamplesDown (chunkBlock);
+
+    // The editor reads these at its frame rate; once per chunk is plenty.
+    for (size_t s = 0; s < sources.size(); ++s)
+        liveModulation.sourceValues[s].store (sources[s], std::memory_order_relaxed);
+    for (size_t s = 0; s < slotAmounts.size(); ++s)
+        liveModulation.slotAmounts[s].store (slotAmounts[s], std::memory_order_relaxed);
+    liveModulation.filterEnvLevel.store (sources[(size_t) toInt (ModSource::filterEnv)], std::memory_order_relaxed);
+}
+
+void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool sounding) noexcept
+{
     auto& sm = smoothers;
-    auto& cutoffSmoother = multiplicativeSmoothers[mCutoff];
-
-    bool modFxOn = false, eqOn = false;
-    int modFxModeValue = 0;
-    float fxRate = 0.0f, fxDepth = 0.0f, fxFeedback = 0.0f, fxMix = 0.0f, eqTilt = 0.0f, eqNotch = 800.0f, eqNotchDepth = 0.0f;
-
-    if (! sounding)
-    {
-        std::fill_n (vcaGain.begin(), numSamples, 0.0f);
-        std::fill_n (postNoiseLeft.begin(), numSamples, 0.0f);
-        std::fill_n (postNoiseRight.begin(), numSamples, 0.0f);
-    }
-    else
-    {
-        auto upBlock = oversampler.processSamplesUp (chunkBlock);
-        upBlock.clear();
-        auto* upLeft = upBlock.getChannelPointer (0);
-        auto* upRight = upBlock.getChannelPointer (1);
-
-        std::array<float, numModSources> sources {};
-        std::copy (macroValues.begin(), macroValues.end(), sources.begin() + toInt (ModSource::macro1));
-        const auto readsSource = [this] (ModSource source)
-        {
-            for (int s = 0; s < activeSlotCount; ++s)
-                if (activeSlots[(size_t) s].source == toInt (source))
-                    return true;
-            return false;
-        };
-        const auto lfoRead = readsSource (ModSource::lfo1);
-        const auto beatPhaseRead = readsSource (ModSource::beatPhase);
-        bool runaway = false;
-
-        for (int k = 0; k < numSamples; ++k)
-        {
-            glidedNote += (targetNote - glidedNote) * glideCoefficient;
-
-            const auto filterEnvValue = filterEnvelope.getNextSample();
-            const auto ampEnvValue = ampEnvelope.getNextSample();
-            const auto wheelValue = sm[sModWheel].getNextValue();
-            const auto pressureValue = sm[sAftertouch].getNextValue();
-            const auto dcwEnv1Value = dcwEnvelope1.getNextSample();
-            const auto dcwEnv2Value = dcwEnvelope2.getNextSample();
-
-            // LFO: the offsets carried from the previous sample's modulation.
-            const auto rateKnob = sm[sLfoRate].getNextValue();
-            const auto phaseKnob = sm[sLfoPhase].getNextValue();
-            updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, phaseKnob);
-            const auto depthKnob = sm[sLfoDepth].getNextValue();
-            const auto lfoDepthValue = std::clamp (depthKnob + lfoDepthOffset, 0.0f, 1.0f);
-            // The sines of the LFO and the beat phase are only worked out where a route reads them,
-            // and on the chunk's last sample for the editor.
-            const auto lastSample = k == numSamples - 1;
-            auto shapeValue = 0.0f;
-            if (lfoRead || lastSample)
-            {
-                const auto p = lfo.phase + lfo.phaseOffset - std::floor (lfo.phase + lfo.phaseOffset);
-                switch (lfo.shape)
-                {
-                    case 0:  shapeValue = std::sin (twoPi * p); break;
-                    case 1:  shapeValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
-                    case 2:  shapeValue = p < 0.5f ? 1.0f : -1.0f; break;
-                    default: shapeValue = lfo.sampleHoldValue; break;
-                }
-            }
-            lfo.phase += lfo.phaseIncrement;
-            if (lfo.phase >= 1.0f)
-            {
-                lfo.phase -= std::floor (lfo.phase);
-                if (lfo.shape == (int) LfoShape::sampleAndHold)
-                    lfo.sampleHoldValue = nextSampleHoldValue();
-            }
-
-            if (smoothRandomCountdown < 1)
-            {
-                smoothRandomTarget = 2.0f * smoothRandomGenerator.nextFloat() - 1.0f;
-                smoothRandomCountdown = smoothRandomPeriod;
-            }
-            --smoothRandomCountdown;
-            smoothRandom += (smoothRandomTarget - smoothRandom) * smoothRandomCoefficient;
-
-            sources[1] = velocity;
-            sources[2] = keyValue;
-            sources[3] = wheelValue;
-            sources[4] = pressureValue;
-            sources[5] = lfoDepthValue * shapeValue;
-            sources[6] = dcwEnv1Value;
-            sources[7] = dcwEnv2Value;
-            sources[8] = filterEnvValue;
-            sources[9] = ampEnvValue;
-            sources[10] = noteRandom;
-            sources[11] = smoothRandom;
-            sources[12] = beatPhaseRead || lastSample ? std::sin (twoPi * beatPhase) : 0.0f;
-
-            runMatrix (sources);
-            auto& t = targets;
-
-            if (follow)
-            {
-                using D = ModDestination;
-                const std::pair<D, D> copies[] = { { D::osc2Dcw, D::osc1Dcw }, { D::osc2Pw, D::osc1Pw },
-                                                   { D::osc2Level, D::osc1Level }, { D::osc2Semi, D::osc1Semi },
-                                                   { D::osc2DcwAttack, D::osc1DcwAttack }, { D::osc2DcwDecay, D::osc1DcwDecay },
-                                                   { D::osc2DcwSustain, D::osc1DcwSustain }, { D::osc2DcwRelease, D::osc1DcwRelease } };
-                for (const auto& [to, from] : copies)
-                    t.sums[(size_t) toInt (to)] = t.sums[(size_t) toInt (from)];
-                for (const auto& [to, from] : { std::pair<D, D> { D::osc2Dcw, D::osc1Dcw }, { D::osc2Pw, D::osc1Pw }, { D::osc2Level, D::osc1Level } })
-                    t.absolutes[(size_t) toInt (to)] = t.absolutes[(size_t) toInt (from)];
-            }
-
-            osc2PhaseOffsetMod = t.sum (ModDestination::osc2Phase);
-            std::copy_n (t.sums.begin() + toInt (ModDestination::osc1DcwAttack), envelopeOffsets.size(), envelopeOffsets.begin());
-
-            if (lastSample)
-            {
-                for (size_t s = 0; s < sources.size(); ++s)
-                    liveModulation.sourceValues[s].store (sources[s], std::memory_order_relaxed);
-                for (size_t s = 0; s < slotAmounts.size(); ++s)
-                    liveModulation.slotAmounts[s].store (slotAmounts[s], std::memory_order_relaxed);
-                liveModulation.filterEnvLevel.store (filterEnvValue, std::memory_order_relaxed);
-            }
-
-            using D = ModDestination;
-            const auto absOr = [&t] (D d, auto&& otherwise) { return t.hasAbsolute (d) ? t.absolute (d) : otherwise(); };
-
-            // Pitch.
-            const auto bend = sm[sPitchBend].getNextValue() + t.sum (D::pitch);
-            const auto exp2Of = [] (float x) { return std::exp2 (x); };
-            const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
-                          * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
-
-            const auto spread = std::clamp (sm[sStereoWidth].getNextValue() + sm[sReeseSpread].getNextValue() + t.sum (D::reeseSpread), 0.0f, 1.0f);
-            const auto mirror = 1.0f - 2.0f * spread;
-            const auto beat = std::clamp (sm[sReeseBeat].getNextValue() + t.sum (D::reeseBeat), 0.0f, 40.0f);
-            float f2a, f2b;
-
-            if (hzDetune)
-            {
-                sm[sOsc2Detune].getNextValue();
-                const auto d = (t.hasAbsolute (D::osc2DetuneHz) ? 40.0f * t.absolute (D::osc2DetuneHz) - 20.0f : sm[sOsc2DetuneHz].getNextValue())
-                             + t.sum (D::osc2DetuneHz) + beat;
-                f2a = f0 + d;
-                f2b = f0 + mirror * d;
-            }
-            else
-            {
-                sm[sOsc2DetuneHz].getNextValue();
-                const auto c = ((t.hasAbsolute (D::osc2Detune) ? 200.0f * t.absolute (D::osc2Detune) - 100.0f : sm[sOsc2Detune].getNextValue())
-                                + t.sum (D::osc2Detune)) / 1200.0f;
-                f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
-                f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
-            }
-
-            beatPhase += std::abs (f2a - f2b) * inverseFs;
-            if (beatPhase >= 1.0f)
-                beatPhase -= std::floor (beatPhase);
-
-            const auto driftAmount = absOr (D::drift, [&] { return sm[sDrift].getNextValue(); }) + t.sum (D::drift);
-            auto driftRatio = 1.0f;
-            if (! (driftAmount < 0.0f || std::min (driftAmount, 1.0f) == 0.0f))
-            {
-                if (driftCountdown < 1)
-                {
-                    driftTarget = 2.0f * driftRandom.nextFloat() - 1.0f;
-                    driftCountdown = driftPeriod;
-                }
-                --driftCountdown;
-                driftValue += (driftTarget - driftValue) * driftCoefficient;
-                driftRatio = std::exp2 (driftValue * std::min (driftAmount, 1.0f) * (60.0f / 1200.0f));
-            }
-
-            const auto r1 = semitoneRatio (sm[sOsc1Pitch].getNextValue() + t.sum (D::osc1Semi));
-            const auto r2 = semitoneRatio (sm[sOsc2Pitch].getNextValue() + t.sum (D::osc2Semi));
-            oscillators[0].frequency = oscillators[1].frequency = r1 * f0 / driftRatio;
-            oscillators[2].frequency = r2 * f2a * driftRatio;
-            oscillators[3].frequency = r2 * f2b * driftRatio;
-
-            const auto subRatio = subRatioMemo (read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f, exp2Of);
-            subOscillators[0].phaseIncrement = subOscillators[1].phaseIncrement = subRatio * f0 * inverse2Fs;
-
-            const auto locked = readSwitch (reeseLock);
-            const auto d1 = std::clamp (absOr (D::osc1Dcw, [&] { return sm[sOsc1Dcw].getNextValue(); }) + t.sum (D::osc1Dcw), 0.0f, 1.0f);
-            const auto d2 = std::clamp (absOr (D::osc2Dcw, [&] { return locked ? sm[sOsc1Dcw].getCurrentValue() : sm[sOsc2Dcw].getNextValue(); })
-                                            + t.sum (D::osc2Dcw), 0.0f, 1.0f);
-            oscillators[0].dcwDepth = oscillators[1].dcwDepth = d1;
-            oscillators[2].dcwDepth = oscillators[3].dcwDepth = d2;
-
-            const auto morphAmount = std::clamp (absOr (D::pdMorph, [&] { return sm[sPdMorph].getNextValue(); }) + t.sum (D::pdMorph), 0.0f, 1.0f);
-            for (auto& oscillator : oscillators)
-                oscillator.morph = morphAmount;
-
-            subOscillators[0].dcw = subOscillators[1].dcw
-                = std::clamp (absOr (D::subDcw, [&] { return sm[sSubDcw].getNextValue(); }) + t.sum (D::subDcw), 0.0f, 1.0f);
-
-            const auto w1 = std::clamp ((t.hasAbsolute (D::osc1Pw) ? 0.05f + 0.9f * t.absolute (D::osc1Pw) : sm[sOsc1Pw].getNextValue())
-                                            + t.sum (D::osc1Pw), 0.05f, 0.95f);
-            const auto w2 = std::clamp ((t.hasAbsolute (D::osc2Pw) ? 0.05f + 0.9f * t.absolute (D::osc2Pw)
-                                                                   : locked ? w1 : sm[sOsc2Pw].getNextValue())
-                                            + t.sum (D::osc2Pw), 0.05f, 0.95f);
-            oscillators[0].pulseWidth = oscillators[1].pulseWidth = w1;
-            oscillators[2].pulseWidth = oscillators[3].pulseWidth = w2;
-
-            // A route adds up to 60 dB; the sum may not lift a level above its parameter's
-            // maximum (scale + offset dB), or one route would make a level dangerous. Downwards a
-            // route keeps its full range.
-            const auto levelGain = [&] (D d, Smoother s, float scale, float offset)
-            {
-                const auto base = t.hasAbsolute (d) ? gainFromDb (scale * t.absolute (d) + offset) : sm[s].getNextValue();
-                const auto sum = t.sum (d);
-                return sum != 0.0f ? std::min (base * gainFromDb (sum), gainFromDb (scale + offset)) : base;
-            };
-            const auto level1 = levelGain (D::osc1Level, sOsc1Level, 96.0f, -90.0f);
-            const auto level2 = levelGain (D::osc2Level, sOsc2Level, 96.0f, -90.0f);
-            const auto levelSub = levelGain (D::subLevel, sSubLevel, 120.0f, -120.0f);
-
-            const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getNextValue()) * velocityDriveScale
-                               + t.sum (D::drive);
-            const auto mainMode = driveStages[0].getMode();
-            const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
-            const auto makeup = (autoMakeup && driveDb > 0.01f ? std::exp (makeupSlope * driveDb * ln10Over20) : 1.0f)
-                              * sm[sDriveGain].getNextValue();
-            const auto driveMixValue = std::clamp (sm[sDriveMix].getNextValue(), 0.0f, 1.0f);
-            const auto filterShare = std::clamp (sm[sFilterEnable].getNextValue(), 0.0f, 1.0f);
-            // The crossfade pair only runs while the drive position fades; it takes the settings then.
-            // The main pair hears every change; within a chunk a value that did not move since the
-            // previous sample is not passed again (the setters would ignore it).
-            const auto positionFadeRunning = drivePositionFade.running();
-            const auto firstSample = k == 0;
-            const auto stageDb = std::clamp (driveDb, 0.0f, 24.0f);
-            if (firstSample || stageDb != lastStageDb)
-                for (auto& stage : driveStages)
-                    stage.setDriveDb (stageDb);
-            lastStageDb = stageDb;
-            if (positionFadeRunning)
-                for (auto& stage : crossfadeDriveStages)
-                    stage.setDriveDb (stageDb);
-
-            const auto cutoffBase = t.hasAbsolute (D::cutoff) ? 20.0f * std::pow (1000.0f, t.absolute (D::cutoff)) : cutoffSmoother.getNextValue();
-            const auto envAmount = t.hasAbsolute (D::filterEnv) ? 96.0f * t.absolute (D::filterEnv) - 48.0f : sm[sFilterEnvAmount].getNextValue();
-            const auto cutoffOctaves = ((envAmount * velocityFilterEnvScale + t.sum (D::filterEnv)) * filterEnvValue + t.sum (D::cutoff)) / 12.0f;
-            const auto cutoff = std::clamp (cutoffOctaves != 0.0f ? cutoffBase * std::exp2 (cutoffOctaves) : cutoffBase, 20.0f, 20000.0f);
-            const auto resonance = std::clamp (absOr (D::resonance, [&] { return sm[sResonance].getNextValue(); }) + t.sum (D::resonance), 0.0f, 1.0f);
-            const auto phaseMixValue = std::clamp (absOr (D::phaseMix, [&] { return sm[sPhaseMix].getNextValue(); }) + t.sum (D::phaseMix), 0.0f, 1.0f);
-            const auto phaseNotchValue = std::clamp (absOr (D::phaseNotch, [&] { return sm[sPhaseNotch].getNextValue(); }) + t.sum (D::phaseNotch), 0.0f, 1.0f);
-            const auto phaseStereoValue = std::clamp (sm[sPhaseStereo].getNextValue(), 0.0f, 1.0f);
-
-            // One coefficient set per side serves the main and the crossfade filter alike.
-            const auto coefficientsBefore = std::make_pair (filterCoefficients[0].getCutoffHz(), filterCoefficients[0].getOctaveOffset());
-            filterCoefficients[0].setCutoff (cutoff);
-            filterCoefficients[0].setOctaveOffset (-phaseStereoValue);
-
-            // The phase stages are computed once here for every filter that shares a set, rather
-            // than in each filter's copy, and only while a filter runs the phase model.
-            auto runsPhaseModel = filters[0].runsPhaseModel() || filters[1].runsPhaseModel();
-            if (positionFadeRunning)
-                runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
-            if (runsPhaseModel)
-                filterCoefficients[0].refreshStages();
-
-            if (phaseStereoValue == 0.0f)
-            {
-                filterCoefficients[1] = filterCoefficients[0];
-            }
-            else
-            {
-                filterCoefficients[1].setCutoff (cutoff);
-                filterCoefficients[1].setOctaveOffset (phaseStereoValue);
-                if (runsPhaseModel)
-                    filterCoefficients[1].refreshStages();
-            }
-
-            // Both sides move together unless the phase stereo offset moves alone, which the right
-            // side's own setters catch; a changed offset always reaches both.
-            const auto coefficientsMoved = firstSample || phaseStereoValue != lastPhaseStereo
-                                        || coefficientsBefore != std::make_pair (filterCoefficients[0].getCutoffHz(),
-                                                                                 filterCoefficients[0].getOctaveOffset());
-            const auto settingsMoved = firstSample || resonance != lastResonance || phaseMixValue != lastPhaseMix
-                                    || phaseNotchValue != lastPhaseNotch;
-            lastPhaseStereo = phaseStereoValue;
-            lastResonance = resonance;
-            lastPhaseMix = phaseMixValue;
-            lastPhaseNotch = phaseNotchValue;
-
-            for (auto* filterPair : { &filters, &crossfadeFilters })
-            {
-                const auto isMain = filterPair == &filters;
-                if (! isMain && ! positionFadeRunning)
-                    continue;
-
-                for (size_t side = 0; side < 2; ++side)
-                {
-                    auto& filter = (*filterPair)[side];
-                    if (coefficientsMoved || ! isMain)
-                        filter.setCoefficients (filterCoefficients[side]);
-                    if (settingsMoved || ! isMain)
-                    {
-                        filter.setResonance (resonance);
-                        filter.setPhaseMix (phaseMixValue);
-                        filter.setPhaseNotch (phaseNotchValue);
-                    }
-                }
-            }
-
-            {
-                const auto bandAmount = [&] (D d, Smoother s)
-                {
-                    return std::clamp ((t.hasAbsolute (d) ? 24.0f * t.absolute (d) : sm[s].getNextValue()) + t.sum (d), 0.0f, 24.0f);
-                };
-                const auto enabled = readSwitch (mbdEnable);
-                const auto low = bandAmount (D::mbdLow, sMbdLow);
-                const auto mid = bandAmount (D::mbdMid, sMbdMid);
-                const auto high = bandAmount (D::mbdHigh, sMbdHigh);
-                const auto mix = std::clamp (sm[sMbdMix].getNextValue(), 0.0f, 1.0f);
-                const auto lowCross = std::clamp (multiplicativeSmoothers[mLowCross].getNextValue(), 60.0f, 600.0f);
-                const auto highCross = std::clamp (multiplicativeSmoothers[mHighCross].getNextValue(), 800.0f, 8000.0f);
-                const auto bandMode = [&] (Param choice)
-                {
-                    const auto m = readInt (choice);
-                    return m >= 1 && m <= 3 ? m - 1 : mainMode;
-                };
-                const auto lowMode = bandMode (mbdLowMode), midMode = bandMode (mbdMidMode), highMode = bandMode (mbdHighMode);
-
-                // A disabled multiband drive passes its input untouched, and enabling it applies
-                // every setting before its first sample, so its setters can wait until then.
-                for (auto& band : multiband)
-                {
-                    band.setEnabled (enabled);
-                    if (! enabled)
-                        continue;
-                    band.setMix (mix);
-                    band.setCrossovers (lowCross, highCross);
-                    band.setBandDrives (low, mid, high);
-                    band.setBandModes (lowMode, midMode, highMode);
-                }
-            }
-
-            // The voice effects run after the chunk; the values of its last sample apply.
-            modFxOn = readSwitch (modFxEnable);
-            modFxModeValue = readInt (modFxMode);
-            fxRate = std::clamp ((t.hasAbsolute (D::modFxRate) ? 0.05f * std::pow (160.0f, t.absolute (D::modFxRate)) : sm[sModFxRate].getNextValue())
-                                     + t.sum (D::modFxRate), 0.05f, 8.0f);
-            fxDepth = std::clamp (absOr (D::modFxDepth, [&] { return sm[sModFxDepth].getNextValue(); }) + t.sum (D::modFxDepth), 0.0f, 1.0f);
-            fxFeedback = std::clamp (sm[sModFxFeedback].getNextValue(), 0.0f, 0.95f);
-            fxMix = std::clamp (sm[sModFxMix].getNextValue(), 0.0f, 1.0f);
-            eqOn = readSwitch (postEqEnable);
-            eqTilt = std::clamp (sm[sPostEqTilt].getNextValue(), -12.0f, 12.0f);
-            {
-                const auto base = t.hasAbsolute (D::eqNotchHz) ? 80.0f * std::pow (100.0f, t.absolute (D::eqNotchHz))
-                                                               : multiplicativeSmoothers[mNotchHz].getNextValue();
-                eqNotch = std::clamp (base * semitoneRatio (t.sum (D::eqNotchHz)), 50.0f, 12000.0f);
-            }
-            eqNotchDepth = std::clamp (sm[sNotchDepth].getNextValue(), 0.0f, 1.0f);
-
-            {
-                const auto outputDb = (t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output);
-                const auto ampAbsolute = t.hasAbsolute (D::amp) ? t.absolute (D::amp) : 1.0f;
-                vcaGain[(size_t) k] = gainFromDb (outputDb) * ampEnvValue * ampAbsolute * t.ampFactor;
-            }
-
-            lfoRateOffset = (t.hasAbsolute (D::lfo1Rate) ? 0.05f * std::pow (400.0f, t.absolute (D::lfo1Rate)) - rateKnob : 0.0f) + t.sum (D::lfo1Rate);
-            lfoDepthOffset = (t.hasAbsolute (D::lfo1Depth) ? t.absolute (D::lfo1Depth) - depthKnob : 0.0f) + t.sum (D::lfo1Depth);
-
-            const auto noiseShare = std::clamp (sm[sNoiseRouting].getNextValue(), 0.0f, 1.0f);
-            const auto noiseGain = levelGain (D::noiseLevel, sNoiseLevel, 90.0f, -90.0f);
-            const auto preNoiseGain = (1.0f - noiseShare) * noiseGain;
-            postNoiseLeft[(size_t) k] = noise[0].next() * noiseGain * noiseShare;
-            postNoiseRight[(size_t) k] = noise[1].next() * noiseGain * noiseShare;
-
-            const auto sendRaw = std::clamp (sm[sSubDriveSend].getNextValue(), 0.0f, 1.0f);
-            const auto send = subRoutingCurrent == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
-            const auto clean = 1.0f - send;
-
-            const auto feedbackGain = 0.35f * std::clamp (absOr (D::feedback, [&] { return sm[sFeedbackAmount].getNextValue(); }) + t.sum (D::feedback), 0.0f, 1.0f);
-            const auto toneCoefficient = toneMemo (sm[sFeedbackTone].getNextValue(),
-                                                   [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
-
-            // An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one)
-            // only moves on.
-            const auto heard1 = level1 != 0.0f && (! ring || level2 != 0.0f);
-            const auto heard2 = level2 != 0.0f && (! ring || level1 != 0.0f);
-
-            for (int j = 0; j < 2; ++j)
-            {
-                const auto a1 = tickPair (0, heard1);
-                const auto a2 = tickPair (1, heard2);
-                // The two subs only differ if their records do; one evaluation serves both otherwise.
-                const auto subsMatch = sameState (subOscillators[0], subOscillators[1]);
-                const auto leftSub = subSample (subOscillators[0]);
-                const auto rightSub = subsMatch ? leftSub : subSample (subOscillators[1]);
-                if (subsMatch)
-                    subOscillators[1] = subOscillators[0];
-                const float subs[2] = { leftSub, rightSub };
-                const float noises[2] = { noise[0].next(), noise[1].next() };
-
-                auto sendNow = send, cleanNow = clean;
-                if (subRoutingFade.running())
-                {
-                    const auto theta = quarterCycleAngle (subRoutingFade.remaining, subRoutingFade.length);
-                    const auto sendOld = subRoutingFrom == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
-                    sendNow = send * std::sin (theta) + sendOld * std::cos (theta);
-                    cleanNow = (1.0f - sendOld) * std::cos (theta) + clean * std::sin (theta);
-                    --subRoutingFade.remaining;
-                }
-
-                auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
-                if (feedbackPositionFade.running())
-                {
-                    const auto theta = quarterCycleAngle (feedbackPositionFade.remaining, feedbackPositionFade.length);
-                    postShare = (feedbackPostFrom ? 1.0f : 0.0f) * std::cos (theta) + postShare * std::sin (theta);
-                    if (--feedbackPositionFade.remaining == 0)
-                        feedbackPostFrom = feedbackPostCurrent;
-                }
-
-                const auto positionFading = drivePositionFade.running();
-                const auto positionTheta = positionFading ? quarterCycleAngle (drivePositionFade.remaining, drivePositionFade.length) : 0.0f;
-                float* const outputs[2] = { upLeft, upRight };
-
-                for (size_t side = 0; side < 2; ++side)
-                {
-                    auto mixed = preNoiseGain * noises[side]
-                               + (ring ? (level2 * a2[side]) * (level1 * a1[side]) : level2 * a2[side] + level1 * a1[side]);
-                    mixed = dcBlockers2x[side].process (mixed);
-
-                    const auto subSignal = levelSub * subs[side];
-                    const auto x = feedbackGain * feedbackTap[side] * (1.0f - postShare) + sendNow * subSignal + mixed;
-                    const auto cleanSub = subSignal * cleanNow;
-
-                    auto y = driveAndFilter (driveStages[side], filters[side], positionFading ? drivePositionFrom : drivePositionCurrent,
-                                             x, makeup, driveMixValue, filterShare);
-                    if (positionFading)
-                    {
-                        const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,
-                                                              x, makeup, driveMixValue, filterShare);
-                        y = y * std::cos (positionTheta) + incoming * std::sin (positionTheta);
-                    }
-
-                    y += feedbackGain * feedbackTap[side] * postShare;
-                    feedbackToneState[side] += (y - feedbackToneState[side]) * toneCoefficient;
-                    feedbackTap[side] = feedbackToneState[side];
-
-                    // A loop gain above 1 (full feedback, no drive, high make-up) grows without bound
-                    // and would leave infinities and NaNs in every state it passes through.
-                    if (! (std::abs (feedbackTap[side]) <= runawayLimit))
-                    {
-                        runaway = true;
-                        feedbackTap[side] = feedbackToneState[side] = 0.0f;
-                    }
-
-                    y = multiband[side].process (y);
-                    outputs[side][2 * k + j] = y + cleanSub;
-                }
-
-                if (positionFading && --drivePositionFade.remaining == 0)
-                {
-                    swapDriveFilterPairs();
-                    clearCrossfadePair();
-                    drivePositionFrom = drivePositionCurrent;
-                }
-            }
-        }
-
-        if (runaway || ! (std::abs (upLeft[2 * numSamples - 1]) + std::abs (upRight[2 * numSamples - 1]) <= runawayLimit))
-            recoverFromRunaway (upBlock);
-
-        oversampler.processSamplesDown (chunkBlock);
-        applyEffectSettings (modFxOn, modFxModeValue, fxRate, fxDepth, fxFeedback, fxMix, eqOn, eqTilt, eqNotch, eqNotchDepth);
-    }
-
     const auto* workLeft = workBuffer.getReadPointer (0);
     const auto* workRight = workBuffer.getReadPointer (1);
     auto* outLeft = buffer.getWritePointer (0, startSample);
@@ -1607,5 +1198,665 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
 
     for (auto s : { sFilterAttack, sFilterDecay, sFilterSustain, sFilterRelease })
         sm[(size_t) s].skip (numSamples);
+}
+
+//==============================================================================
+void MonoVoice::runControl (int samplesLeftInChunk) noexcept
+{
+    // Only a segment that runs past the chunk's end can meet a note event; it keeps its state.
+    controlSaved = samplesLeftInChunk < controlInterval;
+    if (controlSaved)
+        exchangeControlState (true);
+
+    // A fresh segment (a note event, the voice waking) starts on the exact values of its first
+    // sample, so that a jump in pitch or level stays a jump; later ones ramp on from the previous end.
+    ControlValues from;
+    auto firstRamped = 0;
+    if (controlRestart)
+    {
+        updateDriftRunning();
+        advanceControl (0, 1);
+        evaluateControl (from);
+        firstRamped = 1;
+    }
+    else
+    {
+        from = controlTo;
+    }
+
+    controlRestart = false;
+    advanceControl (firstRamped, controlInterval);
+    evaluateControl (controlTo);
+
+    // Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and smoothers,
+    // which a geometric ramp follows exactly; the rest moves linearly.
+    const auto steps = (float) (controlInterval - firstRamped);
+    for (size_t c = 0; c < numControls; ++c)
+    {
+        const auto start = from[c], end = controlTo[c];
+        auto& ramp = segmentControls[c];
+
+        if (start == end)
+        {
+            ramp.fill (end);
+            continue;
+        }
+
+        ramp[0] = start;
+        if (rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f)
+        {
+            const auto ratio = std::exp2 (std::log2 (end / start) / steps);
+            auto value = start;
+            for (int i = firstRamped; i < controlInterval - 1; ++i)
+                ramp[(size_t) i] = value *= ratio;
+        }
+        else
+        {
+            const auto step = (end - start) / steps;
+            for (int i = firstRamped; i < controlInterval - 1; ++i)
+                ramp[(size_t) i] = start + step * (float) (i - firstRamped + 1);
+        }
+
+        ramp[controlInterval - 1] = end;
+    }
+
+    segmentPosition = 0;
+}
+
+// Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
+// only. The amp envelope's values are kept for the VCA.
+void MonoVoice::advanceControl (int first, int end) noexcept
+{
+    for (int i = first; i < end; ++i)
+    {
+        glidedNote += (targetNote - glidedNote) * glideCoefficient;
+        segmentAmp[(size_t) i] = ampEnvelope.getNextSample();
+        filterEnvelope.getNextSample();
+        dcwEnvelope1.getNextSample();
+        dcwEnvelope2.getNextSample();
+
+        if (i == end - 1)
+        {
+            const auto p = lfo.phase + lfo.phaseOffset - std::floor (lfo.phase + lfo.phaseOffset);
+            switch (lfo.shape)
+            {
+                case 0:  lfoValue = std::sin (twoPi * p); break;
+                case 1:  lfoValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
+                case 2:  lfoValue = p < 0.5f ? 1.0f : -1.0f; break;
+                default: lfoValue = lfo.sampleHoldValue; break;
+            }
+            beatValue = std::sin (twoPi * beatPhase);
+        }
+
+        lfo.phase += lfo.phaseIncrement;
+        if (lfo.phase >= 1.0f)
+        {
+            lfo.phase -= std::floor (lfo.phase);
+            if (lfo.shape == (int) LfoShape::sampleAndHold)
+                lfo.sampleHoldValue = nextSampleHoldValue();
+        }
+
+        if (smoothRandomCountdown < 1)
+        {
+            smoothRandomTarget = 2.0f * smoothRandomGenerator.nextFloat() - 1.0f;
+            smoothRandomCountdown = smoothRandomPeriod;
+        }
+        --smoothRandomCountdown;
+        smoothRandom += (smoothRandomTarget - smoothRandom) * smoothRandomCoefficient;
+
+        if (driftRunning)
+        {
+            if (driftCountdown < 1)
+            {
+                driftTarget = 2.0f * driftRandom.nextFloat() - 1.0f;
+                driftCountdown = driftPeriod;
+            }
+            --driftCountdown;
+            driftValue += (driftTarget - driftValue) * driftCoefficient;
+        }
+
+        beatPhase += beatIncrement;
+        if (beatPhase >= 1.0f)
+            beatPhase -= std::floor (beatPhase);
+    }
+
+    // The filter envelope's own smoothers move once per chunk.
+    for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
+        smoothers[s].skip (end - first);
+    for (auto& smoother : multiplicativeSmoothers)
+        smoother.skip (end - first);
+}
+
+namespace
+{
+template <typename Stored, typename Live>
+void exchange (bool save, Stored& stored, Live& live) noexcept
+{
+    if (save)
+        stored = live;
+    else
+        live = stored;
+}
+} // namespace
+
+// A note event inside a segment: the modulation state goes back to the event's sample, and the
+// next chunk starts a fresh segment there. Events fall on the same samples whatever the host's
+// block size, so the sound does not depend on it.
+void MonoVoice::rewindControl() noexcept
+{
+    if (! controlRestart && segmentPosition < controlInterval && controlSaved)
+    {
+        exchangeControlState (false);
+        advanceControl (0, segmentPosition);
+    }
+
+    controlRestart = true;
+}
+
+void MonoVoice::exchangeControlState (bool save) noexcept
+{
+    auto& s = controlAtEvaluation;
+    for (size_t i = 0; i < s.smoothers.size(); ++i)
+        exchange (save, s.smoothers[i], smoothers[i]);
+    for (size_t i = 0; i < s.multiplicativeSmoothers.size(); ++i)
+        exchange (save, s.multiplicativeSmoothers[i], multiplicativeSmoothers[i]);
+    exchange (save, s.amp, ampEnvelope);
+    exchange (save, s.filter, filterEnvelope);
+    exchange (save, s.dcw1, dcwEnvelope1);
+    exchange (save, s.dcw2, dcwEnvelope2);
+    exchange (save, s.glidedNote, glidedNote);
+    exchange (save, s.lfoPhase, lfo.phase);
+    exchange (save, s.lfoSampleHold, lfo.sampleHoldValue);
+    exchange (save, s.lfoValue, lfoValue);
+    exchange (save, s.smoothRandom, smoothRandom);
+    exchange (save, s.smoothRandomTarget, smoothRandomTarget);
+    exchange (save, s.driftValue, driftValue);
+    exchange (save, s.driftTarget, driftTarget);
+    exchange (save, s.beatPhase, beatPhase);
+    exchange (save, s.beatValue, beatValue);
+    exchange (save, s.smoothRandomCountdown, smoothRandomCountdown);
+    exchange (save, s.driftCountdown, driftCountdown);
+    exchange (save, s.lfoRandom, lfoRandom);
+    exchange (save, s.smoothRandomGenerator, smoothRandomGenerator);
+    exchange (save, s.driftRandom, driftRandom);
+}
+
+void MonoVoice::evaluateControl (ControlValues& out) noexcept
+{
+    const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
+    updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, smoothers[sLfoPhase].getCurrentValue());
+
+    gatherSources();
+    applyMatrix();
+    pitchControls (out);
+    toneControls (out);
+    driveAndFilterControls (out);
+    multibandAndEffectControls();
+}
+
+void MonoVoice::gatherSources() noexcept
+{
+    const auto depth = std::clamp (smoothers[sLfoDepth].getCurrentValue() + lfoDepthOffset, 0.0f, 1.0f);
+    const auto set = [this] (ModSource s, float value) { sources[(size_t) toInt (s)] = value; };
+
+    set (ModSource::velocity, velocity);
+    set (ModSource::key, keyValue);
+    set (ModSource::modWheel, smoothers[sModWheel].getCurrentValue());
+    set (ModSource::aftertouch, smoothers[sAftertouch].getCurrentValue());
+    set (ModSource::lfo1, depth * lfoValue);
+    set (ModSource::dcwEnvOsc1, dcwEnvelope1.getLevel());
+    set (ModSource::dcwEnvOsc2, dcwEnvelope2.getLevel());
+    set (ModSource::filterEnv, filterEnvelope.getLevel());
+    set (ModSource::ampEnv, ampEnvelope.getLevel());
+    set (ModSource::noteRandom, noteRandom);
+    set (ModSource::smoothRandom, smoothRandom);
+    set (ModSource::beatPhase, beatValue);
+}
+
+void MonoVoice::applyMatrix() noexcept
+{
+    using D = ModDestination;
+    runMatrix (sources);
+    auto& t = targets;
+
+    if (followMode)
+    {
+        const std::pair<D, D> copies[] = { { D::osc2Dcw, D::osc1Dcw }, { D::osc2Pw, D::osc1Pw },
+                                           { D::osc2Level, D::osc1Level }, { D::osc2Semi, D::osc1Semi },
+                                           { D::osc2DcwAttack, D::osc1DcwAttack }, { D::osc2DcwDecay, D::osc1DcwDecay },
+                                           { D::osc2DcwSustain, D::osc1DcwSustain }, { D::osc2DcwRelease, D::osc1DcwRelease } };
+        for (const auto& [to, from] : copies)
+            t.sums[(size_t) toInt (to)] = t.sums[(size_t) toInt (from)];
+        for (const auto& [to, from] : { std::pair<D, D> { D::osc2Dcw, D::osc1Dcw }, { D::osc2Pw, D::osc1Pw }, { D::osc2Level, D::osc1Level } })
+            t.absolutes[(size_t) toInt (to)] = t.absolutes[(size_t) toInt (from)];
+    }
+
+    osc2PhaseOffsetMod = t.sum (D::osc2Phase);
+    std::copy_n (t.sums.begin() + toInt (D::osc1DcwAttack), envelopeOffsets.size(), envelopeOffsets.begin());
+
+    // The LFO takes its rate and depth offsets into the next evaluation.
+    const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
+    const auto depthKnob = smoothers[sLfoDepth].getCurrentValue();
+    lfoRateOffset = (t.hasAbsolute (D::lfo1Rate) ? 0.05f * std::pow (400.0f, t.absolute (D::lfo1Rate)) - rateKnob : 0.0f) + t.sum (D::lfo1Rate);
+    lfoDepthOffset = (t.hasAbsolute (D::lfo1Depth) ? t.absolute (D::lfo1Depth) - depthKnob : 0.0f) + t.sum (D::lfo1Depth);
+}
+
+void MonoVoice::pitchControls (ControlValues& out) noexcept
+{
+    using D = ModDestination;
+    auto& sm = smoothers;
+    const auto& t = targets;
+    const auto inverseFs = sampleRate > 0.0 ? (float) (1.0 / sampleRate) : 0.0f;
+    const auto exp2Of = [] (float x) { return std::exp2 (x); };
+
+    const auto bend = sm[sPitchBend].getCurrentValue() + t.sum (D::pitch);
+    const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
+                  * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
+
+    const auto spread = std::clamp (sm[sStereoWidth].getCurrentValue() + sm[sReeseSpread].getCurrentValue() + t.sum (D::reeseSpread), 0.0f, 1.0f);
+    const auto mirror = 1.0f - 2.0f * spread;
+    const auto beat = std::clamp (sm[sReeseBeat].getCurrentValue() + t.sum (D::reeseBeat), 0.0f, 40.0f);
+    float f2a, f2b;
+
+    if (hzDetune)
+    {
+        const auto d = (t.hasAbsolute (D::osc2DetuneHz) ? 40.0f * t.absolute (D::osc2DetuneHz) - 20.0f : sm[sOsc2DetuneHz].getCurrentValue())
+                     + t.sum (D::osc2DetuneHz) + beat;
+        f2a = f0 + d;
+        f2b = f0 + mirror * d;
+    }
+    else
+    {
+        const auto c = ((t.hasAbsolute (D::osc2Detune) ? 200.0f * t.absolute (D::osc2Detune) - 100.0f : sm[sOsc2Detune].getCurrentValue())
+                        + t.sum (D::osc2Detune)) / 1200.0f;
+        f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
+        f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
+    }
+
+    beatIncrement = std::abs (f2a - f2b) * inverseFs;
+
+    const auto driftAmount = updateDriftRunning();
+    const auto driftRatio = driftRunning ? std::exp2 (driftValue * std::min (driftAmount, 1.0f) * (60.0f / 1200.0f)) : 1.0f;
+
+    const auto r1 = semitoneRatio (sm[sOsc1Pitch].getCurrentValue() + t.sum (D::osc1Semi));
+    const auto r2 = semitoneRatio (sm[sOsc2Pitch].getCurrentValue() + t.sum (D::osc2Semi));
+    out[cOsc1Hz] = r1 * f0 / driftRatio;
+    out[cOsc2aHz] = r2 * f2a * driftRatio;
+    out[cOsc2bHz] = r2 * f2b * driftRatio;
+
+    const auto subRatio = subRatioMemo (read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f, exp2Of);
+    out[cSubIncrement] = subRatio * f0 * (0.5f * inverseFs);
+}
+
+// The drift moves only while its amount is above 0.
+float MonoVoice::updateDriftRunning() noexcept
+{
+    using D = ModDestination;
+    const auto& t = targets;
+    const auto amount = (t.hasAbsolute (D::drift) ? t.absolute (D::drift) : smoothers[sDrift].getCurrentValue()) + t.sum (D::drift);
+    driftRunning = ! (amount < 0.0f || std::min (amount, 1.0f) == 0.0f);
+    return amount;
+}
+
+// A route adds up to 60 dB; the sum may not lift a level above its parameter's maximum (scale +
+// offset dB), or one route would make a level dangerous. Downwards a route keeps its full range.
+float MonoVoice::routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept
+{
+    const auto& t = targets;
+    const auto base = t.hasAbsolute (d) ? gainFromDb (scale * t.absolute (d) + offset) : smoothers[(size_t) s].getCurrentValue();
+    const auto sum = t.sum (d);
+    return sum != 0.0f ? std::min (base * gainFromDb (sum), gainFromDb (scale + offset)) : base;
+}
+
+float MonoVoice::routedUnit (ModDestination d, Smoother s) const noexcept
+{
+    const auto& t = targets;
+    return std::clamp ((t.hasAbsolute (d) ? t.absolute (d) : smoothers[(size_t) s].getCurrentValue()) + t.sum (d), 0.0f, 1.0f);
+}
+
+void MonoVoice::toneControls (ControlValues& out) noexcept
+{
+    using D = ModDestination;
+    auto& sm = smoothers;
+    const auto& t = targets;
+
+    const auto locked = readSwitch (reeseLock);
+    out[cDcw1] = routedUnit (D::osc1Dcw, sOsc1Dcw);
+    out[cDcw2] = routedUnit (D::osc2Dcw, locked ? sOsc1Dcw : sOsc2Dcw);
+    out[cMorph] = routedUnit (D::pdMorph, sPdMorph);
+    out[cSubDcw] = routedUnit (D::subDcw, sSubDcw);
+
+    const auto w1 = std::clamp ((t.hasAbsolute (D::osc1Pw) ? 0.05f + 0.9f * t.absolute (D::osc1Pw) : sm[sOsc1Pw].getCurrentValue())
+                                    + t.sum (D::osc1Pw), 0.05f, 0.95f);
+    out[cPw1] = w1;
+    out[cPw2] = std::clamp ((t.hasAbsolute (D::osc2Pw) ? 0.05f + 0.9f * t.absolute (D::osc2Pw)
+                                                       : locked ? w1 : sm[sOsc2Pw].getCurrentValue())
+                                + t.sum (D::osc2Pw), 0.05f, 0.95f);
+
+    out[cLevel1] = routedLevel (D::osc1Level, sOsc1Level, 96.0f, -90.0f);
+    out[cLevel2] = routedLevel (D::osc2Level, sOsc2Level, 96.0f, -90.0f);
+    out[cLevelSub] = routedLevel (D::subLevel, sSubLevel, 120.0f, -120.0f);
+
+    const auto noiseShare = std::clamp (sm[sNoiseRouting].getCurrentValue(), 0.0f, 1.0f);
+    const auto noiseGain = routedLevel (D::noiseLevel, sNoiseLevel, 90.0f, -90.0f);
+    out[cPreNoise] = (1.0f - noiseShare) * noiseGain;
+    out[cPostNoise] = noiseGain * noiseShare;
+    out[cSubSend] = std::clamp (sm[sSubDriveSend].getCurrentValue(), 0.0f, 1.0f);
+
+    out[cFeedbackGain] = 0.35f * routedUnit (D::feedback, sFeedbackAmount);
+    const auto inverse2Fs = sampleRate > 0.0 ? (float) (0.5 / sampleRate) : 0.0f;
+    out[cTone] = toneMemo (sm[sFeedbackTone].getCurrentValue(), [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
+
+    const auto outputDb = (t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output);
+    const auto ampAbsolute = t.hasAbsolute (D::amp) ? t.absolute (D::amp) : 1.0f;
+    out[cOutput] = gainFromDb (outputDb) * ampAbsolute * t.ampFactor;
+}
+
+void MonoVoice::driveAndFilterControls (ControlValues& out) noexcept
+{
+    using D = ModDestination;
+    auto& sm = smoothers;
+    const auto& t = targets;
+
+    const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getCurrentValue()) * velocityDriveScale
+                       + t.sum (D::drive);
+    const auto mainMode = driveStages[0].getMode();
+    const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
+    out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
+    out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? std::exp (makeupSlope * driveDb * ln10Over20) : 1.0f) * sm[sDriveGain].getCurrentValue();
+    out[cDriveMix] = std::clamp (sm[sDriveMix].getCurrentValue(), 0.0f, 1.0f);
+    out[cFilterShare] = std::clamp (sm[sFilterEnable].getCurrentValue(), 0.0f, 1.0f);
+
+    const auto cutoffBase = t.hasAbsolute (D::cutoff) ? 20.0f * std::pow (1000.0f, t.absolute (D::cutoff))
+                                                      : multiplicativeSmoothers[mCutoff].getCurrentValue();
+    const auto envAmount = t.hasAbsolute (D::filterEnv) ? 96.0f * t.absolute (D::filterEnv) - 48.0f : sm[sFilterEnvAmount].getCurrentValue();
+    const auto cutoffOctaves = ((envAmount * velocityFilterEnvScale + t.sum (D::filterEnv)) * filterEnvelope.getLevel() + t.sum (D::cutoff)) / 12.0f;
+    // Clamped per sample: a ramp across the clamp's corner would cut it.
+    out[cCutoff] = cutoffOctaves != 0.0f ? cutoffBase * std::exp2 (cutoffOctaves) : cutoffBase;
+    out[cResonance] = routedUnit (D::resonance, sResonance);
+    out[cPhaseMix] = routedUnit (D::phaseMix, sPhaseMix);
+    out[cPhaseNotch] = routedUnit (D::phaseNotch, sPhaseNotch);
+    out[cPhaseStereo] = std::clamp (sm[sPhaseStereo].getCurrentValue(), 0.0f, 1.0f);
+}
+
+// Settings that move slowly and are not ramped: the multiband drive's and the voice effects'.
+void MonoVoice::multibandAndEffectControls() noexcept
+{
+    using D = ModDestination;
+    auto& sm = smoothers;
+    const auto& t = targets;
+
+    const auto bandAmount = [&] (D d, Smoother s)
+    {
+        return std::clamp ((t.hasAbsolute (d) ? 24.0f * t.absolute (d) : sm[s].getCurrentValue()) + t.sum (d), 0.0f, 24.0f);
+    };
+    const auto mainMode = driveStages[0].getMode();
+    const auto bandMode = [&] (Param choice)
+    {
+        const auto m = readInt (choice);
+        return m >= 1 && m <= 3 ? m - 1 : mainMode;
+    };
+
+    // A disabled multiband drive passes its input untouched, and enabling it applies every
+    // setting before its first sample, so its setters can wait until then.
+    const auto enabled = readSwitch (mbdEnable);
+    for (auto& band : multiband)
+    {
+        band.setEnabled (enabled);
+        if (! enabled)
+            continue;
+        band.setMix (std::clamp (sm[sMbdMix].getCurrentValue(), 0.0f, 1.0f));
+        band.setCrossovers (std::clamp (multiplicativeSmoothers[mLowCross].getCurrentValue(), 60.0f, 600.0f),
+                            std::clamp (multiplicativeSmoothers[mHighCross].getCurrentValue(), 800.0f, 8000.0f));
+        band.setBandDrives (bandAmount (D::mbdLow, sMbdLow), bandAmount (D::mbdMid, sMbdMid), bandAmount (D::mbdHigh, sMbdHigh));
+        band.setBandModes (bandMode (mbdLowMode), bandMode (mbdMidMode), bandMode (mbdHighMode));
+    }
+
+    modFxOn = readSwitch (modFxEnable);
+    modFxModeValue = readInt (modFxMode);
+    fxRate = std::clamp ((t.hasAbsolute (D::modFxRate) ? 0.05f * std::pow (160.0f, t.absolute (D::modFxRate)) : sm[sModFxRate].getCurrentValue())
+                             + t.sum (D::modFxRate), 0.05f, 8.0f);
+    fxDepth = routedUnit (D::modFxDepth, sModFxDepth);
+    fxFeedback = std::clamp (sm[sModFxFeedback].getCurrentValue(), 0.0f, 0.95f);
+    fxMix = std::clamp (sm[sModFxMix].getCurrentValue(), 0.0f, 1.0f);
+    eqOn = readSwitch (postEqEnable);
+    eqTilt = std::clamp (sm[sPostEqTilt].getCurrentValue(), -12.0f, 12.0f);
+    const auto notchBase = t.hasAbsolute (D::eqNotchHz) ? 80.0f * std::pow (100.0f, t.absolute (D::eqNotchHz))
+                                                        : multiplicativeSmoothers[mNotchHz].getCurrentValue();
+    eqNotch = std::clamp (notchBase * semitoneRatio (t.sum (D::eqNotchHz)), 50.0f, 12000.0f);
+    eqNotchDepth = std::clamp (sm[sNotchDepth].getCurrentValue(), 0.0f, 1.0f);
+}
+
+//==============================================================================
+void MonoVoice::renderSegment (float* upLeft, float* upRight, int chunkOffset, int count) noexcept
+{
+    const auto& c = segmentControls;
+
+    for (int n = 0; n < count; ++n, ++segmentPosition)
+    {
+        const auto i = (size_t) segmentPosition;
+        const auto k = (size_t) (chunkOffset + n);
+        applySampleControls (segmentPosition);
+
+        vcaGain[k] = c[cOutput][i] * segmentAmp[i];
+        postNoiseLeft[k] = noise[0].next() * c[cPostNoise][i];
+        postNoiseRight[k] = noise[1].next() * c[cPostNoise][i];
+
+        for (size_t j = 0; j < 2; ++j)
+            renderOversampledPair (upLeft + 2 * k + j, upRight + 2 * k + j, segmentPosition);
+    }
+}
+
+// Hands one sample's ramped settings to the oscillators, the drive and the filter. A value that
+// did not move is not passed again within a segment (the setters would ignore it).
+void MonoVoice::applySampleControls (int index) noexcept
+{
+    const auto& c = segmentControls;
+    const auto i = (size_t) index;
+    const auto segmentStart = index == 0;
+
+    oscillators[0].frequency = oscillators[1].frequency = c[cOsc1Hz][i];
+    oscillators[2].frequency = c[cOsc2aHz][i];
+    oscillators[3].frequency = c[cOsc2bHz][i];
+    subOscillator.phaseIncrement = c[cSubIncrement][i];
+    oscillators[0].dcwDepth = oscillators[1].dcwDepth = c[cDcw1][i];
+    oscillators[2].dcwDepth = oscillators[3].dcwDepth = c[cDcw2][i];
+    for (auto& oscillator : oscillators)
+        oscillator.morph = c[cMorph][i];
+    subOscillator.dcw = c[cSubDcw][i];
+    oscillators[0].pulseWidth = oscillators[1].pulseWidth = c[cPw1][i];
+    oscillators[2].pulseWidth = oscillators[3].pulseWidth = c[cPw2][i];
+
+    // The crossfade pair only runs while the drive position fades; it takes the settings then.
+    const auto positionFadeRunning = drivePositionFade.running();
+    const auto stageDb = c[cDriveDb][i];
+    if (segmentStart || stageDb != lastStageDb)
+        for (auto& stage : driveStages)
+            stage.setDriveDb (stageDb);
+    lastStageDb = stageDb;
+    if (positionFadeRunning)
+        for (auto& stage : crossfadeDriveStages)
+            stage.setDriveDb (stageDb);
+
+    const auto cutoff = std::clamp (c[cCutoff][i], 20.0f, 20000.0f), phaseStereo = c[cPhaseStereo][i];
+    const auto resonance = c[cResonance][i], phaseMix = c[cPhaseMix][i], phaseNotch = c[cPhaseNotch][i];
+    const auto coefficientsMoved = segmentStart || cutoff != lastCutoff || phaseStereo != lastPhaseStereo;
+    const auto settingsMoved = segmentStart || resonance != lastResonance || phaseMix != lastPhaseMix || phaseNotch != lastPhaseNotch;
+    lastCutoff = cutoff;
+    lastPhaseStereo = phaseStereo;
+    lastResonance = resonance;
+    lastPhaseMix = phaseMix;
+    lastPhaseNotch = phaseNotch;
+
+    if (coefficientsMoved)
+    {
+        // One coefficient set per side serves the main and the crossfade filter alike; the phase
+        // stages are worked out once here, and only while a filter runs the phase model.
+        auto runsPhaseModel = filters[0].runsPhaseModel() || filters[1].runsPhaseModel();
+        if (positionFadeRunning)
+            runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
+
+        filterCoefficients[0].setCutoff (cutoff);
+        filterCoefficients[0].setOctaveOffset (-phaseStereo);
+        if (runsPhaseModel)
+            filterCoefficients[0].refreshStages();
+
+        if (phaseStereo == 0.0f)
+        {
+            filterCoefficients[1] = filterCoefficients[0];
+        }
+        else
+        {
+            filterCoefficients[1].setCutoff (cutoff);
+            filterCoefficients[1].setOctaveOffset (phaseStereo);
+            if (runsPhaseModel)
+                filterCoefficients[1].refreshStages();
+        }
+    }
+
+    for (auto* filterPair : { &filters, &crossfadeFilters })
+    {
+        const auto isMain = filterPair == &filters;
+        if (! isMain && ! positionFadeRunning)
+            continue;
+
+        for (size_t side = 0; side < 2; ++side)
+        {
+            auto& filter = (*filterPair)[side];
+            if (coefficientsMoved || ! isMain)
+                filter.setCoefficients (filterCoefficients[side]);
+            if (settingsMoved || ! isMain)
+            {
+                filter.setResonance (resonance);
+                filter.setPhaseMix (phaseMix);
+                filter.setPhaseNotch (phaseNotch);
+            }
+        }
+    }
+}
+
+// One sample at twice the rate: oscillators, sub and noise mixed, then each side's drive, filter,
+// feedback and multiband drive.
+void MonoVoice::renderOversampledPair (float* upLeft, float* upRight, int index) noexcept
+{
+    const auto& c = segmentControls;
+    const auto i = (size_t) index;
+    const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], levelSub = c[cLevelSub][i];
+
+    // An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one) only
+    // moves on.
+    const auto a1 = tickPair (0, level1 != 0.0f && (! ringMode || level2 != 0.0f));
+    const auto a2 = tickPair (1, level2 != 0.0f && (! ringMode || level1 != 0.0f));
+
+    const auto sub = subSample (subOscillator);
+    const float noises[2] = { noise[0].next(), noise[1].next() };
+
+    const auto sendRaw = c[cSubSend][i];
+    auto sendNow = subRoutingCurrent == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
+    auto cleanNow = 1.0f - sendNow;
+    if (subRoutingFade.running())
+    {
+        const auto theta = quarterCycleAngle (subRoutingFade.remaining, subRoutingFade.length);
+        const auto sendOld = subRoutingFrom == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
+        cleanNow = (1.0f - sendOld) * std::cos (theta) + cleanNow * std::sin (theta);
+        sendNow = sendNow * std::sin (theta) + sendOld * std::cos (theta);
+        --subRoutingFade.remaining;
+    }
+
+    auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
+    if (feedbackPositionFade.running())
+    {
+        const auto theta = quarterCycleAngle (feedbackPositionFade.remaining, feedbackPositionFade.length);
+        postShare = (feedbackPostFrom ? 1.0f : 0.0f) * std::cos (theta) + postShare * std::sin (theta);
+        if (--feedbackPositionFade.remaining == 0)
+            feedbackPostFrom = feedbackPostCurrent;
+    }
+
+    const auto positionFading = drivePositionFade.running();
+    const auto positionTheta = positionFading ? quarterCycleAngle (drivePositionFade.remaining, drivePositionFade.length) : 0.0f;
+    float* const outputs[2] = { upLeft, upRight };
+    const auto preNoise = c[cPreNoise][i];
+    const auto feedbackGain = c[cFeedbackGain][i];
+
+    // Identical input into identical states (a centred patch) gives identical sides: one is
+    // computed. The first sample that tells them apart hands the left's state to the right.
+    if (sidesLinked)
+    {
+        const auto sameInput = a1[0] == a1[1] && a2[0] == a2[1]
+                            && (preNoise == 0.0f || noises[0] == noises[1]) && c[cPhaseStereo][i] == 0.0f;
+        if (! sameInput)
+            partSides();
+    }
+
+    for (size_t side = 0; side < (sidesLinked ? 1u : 2u); ++side)
+    {
+        auto mixed = preNoise * noises[side]
+                   + (ringMode ? (level2 * a2[side]) * (level1 * a1[side]) : level2 * a2[side] + level1 * a1[side]);
+        mixed = dcBlockers2x[side].process (mixed);
+
+        const auto subSignal = levelSub * sub;
+        const auto x = feedbackGain * feedbackTap[side] * (1.0f - postShare) + sendNow * subSignal + mixed;
+        *outputs[side] = processSide (side, x, index, postShare, positionFading, positionTheta) + subSignal * cleanNow;
+    }
+
+    if (sidesLinked)
+        *upRight = *upLeft;
+
+    if (positionFading && --drivePositionFade.remaining == 0)
+    {
+        swapDriveFilterPairs();
+        clearCrossfadePair();
+        drivePositionFrom = drivePositionCurrent;
+    }
+}
+
+void MonoVoice::partSides() noexcept
+{
+    static_assert (std::is_trivially_copyable_v<DriveStage> && std::is_trivially_copyable_v<VoiceFilter>
+                   && std::is_trivially_copyable_v<MultibandDrive> && std::is_trivially_copyable_v<OnePole>,
+                   "a side's state is handed over on the audio thread");
+
+    dcBlockers2x[1] = dcBlockers2x[0];
+    driveStages[1] = driveStages[0];
+    crossfadeDriveStages[1] = crossfadeDriveStages[0];
+    filters[1] = filters[0];
+    crossfadeFilters[1] = crossfadeFilters[0];
+    filters[1].setCoefficients (filterCoefficients[1]);
+    crossfadeFilters[1].setCoefficients (filterCoefficients[1]);
+    multiband[1] = multiband[0];
+    feedbackTap[1] = feedbackTap[0];
+    feedbackToneState[1] = feedbackToneState[0];
+    sidesLinked = false;
+}
+
+float MonoVoice::processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept
+{
+    const auto& c = segmentControls;
+    const auto i = (size_t) index;
+    const auto makeup = c[cMakeup][i], driveMix = c[cDriveMix][i], filterShare = c[cFilterShare][i];
+    const auto feedbackGain = c[cFeedbackGain][i];
+
+    auto y = driveAndFilter (driveStages[side], filters[side], positionFading ? drivePositionFrom : drivePositionCurrent,
+                             x, makeup, driveMix, filterShare);
+    if (positionFading)
+    {
+        const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,
+                                              x, makeup, driveMix, filterShare);
+        y = y * std::cos (positionTheta) + incoming * std::sin (positionTheta);
+    }
+
+    y += feedbackGain * feedbackTap[side] * postShare;
+    feedbackToneState[side] += (y - feedbackToneState[side]) * c[cTone][i];
+    feedbackTap[side] = feedbackToneState[side];
+
+    // A loop gain above 1 (full feedback, no drive, high make-up) grows without bound and would
+    // leave infinities and NaNs in every state it passes through.
+    if (! (std::abs (feedbackTap[side]) <= runawayLimit))
+    {
+        runaway = true;
+        feedbackTap[side] = feedbackToneState[side] = 0.0f;
+    }
+
+    return multiband[side].process (y);
 }
 } // namespace lantern::dsp

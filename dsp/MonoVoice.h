@@ -50,8 +50,9 @@ struct EnvelopeParameterGroup
 };
 
 // The single monophonic voice: oscillators, sub, noise, drive, filter, feedback and multiband
-// drive at twice the sample rate; envelopes, LFO, random sources, matrix, voice effects and the
-// output stage at the base rate.
+// drive at twice the sample rate; voice effects and the output stage at the base rate. Envelopes,
+// LFO, random sources and the matrix form the control stage, evaluated every controlInterval
+// samples; the audio stages ramp between its evaluations.
 class MonoVoice
 {
 public:
@@ -119,6 +120,37 @@ private:
 
     enum MultiplicativeSmoother { mCutoff, mLowCross, mHighCross, mNotchHz, numMultiplicativeSmoothers };
 
+    static constexpr int controlInterval = 4;
+
+    // The settings the audio stages read per sample, ramped across a control segment.
+    enum Control
+    {
+        cOsc1Hz, cOsc2aHz, cOsc2bHz, cSubIncrement, cDcw1, cDcw2, cMorph, cSubDcw, cPw1, cPw2,
+        cLevel1, cLevel2, cLevelSub, cPreNoise, cPostNoise, cDriveDb, cMakeup, cDriveMix, cFilterShare,
+        cCutoff, cPhaseStereo, cResonance, cPhaseMix, cPhaseNotch, cSubSend, cFeedbackGain, cTone, cOutput,
+        numControls
+    };
+    using ControlValues = std::array<float, numControls>;
+
+    static constexpr bool rampsGeometrically (Control c) noexcept
+    {
+        return c == cOsc1Hz || c == cOsc2aHz || c == cOsc2bHz || c == cSubIncrement || c == cCutoff || c == cMakeup
+            || c == cLevel1 || c == cLevel2 || c == cLevelSub || c == cPreNoise || c == cPostNoise || c == cOutput;
+    }
+
+    // What the control stage moves on between evaluations, kept at each evaluation so that a note
+    // event inside a segment can wind it back to the event's sample.
+    struct ControlState
+    {
+        std::array<juce::SmoothedValue<float>, 49> smoothers;
+        std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, 4> multiplicativeSmoothers;
+        Envelope amp, filter, dcw1, dcw2;
+        float glidedNote, lfoPhase, lfoSampleHold, lfoValue, smoothRandom, smoothRandomTarget, driftValue, driftTarget,
+              beatPhase, beatValue;
+        std::int32_t smoothRandomCountdown, driftCountdown;
+        juce::Random lfoRandom, smoothRandomGenerator, driftRandom;
+    };
+
     struct RoutingFade
     {
         std::int32_t remaining = 0;
@@ -131,6 +163,8 @@ private:
         float attack, decay, sustain, release;
     };
 
+    void prepareOscillators (double rate2x, int fadeLength2x) noexcept;
+    void prepareRandomSources (double newSampleRate) noexcept;
     void bindParameters();
     void bindModulationParameters();
     void bindEnvelopeParameters (EnvelopeParameterGroup& group, const juce::String& prefix);
@@ -162,7 +196,6 @@ private:
     void compactModulationRoutes() noexcept;
     void resetOscillatorPhases (float osc2PhaseCycles) noexcept;
     std::array<float, 2> tickPair (int pair, bool heard) noexcept;
-    void renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     float nextSampleHoldValue() noexcept;
     void runMatrix (const std::array<float, numModSources>& sources) noexcept;
     void swapDriveFilterPairs() noexcept;
@@ -170,6 +203,38 @@ private:
     void clearCrossfadePair() noexcept;
     void applyEffectSettings (bool modFxOn, int modFxModeValue, float rate, float depth, float feedback, float mix,
                               bool eqOn, float tilt, float notchHz, float notchDepth) noexcept;
+
+    // The chunk, in signal order: settings, the oversampled voice in control segments, the
+    // voice effects and the output stage.
+    void renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void prepareChunk() noexcept;
+    void renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSamples) noexcept;
+    void renderOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool sounding) noexcept;
+
+    // Control stage: every controlInterval samples the modulation state moves on by a segment, the
+    // matrix runs once and every derived setting is worked out for the segment's last sample; the
+    // audio stages ramp linearly from the previous segment's values.
+    void runControl (int samplesLeftInChunk) noexcept;
+    void advanceControl (int first, int end) noexcept;
+    void evaluateControl (ControlValues& out) noexcept;
+    void gatherSources() noexcept;
+    void applyMatrix() noexcept;
+    void pitchControls (ControlValues& out) noexcept;
+    void toneControls (ControlValues& out) noexcept;
+    void driveAndFilterControls (ControlValues& out) noexcept;
+    void multibandAndEffectControls() noexcept;
+    float routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept;
+    float routedUnit (ModDestination d, Smoother s) const noexcept;
+    float updateDriftRunning() noexcept;
+    void rewindControl() noexcept;
+    void exchangeControlState (bool save) noexcept;
+
+    // Audio stages over a segment's samples.
+    void renderSegment (float* upLeft, float* upRight, int chunkOffset, int count) noexcept;
+    void applySampleControls (int index) noexcept;
+    void renderOversampledPair (float* upLeft, float* upRight, int index) noexcept;
+    void partSides() noexcept;
+    float processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept;
 
     VoiceParameterSource* parameterSource;
     const float* gains;
@@ -179,7 +244,7 @@ private:
     // reset; a linked pair is computed once, and only its left oscillator's state moves on until
     // the right one takes it over when the pair parts.
     std::array<bool, 2> oscillatorPairLinked { true, true };
-    std::array<SubOscillator, 2> subOscillators;
+    SubOscillator subOscillator;   // centred: both sides hear the same sub
     std::array<OnePole, 2> dcBlockers2x;
     std::array<OnePole, 2> dcBlockers;
     OnePole monoLowFilter;
@@ -290,6 +355,28 @@ private:
     };
 
     Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo;
+
+    // Control segments: the position in the current one, the ramped settings and the amp
+    // envelope per sample, the state at its evaluation.
+    int segmentPosition = controlInterval;
+    bool controlRestart = true, controlSaved = false;
+    ControlValues controlTo {};
+    std::array<std::array<float, controlInterval>, numControls> segmentControls {};
+    std::array<float, controlInterval> segmentAmp {};
+    ControlState controlAtEvaluation;
+    std::array<float, numModSources> sources {};
+    float lfoValue = 0.0f, beatValue = 0.0f, beatIncrement = 0.0f;
+    bool driftRunning = false;
+    // While the two sides have had identical input since the last reset only the left one runs.
+    bool sidesLinked = false;
+    bool ringMode = false, followMode = false, autoMakeupOn = false, hzDetune = false;
+    float lastCutoff = -1.0f;
+
+    // The voice effects' settings of the last segment, handed over after the chunk.
+    bool modFxOn = false, eqOn = false;
+    int modFxModeValue = 0;
+    float fxRate = 0.0f, fxDepth = 0.0f, fxFeedback = 0.0f, fxMix = 0.0f, eqTilt = 0.0f, eqNotch = 800.0f, eqNotchDepth = 0.0f;
+    bool runaway = false;
 
     juce::AudioBuffer<float> workBuffer;
     std::vector<float> vcaGain, postNoiseLeft, postNoiseRight;

@@ -1,6 +1,7 @@
 #include "dsp/PdOscillator.h"
 
 #include "dsp/DspTypes.h"
+#include "dsp/FastTrig.h"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +12,19 @@ namespace lantern::dsp
 namespace
 {
 constexpr float twoPi = 6.28318530717958647692f;
-constexpr float pi = 3.14159265358979323846f;
 constexpr int pwmWaveform = static_cast<int> (Waveform::pwm);
 constexpr int gainTablePoints = 4096;
 
-float frac (float x) noexcept { return x - std::floor (x); }
+// x - floor(x) without the library floor, which SSE2 code rounds in a dozen instructions: below
+// 2^23 the conversion to int truncates exactly, and one step down turns truncation into floor.
+float frac (float x) noexcept
+{
+    if (! (std::abs (x) < 8388608.0f))
+        return x - std::floor (x);
+
+    const auto t = (float) (int) x;
+    return x - (t > x ? t - 1.0f : t);
+}
 
 std::array<float, numWaveforms> computeWaveformGains() noexcept
 {
@@ -60,67 +69,61 @@ forcedinline float waveformValue (int waveform, float p, float dcw, float maxRes
 {
     const auto d = std::clamp (dcw, 0.0f, 1.0f);
 
-    const auto resonantCosine = [&] (float& cycle)
-    {
-        const auto r = std::max (1.0f + (maxResonance - 1.0f) * d, 1.0f);
-        cycle = frac (r * p);
-        return std::cos (twoPi * cycle);
-    };
-
-    float cycle = 0.0f;
+    // The resonant shapes run r times the oscillator frequency; the cycle-domain cosine takes the
+    // fraction of r·p itself.
+    const auto resonantCycles = [&] { return std::max (1.0f + (maxResonance - 1.0f) * d, 1.0f) * p; };
 
     switch (waveform)
     {
         case 0: // saw: the warped phase reaches 0.5 at p = m
         {
             const auto m = std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f);
-            return std::cos (twoPi * (p + std::min ((0.5f - m) / (1.0f - m) * (1.0f - p), (0.5f - m) / m * p)));
+            return cosCycles (p + std::min ((0.5f - m) / (1.0f - m) * (1.0f - p), (0.5f - m) / m * p));
         }
         case 1: // square
         {
             const auto k = std::clamp (std::pow (d, 0.25f), 0.0f, 0.999f);
             const auto l = frac (2.0f * p);
             const auto u = l - std::min (k / (1.0f - k) * (1.0f - l), l);
-            return std::cos (pi * (u + (p >= 0.5f ? 1.0f : 0.0f)));
+            return cosCycles (0.5f * (u + (p >= 0.5f ? 1.0f : 0.0f)));
         }
         case 2: // pulse
         {
             const auto t = std::clamp (d, 0.0f, 0.99f);
-            return std::cos (twoPi * (p - std::min (t / (1.0f - t) * (1.0f - p), p)));
+            return cosCycles (p - std::min (t / (1.0f - t) * (1.0f - p), p));
         }
         case 3: // sinepulse: two cycles, a floor of 0.5 - 0.49·d
         {
             const auto v = std::clamp (0.5f - 0.49f * d, 0.01f, 0.5f);
-            return std::cos (2.0f * twoPi * (p + std::min ((0.5f - v) / (1.0f - v) * (1.0f - p), (0.5f - v) / v * p)));
+            return cosCycles (2.0f * (p + std::min ((0.5f - v) / (1.0f - v) * (1.0f - p), (0.5f - v) / v * p)));
         }
         case 4: // halfsine
         {
             if (p < 0.5f)
-                return std::cos (twoPi * p);
+                return cosCycles (p);
 
             const auto m = std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f);
-            return std::cos (twoPi * std::min (0.5f + (p - 0.5f) * 0.5f / m, 1.0f));
+            return cosCycles (std::min (0.5f + (p - 0.5f) * 0.5f / m, 1.0f));
         }
         case 5: // ressaw
         {
-            const auto c = resonantCosine (cycle);
+            const auto c = cosCycles (resonantCycles());
             return 1.0f - (0.5f - 0.5f * c) * 2.0f * (1.0f - p);
         }
         case 6: // restriangle
         {
-            const auto c = resonantCosine (cycle);
+            const auto c = cosCycles (resonantCycles());
             return (p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p) * (0.5f * c + 0.5f) * 2.0f - 1.0f;
         }
         case 7: // restrapezoid
         {
-            resonantCosine (cycle);
-            return std::sin (twoPi * cycle) * std::min (2.0f * (1.0f - p), 1.0f);
+            return sinCycles (resonantCycles()) * std::min (2.0f * (1.0f - p), 1.0f);
         }
         case 8: // pwm
             return p < 0.5f ? 1.0f : -1.0f;
         case 9: // respulse
         {
-            const auto c = resonantCosine (cycle);
+            const auto c = cosCycles (resonantCycles());
             return c * (p < 0.5f ? 1.0f - 2.0f * p : 2.0f * (p - 0.5f));
         }
         default:

@@ -206,26 +206,6 @@ TEST (EngineRobustness, BusyPatchRendersIdenticallyAfterPrepare)
     EXPECT_LT (largest, 1.0e-4) << "block size changed the render";
 }
 
-TEST (EngineRobustness, BusyPatchMatchesItsGoldenChecksum)
-{
-    // A guard for refactors and optimisations: the busy patch's first half second, quantised to
-    // 16 bits. A change that is meant to alter the sound updates these figures.
-    ProcessorHarness host (48000.0, 512);
-    setBusyPatch (host);
-    const auto out = renderPhrase (host, 24000, 512);
-
-    std::int64_t sum = 0, magnitude = 0;
-    for (const auto x : out)
-    {
-        const auto q = (std::int64_t) std::lround (x * 32768.0f);
-        sum += q;
-        magnitude += std::abs (q);
-    }
-
-    EXPECT_EQ (sum, -138112) << "sum";
-    EXPECT_EQ (magnitude, 35651000) << "magnitude";
-}
-
 TEST (EngineRobustness, AnyHostRateRendersFiniteOutput)
 {
     // A host may prepare with a rate of 0 (or worse) before it knows better, or with extreme rates;

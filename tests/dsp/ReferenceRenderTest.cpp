@@ -157,6 +157,17 @@ void presetPhrase (LanternAudioProcessor&, int block, juce::MidiBuffer& midi)
         midi.addEvent (juce::MidiMessage::noteOff (1, notes[(block / 16) % 4]), 200);
 }
 
+// Notes that fall between the voice's control evaluations, where the modulation state is wound
+// back to the event's sample.
+void offBeatPhrase (LanternAudioProcessor&, int block, juce::MidiBuffer& midi)
+{
+    static constexpr int notes[] = { 45, 52, 40 };
+    if (block % 8 == 0)
+        midi.addEvent (juce::MidiMessage::noteOn (1, notes[(block / 8) % 3], 0.7f), 37 + block / 8);
+    if (block % 8 == 5)
+        midi.addEvent (juce::MidiMessage::noteOff (1, notes[(block / 8) % 3]), 203 + block / 8);
+}
+
 void heavyPatch (LanternAudioProcessor& p)
 {
     for (const auto& [id, value] : lantern::bench::heavyPatch)
@@ -193,23 +204,37 @@ struct Patch
     PatchSetUp setUp;
     PerBlock perBlock;
     int numBlocks;
-    // The bit crusher's steps flip where the input crosses a step boundary, so tiny differences
-    // upstream become whole steps there.
-    bool crushes;
+    // How far below the reference's RMS the difference must stay.
+    double toleranceDb = -90.0;
 };
+
+// Most patches hold -90 dB. Three kinds of patch turn inaudible differences into a larger waveform
+// difference, so they get what they can hold:
+// - the bit crusher's steps flip where the input crosses a step boundary: -80 dB;
+// - a pitch that glides, drifts and follows an LFO accumulates the control ramps' last-digit
+//   differences as phase (a ten-thousandth of a cent moves a waveform by -80 dB in a second): -80 dB,
+//   and -72 dB with the crusher on top;
+// - the heavy patch's resonating diode filter in its feedback loop is chaotic: nudging its cutoff by
+//   one part per million alone moves it to -71 dB, so it is held at -65 dB.
+constexpr double crushedDb = -80.0, wanderingPitchDb = -80.0, crushedWanderingPitchDb = -72.0, chaoticDb = -65.0;
 
 std::vector<Patch> patches()
 {
     std::vector<Patch> all;
     for (const auto& scenario : lantern::bench::scenarios())
-        all.push_back ({ scenario.shortName, scenario.setUp, scenario.perBlock, 96, juce::String (scenario.shortName) == "heavy" });
+    {
+        const juce::String name (scenario.shortName);
+        all.push_back ({ scenario.shortName, scenario.setUp, scenario.perBlock, 96,
+                         name == "heavy" ? chaoticDb : name == "busy" ? wanderingPitchDb : -90.0 });
+    }
 
-    all.push_back ({ "toggled", heavyPatch, toggleStages, 96, true });
-    all.push_back ({ "reverb-late", [] (LanternAudioProcessor&) {}, reverbLate, 80, false });
-    all.push_back ({ "acid_lead_303", loadPreset ("acid_lead_303.xml"), presetPhrase, 64, false });
-    all.push_back ({ "bell_cosmic", loadPreset ("bell_cosmic.xml"), presetPhrase, 64, false });
-    all.push_back ({ "ambient_glide", loadPreset ("ambient_glide.xml"), presetPhrase, 64, false });
-    all.push_back ({ "chip_lead", loadPreset ("chip_lead.xml"), presetPhrase, 64, true });
+    all.push_back ({ "toggled", heavyPatch, toggleStages, 96, crushedDb });
+    all.push_back ({ "reverb-late", [] (LanternAudioProcessor&) {}, reverbLate, 80 });
+    all.push_back ({ "acid_lead_303", loadPreset ("acid_lead_303.xml"), presetPhrase, 64 });
+    all.push_back ({ "bell_cosmic", loadPreset ("bell_cosmic.xml"), presetPhrase, 64 });
+    all.push_back ({ "ambient_glide", loadPreset ("ambient_glide.xml"), presetPhrase, 64 });
+    all.push_back ({ "chip_lead", loadPreset ("chip_lead.xml"), presetPhrase, 64, crushedWanderingPitchDb });
+    all.push_back ({ "acid-off-beat", loadPreset ("acid_lead_303.xml"), offBeatPhrase, 48 });
     return all;
 }
 
@@ -253,7 +278,7 @@ TEST (ReferenceRender, EveryPatchStaysFarBelowItsReferenceLevel)
             }
 
             const auto differenceDb = 20.0 * std::log10 (std::max (rms (left, right), 1.0e-30) / level);
-            EXPECT_LE (differenceDb, patch.crushes ? -80.0 : -90.0) << label;
+            EXPECT_LE (differenceDb, patch.toleranceDb) << label;
         }
 }
 

@@ -5,6 +5,22 @@
  #error "LANTERN_SANITIZER_DIR names the folder of the suppression files"
 #endif
 
+#include <dlfcn.h>
+#include <initializer_list>
+
+namespace
+{
+// JUCE opens the X libraries at run time and closes them when it shuts down, before the leak check
+// runs: what they keep for the whole process (caches they never free) then looks leaked, from an
+// unknown module. Kept loaded, it stays reachable from their own data, as it is in the program.
+const bool xLibrariesStayLoaded = []
+{
+    for (const auto* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXinerama.so.1", "libXrandr.so.2" })
+        dlopen (name, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    return true;
+}();
+} // namespace
+
 extern "C"
 {
 const char* __asan_default_options() { return "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"; }

@@ -384,6 +384,111 @@ TEST_F (WindowedDialogFixture, NamePromptStartsInTheFieldWithItsTextSelected)
     EXPECT_EQ (field()->getHighlightedRegion(), juce::Range<int> (0, 10));
 }
 
+// What a window shows: the pixels of earlier paints, redrawn only where the components asked for a
+// repaint, as the window's peer keeps them. Installed on the top-level component it sees every
+// repaint request of the tree and lets each one through to the real window.
+class RetainedPixels : public juce::CachedComponentImage
+{
+public:
+    explicit RetainedPixels (juce::Component& c) : owner (c) {}
+
+    bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        stale.add (area);
+        return true;
+    }
+
+    void releaseResources() override {}
+    void paint (juce::Graphics& g) override { g.drawImageAt (show(), 0, 0); }
+
+    // Redraws what was asked for since the last call, and nothing else.
+    const juce::Image& show()
+    {
+        if (pixels.getBounds() != owner.getLocalBounds())
+        {
+            pixels = juce::Image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true);
+            stale = owner.getLocalBounds();
+        }
+
+        stale.clipTo (owner.getLocalBounds());
+
+        for (const auto& r : stale)
+            pixels.clear (r);
+
+        juce::Graphics g (pixels);
+        g.reduceClipRegion (stale);
+
+        if (! stale.isEmpty())
+            owner.paintEntireComponent (g, true);
+
+        stale.clear();
+        return pixels;
+    }
+
+private:
+    juce::Component& owner;
+    juce::Image pixels;
+    juce::RectangleList<int> stale;
+};
+
+// A window that gets the keyboard focus back hands it to the component that had it when the
+// window lost it, without a focusLost for the field that took focus meanwhile: what a menu that
+// holds the window's focus while it is open leads to. The area the closed menu uncovers is
+// repainted, and the field's outline must then be one colour all the way round.
+TEST_F (WindowedDialogFixture, TheNameFieldOutlineFollowsFocusAllTheWayRound)
+{
+    if (! opener.hasKeyboardFocus (false))
+        GTEST_SKIP() << "the display gives this window no keyboard focus";
+
+    // Let the window's own focus-in arrive first: it puts the focus back on the opener, and arriving
+    // later it would end the field's focus at a moment of its choosing.
+    opener.giveAwayKeyboardFocus();
+    if (! lantern::test::pumpUntil ([this] { return opener.hasKeyboardFocus (false); }, 1000))
+        opener.grabKeyboardFocus();
+
+    auto* window = parent.getPeer();
+    ASSERT_NE (window, nullptr);
+
+    auto* screen = new RetainedPixels (parent);
+    parent.setCachedComponentImage (screen);
+
+    window->handleFocusLoss();
+    showPrompt ("Glass Bass");
+    pumpMessages (400);
+    ASSERT_TRUE (field()->hasKeyboardFocus (false));
+    screen->show();
+
+    window->handleFocusGain();
+    pumpMessages (50);
+    EXPECT_FALSE (field()->hasKeyboardFocus (true));
+
+    const auto fieldArea = parent.getLocalArea (field(), field()->getLocalBounds());
+    const juce::Rectangle<int> menuArea (fieldArea.getCentreX() - 60, fieldArea.getCentreY(), 120, 180);
+    parent.repaint (menuArea);
+
+    const auto shown = screen->show();
+    const auto truth = parent.createComponentSnapshot (parent.getLocalBounds(), true, 1.0f);
+
+    // Both outline widths: 2 px focused, 1 px not.
+    juce::RectangleList<int> ring (fieldArea);
+    ring.subtract (fieldArea.reduced (2));
+
+    int stalePixels = 0;
+    juce::Point<int> firstStale;
+
+    for (const auto& r : ring)
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                if (shown.getPixelAt (x, y) != truth.getPixelAt (x, y) && stalePixels++ == 0)
+                    firstStale = { x, y };
+
+    EXPECT_EQ (stalePixels, 0) << "first at " << firstStale.toString() << ", field at " << fieldArea.toString();
+
+    parent.setCachedComponentImage (nullptr);
+}
+
 TEST_F (WindowedDialogFixture, AccessibilityActionsAnswerTheDialog)
 {
     struct Case

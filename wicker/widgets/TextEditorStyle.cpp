@@ -5,6 +5,50 @@
 
 namespace wicker::widgets
 {
+namespace
+{
+// The outline takes its colour from hasKeyboardFocus at paint time, and an editor repaints itself
+// only from its own focusGained and focusLost. A window that gets the keyboard focus back (from a
+// menu, another window or the host) hands it to the component it remembered when it lost it, and
+// the editor that took focus meanwhile hears nothing: its outline stayed focused except where
+// something else repainted, such as the area a closing menu uncovers. So a styled editor repaints
+// whole after every focus change; the async focus callback comes after the last of them.
+class OutlineRepainter final : private juce::FocusChangeListener,
+                               private juce::ComponentListener
+{
+public:
+    static void attachTo (juce::TextEditor& editor)
+    {
+        static const juce::Identifier attached ("wicker.outlineRepainter");
+        auto& properties = editor.getProperties();
+
+        if (properties.contains (attached))
+            return;
+
+        properties.set (attached, true);
+        new OutlineRepainter (editor); // deletes itself with the editor
+    }
+
+private:
+    explicit OutlineRepainter (juce::TextEditor& e) : editor (e)
+    {
+        editor.addComponentListener (this);
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    }
+
+    ~OutlineRepainter() override
+    {
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+        editor.removeComponentListener (this);
+    }
+
+    void globalFocusChanged (juce::Component*) override { editor.repaint(); }
+    void componentBeingDeleted (juce::Component&) override { delete this; }
+
+    juce::TextEditor& editor;
+};
+} // namespace
+
 void styleTextEditor (juce::TextEditor& editor, int kind)
 {
     using theme::ColourRole;
@@ -38,5 +82,7 @@ void styleTextEditor (juce::TextEditor& editor, int kind)
     editor.setColour (juce::TextEditor::outlineColourId, t.colour (ColourRole::borderSubtle));
     editor.setColour (juce::TextEditor::focusedOutlineColourId, t.colour (ColourRole::borderFocus));
     editor.applyColourToAllText (text);
+
+    OutlineRepainter::attachTo (editor);
 }
 } // namespace wicker::widgets
