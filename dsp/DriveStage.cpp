@@ -2,17 +2,6 @@
 
 namespace lantern::dsp
 {
-// Taken from the run-time exponential, as the unclamped steps are, rather than folded by the
-// compiler, which may round e^30 differently.
-float DriveStage::clampedStep (float exponent) noexcept
-{
-    volatile auto e = exponent;
-    return diodeStep (std::exp ((float) e), 0.0f);
-}
-
-const float DriveStage::risingClampedStep = clampedStep (30.0f);
-const float DriveStage::fallingClampedStep = clampedStep (-30.0f);
-
 void DriveStage::prepare (double sampleRate) noexcept
 {
     const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;

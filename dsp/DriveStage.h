@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -93,6 +95,47 @@ public:
         }
     }
 
+    // Whether the next sample is the diode alone, which processLanes can run four at a time.
+    bool runsPlainDiode() const noexcept
+    {
+        return mode == diodeShape && fadeRemaining <= 0 && drive > 1.000001f;
+    }
+
+    // Runs up to four stages one sample each, as process() on each would; the ones running the
+    // plain diode share one four-lane evaluation, the others take their own way.
+    static void processLanes (DriveStage* const* stages, float* samples, int count) noexcept
+    {
+        float v[4] {}, scales[4] {}, shaped[4];
+        auto anyDiode = false;
+        for (int i = 0; i < count; ++i)
+        {
+            if (stages[i]->runsPlainDiode())
+            {
+                v[i] = stages[i]->halfDrive * samples[i];
+                scales[i] = stages[i]->diodeOutputScale;
+                anyDiode = true;
+            }
+        }
+
+        if (anyDiode)
+            (Float4::load (scales) * diodeNewton (Float4::load (v)) * Float4 (0.9f)).store (shaped);
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto& stage = *stages[i];
+            if (stage.runsPlainDiode())
+            {
+                stage.previousInput = samples[i];
+                stage.previousOutput = shaped[i];
+                samples[i] = shaped[i];
+            }
+            else
+            {
+                samples[i] = stage.process (samples[i]);
+            }
+        }
+    }
+
     float process (float x) noexcept
     {
         if (fadeRemaining <= 0)
@@ -172,49 +215,30 @@ private:
         return std::log ((std::exp (-2.0 * av) + 1.0) * 0.5) + av;
     }
 
-    // Two Newton steps on y + Is·(e^(y/Vt) - 0.7·e^(-y/Vt)) = v with Is = 0.1, Vt = 0.026; the 0.7
-    // makes the two polarities clip differently. The exponent is clamped to +-30.
-    float diodeSample (float x) const noexcept
+    // Two Newton steps on y + Is·(e^(y/Vt) - 0.7·e^(-y/Vt)) = v from y = v, with Is = 0.1 and
+    // Vt = 0.026; the 0.7 makes the two polarities clip differently. The exponent is clamped to
+    // +-30. Each step's quotient has numerator and denominator multiplied by c = e^(y/Vt), which
+    // leaves one exponential and one division.
+    template <typename T>
+    static T diodeNewton (T v) noexcept
     {
-        const auto v = halfDrive * x;
         auto y = v;
-
         for (int step = 0; step < 2; ++step)
         {
-            const auto e = y * 38.461536f;
-
-            // Past the clamp c and 0.7/c are constants, and y - v (within two steps of 0.026) vanishes
-            // in a numerator of about 1e12, whose float step is 65536: the whole step is a constant,
-            // the same bits the exponential would give. Non-finite values take the full step.
-            if (e >= 30.0f && e <= std::numeric_limits<float>::max())
-            {
-                y -= risingClampedStep;
-                continue;
-            }
-
-            if (e <= -30.0f && e >= -std::numeric_limits<float>::max())
-            {
-                y -= fallingClampedStep;
-                continue;
-            }
-
-            y -= diodeStep (std::exp (e), y - v);
+            const auto c = fastExpInRange (laneMin (laneMax (y * T (38.461536f), T (-30.0f)), T (30.0f)));
+            const auto c2 = c * c;
+            y = y - ((c2 - T (0.7f)) * T (0.1f) + c * (y - v)) / ((c2 + T (0.7f)) * T (3.8461537f) + c);
         }
-
-        return diodeOutputScale * y * 0.9f;
+        return y;
     }
 
-    static float diodeStep (float c, float offset) noexcept
+    float diodeSample (float x) const noexcept
     {
-        const auto d = 0.7f / c;
-        return ((c - d) * 0.1f + offset) / ((d + c) * 3.8461537f + 1.0f);
+        return diodeOutputScale * diodeNewton (halfDrive * x) * 0.9f;
     }
 
     void applyDriveDb (float clampedDb) noexcept;
 
-    static float clampedStep (float exponent) noexcept;
-    static const float risingClampedStep;
-    static const float fallingClampedStep;
 
     float foldSample (float x) const noexcept
     {

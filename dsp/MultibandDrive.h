@@ -120,7 +120,10 @@ public:
         // The low band is not phase-compensated for the second split.
         highSplit.split (rest, mid, high);
 
-        const auto sum = lowStage.process (low) + midStage.process (mid) + highStage.process (high);
+        DriveStage* const stages[] = { &lowStage, &midStage, &highStage };
+        float bands[] = { low, mid, high };
+        DriveStage::processLanes (stages, bands, 3);
+        const auto sum = bands[0] + bands[1] + bands[2];
         return x + (sum - x) * mix;
     }
 

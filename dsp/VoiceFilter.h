@@ -232,7 +232,7 @@ private:
     {
         const auto S = feedbackEstimate (diode);
         const auto n = diodeK == 0.0f && std::isfinite (S) ? S
-                     : S >= 0.0f ? std::tanh (S) : 0.85f * std::tanh (S / 0.85f);
+                     : S >= 0.0f ? fastTanh (S) : 0.85f * fastTanh (S / 0.85f);
         const auto y4 = cascade (x - diodeK * n, diode);
         lowCutState += (y4 - lowCutState) * coefficients.lowCutCoefficient;
         return (y4 - 0.6f * lowCutState) * 0.95f;

@@ -1,4 +1,5 @@
 #include "dsp/DspUtilities.h"
+#include "dsp/FastMath.h"
 
 #include <gtest/gtest.h>
 
@@ -63,5 +64,47 @@ TEST (FastMath, TanhStaysWithinItsStatedErrorOverTheLine)
         EXPECT_TRUE (std::isfinite (y)) << x;
         EXPECT_LE (std::abs (y), 1.0f) << x;
         EXPECT_EQ (std::signbit (y), std::signbit (x)) << x;
+    }
+}
+
+TEST (FastMath, ExpAndTanStayWithinTheirStatedErrorAndAgreeLaneForLane)
+{
+    using lantern::dsp::Float4;
+    const auto expScalar = [] (float x) { return lantern::dsp::fastExp (x); };
+    const auto tanScalar = [] (float x) { return lantern::dsp::fastTanQuarter (x); };
+
+    struct Case
+    {
+        const char* name;
+        float (*fast) (float);
+        Float4 (*fastLanes) (Float4);
+        double (*exact) (double);
+        ErrorRange range;
+    };
+    const Case cases[] = {
+        { "exp", expScalar, lantern::dsp::fastExp<Float4>, [] (double x) { return std::exp (x); }, { -87.0, 88.0, 1.0e38, 8.1e-8 } },
+        { "exp", expScalar, lantern::dsp::fastExp<Float4>, [] (double x) { return std::exp (x); }, { -1.0, 1.0, 2.2e-7, 8.1e-8 } },
+        { "tan", tanScalar, lantern::dsp::fastTanQuarter<Float4>, [] (double x) { return std::tan (x); }, { -0.785398, 0.785398, 9.2e-8, 9.2e-8 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto [absolute, relative] = worstErrors (c.range, c.fast, c.exact);
+        EXPECT_LE (absolute, c.range.maxAbsolute) << c.name << " over " << c.range.from << " .. " << c.range.to;
+        EXPECT_LE (relative, c.range.maxRelative) << c.name << " over " << c.range.from << " .. " << c.range.to;
+
+        // The four-lane version runs the same operations: each lane equals the scalar result.
+        for (auto v = c.range.from; v < c.range.to; v += (c.range.to - c.range.from) / 997.0)
+        {
+            const float in[4] = { (float) v, (float) (0.5 * v), (float) (-0.25 * v), (float) (0.9 * v) };
+            float out[4];
+            c.fastLanes (Float4::load (in)).store (out);
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_EQ (out[lane], c.fast (in[lane])) << c.name << " lane " << lane << " at " << in[lane];
+        }
+
+        for (const auto x : awkwardInputs)
+            EXPECT_TRUE (std::isfinite (c.fast (x)) && std::isfinite (c.fast (-x))) << c.name << " at " << x;
+        EXPECT_TRUE (std::isfinite (c.fast (std::numeric_limits<float>::quiet_NaN()))) << c.name;
     }
 }
