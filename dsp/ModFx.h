@@ -2,6 +2,7 @@
 
 #include "dsp/DspUtilities.h"
 #include "dsp/FastMath.h"
+#include "dsp/FastTrig.h"
 
 #include <algorithm>
 #include <array>
@@ -150,7 +151,7 @@ inline float ModFx::process (float x) noexcept
 
     tailLevel = std::max (0.995f * tailLevel, std::abs (x));
 
-    const auto e = std::sin (lfoPhase + lfoPhaseOffset);
+    const auto e = sinCycles ((lfoPhase + lfoPhaseOffset) * (1.0f / twoPi));
     lfoPhase += twoPi * rateHz / (float) sampleRate;
     if (lfoPhase >= twoPi)
         lfoPhase -= twoPi;
