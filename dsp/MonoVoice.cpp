@@ -1087,6 +1087,7 @@ void MonoVoice::prepareChunk() noexcept
 {
     updateDiscreteSettings();
     updateSmootherTargets();
+    controlDirty = true;
 
     if (ampEnvelope.isActive())
     {
@@ -1116,7 +1117,9 @@ void MonoVoice::prepareChunk() noexcept
 // control segments that run on across chunks.
 void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSamples) noexcept
 {
-    auto upBlock = oversampler.processSamplesUp (chunkBlock);
+    // The voice writes the oversampled signal itself, so the up-filter would only ever filter
+    // silence: it is given no channels, and the block it hands back is its buffer, cleared.
+    auto upBlock = oversampler.processSamplesUp (chunkBlock.getSubsetChannelBlock (0, 0));
     upBlock.clear();
     auto* upLeft = upBlock.getChannelPointer (0);
     auto* upRight = upBlock.getChannelPointer (1);
@@ -1138,6 +1141,7 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
     oversampler.processSamplesDown (chunkBlock);
 
     // The editor reads these at its frame rate; once per chunk is plenty.
+    gatherSources();
     for (size_t s = 0; s < sources.size(); ++s)
         liveModulation.sourceValues[s].store (sources[s], std::memory_order_relaxed);
     for (size_t s = 0; s < slotAmounts.size(); ++s)
@@ -1208,6 +1212,18 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
     if (controlSaved)
         exchangeControlState (true);
 
+    // Nothing that feeds the settings moves: the last evaluation stands, only the state moves on.
+    if (! controlRestart && ! controlDirty && controlIsSettled())
+    {
+        advanceControl (0, controlInterval);
+        if (! rampsFlat)
+            for (size_t c = 0; c < numControls; ++c)
+                segmentControls[c].fill (controlTo[c]);
+        rampsFlat = true;
+        segmentPosition = 0;
+        return;
+    }
+
     // A fresh segment (a note event, the voice waking) starts on the exact values of its first
     // sample, so that a jump in pitch or level stays a jump; later ones ramp on from the previous end.
     ControlValues from;
@@ -1224,7 +1240,7 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
         from = controlTo;
     }
 
-    controlRestart = false;
+    controlRestart = controlDirty = rampsFlat = false;
     advanceControl (firstRamped, controlInterval);
     evaluateControl (controlTo);
 
@@ -1261,6 +1277,35 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
     }
 
     segmentPosition = 0;
+}
+
+// Whether an evaluation now would repeat the last one: no smoother, envelope, glide or drift
+// moves, and no route reads a source that moves by itself. Settings read directly and the matrix's
+// routes are taken afresh on every chunk's first evaluation.
+bool MonoVoice::controlIsSettled() const noexcept
+{
+    if (glidedNote != targetNote || driftRunning)
+        return false;
+
+    for (const auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+        if (! envelope->isSteady())
+            return false;
+
+    for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
+        if (smoothers[s].isSmoothing())
+            return false;
+    for (const auto& smoother : multiplicativeSmoothers)
+        if (smoother.isSmoothing())
+            return false;
+
+    for (int s = 0; s < activeSlotCount; ++s)
+    {
+        const auto source = activeSlots[(size_t) s].source;
+        if (source == toInt (ModSource::lfo1) || source == toInt (ModSource::smoothRandom) || source == toInt (ModSource::beatPhase))
+            return false;
+    }
+
+    return true;
 }
 
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps

@@ -215,6 +215,7 @@ private:
     // matrix runs once and every derived setting is worked out for the segment's last sample; the
     // audio stages ramp linearly from the previous segment's values.
     void runControl (int samplesLeftInChunk) noexcept;
+    bool controlIsSettled() const noexcept;
     void advanceControl (int first, int end) noexcept;
     void evaluateControl (ControlValues& out) noexcept;
     void gatherSources() noexcept;
@@ -359,7 +360,7 @@ private:
     // Control segments: the position in the current one, the ramped settings and the amp
     // envelope per sample, the state at its evaluation.
     int segmentPosition = controlInterval;
-    bool controlRestart = true, controlSaved = false;
+    bool controlRestart = true, controlSaved = false, controlDirty = true, rampsFlat = false;
     ControlValues controlTo {};
     std::array<std::array<float, controlInterval>, numControls> segmentControls {};
     std::array<float, controlInterval> segmentAmp {};

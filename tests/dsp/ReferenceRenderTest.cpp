@@ -212,8 +212,8 @@ struct Patch
 // difference, so they get what they can hold:
 // - the bit crusher's steps flip where the input crosses a step boundary: -80 dB;
 // - a pitch that glides, drifts and follows an LFO accumulates the control ramps' last-digit
-//   differences as phase (a ten-thousandth of a cent moves a waveform by -80 dB in a second): -80 dB,
-//   and -72 dB with the crusher on top;
+//   differences as phase: an oscillator tuned one part in ten million higher alone moves the busy
+//   patch to -68 dB, so it is held at -80 dB, and at -72 dB with the crusher on top;
 // - the heavy patch's resonating diode filter in its feedback loop is chaotic: nudging its cutoff by
 //   one part per million alone moves it to -71 dB, so it is held at -65 dB.
 constexpr double crushedDb = -80.0, wanderingPitchDb = -80.0, crushedWanderingPitchDb = -72.0, chaoticDb = -65.0;

@@ -353,7 +353,9 @@ TEST (SourceAssignmentMenuInEditor, ListsEveryControlUnderItsCardAndFitsInsideTh
         EXPECT_EQ (seen, std::vector<int> (collected.size(), 1)) << scale;
 
         if (scale <= 1.0f)
+        {
             EXPECT_GT (columns, 1) << scale << ": one column would be taller than the editor";
+        }
 
         // The menu the chip opens is a child of the editor: it lies inside it, and no row of it is
         // scrolled out of sight.
