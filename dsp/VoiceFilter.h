@@ -195,10 +195,6 @@ private:
     // Without resonance the feedback term is k times a saturated value: a zero whose sign is that
     // of k times the value's sign, and the saturators keep the sign of any finite input. Passing the
     // input through unsaturated then gives the same zero, bit for bit, without the tanh.
-    //
-    // The ladder and state models saturate with fastTanh. The diode model keeps the library's tanh:
-    // its stored renders run on through float biquads and a 10-bit crusher, which turn a change in
-    // the last bit anywhere upstream into a difference far above it.
     static float tanhUnlessScaledByZero (float k, float s) noexcept
     {
         return k == 0.0f && std::isfinite (s) ? s : fastTanh (s);
