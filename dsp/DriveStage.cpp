@@ -24,17 +24,12 @@ void DriveStage::finishCrossfade() noexcept
     setWeightsOneHot (mode);
 }
 
-void DriveStage::setDriveDb (float dB) noexcept
+void DriveStage::applyDriveDb (float clamped) noexcept
 {
-    if (! std::isfinite (dB))
-        return;
-
-    const auto clamped = std::clamp (dB, 0.0f, 24.0f);
-    if (std::abs (clamped - driveDb) < 0.001f)
-        return;
-
     driveDb = clamped;
     drive = std::pow (10.0f, clamped / 20.0f);
+    halfDrive = 0.5f * drive;
+    diodeOutputScale = 2.0f / std::max (drive, 1.0f);
 }
 
 void DriveStage::requestMode (std::int32_t newMode) noexcept

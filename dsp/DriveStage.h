@@ -1,8 +1,11 @@
 #pragma once
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace lantern::dsp
 {
@@ -31,7 +34,17 @@ public:
     // the signal state (used at note starts).
     void finishCrossfade() noexcept;
 
-    void setDriveDb (float dB) noexcept;
+    // Inline, as the voice sets it every sample: only a move of 0.001 dB or more recomputes.
+    void setDriveDb (float dB) noexcept
+    {
+        if (! std::isfinite (dB))
+            return;
+
+        const auto clamped = std::clamp (dB, 0.0f, 24.0f);
+        if (std::abs (clamped - driveDb) >= 0.001f)
+            applyDriveDb (clamped);
+    }
+
     void requestMode (std::int32_t newMode) noexcept;
 
     std::int32_t getMode() const noexcept { return mode; }
@@ -79,6 +92,47 @@ public:
             case diodeShape: return diodeSample (x);
             case foldShape:  return foldSample (x);
             default:         return x;
+        }
+    }
+
+    // Whether the next sample is the diode alone, which processLanes can run four at a time.
+    bool runsPlainDiode() const noexcept
+    {
+        return mode == diodeShape && fadeRemaining <= 0 && drive > 1.000001f;
+    }
+
+    // Runs up to four stages one sample each, as process() on each would; the ones running the
+    // plain diode share one four-lane evaluation, the others take their own way.
+    static void processLanes (DriveStage* const* stages, float* samples, int count) noexcept
+    {
+        float v[4] {}, scales[4] {}, shaped[4];
+        auto anyDiode = false;
+        for (int i = 0; i < count; ++i)
+        {
+            if (stages[i]->runsPlainDiode())
+            {
+                v[i] = stages[i]->halfDrive * samples[i];
+                scales[i] = stages[i]->diodeOutputScale;
+                anyDiode = true;
+            }
+        }
+
+        if (anyDiode)
+            (Float4::load (scales) * diodeNewton (Float4::load (v)) * Float4 (0.9f)).store (shaped);
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto& stage = *stages[i];
+            if (stage.runsPlainDiode())
+            {
+                stage.previousInput = samples[i];
+                stage.previousOutput = shaped[i];
+                samples[i] = shaped[i];
+            }
+            else
+            {
+                samples[i] = stage.process (samples[i]);
+            }
         }
     }
 
@@ -151,7 +205,8 @@ private:
         if (std::abs (u - u1) < 0.001)
             return (float) (std::tanh (u) / a);
 
-        return (float) ((logCosh (u) - logCosh (u1)) / (a * (u - u1)));
+        const auto before = softAntiderivative.previous (u1, logCosh);
+        return (float) ((softAntiderivative.next (u, logCosh) - before) / (a * (u - u1)));
     }
 
     static double logCosh (double v) noexcept
@@ -160,22 +215,30 @@ private:
         return std::log ((std::exp (-2.0 * av) + 1.0) * 0.5) + av;
     }
 
-    // Two Newton steps on y + Is·(e^(y/Vt) - 0.7·e^(-y/Vt)) = v with Is = 0.1, Vt = 0.026; the 0.7
-    // makes the two polarities clip differently.
-    float diodeSample (float x) const noexcept
+    // Two Newton steps on y + Is·(e^(y/Vt) - 0.7·e^(-y/Vt)) = v from y = v, with Is = 0.1 and
+    // Vt = 0.026; the 0.7 makes the two polarities clip differently. The exponent is clamped to
+    // +-30. Each step's quotient has numerator and denominator multiplied by c = e^(y/Vt), which
+    // leaves one exponential and one division.
+    template <typename T>
+    static T diodeNewton (T v) noexcept
     {
-        const auto v = 0.5f * drive * x;
         auto y = v;
-
         for (int step = 0; step < 2; ++step)
         {
-            const auto c = std::exp (std::clamp (y * 38.461536f, -30.0f, 30.0f));
-            const auto d = 0.7f / c;
-            y -= ((c - d) * 0.1f + (y - v)) / ((d + c) * 3.8461537f + 1.0f);
+            const auto c = fastExpInRange (laneMin (laneMax (y * T (38.461536f), T (-30.0f)), T (30.0f)));
+            const auto c2 = c * c;
+            y = y - ((c2 - T (0.7f)) * T (0.1f) + c * (y - v)) / ((c2 + T (0.7f)) * T (3.8461537f) + c);
         }
-
-        return 2.0f / std::max (drive, 1.0f) * y * 0.9f;
+        return y;
     }
+
+    float diodeSample (float x) const noexcept
+    {
+        return diodeOutputScale * diodeNewton (halfDrive * x) * 0.9f;
+    }
+
+    void applyDriveDb (float clampedDb) noexcept;
+
 
     float foldSample (float x) const noexcept
     {
@@ -186,15 +249,42 @@ private:
         if (std::abs (u - u1) < 1.0e-4)
             return (float) (std::sin (u) * 0.7);
 
-        return (float) ((std::cos (u1) - std::cos (u)) / (u - u1) * 0.7);
+        const auto cosine = [] (double v) { return std::cos (v); };
+        const auto before = foldAntiderivative.previous (u1, cosine);
+        return (float) ((before - foldAntiderivative.next (u, cosine)) / (u - u1) * 0.7);
     }
+
+    // The antiderivative at the previous input is the one the previous sample computed at its own
+    // input, as long as the drive stayed: keeping it halves the transcendental calls, bit for bit.
+    struct AntiderivativeMemo
+    {
+        double input = std::numeric_limits<double>::quiet_NaN();
+        double value = 0.0;
+
+        template <typename Function>
+        double previous (double v, Function f) const noexcept
+        {
+            return v == input ? value : f (v);
+        }
+
+        template <typename Function>
+        double next (double v, Function f) noexcept
+        {
+            input = v;
+            value = f (v);
+            return value;
+        }
+    };
 
     std::int32_t mode = softShape;
     float fromWeights[numWeights] { 1.0f, 0.0f, 0.0f, 0.0f };
     float driveDb = 0.0f;
     float drive = 1.0f;
+    float halfDrive = 0.5f;
+    float diodeOutputScale = 2.0f;
     float previousInput = 0.0f;
     float previousOutput = 0.0f;
+    mutable AntiderivativeMemo softAntiderivative, foldAntiderivative;
     std::int32_t fadeLength = 1;
     std::int32_t fadeRemaining = 0;
     std::int32_t pendingMode = softShape;

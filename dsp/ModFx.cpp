@@ -15,8 +15,8 @@ void ModFx::prepare (double newSampleRate)
     mask = size - 1;
     writeIndex = 0;
 
-    for (auto& ap : allpasses)
-        ap = Allpass { sampleRate, 0.0f, 0.0f, 0.0f };
+    phaserMaxHz = std::max (20.0f, (float) (0.45 * sampleRate));
+    phaserRadiansPerHz = (float) (3.141592653589793 / sampleRate);
 
     chorusSmoothCoefficient = (float) (1.0 - std::exp (-2.0 * 3.141592653589793 * 4000.0 / sampleRate));
     reset();

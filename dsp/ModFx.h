@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/DspUtilities.h"
+#include "dsp/FastMath.h"
+#include "dsp/FastTrig.h"
 
 #include <algorithm>
 #include <array>
@@ -55,8 +57,6 @@ private:
 
     struct Allpass
     {
-        double rate = 0.0;
-        float coefficient = 0.0f;
         float x1 = 0.0f;
         float y1 = 0.0f;
     };
@@ -80,6 +80,9 @@ private:
     float chorusSmooth = 0.0f;
     float tailLevel = 0.0f;
     float chorusSmoothCoefficient = 0.0f;
+
+    float phaserMaxHz = 20.0f;
+    float phaserRadiansPerHz = 0.0f;
 
     double delayRate = 0.0;
     std::vector<float> ring;
@@ -108,20 +111,23 @@ inline float ModFx::readDelay (float delaySamples) const noexcept
 inline float ModFx::processPhaser (float x, float lfo) noexcept
 {
     // Centre 867 Hz at rest, swept 249.6 .. 3010.9 Hz at full depth.
-    const auto centre = std::exp (1.245f * depth * lfo + 6.765f);
-    constexpr std::array<float, 4> spread { 0.5f, 0.85f, 1.2f, 1.6f };
+    const auto centre = fastExp (1.245f * depth * lfo + 6.765f);
+    static constexpr float spread[] { 0.5f, 0.85f, 1.2f, 1.6f };
+
+    // The allpass (z^-1 - a)/(1 - a z^-1) has its 90 degree point at f for a = (1 - t)/(1 + t) with
+    // t = tan(pi f / fs), which is tan(pi/4 - pi f / fs): within +-pi/4 for 20 Hz .. fs/4 and
+    // down to -pi/5 at the 0.45 fs ceiling, where the four stages' coefficients come at once.
+    const auto hz = laneMin (laneMax (Float4 (centre) * Float4::load (spread), Float4 (20.0f)), Float4 (phaserMaxHz));
+    float coefficients[4];
+    fastTanQuarter (Float4 (0.785398163f) - hz * Float4 (phaserRadiansPerHz)).store (coefficients);
 
     auto u = feedback * phaserFeedback + x;
 
     for (size_t stage = 0; stage < allpasses.size(); ++stage)
     {
         auto& ap = allpasses[stage];
-        const auto rate = (float) ap.rate;
-        const auto f = std::clamp (centre * spread[stage], 20.0f, std::max (20.0f, 0.45f * rate));
-        const auto t = std::tan (3.14159265358979f * f / rate);
-        ap.coefficient = (1.0f - t) / (1.0f + t);
-
-        const auto y = ap.x1 - ap.coefficient * u + ap.coefficient * ap.y1;
+        const auto a = coefficients[stage];
+        const auto y = ap.x1 - a * u + a * ap.y1;
         ap.x1 = u;
         ap.y1 = y;
         u = y;
@@ -145,7 +151,7 @@ inline float ModFx::process (float x) noexcept
 
     tailLevel = std::max (0.995f * tailLevel, std::abs (x));
 
-    const auto e = std::sin (lfoPhase + lfoPhaseOffset);
+    const auto e = sinCycles ((lfoPhase + lfoPhaseOffset) * (1.0f / twoPi));
     lfoPhase += twoPi * rateHz / (float) sampleRate;
     if (lfoPhase >= twoPi)
         lfoPhase -= twoPi;

@@ -3,6 +3,8 @@
 #include "dsp/DriveStage.h"
 #include "dsp/LinkwitzRileyCrossover.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace lantern::dsp
@@ -16,11 +18,81 @@ public:
     void prepare (double newSampleRate) noexcept;
     void reset() noexcept;
 
-    void setEnabled (bool shouldBeEnabled) noexcept;
-    void setMix (float newMix) noexcept;
-    void setCrossovers (float lowHz, float highHz) noexcept;
-    void setBandDrives (float lowDbIn, float midDbIn, float highDbIn) noexcept;
-    void setBandModes (std::int32_t low, std::int32_t mid, std::int32_t high) noexcept;
+    // The setters are inline: the voice calls them every sample, and mostly nothing moved.
+    void setEnabled (bool shouldBeEnabled) noexcept
+    {
+        if (shouldBeEnabled == enabled)
+            return;
+
+        enabled = shouldBeEnabled;
+        if (! enabled)
+            reset();
+    }
+
+    void setMix (float newMix) noexcept
+    {
+        if (! std::isfinite (newMix))
+            return;
+
+        const auto clamped = std::clamp (newMix, 0.0f, 1.0f);
+        if (std::abs (clamped - mix) >= 1.0e-6f)
+            mix = clamped;
+    }
+
+    void setCrossovers (float lowHz, float highHz) noexcept
+    {
+        if (std::isfinite (lowHz))
+        {
+            const auto low = std::clamp (lowHz, 20.0f, 2000.0f);
+            if (std::abs (low - lowCrossover) >= 1.0e-6f)
+            {
+                lowCrossover = low;
+                lowSplit.setFrequency (low);
+            }
+        }
+
+        if (std::isfinite (highHz))
+        {
+            const auto high = std::clamp (highHz, 200.0f, 20000.0f);
+            if (std::abs (high - highCrossover) >= 1.0e-6f)
+            {
+                highCrossover = high;
+                highSplit.setFrequency (high);
+            }
+        }
+    }
+
+    void setBandDrives (float lowDbIn, float midDbIn, float highDbIn) noexcept
+    {
+        const auto apply = [] (float dB, float& stored, DriveStage& stage)
+        {
+            if (! std::isfinite (dB))
+                return;
+
+            stored = std::clamp (dB, 0.0f, 24.0f);
+            stage.setDriveDb (stored);
+        };
+
+        apply (lowDbIn, lowDb, lowStage);
+        apply (midDbIn, midDb, midStage);
+        apply (highDbIn, highDb, highStage);
+    }
+
+    void setBandModes (std::int32_t low, std::int32_t mid, std::int32_t high) noexcept
+    {
+        const auto apply = [] (std::int32_t requested, std::int32_t& stored, DriveStage& stage)
+        {
+            if (requested == stored)
+                return;
+
+            stored = requested;
+            stage.requestMode (requested);
+        };
+
+        apply (low, lowMode, lowStage);
+        apply (mid, midMode, midStage);
+        apply (high, highMode, highStage);
+    }
 
     bool isEnabled() const noexcept { return enabled; }
     float getMix() const noexcept { return mix; }
@@ -48,7 +120,10 @@ public:
         // The low band is not phase-compensated for the second split.
         highSplit.split (rest, mid, high);
 
-        const auto sum = lowStage.process (low) + midStage.process (mid) + highStage.process (high);
+        DriveStage* const stages[] = { &lowStage, &midStage, &highStage };
+        float bands[] = { low, mid, high };
+        DriveStage::processLanes (stages, bands, 3);
+        const auto sum = bands[0] + bands[1] + bands[2];
         return x + (sum - x) * mix;
     }
 

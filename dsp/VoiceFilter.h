@@ -197,7 +197,7 @@ private:
     // input through unsaturated then gives the same zero, bit for bit, without the tanh.
     static float tanhUnlessScaledByZero (float k, float s) noexcept
     {
-        return k == 0.0f && std::isfinite (s) ? s : std::tanh (s);
+        return k == 0.0f && std::isfinite (s) ? s : fastTanh (s);
     }
 
     float cascade (float u, FourPole& p) const noexcept
@@ -228,7 +228,7 @@ private:
     {
         const auto S = feedbackEstimate (diode);
         const auto n = diodeK == 0.0f && std::isfinite (S) ? S
-                     : S >= 0.0f ? std::tanh (S) : 0.85f * std::tanh (S / 0.85f);
+                     : S >= 0.0f ? fastTanh (S) : 0.85f * fastTanh (S / 0.85f);
         const auto y4 = cascade (x - diodeK * n, diode);
         lowCutState += (y4 - lowCutState) * coefficients.lowCutCoefficient;
         return (y4 - 0.6f * lowCutState) * 0.95f;

@@ -344,3 +344,41 @@ TEST (DriveStage, ProcessingAllocatesNothing)
     stage.clearIfUnstable();
     EXPECT_EQ (guard.allocations(), 0u);
 }
+
+TEST (DriveStage, LanesGiveWhatEachStageGivesAlone)
+{
+    // Diode stages share one four-lane evaluation; other shapes and a fading stage take their own
+    // way. Every stage must come out as process() on it would, state included.
+    struct Case { int mode; float dB; bool fading; };
+    const Case lanes[][4] = {
+        { { DriveStage::diodeShape, 6.0f, false }, { DriveStage::diodeShape, 10.0f, false }, { DriveStage::diodeShape, 24.0f, false }, { DriveStage::diodeShape, 0.0f, false } },
+        { { DriveStage::diodeShape, 12.0f, false }, { DriveStage::softShape, 12.0f, false }, { DriveStage::diodeShape, 3.0f, true }, { DriveStage::foldShape, 8.0f, false } },
+    };
+
+    for (const auto& row : lanes)
+    {
+        std::vector<DriveStage> alone, together;
+        for (const auto& c : row)
+        {
+            alone.push_back (makeStage (c.mode, c.dB));
+            if (c.fading)
+                alone.back().requestMode (DriveStage::softShape);
+        }
+        together = alone;
+
+        for (int n = 0; n < 400; ++n)
+        {
+            float samples[4];
+            DriveStage* stages[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                samples[i] = sine (300.0 + 170.0 * i, n, twoX, 1.2f);
+                stages[i] = &together[(size_t) i];
+            }
+
+            DriveStage::processLanes (stages, samples, 4);
+            for (int i = 0; i < 4; ++i)
+                ASSERT_EQ (samples[i], alone[(size_t) i].process (sine (300.0 + 170.0 * i, n, twoX, 1.2f))) << "lane " << i << " sample " << n;
+        }
+    }
+}

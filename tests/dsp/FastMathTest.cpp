@@ -1,0 +1,110 @@
+#include "dsp/DspUtilities.h"
+#include "dsp/FastMath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace
+{
+struct ErrorRange
+{
+    double from, to;
+    double maxAbsolute, maxRelative;
+};
+
+// Walks the range in small steps and returns the largest absolute and relative error against the
+// double-precision reference.
+template <typename Fast, typename Exact>
+std::pair<double, double> worstErrors (const ErrorRange& range, Fast fast, Exact exact)
+{
+    double worstAbsolute = 0.0, worstRelative = 0.0;
+    const auto step = (range.to - range.from) / 400000.0;
+    for (auto v = range.from; v <= range.to; v += step)
+    {
+        const auto x = (float) v;
+        const auto expected = exact ((double) x);
+        const auto error = std::abs ((double) fast (x) - expected);
+        worstAbsolute = std::max (worstAbsolute, error);
+        if (expected != 0.0)
+            worstRelative = std::max (worstRelative, error / std::abs (expected));
+    }
+    return { worstAbsolute, worstRelative };
+}
+
+// Inputs where approximations built on range reduction or clamping go wrong first.
+const float awkwardInputs[] = {
+    0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(), 1.0e-20f,
+    1.0e3f, -1.0e3f, 1.0e20f, -1.0e20f, std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
+};
+} // namespace
+
+TEST (FastMath, TanhStaysWithinItsStatedErrorOverTheLine)
+{
+    const ErrorRange ranges[] = {
+        { -1.0e-3, 1.0e-3, 4.2e-7, 4.2e-7 },  // the pass-through below 4e-4
+        { -1.0, 1.0, 4.2e-7, 4.2e-7 },
+        { -9.0, 9.0, 4.2e-7, 4.2e-7 },        // into the saturation past 7.9
+        { -100.0, 100.0, 4.2e-7, 4.2e-7 },
+    };
+
+    for (const auto& range : ranges)
+    {
+        const auto [absolute, relative] = worstErrors (range, lantern::dsp::fastTanh, [] (double x) { return std::tanh (x); });
+        EXPECT_LE (absolute, range.maxAbsolute) << "over " << range.from << " .. " << range.to;
+        EXPECT_LE (relative, range.maxRelative) << "over " << range.from << " .. " << range.to;
+    }
+
+    for (const auto x : awkwardInputs)
+    {
+        const auto y = lantern::dsp::fastTanh (x);
+        EXPECT_TRUE (std::isfinite (y)) << x;
+        EXPECT_LE (std::abs (y), 1.0f) << x;
+        EXPECT_EQ (std::signbit (y), std::signbit (x)) << x;
+    }
+}
+
+TEST (FastMath, ExpAndTanStayWithinTheirStatedErrorAndAgreeLaneForLane)
+{
+    using lantern::dsp::Float4;
+    const auto expScalar = [] (float x) { return lantern::dsp::fastExp (x); };
+    const auto tanScalar = [] (float x) { return lantern::dsp::fastTanQuarter (x); };
+
+    struct Case
+    {
+        const char* name;
+        float (*fast) (float);
+        Float4 (*fastLanes) (Float4);
+        double (*exact) (double);
+        ErrorRange range;
+    };
+    const Case cases[] = {
+        { "exp", expScalar, lantern::dsp::fastExp<Float4>, [] (double x) { return std::exp (x); }, { -87.0, 88.0, 1.0e38, 8.1e-8 } },
+        { "exp", expScalar, lantern::dsp::fastExp<Float4>, [] (double x) { return std::exp (x); }, { -1.0, 1.0, 2.2e-7, 8.1e-8 } },
+        { "tan", tanScalar, lantern::dsp::fastTanQuarter<Float4>, [] (double x) { return std::tan (x); }, { -0.785398, 0.785398, 9.2e-8, 9.2e-8 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto [absolute, relative] = worstErrors (c.range, c.fast, c.exact);
+        EXPECT_LE (absolute, c.range.maxAbsolute) << c.name << " over " << c.range.from << " .. " << c.range.to;
+        EXPECT_LE (relative, c.range.maxRelative) << c.name << " over " << c.range.from << " .. " << c.range.to;
+
+        // The four-lane version runs the same operations: each lane equals the scalar result.
+        for (auto v = c.range.from; v < c.range.to; v += (c.range.to - c.range.from) / 997.0)
+        {
+            const float in[4] = { (float) v, (float) (0.5 * v), (float) (-0.25 * v), (float) (0.9 * v) };
+            float out[4];
+            c.fastLanes (Float4::load (in)).store (out);
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_EQ (out[lane], c.fast (in[lane])) << c.name << " lane " << lane << " at " << in[lane];
+        }
+
+        for (const auto x : awkwardInputs)
+            EXPECT_TRUE (std::isfinite (c.fast (x)) && std::isfinite (c.fast (-x))) << c.name << " at " << x;
+        EXPECT_TRUE (std::isfinite (c.fast (std::numeric_limits<float>::quiet_NaN()))) << c.name;
+    }
+}
