@@ -214,9 +214,10 @@ struct Patch
 // - a pitch that glides, drifts and follows an LFO accumulates the control ramps' last-digit
 //   differences as phase: an oscillator tuned one part in ten million higher alone moves the busy
 //   patch to -68 dB, so it is held at -80 dB, and at -72 dB with the crusher on top;
-// - the heavy patch's resonating diode filter in its feedback loop is chaotic: nudging its cutoff by
-//   one part per million alone moves it to -71 dB, so it is held at -65 dB.
-constexpr double crushedDb = -80.0, wanderingPitchDb = -80.0, crushedWanderingPitchDb = -72.0, chaoticDb = -65.0;
+// - the heavy patch's band-split and post-EQ biquads amplify their own rounding, so any change of
+//   one float step upstream comes out of them about -88 dB below the signal, and its 10-bit crusher
+//   lifts that to -71 dB (nudging the cutoff by one part per million alone does that): -65 dB.
+constexpr double crushedDb = -80.0, wanderingPitchDb = -80.0, crushedWanderingPitchDb = -72.0, noisyBiquadsDb = -65.0;
 
 std::vector<Patch> patches()
 {
@@ -225,7 +226,7 @@ std::vector<Patch> patches()
     {
         const juce::String name (scenario.shortName);
         all.push_back ({ scenario.shortName, scenario.setUp, scenario.perBlock, 96,
-                         name == "heavy" ? chaoticDb : name == "busy" ? wanderingPitchDb : -90.0 });
+                         name == "heavy" ? noisyBiquadsDb : name == "busy" ? wanderingPitchDb : -90.0 });
     }
 
     all.push_back ({ "toggled", heavyPatch, toggleStages, 96, crushedDb });
