@@ -76,6 +76,14 @@ void clearFilterState (PostEq& eq) noexcept
     eq.setEnabled (enabled);
 }
 
+template <typename Filter>
+float filterAfterDrive (Filter& filter, float x, float driven, float makeup, float driveMix, float filterShare) noexcept
+{
+    const auto d = (driven * makeup - x) * driveMix + x;
+    const auto f = filter.process (d);
+    return (f - d) * filterShare + d;
+}
+
 template <typename Drive, typename Filter>
 float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float makeup, float driveMix, float filterShare) noexcept
 {
@@ -87,10 +95,7 @@ float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float ma
         return (d * makeup - f) * driveMix + f;
     }
 
-    auto d = drive.process (x);
-    d = (d * makeup - x) * driveMix + x;
-    const auto f = filter.process (d);
-    return (f - d) * filterShare + d;
+    return filterAfterDrive (filter, x, drive.process (x), makeup, driveMix, filterShare);
 }
 } // namespace
 
@@ -1836,16 +1841,30 @@ void MonoVoice::renderOversampledPair (float* upLeft, float* upRight, int index)
             partSides();
     }
 
-    for (size_t side = 0; side < (sidesLinked ? 1u : 2u); ++side)
+    const auto numSides = sidesLinked ? 1u : 2u;
+    const auto subSignal = levelSub * sub;
+    float x[2];
+    for (size_t side = 0; side < numSides; ++side)
     {
         auto mixed = preNoise * noises[side]
                    + (ringMode ? (level2 * a2[side]) * (level1 * a1[side]) : level2 * a2[side] + level1 * a1[side]);
         mixed = dcBlockers2x[side].process (mixed);
-
-        const auto subSignal = levelSub * sub;
-        const auto x = feedbackGain * feedbackTap[side] * (1.0f - postShare) + sendNow * subSignal + mixed;
-        *outputs[side] = processSide (side, x, index, postShare, positionFading, positionTheta) + subSignal * cleanNow;
+        x[side] = feedbackGain * feedbackTap[side] * (1.0f - postShare) + sendNow * subSignal + mixed;
     }
+
+    // Two sides whose drive comes first share one evaluation of it.
+    float driven[2];
+    const auto drivenTogether = numSides == 2 && ! positionFading && drivePositionCurrent != (int) DrivePosition::postFilter;
+    if (drivenTogether)
+    {
+        std::copy_n (x, 2, driven);
+        DriveStage* const stages[2] = { &driveStages[0], &driveStages[1] };
+        DriveStage::processLanes (stages, driven, 2);
+    }
+
+    for (size_t side = 0; side < numSides; ++side)
+        *outputs[side] = processSide (side, x[side], drivenTogether ? &driven[side] : nullptr, index, postShare, positionFading, positionTheta)
+                       + subSignal * cleanNow;
 
     if (sidesLinked)
         *upRight = *upLeft;
@@ -1877,15 +1896,17 @@ void MonoVoice::partSides() noexcept
     sidesLinked = false;
 }
 
-float MonoVoice::processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept
+float MonoVoice::processSide (size_t side, float x, const float* driven, int index, float postShare, bool positionFading,
+                              float positionTheta) noexcept
 {
     const auto& c = segmentControls;
     const auto i = (size_t) index;
     const auto makeup = c[cMakeup][i], driveMix = c[cDriveMix][i], filterShare = c[cFilterShare][i];
     const auto feedbackGain = c[cFeedbackGain][i];
 
-    auto y = driveAndFilter (driveStages[side], filters[side], positionFading ? drivePositionFrom : drivePositionCurrent,
-                             x, makeup, driveMix, filterShare);
+    auto y = driven != nullptr ? filterAfterDrive (filters[side], x, *driven, makeup, driveMix, filterShare)
+                               : driveAndFilter (driveStages[side], filters[side], positionFading ? drivePositionFrom : drivePositionCurrent,
+                                                 x, makeup, driveMix, filterShare);
     if (positionFading)
     {
         const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,

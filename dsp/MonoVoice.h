@@ -236,7 +236,8 @@ private:
     void applySampleControls (int index) noexcept;
     void renderOversampledPair (float* upLeft, float* upRight, int index) noexcept;
     void partSides() noexcept;
-    float processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept;
+    float processSide (size_t side, float x, const float* driven, int index, float postShare, bool positionFading,
+                       float positionTheta) noexcept;
 
     VoiceParameterSource* parameterSource;
     const float* gains;
