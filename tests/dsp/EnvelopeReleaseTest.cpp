@@ -92,7 +92,9 @@ TEST (EnvelopeRelease, NewSettingsDuringTheReleaseContinueItFromItsLevel)
         const auto out = rig.render (480);
         EXPECT_NEAR (level(), beforeChange - 0.011f, 0.003f) << c.name;
         if (! c.byRoute && c.source == (int) lantern::dsp::ModSource::ampEnv)
+        {
             EXPECT_GT (lantern::test::peakOf (out, 0, 0, 480), 0.05f) << c.name;
+        }
 
         // It still ends: about 0.8 s are left.
         rig.render (48000 * 7 / 10);

@@ -252,6 +252,8 @@ double rms (const std::vector<float>& a, const std::vector<float>& b)
 TEST (ReferenceRender, EveryPatchStaysFarBelowItsReferenceLevel)
 {
     const auto rewrite = juce::SystemStats::getEnvironmentVariable ("LANTERN_WRITE_REFERENCES", "0") == "1";
+    // LANTERN_REFERENCE_MARGINS=1 prints every difference, to see how much room a change leaves.
+    const auto printMargins = juce::SystemStats::getEnvironmentVariable ("LANTERN_REFERENCE_MARGINS", "0") == "1";
 
     for (const auto& patch : patches())
         for (const auto rate : { 44100.0, 48000.0 })
@@ -280,6 +282,8 @@ TEST (ReferenceRender, EveryPatchStaysFarBelowItsReferenceLevel)
 
             const auto differenceDb = 20.0 * std::log10 (std::max (rms (left, right), 1.0e-30) / level);
             EXPECT_LE (differenceDb, patch.toleranceDb) << label;
+            if (printMargins)
+                std::printf ("%-24s %8.1f dB (allowed %.0f)\n", label.toRawUTF8(), differenceDb, patch.toleranceDb);
         }
 }
 
