@@ -38,7 +38,8 @@ float quarterCycleAngle (int remaining, int length) noexcept
     return (1.0f - (float) remaining / (float) length) * halfPi;
 }
 
-float subSample (SubOscillator& sub) noexcept
+// The sub's next sample; one nobody hears (heard false) only moves on and gives 0.
+float subSample (SubOscillator& sub, bool heard) noexcept
 {
     const auto shape = [] (int mode, int waveform, float phase, float dcw, float gain)
     {
@@ -46,11 +47,11 @@ float subSample (SubOscillator& sub) noexcept
                                          : sinCycles (phase);
     };
 
-    auto s = shape (sub.mode, sub.waveform, sub.phase, sub.dcw, sub.gain);
+    auto s = heard ? shape (sub.mode, sub.waveform, sub.phase, sub.dcw, sub.gain) : 0.0f;
 
     if (sub.fadeRemaining > 0)
     {
-        const auto old = shape (sub.oldMode, sub.oldWaveform, sub.oldPhase, sub.oldDcw, sub.oldGain);
+        const auto old = heard ? shape (sub.oldMode, sub.oldWaveform, sub.oldPhase, sub.oldDcw, sub.oldGain) : 0.0f;
         sub.oldPhase += sub.oldPhaseIncrement;
         if (sub.oldPhase >= 1.0f)
             sub.oldPhase -= std::floor (sub.oldPhase);
@@ -251,6 +252,7 @@ void MonoVoice::prepareOscillators (double rate2x, int fadeLength2x) noexcept
     oscillators[1].copyStateFrom (oscillators[0]);
     oscillators[3].copyStateFrom (oscillators[2]);
     oscillatorPairLinked = { true, true };
+    updateSyncSources();
 
     auto& sub = subOscillator;
     sub.sampleRate = rate2x;
@@ -284,6 +286,7 @@ void MonoVoice::reset() noexcept
     oscillators[1].copyStateFrom (oscillators[0]);
     oscillators[3].copyStateFrom (oscillators[2]);
     oscillatorPairLinked = { true, true };
+    updateSyncSources();
 
     auto& sub = subOscillator;
     sub.phase = sub.phaseIncrement = 0.0f;
@@ -1017,36 +1020,40 @@ void MonoVoice::applyEffectSettings (bool modFxOn, int modFxModeValue, float rat
     }
 }
 
+// While a pair is linked only its left oscillator runs, so a right oscillator that syncs to a
+// linked pair reads that pair's left one.
+void MonoVoice::updateSyncSources() noexcept
+{
+    for (size_t pair = 0; pair < 2; ++pair)
+        oscillators[2 * pair + 1].syncSource = &oscillators[2 * (1 - pair) + (oscillatorPairLinked[1 - pair] ? 0 : 1)];
+}
+
 std::array<float, 2> MonoVoice::tickPair (int pair, bool heard) noexcept
 {
     auto& left = oscillators[(size_t) (2 * pair)];
     auto& right = oscillators[(size_t) (2 * pair + 1)];
     auto& linked = oscillatorPairLinked[(size_t) pair];
-    const auto partnerLinked = oscillatorPairLinked[(size_t) (1 - pair)];
-
-    // While a pair is linked only its left oscillator runs, so a right oscillator that syncs to
-    // a linked pair reads that pair's left one.
-    right.syncSource = &oscillators[(size_t) (2 * (1 - pair) + (partnerLinked ? 0 : 1))];
-
-    if (linked && left.frequency == right.frequency && (! left.syncEnabled || partnerLinked))
-    {
-        if (! heard)
-        {
-            left.advance();
-            return { 0.0f, 0.0f };
-        }
-
-        const auto y = left.tick();
-        return { y, y };
-    }
 
     if (linked)
     {
+        if (left.frequency == right.frequency && (! left.syncEnabled || oscillatorPairLinked[(size_t) (1 - pair)]))
+        {
+            if (! heard)
+            {
+                left.advance();
+                return { 0.0f, 0.0f };
+            }
+
+            const auto y = left.tick();
+            return { y, y };
+        }
+
         // The right oscillator stood still while linked: it takes over the state it would have.
         const auto frequency = right.frequency;
         right.copyStateFrom (left);
         right.frequency = frequency;
         linked = false;
+        updateSyncSources();
     }
 
     if (! heard)
@@ -1092,11 +1099,12 @@ void MonoVoice::prepareChunk() noexcept
 {
     updateDiscreteSettings();
     updateSmootherTargets();
-    controlDirty = true;
+    controlDirty = smoothersMayMove = true;
 
     if (ampEnvelope.isActive())
     {
         refreshModulationSlots();
+        routesReadMovingSources = routesReadSourcesThatMove();
         updateEnvelopeParameters();
 
         if (currentNote >= 0)
@@ -1222,8 +1230,11 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
     {
         advanceControl (0, controlInterval, false);
         if (! rampsFlat)
+        {
             for (size_t c = 0; c < numControls; ++c)
                 segmentControls[c].fill (controlTo[c]);
+            flatControlsApplied = false;
+        }
         rampsFlat = true;
         segmentPosition = 0;
         return;
@@ -1245,7 +1256,7 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
         from = controlTo;
     }
 
-    controlRestart = controlDirty = rampsFlat = false;
+    controlRestart = controlDirty = rampsFlat = flatControlsApplied = false;
     advanceControl (firstRamped, controlInterval);
     evaluateControl (controlTo);
 
@@ -1287,30 +1298,40 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
 // Whether an evaluation now would repeat the last one: no smoother, envelope, glide or drift
 // moves, and no route reads a source that moves by itself. Settings read directly and the matrix's
 // routes are taken afresh on every chunk's first evaluation.
-bool MonoVoice::controlIsSettled() const noexcept
+bool MonoVoice::controlIsSettled() noexcept
 {
-    if (glidedNote != targetNote || driftRunning)
+    if (glidedNote != targetNote || driftRunning || routesReadMovingSources)
         return false;
 
     for (const auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
         if (! envelope->isSteady())
             return false;
 
-    for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
-        if (smoothers[s].isSmoothing())
-            return false;
-    for (const auto& smoother : multiplicativeSmoothers)
-        if (smoother.isSmoothing())
-            return false;
+    // A smoother that has arrived stays put until it gets a new target, once per chunk.
+    if (smoothersMayMove)
+    {
+        for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
+            if (smoothers[s].isSmoothing())
+                return false;
+        for (const auto& smoother : multiplicativeSmoothers)
+            if (smoother.isSmoothing())
+                return false;
+        smoothersMayMove = false;
+    }
 
+    return true;
+}
+
+bool MonoVoice::routesReadSourcesThatMove() const noexcept
+{
     for (int s = 0; s < activeSlotCount; ++s)
     {
         const auto source = activeSlots[(size_t) s].source;
         if (source == toInt (ModSource::lfo1) || source == toInt (ModSource::smoothRandom) || source == toInt (ModSource::beatPhase))
-            return false;
+            return true;
     }
 
-    return true;
+    return false;
 }
 
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
@@ -1401,6 +1422,7 @@ void MonoVoice::rewindControl() noexcept
     {
         exchangeControlState (false);
         advanceControl (0, segmentPosition);
+        smoothersMayMove = true;
     }
 
     controlRestart = true;
@@ -1681,33 +1703,179 @@ void MonoVoice::multibandAndEffectControls() noexcept
 }
 
 //==============================================================================
+// A segment (or the part of it this chunk holds) as stages over its samples: the sources at twice
+// the rate, their mix, then the recursive core of drive, filter, feedback and multiband drive.
 void MonoVoice::renderSegment (float* upLeft, float* upRight, int chunkOffset, int count) noexcept
 {
-    const auto& c = segmentControls;
+    // Flat settings already handed over need not be handed over again; a drive-position fade hands
+    // them to its crossfade pair on every sample.
+    const auto applyControls = ! flatControlsApplied || drivePositionFade.running();
 
-    for (int n = 0; n < count; ++n, ++segmentPosition)
+    renderSources (chunkOffset, count, applyControls);
+    mixSources (count);
+    renderCore (upLeft + 2 * chunkOffset, upRight + 2 * chunkOffset, count, applyControls);
+
+    segmentPosition += count;
+    flatControlsApplied = rampsFlat;
+}
+
+// Oscillators, sub and noise for count base samples: twice as many samples of each.
+void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) noexcept
+{
+    const auto& c = segmentControls;
+    auto& s = segmentSignals;
+    s.firstParted = sidesLinked ? 2 * count : 0;
+
+    for (int n = 0; n < count; ++n)
     {
-        const auto i = (size_t) segmentPosition;
+        const auto i = (size_t) (segmentPosition + n);
         const auto k = (size_t) (chunkOffset + n);
-        applySampleControls (segmentPosition);
+        if (applyControls)
+            applyOscillatorControls (i);
 
         vcaGain[k] = c[cOutput][i] * segmentAmp[i];
         postNoiseLeft[k] = noise[0].next() * c[cPostNoise][i];
         postNoiseRight[k] = noise[1].next() * c[cPostNoise][i];
 
-        for (size_t j = 0; j < 2; ++j)
-            renderOversampledPair (upLeft + 2 * k + j, upRight + 2 * k + j, segmentPosition);
+        // An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one) only
+        // moves on.
+        const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], levelSub = c[cLevelSub][i];
+        const auto heard1 = level1 != 0.0f && (! ringMode || level2 != 0.0f);
+        const auto heard2 = level2 != 0.0f && (! ringMode || level1 != 0.0f);
+        const auto sameNoise = c[cPreNoise][i] == 0.0f, centred = c[cPhaseStereo][i] == 0.0f;
+
+        for (int j = 0; j < 2; ++j)
+        {
+            const auto at = (size_t) (2 * n + j);
+            const auto a1 = tickPair (0, heard1);
+            const auto a2 = tickPair (1, heard2);
+            s.subSignal[at] = levelSub * subSample (subOscillator, levelSub != 0.0f);
+            s.noise[0][at] = noise[0].next();
+            s.noise[1][at] = noise[1].next();
+            s.osc1[0][at] = a1[0];
+            s.osc1[1][at] = a1[1];
+            s.osc2[0][at] = a2[0];
+            s.osc2[1][at] = a2[1];
+
+            // Identical input into identical states (a centred patch) gives identical sides: one is
+            // computed until the first sample that tells them apart.
+            if ((int) at < s.firstParted
+                && ! (a1[0] == a1[1] && a2[0] == a2[1] && (sameNoise || s.noise[0][at] == s.noise[1][at]) && centred))
+                s.firstParted = (int) at;
+        }
     }
 }
 
-// Hands one sample's ramped settings to the oscillators, the drive and the filter. A value that
-// did not move is not passed again within a segment (the setters would ignore it).
-void MonoVoice::applySampleControls (int index) noexcept
+// Noise, oscillators and sub mixed per side, with the routing fades of the sub and the feedback.
+void MonoVoice::mixSources (int count) noexcept
 {
     const auto& c = segmentControls;
-    const auto i = (size_t) index;
-    const auto segmentStart = index == 0;
+    auto& s = segmentSignals;
 
+    for (int at = 0; at < 2 * count; ++at)
+    {
+        const auto i = (size_t) (segmentPosition + at / 2);
+        const auto a = (size_t) at;
+        const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], preNoise = c[cPreNoise][i];
+
+        const auto sendRaw = c[cSubSend][i];
+        auto sendNow = subRoutingCurrent == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
+        auto cleanNow = 1.0f - sendNow;
+        if (subRoutingFade.running())
+        {
+            const auto theta = quarterCycleAngle (subRoutingFade.remaining, subRoutingFade.length);
+            const auto sendOld = subRoutingFrom == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
+            cleanNow = (1.0f - sendOld) * std::cos (theta) + cleanNow * std::sin (theta);
+            sendNow = sendNow * std::sin (theta) + sendOld * std::cos (theta);
+            --subRoutingFade.remaining;
+        }
+
+        auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
+        if (feedbackPositionFade.running())
+        {
+            const auto theta = quarterCycleAngle (feedbackPositionFade.remaining, feedbackPositionFade.length);
+            postShare = (feedbackPostFrom ? 1.0f : 0.0f) * std::cos (theta) + postShare * std::sin (theta);
+            if (--feedbackPositionFade.remaining == 0)
+                feedbackPostFrom = feedbackPostCurrent;
+        }
+
+        s.sendSub[a] = sendNow * s.subSignal[a];
+        s.cleanSub[a] = s.subSignal[a] * cleanNow;
+        s.postShare[a] = postShare;
+
+        // The right side's DC blocker stands still while the sides are one; it takes over the
+        // left's state where they part.
+        const auto linked = at < s.firstParted;
+        if (at == s.firstParted && sidesLinked)
+            dcBlockers2x[1] = dcBlockers2x[0];
+
+        for (size_t side = 0; side < (linked ? 1u : 2u); ++side)
+        {
+            const auto mixed = preNoise * s.noise[side][a]
+                             + (ringMode ? (level2 * s.osc2[side][a]) * (level1 * s.osc1[side][a])
+                                         : level2 * s.osc2[side][a] + level1 * s.osc1[side][a]);
+            s.mixed[side][a] = dcBlockers2x[side].process (mixed);
+        }
+    }
+}
+
+// Drive, filter, feedback and multiband drive per side; recursive through the feedback, so sample
+// by sample.
+void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept
+{
+    const auto& c = segmentControls;
+    const auto& s = segmentSignals;
+
+    for (int at = 0; at < 2 * count; ++at)
+    {
+        const auto index = segmentPosition + at / 2;
+        const auto i = (size_t) index;
+        const auto a = (size_t) at;
+        if (applyControls && (at & 1) == 0)
+            applyDriveFilterControls (index);
+
+        if (sidesLinked && at >= s.firstParted)
+            partSides();
+
+        const auto positionFading = drivePositionFade.running();
+        const auto positionTheta = positionFading ? quarterCycleAngle (drivePositionFade.remaining, drivePositionFade.length) : 0.0f;
+        const auto feedbackGain = c[cFeedbackGain][i];
+        const auto postShare = s.postShare[a];
+
+        const auto numSides = sidesLinked ? 1u : 2u;
+        float x[2];
+        for (size_t side = 0; side < numSides; ++side)
+            x[side] = feedbackGain * feedbackTap[side] * (1.0f - postShare) + s.sendSub[a] + s.mixed[side][a];
+
+        // Two sides whose drive comes first share one evaluation of it.
+        float driven[2];
+        const auto drivenTogether = numSides == 2 && ! positionFading && drivePositionCurrent != (int) DrivePosition::postFilter;
+        if (drivenTogether)
+        {
+            std::copy_n (x, 2, driven);
+            DriveStage* const stages[2] = { &driveStages[0], &driveStages[1] };
+            DriveStage::processLanes (stages, driven, 2);
+        }
+
+        upLeft[at] = processSide (0, x[0], drivenTogether ? &driven[0] : nullptr, index, postShare, positionFading, positionTheta)
+                   + s.cleanSub[a];
+        upRight[at] = numSides == 2 ? processSide (1, x[1], drivenTogether ? &driven[1] : nullptr, index, postShare, positionFading, positionTheta)
+                                          + s.cleanSub[a]
+                                    : upLeft[at];
+
+        if (positionFading && --drivePositionFade.remaining == 0)
+        {
+            swapDriveFilterPairs();
+            clearCrossfadePair();
+            drivePositionFrom = drivePositionCurrent;
+        }
+    }
+}
+
+// Hands one sample's ramped settings to the oscillators and the sub.
+void MonoVoice::applyOscillatorControls (size_t i) noexcept
+{
+    const auto& c = segmentControls;
     oscillators[0].frequency = oscillators[1].frequency = c[cOsc1Hz][i];
     oscillators[2].frequency = c[cOsc2aHz][i];
     oscillators[3].frequency = c[cOsc2bHz][i];
@@ -1719,7 +1887,15 @@ void MonoVoice::applySampleControls (int index) noexcept
     subOscillator.dcw = c[cSubDcw][i];
     oscillators[0].pulseWidth = oscillators[1].pulseWidth = c[cPw1][i];
     oscillators[2].pulseWidth = oscillators[3].pulseWidth = c[cPw2][i];
+}
 
+// Hands one sample's ramped settings to the drive and the filter. A value that did not move is
+// not passed again within a segment (the setters would ignore it).
+void MonoVoice::applyDriveFilterControls (int index) noexcept
+{
+    const auto& c = segmentControls;
+    const auto i = (size_t) index;
+    const auto segmentStart = index == 0;
     // The crossfade pair only runs while the drive position fades; it takes the settings then.
     const auto positionFadeRunning = drivePositionFade.running();
     const auto stageDb = c[cDriveDb][i];
@@ -1788,102 +1964,12 @@ void MonoVoice::applySampleControls (int index) noexcept
     }
 }
 
-// One sample at twice the rate: oscillators, sub and noise mixed, then each side's drive, filter,
-// feedback and multiband drive.
-void MonoVoice::renderOversampledPair (float* upLeft, float* upRight, int index) noexcept
-{
-    const auto& c = segmentControls;
-    const auto i = (size_t) index;
-    const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], levelSub = c[cLevelSub][i];
-
-    // An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one) only
-    // moves on.
-    const auto a1 = tickPair (0, level1 != 0.0f && (! ringMode || level2 != 0.0f));
-    const auto a2 = tickPair (1, level2 != 0.0f && (! ringMode || level1 != 0.0f));
-
-    const auto sub = subSample (subOscillator);
-    const float noises[2] = { noise[0].next(), noise[1].next() };
-
-    const auto sendRaw = c[cSubSend][i];
-    auto sendNow = subRoutingCurrent == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
-    auto cleanNow = 1.0f - sendNow;
-    if (subRoutingFade.running())
-    {
-        const auto theta = quarterCycleAngle (subRoutingFade.remaining, subRoutingFade.length);
-        const auto sendOld = subRoutingFrom == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
-        cleanNow = (1.0f - sendOld) * std::cos (theta) + cleanNow * std::sin (theta);
-        sendNow = sendNow * std::sin (theta) + sendOld * std::cos (theta);
-        --subRoutingFade.remaining;
-    }
-
-    auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
-    if (feedbackPositionFade.running())
-    {
-        const auto theta = quarterCycleAngle (feedbackPositionFade.remaining, feedbackPositionFade.length);
-        postShare = (feedbackPostFrom ? 1.0f : 0.0f) * std::cos (theta) + postShare * std::sin (theta);
-        if (--feedbackPositionFade.remaining == 0)
-            feedbackPostFrom = feedbackPostCurrent;
-    }
-
-    const auto positionFading = drivePositionFade.running();
-    const auto positionTheta = positionFading ? quarterCycleAngle (drivePositionFade.remaining, drivePositionFade.length) : 0.0f;
-    float* const outputs[2] = { upLeft, upRight };
-    const auto preNoise = c[cPreNoise][i];
-    const auto feedbackGain = c[cFeedbackGain][i];
-
-    // Identical input into identical states (a centred patch) gives identical sides: one is
-    // computed. The first sample that tells them apart hands the left's state to the right.
-    if (sidesLinked)
-    {
-        const auto sameInput = a1[0] == a1[1] && a2[0] == a2[1]
-                            && (preNoise == 0.0f || noises[0] == noises[1]) && c[cPhaseStereo][i] == 0.0f;
-        if (! sameInput)
-            partSides();
-    }
-
-    const auto numSides = sidesLinked ? 1u : 2u;
-    const auto subSignal = levelSub * sub;
-    float x[2];
-    for (size_t side = 0; side < numSides; ++side)
-    {
-        auto mixed = preNoise * noises[side]
-                   + (ringMode ? (level2 * a2[side]) * (level1 * a1[side]) : level2 * a2[side] + level1 * a1[side]);
-        mixed = dcBlockers2x[side].process (mixed);
-        x[side] = feedbackGain * feedbackTap[side] * (1.0f - postShare) + sendNow * subSignal + mixed;
-    }
-
-    // Two sides whose drive comes first share one evaluation of it.
-    float driven[2];
-    const auto drivenTogether = numSides == 2 && ! positionFading && drivePositionCurrent != (int) DrivePosition::postFilter;
-    if (drivenTogether)
-    {
-        std::copy_n (x, 2, driven);
-        DriveStage* const stages[2] = { &driveStages[0], &driveStages[1] };
-        DriveStage::processLanes (stages, driven, 2);
-    }
-
-    for (size_t side = 0; side < numSides; ++side)
-        *outputs[side] = processSide (side, x[side], drivenTogether ? &driven[side] : nullptr, index, postShare, positionFading, positionTheta)
-                       + subSignal * cleanNow;
-
-    if (sidesLinked)
-        *upRight = *upLeft;
-
-    if (positionFading && --drivePositionFade.remaining == 0)
-    {
-        swapDriveFilterPairs();
-        clearCrossfadePair();
-        drivePositionFrom = drivePositionCurrent;
-    }
-}
-
 void MonoVoice::partSides() noexcept
 {
     static_assert (std::is_trivially_copyable_v<DriveStage> && std::is_trivially_copyable_v<VoiceFilter>
                    && std::is_trivially_copyable_v<MultibandDrive> && std::is_trivially_copyable_v<OnePole>,
                    "a side's state is handed over on the audio thread");
 
-    dcBlockers2x[1] = dcBlockers2x[0];
     driveStages[1] = driveStages[0];
     crossfadeDriveStages[1] = crossfadeDriveStages[0];
     filters[1] = filters[0];

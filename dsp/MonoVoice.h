@@ -196,6 +196,7 @@ private:
     void compactModulationRoutes() noexcept;
     void resetOscillatorPhases (float osc2PhaseCycles) noexcept;
     std::array<float, 2> tickPair (int pair, bool heard) noexcept;
+    void updateSyncSources() noexcept;
     float nextSampleHoldValue() noexcept;
     void runMatrix (const std::array<float, numModSources>& sources) noexcept;
     void swapDriveFilterPairs() noexcept;
@@ -215,7 +216,8 @@ private:
     // matrix runs once and every derived setting is worked out for the segment's last sample; the
     // audio stages ramp linearly from the previous segment's values.
     void runControl (int samplesLeftInChunk) noexcept;
-    bool controlIsSettled() const noexcept;
+    bool controlIsSettled() noexcept;
+    bool routesReadSourcesThatMove() const noexcept;
     // Settled smoothers (none is moving) need not be stepped.
     void advanceControl (int first, int end, bool smoothersMove = true) noexcept;
     void evaluateControl (ControlValues& out) noexcept;
@@ -233,8 +235,11 @@ private:
 
     // Audio stages over a segment's samples.
     void renderSegment (float* upLeft, float* upRight, int chunkOffset, int count) noexcept;
-    void applySampleControls (int index) noexcept;
-    void renderOversampledPair (float* upLeft, float* upRight, int index) noexcept;
+    void renderSources (int chunkOffset, int count, bool applyControls) noexcept;
+    void mixSources (int count) noexcept;
+    void renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept;
+    void applyOscillatorControls (size_t index) noexcept;
+    void applyDriveFilterControls (int index) noexcept;
     void partSides() noexcept;
     float processSide (size_t side, float x, const float* driven, int index, float postShare, bool positionFading,
                        float positionTheta) noexcept;
@@ -367,6 +372,21 @@ private:
     std::array<std::array<float, controlInterval>, numControls> segmentControls {};
     std::array<float, controlInterval> segmentAmp {};
     ControlState controlAtEvaluation;
+    // Flat settings of the last segment are already in the oscillators, drive and filter.
+    bool flatControlsApplied = false;
+    // Whether a smoother may still move since the last targets (false once all had arrived), and
+    // whether a route reads the LFO, smooth random or beat phase; both keep settled segments cheap.
+    bool smoothersMayMove = true, routesReadMovingSources = false;
+
+    // What the source stages hand on, per sample at twice the rate, for one segment.
+    struct SegmentSignals
+    {
+        static constexpr size_t size = 2 * controlInterval;
+        std::array<std::array<float, size>, 2> osc1, osc2, noise, mixed;
+        std::array<float, size> subSignal, sendSub, cleanSub, postShare;
+        int firstParted = 0;   // the first sample whose sides differ while they are linked
+    };
+    SegmentSignals segmentSignals;
     std::array<float, numModSources> sources {};
     float lfoValue = 0.0f, beatValue = 0.0f, beatIncrement = 0.0f;
     bool driftRunning = false;
