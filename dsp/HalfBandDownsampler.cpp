@@ -4,11 +4,17 @@
 
 #include <algorithm>
 
-#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+// Defined as 0 on the command line, it builds the plain version on any target.
+#ifndef LANTERN_HALF_BAND_SSE2
+ #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+  #define LANTERN_HALF_BAND_SSE2 1
+ #else
+  #define LANTERN_HALF_BAND_SSE2 0
+ #endif
+#endif
+
+#if LANTERN_HALF_BAND_SSE2
  #include <emmintrin.h>
- #define LANTERN_HALF_BAND_SSE2 1
-#else
- #define LANTERN_HALF_BAND_SSE2 0
 #endif
 
 namespace lantern::dsp
@@ -92,8 +98,7 @@ HalfBandDownsampler::HalfBandDownsampler()
     // Oversampling sums both filters' delays at the high rate, then halves the sum.
     auto stageLatency = phaseDelayAtDc (up);
     stageLatency += phaseDelayAtDc (down);
-    latency = 0.0f;
-    latency += stageLatency / 2.0f;
+    latency = stageLatency / 2.0f;
 }
 
 void HalfBandDownsampler::prepare (int maxSamples)

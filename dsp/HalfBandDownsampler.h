@@ -5,11 +5,11 @@
 namespace lantern::dsp
 {
 // Halves the rate of a stereo signal through the half-band polyphase allpass filter that JUCE's
-// Oversampling uses for one maximum-quality 2x IIR stage (Valenzuela and Constantinides' cascaded
-// allpass method), with the same coefficients, arithmetic and state snapping, so that its output
-// is that of Oversampling::processSamplesDown. The left and right channels and the filter's two
-// polyphase branches are the four lanes of one SSE register, where JUCE runs the channels one
-// after the other.
+// Oversampling uses for one maximum-quality 2x IIR stage (Valenzuela and Constantinides, "Digital
+// signal processing schemes for efficient interpolation and decimation", 1983), with the same
+// coefficients, arithmetic and state snapping, so that its output is that of
+// Oversampling::processSamplesDown. The left and right channels and the filter's two polyphase
+// branches are the four lanes of one SSE register, where JUCE runs the channels one after the other.
 class HalfBandDownsampler
 {
 public:
