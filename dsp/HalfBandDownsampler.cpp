@@ -26,10 +26,10 @@ using Structure = Design::IIRPolyphaseAllpassStructure;
 
 // The figures JUCE's Oversampling gives the first (here the only) stage of a maximum-quality
 // half-band polyphase IIR oversampler.
-const auto transitionWidthUp = 0.10f * 0.5f;
-const auto stopbandDbUp = -90.0f;
-const auto transitionWidthDown = 0.12f * 0.5f;
-const auto stopbandDbDown = -75.0f;
+constexpr auto transitionWidthUp = 0.10f * 0.5f;
+constexpr auto stopbandDbUp = -90.0f;
+constexpr auto transitionWidthDown = 0.12f * 0.5f;
+constexpr auto stopbandDbDown = -75.0f;
 
 // The structure's two branches as one transfer function, H = (N1 D2 + N2 D1) / (D1 D2), and its
 // phase delay near DC: the latency JUCE reports, worked out the way it does it, in float.
