@@ -121,8 +121,7 @@ static_assert (MonoVoice::numParams == 86);
 //==============================================================================
 MonoVoice::MonoVoice (VoiceParameterSource* source)
     : parameterSource (source),
-      gains (waveformGains()),
-      oversampler (2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
+      gains (waveformGains())
 {
     static_assert (numLinearSmoothers == 53);
     static_assert (std::tuple_size_v<decltype (ControlState::smoothers)> == sFilterAttack);
@@ -132,7 +131,7 @@ MonoVoice::MonoVoice (VoiceParameterSource* source)
 
 int MonoVoice::getLatencySamples() const noexcept
 {
-    return (int) oversampler.getLatencyInSamples();
+    return (int) downsampler.getLatencyInSamples();
 }
 
 bool MonoVoice::isSilent() const noexcept
@@ -199,8 +198,7 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     lfoRandom.setSeed (0x10F010F);
 
     chunkLength = std::max (64, maxBlockSize);
-    oversampler.initProcessing ((size_t) chunkLength);
-    oversampler.reset();
+    downsampler.prepare (chunkLength);
     vcaGain.assign ((size_t) chunkLength, 0.0f);
     postNoiseLeft.assign ((size_t) chunkLength, 0.0f);
     postNoiseRight.assign ((size_t) chunkLength, 0.0f);
@@ -324,7 +322,7 @@ void MonoVoice::reset() noexcept
     lfo.sampleHoldValue = 0.0f;
     if (lfo.shape == (int) LfoShape::sampleAndHold)
         lfo.sampleHoldValue = nextSampleHoldValue();
-    oversampler.reset();
+    downsampler.reset();
 
     drivePositionFrom = drivePositionCurrent;
     subRoutingFrom = subRoutingCurrent;
@@ -980,10 +978,11 @@ void MonoVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
     }
 }
 
-void MonoVoice::recoverFromRunaway (juce::dsp::AudioBlock<float>& upBlock) noexcept
+void MonoVoice::recoverFromRunaway (float* upLeft, float* upRight, int numSamples2x) noexcept
 {
     // The chunk is lost to silence and every state the loop ran through starts afresh.
-    upBlock.clear();
+    std::fill_n (upLeft, numSamples2x, 0.0f);
+    std::fill_n (upRight, numSamples2x, 0.0f);
     for (auto* stages : { &driveStages, &crossfadeDriveStages })
         for (auto& stage : *stages)
             stage.clearSignalState();
@@ -1130,12 +1129,9 @@ void MonoVoice::prepareChunk() noexcept
 // control segments that run on across chunks.
 void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSamples) noexcept
 {
-    // The voice writes the oversampled signal itself, so the up-filter would only ever filter
-    // silence: it is given no channels, and the block it hands back is its buffer, cleared.
-    auto upBlock = oversampler.processSamplesUp (chunkBlock.getSubsetChannelBlock (0, 0));
-    upBlock.clear();
-    auto* upLeft = upBlock.getChannelPointer (0);
-    auto* upRight = upBlock.getChannelPointer (1);
+    // The voice writes every sample at twice the rate itself, into the downsampler's buffer.
+    auto* upLeft = downsampler.getOversampledChannel (0);
+    auto* upRight = downsampler.getOversampledChannel (1);
     runaway = false;
 
     for (int k = 0; k < numSamples;)
@@ -1149,9 +1145,9 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
     }
 
     if (runaway || ! (std::abs (upLeft[2 * numSamples - 1]) + std::abs (upRight[2 * numSamples - 1]) <= runawayLimit))
-        recoverFromRunaway (upBlock);
+        recoverFromRunaway (upLeft, upRight, 2 * numSamples);
 
-    oversampler.processSamplesDown (chunkBlock);
+    downsampler.process (chunkBlock.getChannelPointer (0), chunkBlock.getChannelPointer (1), numSamples);
 
     // The editor reads these at its frame rate; once per chunk is plenty.
     gatherSources();

@@ -3,6 +3,7 @@
 #include "dsp/DriveStage.h"
 #include "dsp/DspTypes.h"
 #include "dsp/Envelope.h"
+#include "dsp/HalfBandDownsampler.h"
 #include "dsp/Lfo.h"
 #include "dsp/ModFx.h"
 #include "dsp/Modulation.h"
@@ -200,7 +201,7 @@ private:
     float nextSampleHoldValue() noexcept;
     void runMatrix (const std::array<float, numModSources>& sources) noexcept;
     void swapDriveFilterPairs() noexcept;
-    void recoverFromRunaway (juce::dsp::AudioBlock<float>& upBlock) noexcept;
+    void recoverFromRunaway (float* upLeft, float* upRight, int numSamples2x) noexcept;
     void clearCrossfadePair() noexcept;
     void applyEffectSettings (bool modFxOn, int modFxModeValue, float rate, float depth, float feedback, float mix,
                               bool eqOn, float tilt, float notchHz, float notchDepth) noexcept;
@@ -268,7 +269,7 @@ private:
     Envelope ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
     Lfo lfo;
     juce::Random lfoRandom { 0xC0FFEE };
-    juce::dsp::Oversampling<float> oversampler;
+    HalfBandDownsampler downsampler;
 
     std::array<juce::SmoothedValue<float>, numLinearSmoothers> smoothers;
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, numMultiplicativeSmoothers> multiplicativeSmoothers;
