@@ -1224,7 +1224,7 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
     // Nothing that feeds the settings moves: the last evaluation stands, only the state moves on.
     if (! controlRestart && ! controlDirty && controlIsSettled())
     {
-        advanceControl (0, controlInterval, false);
+        advanceControl (0, controlInterval, true);
         if (! rampsFlat)
         {
             for (size_t c = 0; c < numControls; ++c)
@@ -1331,16 +1331,27 @@ bool MonoVoice::routesReadSourcesThatMove() const noexcept
 }
 
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
-// only. The amp envelope's values are kept for the VCA.
-void MonoVoice::advanceControl (int first, int end, bool smoothersMove) noexcept
+// only. The amp envelope's values are kept for the VCA. In a settled segment the smoothers and the
+// glide have arrived and the envelopes hold still (one step is as good as many).
+void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
 {
+    if (settled)
+    {
+        std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
+        for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+            envelope->getNextSample();
+    }
+
     for (int i = first; i < end; ++i)
     {
-        glidedNote += (targetNote - glidedNote) * glideCoefficient;
-        segmentAmp[(size_t) i] = ampEnvelope.getNextSample();
-        filterEnvelope.getNextSample();
-        dcwEnvelope1.getNextSample();
-        dcwEnvelope2.getNextSample();
+        if (! settled)
+        {
+            glidedNote += (targetNote - glidedNote) * glideCoefficient;
+            segmentAmp[(size_t) i] = ampEnvelope.getNextSample();
+            filterEnvelope.getNextSample();
+            dcwEnvelope1.getNextSample();
+            dcwEnvelope2.getNextSample();
+        }
 
         if (i == end - 1)
         {
@@ -1387,7 +1398,7 @@ void MonoVoice::advanceControl (int first, int end, bool smoothersMove) noexcept
             beatPhase -= std::floor (beatPhase);
     }
 
-    if (! smoothersMove)
+    if (settled)
         return;
 
     // The filter envelope's own smoothers move once per chunk.

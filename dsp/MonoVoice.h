@@ -219,8 +219,7 @@ private:
     void runControl (int samplesLeftInChunk) noexcept;
     bool controlIsSettled() noexcept;
     bool routesReadSourcesThatMove() const noexcept;
-    // Settled smoothers (none is moving) need not be stepped.
-    void advanceControl (int first, int end, bool smoothersMove = true) noexcept;
+    void advanceControl (int first, int end, bool settled = false) noexcept;
     void evaluateControl (ControlValues& out) noexcept;
     void gatherSources() noexcept;
     void applyMatrix() noexcept;
