@@ -47,17 +47,22 @@ float subSample (SubOscillator& sub, bool heard) noexcept
                                          : sinCycles (phase);
     };
 
-    auto s = heard ? shape (sub.mode, sub.waveform, sub.phase, sub.dcw, sub.gain) : 0.0f;
+    auto s = 0.0f;
+    if (heard)
+    {
+        s = shape (sub.mode, sub.waveform, sub.phase, sub.dcw, sub.gain);
+        if (sub.fadeRemaining > 0)
+        {
+            const auto w = smoothstepProgress (sub.fadeRemaining, sub.fadeLength);
+            s = (1.0f - w) * shape (sub.oldMode, sub.oldWaveform, sub.oldPhase, sub.oldDcw, sub.oldGain) + w * s;
+        }
+    }
 
     if (sub.fadeRemaining > 0)
     {
-        const auto old = heard ? shape (sub.oldMode, sub.oldWaveform, sub.oldPhase, sub.oldDcw, sub.oldGain) : 0.0f;
         sub.oldPhase += sub.oldPhaseIncrement;
         if (sub.oldPhase >= 1.0f)
             sub.oldPhase -= std::floor (sub.oldPhase);
-
-        const auto w = smoothstepProgress (sub.fadeRemaining, sub.fadeLength);
-        s = (1.0f - w) * old + w * s;
         --sub.fadeRemaining;
     }
 
@@ -1733,6 +1738,12 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
     auto& s = segmentSignals;
     s.firstParted = sidesLinked ? 2 * count : 0;
 
+    // Each base sample takes three noise samples per side in a row: one after the VCA, two before
+    // the drive at twice the rate.
+    std::array<std::array<float, 3 * controlInterval>, 2> noiseRun;
+    for (size_t side = 0; side < 2; ++side)
+        noise[side].fill (noiseRun[side].data(), 3 * count);
+
     for (int n = 0; n < count; ++n)
     {
         const auto i = (size_t) (segmentPosition + n);
@@ -1741,8 +1752,8 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
             applyOscillatorControls (i);
 
         vcaGain[k] = c[cOutput][i] * segmentAmp[i];
-        postNoiseLeft[k] = noise[0].next() * c[cPostNoise][i];
-        postNoiseRight[k] = noise[1].next() * c[cPostNoise][i];
+        postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
+        postNoiseRight[k] = noiseRun[1][(size_t) (3 * n)] * c[cPostNoise][i];
 
         // An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one) only
         // moves on.
@@ -1757,8 +1768,8 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
             const auto a1 = tickPair (0, heard1);
             const auto a2 = tickPair (1, heard2);
             s.subSignal[at] = levelSub * subSample (subOscillator, levelSub != 0.0f);
-            s.noise[0][at] = noise[0].next();
-            s.noise[1][at] = noise[1].next();
+            s.noise[0][at] = noiseRun[0][(size_t) (3 * n + 1 + j)];
+            s.noise[1][at] = noiseRun[1][(size_t) (3 * n + 1 + j)];
             s.osc1[0][at] = a1[0];
             s.osc1[1][at] = a1[1];
             s.osc2[0][at] = a2[0];

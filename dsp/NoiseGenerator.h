@@ -29,13 +29,20 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     float getBrownCoefficient() const noexcept { return brownCoefficient; }
 
+    // numSamples samples in a row, as as many calls of next() give them.
+    void fill (float* out, int numSamples) noexcept
+    {
+        if (colour == white)
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = nextWhite();
+        else
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = next();
+    }
+
     float next() noexcept
     {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-
-        const auto w = (float) (std::int32_t) state * 4.656612873077392578125e-10f; // 2^-31
+        const auto w = nextWhite();
 
         switch (colour)
         {
@@ -72,6 +79,14 @@ public:
     }
 
 private:
+    float nextWhite() noexcept
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return (float) (std::int32_t) state * 4.656612873077392578125e-10f; // 2^-31
+    }
+
     double sampleRate = 44100.0;
     std::uint32_t state = defaultSeed;
     std::int32_t colour = white;

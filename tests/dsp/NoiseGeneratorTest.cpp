@@ -229,3 +229,18 @@ TEST (NoiseGenerator, DrawingSamplesAllocatesNothing)
     EXPECT_TRUE (std::isfinite (sum));
     EXPECT_EQ (guard.allocations(), 0u);
 }
+
+// The voice takes its noise in runs; a run must be the samples one call at a time would give.
+TEST (NoiseGenerator, FillGivesWhatNextGives)
+{
+    for (const auto colour : { NoiseGenerator::white, NoiseGenerator::pink, NoiseGenerator::brown, 7 })
+    {
+        auto one = makeNoise (colour), run = makeNoise (colour);
+        std::vector<float> filled (300);
+        for (int start = 0; start < 300; start += 100)
+            run.fill (filled.data() + start, 100);
+
+        for (size_t i = 0; i < filled.size(); ++i)
+            ASSERT_EQ (filled[i], one.next()) << "colour " << colour << ", sample " << i;
+    }
+}
