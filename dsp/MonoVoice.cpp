@@ -1403,14 +1403,22 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
             beatPhase -= std::floor (beatPhase);
     }
 
-    if (settled)
+    if (settled || ! smoothersMayMove)
         return;
 
     // The filter envelope's own smoothers move once per chunk.
+    auto moving = false;
     for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
+    {
         smoothers[s].skip (end - first);
+        moving = moving || smoothers[s].isSmoothing();
+    }
     for (auto& smoother : multiplicativeSmoothers)
+    {
         smoother.skip (end - first);
+        moving = moving || smoother.isSmoothing();
+    }
+    smoothersMayMove = moving;
 }
 
 namespace
@@ -1433,8 +1441,8 @@ void MonoVoice::rewindControl() noexcept
     if (! controlRestart && segmentPosition < controlInterval && controlSaved)
     {
         exchangeControlState (false);
-        advanceControl (0, segmentPosition);
         smoothersMayMove = true;
+        advanceControl (0, segmentPosition);
     }
 
     controlRestart = true;
