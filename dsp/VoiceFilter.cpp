@@ -52,13 +52,14 @@ void VoiceFilter::Coefficients::updateCutoff() noexcept
 {
     cutoff = clampCutoff (cutoffHz);
 
-    const auto gd = std::tan (pi * cutoff / sampleRate);
-    const auto Gd = gd / (1.0 + gd);
+    const auto gd = fastTan (pi * cutoff / sampleRate);
+    const auto scale = 1.0 / (1.0 + gd);
+    const auto Gd = gd * scale;
     g = (float) gd;
     G = (float) Gd;
     G2 = (float) (Gd * Gd);
     G3 = (float) (Gd * Gd * Gd);
-    feedbackScale = (float) (1.0 / (1.0 + gd));
+    feedbackScale = (float) scale;
     stagesStale = true;
 }
 
@@ -76,7 +77,7 @@ void VoiceFilter::Coefficients::updateStages() const noexcept
     auto f = lowest;
     for (auto& a : stageCoefficients)
     {
-        const auto t = std::tan (pi * clampCutoff ((float) f) / sampleRate);
+        const auto t = fastTan (pi * clampCutoff ((float) f) / sampleRate);
         a = (float) ((1.0 - t) / (1.0 + t));
         f *= ratio;
     }

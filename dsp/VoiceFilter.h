@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/DspUtilities.h"
+#include "dsp/FastMath.h"
+#include "dsp/FastTrig.h"
 
 #include <cmath>
 #include <cstdint>
@@ -159,7 +161,8 @@ public:
         if (fadeRemaining < 1)
             return processModel (model, x);
 
-        const auto theta = (1.0f - (float) fadeRemaining / (float) fadeLength) * 1.57079632679f;
+        // The angle in cycles: a quarter cycle over the fade.
+        const auto turns = (1.0f - (float) fadeRemaining / (float) fadeLength) * 0.25f;
         const auto incoming = processModel (model, x);
         const auto outgoing = processModel (previousModel, x);
 
@@ -174,7 +177,7 @@ public:
             }
         }
 
-        return outgoing * std::cos (theta) + incoming * std::sin (theta);
+        return outgoing * cosCycles (turns) + incoming * sinCycles (turns);
     }
 
 private:
@@ -197,7 +200,7 @@ private:
     // input through unsaturated then gives the same zero, bit for bit, without the tanh.
     static float tanhUnlessScaledByZero (float k, float s) noexcept
     {
-        return k == 0.0f && std::isfinite (s) ? s : fastTanh (s);
+        return k == 0.0f && std::isfinite (s) ? s : rationalTanh (s);
     }
 
     float cascade (float u, FourPole& p) const noexcept
@@ -228,7 +231,7 @@ private:
     {
         const auto S = feedbackEstimate (diode);
         const auto n = diodeK == 0.0f && std::isfinite (S) ? S
-                     : S >= 0.0f ? fastTanh (S) : 0.85f * fastTanh (S / 0.85f);
+                     : S >= 0.0f ? rationalTanh (S) : 0.85f * rationalTanh (S / 0.85f);
         const auto y4 = cascade (x - diodeK * n, diode);
         lowCutState += (y4 - lowCutState) * coefficients.lowCutCoefficient;
         return (y4 - 0.6f * lowCutState) * 0.95f;
