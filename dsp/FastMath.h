@@ -11,6 +11,16 @@
  #define LANTERN_FAST_MATH_SSE2 0
 #endif
 
+// For the few small functions that sit in per-sample loops, where the compiler's size heuristics
+// would otherwise leave a call.
+#if defined (__GNUC__) || defined (__clang__)
+ #define LANTERN_FORCE_INLINE inline __attribute__ ((always_inline))
+#elif defined (_MSC_VER)
+ #define LANTERN_FORCE_INLINE __forceinline
+#else
+ #define LANTERN_FORCE_INLINE inline
+#endif
+
 namespace lantern::dsp
 {
 // Four floats that take the same arithmetic: one SSE2 register where the target has it, a plain
@@ -178,7 +188,7 @@ T fastTanQuarter (T x) noexcept
 // relative). Defined here, inline, so that the filters keep it in registers instead of calling it.
 // A NaN gives a NaN in one float and +-1 in a lane.
 template <typename T>
-T rationalTanh (T x) noexcept
+LANTERN_FORCE_INLINE T rationalTanh (T x) noexcept
 {
     const T limit (7.90531110763549805f);
     const auto c = laneMin (laneMax (x, T (0.0f) - limit), limit);

@@ -99,6 +99,27 @@ void VoiceFilter::prepare (double sampleRate) noexcept
     hasPending = false;
 }
 
+float VoiceFilter::processCrossfading (float x) noexcept
+{
+    // The angle in cycles: a quarter cycle over the fade.
+    const auto turns = (1.0f - (float) fadeRemaining / (float) fadeLength) * 0.25f;
+    const auto incoming = processModel (model, x);
+    const auto outgoing = processModel (previousModel, x);
+
+    if (--fadeRemaining == 0 && hasPending)
+    {
+        hasPending = false;
+        if (pendingModel != model)
+        {
+            previousModel = model;
+            model = pendingModel;
+            fadeRemaining = fadeLength;
+        }
+    }
+
+    return outgoing * cosCycles (turns) + incoming * sinCycles (turns);
+}
+
 void VoiceFilter::reset() noexcept
 {
     clearStates();

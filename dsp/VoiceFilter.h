@@ -144,7 +144,7 @@ public:
     bool clearIfUnstable (float limit = defaultStateLimit) noexcept;
 
     // One sample of one model, updating that model's state only.
-    float processModel (std::int32_t whichModel, float x) noexcept
+    LANTERN_FORCE_INLINE float processModel (std::int32_t whichModel, float x) noexcept
     {
         switch (whichModel)
         {
@@ -156,28 +156,14 @@ public:
         }
     }
 
-    float process (float x) noexcept
+    // The crossfade runs out of line: it is rare, and inlining it would double the model code at
+    // every call site.
+    LANTERN_FORCE_INLINE float process (float x) noexcept
     {
         if (fadeRemaining < 1)
             return processModel (model, x);
 
-        // The angle in cycles: a quarter cycle over the fade.
-        const auto turns = (1.0f - (float) fadeRemaining / (float) fadeLength) * 0.25f;
-        const auto incoming = processModel (model, x);
-        const auto outgoing = processModel (previousModel, x);
-
-        if (--fadeRemaining == 0 && hasPending)
-        {
-            hasPending = false;
-            if (pendingModel != model)
-            {
-                previousModel = model;
-                model = pendingModel;
-                fadeRemaining = fadeLength;
-            }
-        }
-
-        return outgoing * cosCycles (turns) + incoming * sinCycles (turns);
+        return processCrossfading (x);
     }
 
 private:
@@ -261,6 +247,7 @@ private:
         return ((u - x) * phaseNotch + x - x) * phaseMix + x;
     }
 
+    float processCrossfading (float x) noexcept;
     void clearStates() noexcept;
 
     std::int32_t model = ladderModel;
