@@ -60,6 +60,18 @@ struct Float4
         return f[i];
     }
 
+    // Two floats from each of two places: lanes 0 and 1 from first, 2 and 3 from second.
+    static Float4 loadPairs (const float* first, const float* second) noexcept
+    {
+        const auto low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (first)));
+        return Float4 (_mm_loadh_pi (low, reinterpret_cast<const __m64*> (second)));
+    }
+    void storePairs (float* first, float* second) const noexcept
+    {
+        _mm_storel_pi (reinterpret_cast<__m64*> (first), v);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (second), v);
+    }
+
     friend Float4 laneAbs (Float4 a) noexcept { return Float4 (_mm_andnot_ps (_mm_set1_ps (-0.0f), a.v)); }
 
     // Comparisons give a mask per lane (all bits set where true) for laneSelect.
@@ -98,6 +110,15 @@ struct Float4
 
     Float4 (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
     float lane (int i) const noexcept { return v[i]; }
+
+    static Float4 loadPairs (const float* first, const float* second) noexcept { return { first[0], first[1], second[0], second[1] }; }
+    void storePairs (float* first, float* second) const noexcept
+    {
+        first[0] = v[0];
+        first[1] = v[1];
+        second[0] = v[2];
+        second[1] = v[3];
+    }
 
     // Masks are 1 where true and 0 where false.
     friend Float4 laneAbs (Float4 a) noexcept { return apply (a, a, [] (float x, float) { return x < 0.0f || (x == 0.0f && std::signbit (x)) ? -x : x; }); }
