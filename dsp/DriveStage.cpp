@@ -32,6 +32,58 @@ void DriveStage::applyDriveDb (float clamped) noexcept
     diodeOutputScale = 2.0f / std::max (drive, 1.0f);
 }
 
+float DriveStage::processFading (float x) noexcept
+{
+    const auto incoming = shape (mode, x);
+    auto outgoing = 0.0f;
+    for (std::int32_t i = 0; i < numWeights; ++i)
+        if (fromWeights[i] > 0.0f)
+            outgoing += shape (i, x) * fromWeights[i];
+
+    previousInput = x;
+
+    const auto r = 1.0f - (float) fadeRemaining / (float) fadeLength;
+    const auto mixed = (1.0f - r) * outgoing + r * incoming;
+    const auto y = std::min (previousOutput + maxFadeStep, std::max (previousOutput - maxFadeStep, mixed));
+    previousOutput = y;
+
+    if (--fadeRemaining == 0 && hasPending)
+    {
+        hasPending = false;
+        if (pendingMode != mode)
+            startCrossfadeTo (pendingMode);
+    }
+
+    return y;
+}
+
+float DriveStage::softSample (float x) const noexcept
+{
+    const auto a = (double) drive;
+    const auto u = a * x;
+    const auto u1 = a * previousInput;
+
+    if (std::abs (u - u1) < 0.001)
+        return (float) (std::tanh (u) / a);
+
+    const auto before = softAntiderivative.previous (u1, logCosh);
+    return (float) ((softAntiderivative.next (u, logCosh) - before) / (a * (u - u1)));
+}
+
+float DriveStage::foldSample (float x) const noexcept
+{
+    const auto g = ((double) drive - 1.0) * 6.0 + 1.0;
+    const auto u = g * x;
+    const auto u1 = g * previousInput;
+
+    if (std::abs (u - u1) < 1.0e-4)
+        return (float) (std::sin (u) * 0.7);
+
+    const auto cosine = [] (double v) { return fastCos (v); };
+    const auto before = foldAntiderivative.previous (u1, cosine);
+    return (float) ((before - foldAntiderivative.next (u, cosine)) / (u - u1) * 0.7);
+}
+
 void DriveStage::requestMode (std::int32_t newMode) noexcept
 {
     if (newMode == mode)

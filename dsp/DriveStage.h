@@ -81,7 +81,7 @@ public:
     }
 
     // One shape at the current drive, anti-aliased against the previous input.
-    float shape (std::int32_t shapeMode, float x) const noexcept
+    LANTERN_FORCE_INLINE float shape (std::int32_t shapeMode, float x) const noexcept
     {
         if (drive <= 1.000001f)
             return x;
@@ -136,36 +136,14 @@ public:
         }
     }
 
-    float process (float x) noexcept
+    LANTERN_FORCE_INLINE float process (float x) noexcept
     {
-        if (fadeRemaining <= 0)
-        {
-            const auto y = shape (mode, x);
-            previousOutput = y;
-            previousInput = x;
-            return y;
-        }
+        if (fadeRemaining > 0)
+            return processFading (x);
 
-        const auto incoming = shape (mode, x);
-        auto outgoing = 0.0f;
-        for (std::int32_t i = 0; i < numWeights; ++i)
-            if (fromWeights[i] > 0.0f)
-                outgoing += shape (i, x) * fromWeights[i];
-
-        previousInput = x;
-
-        const auto r = 1.0f - (float) fadeRemaining / (float) fadeLength;
-        const auto mixed = (1.0f - r) * outgoing + r * incoming;
-        const auto y = std::min (previousOutput + maxFadeStep, std::max (previousOutput - maxFadeStep, mixed));
+        const auto y = shape (mode, x);
         previousOutput = y;
-
-        if (--fadeRemaining == 0 && hasPending)
-        {
-            hasPending = false;
-            if (pendingMode != mode)
-                startCrossfadeTo (pendingMode);
-        }
-
+        previousInput = x;
         return y;
     }
 
@@ -195,25 +173,13 @@ private:
 
     // The antiderivative quotients cancel badly in single precision once a·x grows, so they run in
     // double (Parker, Zavalishin, Le Bivic: "Reducing the aliasing of nonlinear waveshaping using
-    // continuous-time convolution", DAFx 2016).
-    float softSample (float x) const noexcept
-    {
-        const auto a = (double) drive;
-        const auto u = a * x;
-        const auto u1 = a * previousInput;
+    // continuous-time convolution", DAFx 2016). The antiderivatives come from FastMath's inline
+    // double-precision log cosh and cosine, a few units in the last place of a double from the
+    // library's, far below what the quotient's float result can show.
+    // Out of line: two double-precision antiderivatives are far more work than a call.
+    float softSample (float x) const noexcept;
 
-        if (std::abs (u - u1) < 0.001)
-            return (float) (std::tanh (u) / a);
-
-        const auto before = softAntiderivative.previous (u1, logCosh);
-        return (float) ((softAntiderivative.next (u, logCosh) - before) / (a * (u - u1)));
-    }
-
-    static double logCosh (double v) noexcept
-    {
-        const auto av = std::abs (v);
-        return std::log ((std::exp (-2.0 * av) + 1.0) * 0.5) + av;
-    }
+    static double logCosh (double v) noexcept { return fastLogCosh (v); }
 
     // Two Newton steps on y + Is·(e^(y/Vt) - 0.7·e^(-y/Vt)) = v from y = v, with Is = 0.1 and
     // Vt = 0.026; the 0.7 makes the two polarities clip differently. The exponent is clamped to
@@ -239,20 +205,11 @@ private:
 
     void applyDriveDb (float clampedDb) noexcept;
 
+    // The shape crossfade, out of line: it runs 5 ms at a time and evaluates up to four shapes.
+    float processFading (float x) noexcept;
 
-    float foldSample (float x) const noexcept
-    {
-        const auto g = ((double) drive - 1.0) * 6.0 + 1.0;
-        const auto u = g * x;
-        const auto u1 = g * previousInput;
 
-        if (std::abs (u - u1) < 1.0e-4)
-            return (float) (std::sin (u) * 0.7);
-
-        const auto cosine = [] (double v) { return std::cos (v); };
-        const auto before = foldAntiderivative.previous (u1, cosine);
-        return (float) ((before - foldAntiderivative.next (u, cosine)) / (u - u1) * 0.7);
-    }
+    float foldSample (float x) const noexcept;
 
     // The antiderivative at the previous input is the one the previous sample computed at its own
     // input, as long as the drive stayed: keeping it halves the transcendental calls, bit for bit.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +9,16 @@
  #define LANTERN_FAST_MATH_SSE2 1
 #else
  #define LANTERN_FAST_MATH_SSE2 0
+#endif
+
+// For the few small functions that sit in per-sample loops, where the compiler's size heuristics
+// would otherwise leave a call.
+#if defined (__GNUC__) || defined (__clang__)
+ #define LANTERN_FORCE_INLINE inline __attribute__ ((always_inline))
+#elif defined (_MSC_VER)
+ #define LANTERN_FORCE_INLINE __forceinline
+#else
+ #define LANTERN_FORCE_INLINE inline
 #endif
 
 namespace lantern::dsp
@@ -40,6 +51,38 @@ struct Float4
         const auto biased = _mm_add_epi32 (_mm_cvttps_epi32 (n.v), _mm_set1_epi32 (127));
         return Float4 (_mm_castsi128_ps (_mm_slli_epi32 (biased, 23)));
     }
+
+    Float4 (float a, float b, float c, float d) noexcept : v (_mm_setr_ps (a, b, c, d)) {}
+    float lane (int i) const noexcept
+    {
+        alignas (16) float f[4];
+        _mm_store_ps (f, v);
+        return f[i];
+    }
+
+    // Two floats from each of two places: lanes 0 and 1 from first, 2 and 3 from second.
+    static Float4 loadPairs (const float* first, const float* second) noexcept
+    {
+        const auto low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (first)));
+        return Float4 (_mm_loadh_pi (low, reinterpret_cast<const __m64*> (second)));
+    }
+    void storePairs (float* first, float* second) const noexcept
+    {
+        _mm_storel_pi (reinterpret_cast<__m64*> (first), v);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (second), v);
+    }
+
+    friend Float4 laneAbs (Float4 a) noexcept { return Float4 (_mm_andnot_ps (_mm_set1_ps (-0.0f), a.v)); }
+
+    // Comparisons give a mask per lane (all bits set where true) for laneSelect.
+    friend Float4 operator< (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmplt_ps (a.v, b.v)); }
+    friend Float4 operator>= (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmpge_ps (a.v, b.v)); }
+    friend Float4 operator== (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmpeq_ps (a.v, b.v)); }
+    friend Float4 operator& (Float4 a, Float4 b) noexcept { return Float4 (_mm_and_ps (a.v, b.v)); }
+    friend Float4 laneSelect (Float4 mask, Float4 a, Float4 b) noexcept
+    {
+        return Float4 (_mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)));
+    }
 #else
     float v[4];
 
@@ -64,8 +107,37 @@ struct Float4
     friend Float4 laneMax (Float4 a, Float4 b) noexcept;
     friend Float4 laneMin (Float4 a, Float4 b) noexcept;
     friend Float4 exp2Whole (Float4 n) noexcept;
+
+    Float4 (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
+    float lane (int i) const noexcept { return v[i]; }
+
+    static Float4 loadPairs (const float* first, const float* second) noexcept { return { first[0], first[1], second[0], second[1] }; }
+    void storePairs (float* first, float* second) const noexcept
+    {
+        first[0] = v[0];
+        first[1] = v[1];
+        second[0] = v[2];
+        second[1] = v[3];
+    }
+
+    // Masks are 1 where true and 0 where false.
+    friend Float4 laneAbs (Float4 a) noexcept { return apply (a, a, [] (float x, float) { return x < 0.0f || (x == 0.0f && std::signbit (x)) ? -x : x; }); }
+    friend Float4 operator< (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x < y ? 1.0f : 0.0f; }); }
+    friend Float4 operator>= (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x >= y ? 1.0f : 0.0f; }); }
+    friend Float4 operator== (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x == y ? 1.0f : 0.0f; }); }
+    friend Float4 operator& (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x != 0.0f && y != 0.0f ? 1.0f : 0.0f; }); }
+    friend Float4 laneSelect (Float4 mask, Float4 a, Float4 b) noexcept
+    {
+        Float4 r (0.0f);
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = mask.v[i] != 0.0f ? a.v[i] : b.v[i];
+        return r;
+    }
 #endif
 };
+
+inline float laneAbs (float a) noexcept { return std::abs (a); }
+inline float laneSelect (bool mask, float a, float b) noexcept { return mask ? a : b; }
 
 // A NaN in a gives b, as SSE's maxps and minps do, so that clamping a NaN lands on a bound.
 inline float laneMax (float a, float b) noexcept { return a > b ? a : b; }
@@ -130,5 +202,152 @@ T fastTanQuarter (T x) noexcept
     p = p * z + T (1.33387994085e-1f);
     p = p * z + T (3.33331568548e-1f);
     return p * z * x + x;
+}
+
+// fastTanh's (13, 6) rational fit for one float or four: the same operations in the same order, so
+// for every finite input each lane equals fastTanh bit for bit (within 4.2e-7 of tanh, absolute and
+// relative). Defined here, inline, so that the filters keep it in registers instead of calling it.
+// A NaN gives a NaN in one float and +-1 in a lane.
+template <typename T>
+LANTERN_FORCE_INLINE T rationalTanh (T x) noexcept
+{
+    const T limit (7.90531110763549805f);
+    const auto c = laneMin (laneMax (x, T (0.0f) - limit), limit);
+    const auto x2 = c * c;
+    auto p = T (-2.76076847742355e-16f);
+    p = p * x2 + T (2.00018790482477e-13f);
+    p = p * x2 + T (-8.60467152213735e-11f);
+    p = p * x2 + T (5.12229709037114e-08f);
+    p = p * x2 + T (1.48572235717979e-05f);
+    p = p * x2 + T (6.37261928875436e-04f);
+    p = p * x2 + T (4.89352455891786e-03f);
+    auto q = T (1.19825839466702e-06f);
+    q = q * x2 + T (1.18534705686654e-04f);
+    q = q * x2 + T (2.26843463243900e-03f);
+    q = q * x2 + T (4.89352518554385e-03f);
+    return laneSelect (laneAbs (x) < T (4.0e-4f), x, c * p / q);
+}
+
+// Double-precision stand-ins for the library's tan, cos and log cosh where a coefficient or an
+// antiderivative needs every bit of a double: inline and free of table look-ups, at a fraction of
+// the calls' cost. Their errors stay within a few units in the last place of a double, so results
+// rounded to float match the library's nearly always.
+namespace fastmath
+{
+constexpr double halfPiHigh = 1.57079632679489655800;   // pi/2 = halfPiHigh + halfPiLow
+constexpr double halfPiLow = 6.12323399573676603587e-17;
+
+// Cephes's tan rational for |y| <= pi/4, returned as numerator over denominator.
+inline void tanQuotient (double y, double& numerator, double& denominator) noexcept
+{
+    const auto z = y * y;
+    const auto p = (-1.30936939181383777646e4 * z + 1.15351664838587416140e6) * z - 1.79565251976484877988e7;
+    const auto q = (((z + 1.36812963470692954678e4) * z - 1.32089234440210967447e6) * z + 2.50083801823357915839e7) * z
+                 - 5.38695755929454629881e7;
+    numerator = y * (q + z * p);
+    denominator = q;
+}
+
+// Cephes's sin and cos polynomials for |r| <= pi/4.
+inline double sinQuarter (double r) noexcept
+{
+    const auto z = r * r;
+    auto p = 1.58962301576546568060e-10;
+    p = p * z - 2.50507477628578072866e-8;
+    p = p * z + 2.75573136213857245213e-6;
+    p = p * z - 1.98412698295895385996e-4;
+    p = p * z + 8.33333333332211858878e-3;
+    p = p * z - 1.66666666666666307295e-1;
+    return r + r * z * p;
+}
+
+inline double cosQuarter (double r) noexcept
+{
+    const auto z = r * r;
+    auto p = -1.13585365213876817300e-11;
+    p = p * z + 2.08757008419747316778e-9;
+    p = p * z - 2.75573141792967388112e-7;
+    p = p * z + 2.48015872888517045348e-5;
+    p = p * z - 1.38888888888730564116e-3;
+    p = p * z + 4.16666666666665929218e-2;
+    return 1.0 - 0.5 * z + z * z * p;
+}
+
+// e^x for x <= 0 (below -708 it gives e^-708), Cephes's Pade form after a Cody-Waite reduction.
+inline double expNonPositive (double x) noexcept
+{
+    x = x > -708.0 ? x : -708.0;
+    const auto magic = 6755399441055744.0;   // 1.5 * 2^52: adding and taking it away rounds
+    const auto n = (x * 1.44269504088896340736 + magic) - magic;
+    auto r = x - n * 6.93145751953125e-1;
+    r = r - n * 1.42860682030941723212e-6;
+    const auto rr = r * r;
+    const auto px = ((1.26177193074810590878e-4 * rr + 3.02994407707441961300e-2) * rr + 9.99999999999999999910e-1) * r;
+    const auto qx = ((3.00198505138664455042e-6 * rr + 2.52448340349684104192e-3) * rr + 2.27265548208155028766e-1) * rr
+                  + 2.00000000000000000009e0;
+    const auto bits = (std::uint64_t) ((std::int64_t) n + 1023) << 52;
+    double scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return (1.0 + 2.0 * (px / (qx - px))) * scale;
+}
+
+// log(1 + x) for 1 + x in [sqrt(1/2), sqrt(2)]: 2 atanh(s) with s = x / (2 + x), the series after its
+// first term replaced by a degree-6 Chebyshev fit in s^2.
+inline double log1pNearOne (double x) noexcept
+{
+    const auto s = x / (2.0 + x);
+    const auto w = s * s;
+    auto r = 0.1461644968504340586;
+    r = r * w + 0.15331721600556041269;
+    r = r * w + 0.1818288912526172208;
+    r = r * w + 0.22222211134795079855;
+    r = r * w + 0.28571428625975484921;
+    r = r * w + 0.3999999999989950449;
+    r = r * w + 0.66666666666666696862;
+    return 2.0 * s + s * w * r;
+}
+} // namespace fastmath
+
+// tan x for |x| <= pi/2 (beyond, the nearer end; a NaN gives pi/2's), within 4.5e-16 relative: the
+// rational on |x| <= pi/4 and the reciprocal of its value at pi/2 - |x| above. Finite everywhere.
+inline double fastTan (double x) noexcept
+{
+    const auto magnitude = std::abs (x);
+    const auto a = magnitude < fastmath::halfPiHigh ? magnitude : fastmath::halfPiHigh;
+    const auto far = a > 0.78539816339744830962;
+    double numerator, denominator;
+    fastmath::tanQuotient (far ? (fastmath::halfPiHigh - a) + fastmath::halfPiLow : a, numerator, denominator);
+    return std::copysign (far ? denominator / numerator : numerator / denominator, x);
+}
+
+// cos x, within 3.4e-16 absolute for |x| <= 1e6: reduction by pi/2 in three parts (exact there),
+// then the quadrant's polynomial. Larger inputs and NaN take std::cos.
+inline double fastCos (double x) noexcept
+{
+    if (! (std::abs (x) <= 1.0e6))
+        return std::cos (x);
+
+    const auto magic = 6755399441055744.0;
+    const auto n = (x * 0.63661977236758134308 + magic) - magic;
+    const auto r = ((x - n * 1.57079625129699707031) - n * 7.54978941586159635336e-8) - n * 5.39030285815811905290e-15;
+    switch ((std::int64_t) n & 3)
+    {
+        case 0:  return fastmath::cosQuarter (r);
+        case 1:  return -fastmath::sinQuarter (r);
+        case 2:  return -fastmath::cosQuarter (r);
+        default: return fastmath::sinQuarter (r);
+    }
+}
+
+// log cosh x = |x| + log((1 + e^(-2|x|)) / 2), within 4.5e-16 (1 + |x|) absolute for finite x; the
+// logarithm's argument lies in (1/2, 1], taken as log1p of e^(-2|x|) less log 2 below sqrt(2) - 1 and
+// as log1p((e^(-2|x|) - 1) / 2) above.
+inline double fastLogCosh (double x) noexcept
+{
+    const auto a = std::abs (x);
+    const auto e = fastmath::expNonPositive (-2.0 * a);
+    const auto log = e > 0.41421356237309504880 ? fastmath::log1pNearOne ((e - 1.0) * 0.5)
+                                                 : fastmath::log1pNearOne (e) - 0.69314718055994530942;
+    return log + a;
 }
 } // namespace lantern::dsp

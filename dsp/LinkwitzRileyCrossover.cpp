@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace lantern::dsp
 {
@@ -48,26 +49,28 @@ void LinkwitzRileyCrossover::updateCoefficients() noexcept
     const auto alpha = std::sin (w) / std::sqrt (2.0);
     const auto k = 1.0 / (1.0 + alpha);
 
-    lowB0 = lowB2 = (float) ((1.0 - cosW) * 0.5 * k);
-    lowB1 = (float) ((1.0 - cosW) * k);
-    highB0 = highB2 = (float) ((1.0 + cosW) * 0.5 * k);
-    highB1 = (float) (-(1.0 + cosW) * k);
-    a1 = (float) (-2.0 * cosW * k);
-    a2 = (float) ((1.0 - alpha) * k);
+    b0[0] = b2[0] = (float) ((1.0 - cosW) * 0.5 * k);
+    b1[0] = (float) ((1.0 - cosW) * k);
+    b0[1] = b2[1] = (float) ((1.0 + cosW) * 0.5 * k);
+    b1[1] = (float) (-(1.0 + cosW) * k);
+    a1[0] = a1[1] = (float) (-2.0 * cosW * k);
+    a2[0] = a2[1] = (float) ((1.0 - alpha) * k);
 }
 
 void LinkwitzRileyCrossover::reset() noexcept
 {
-    for (auto& s : sections)
-        s = {};
+    for (auto* history : { x1, x2, m1, m2, y1, y2 })
+        history[0] = history[1] = 0.0f;
 }
 
 bool LinkwitzRileyCrossover::hasUnstableState (float limit) const noexcept
 {
-    // A sum rather than a maximum, so that a NaN anywhere carries through to the comparison.
+    // A sum rather than a maximum, so that a NaN anywhere carries through to the comparison. The
+    // shared middle histories count twice, once for each section they belong to.
     auto total = 0.0f;
-    for (const auto& s : sections)
-        total += std::abs (s.x1) + std::abs (s.x2) + std::abs (s.y1) + std::abs (s.y2);
+    for (int band = 0; band < 2; ++band)
+        total += std::abs (x1[band]) + std::abs (x2[band]) + 2.0f * (std::abs (m1[band]) + std::abs (m2[band]))
+               + std::abs (y1[band]) + std::abs (y2[band]);
     return ! (total <= limit);
 }
 } // namespace lantern::dsp

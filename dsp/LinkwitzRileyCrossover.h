@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastMath.h"
+
 namespace lantern::dsp
 {
 // A 4th-order Linkwitz-Riley band split: two Butterworth biquads in series per side, so that the
@@ -27,37 +29,69 @@ public:
 
     void split (float x, float& low, float& high) noexcept
     {
-        low = lowPass (lowPass (x, sections[0]), sections[1]);
-        high = highPass (highPass (x, sections[2]), sections[3]);
+        for (int band = 0; band < 2; ++band)
+        {
+            const auto m = tick (x, x1[band], x2[band], m1[band], m2[band], band);
+            const auto y = tick (m, m1[band], m2[band], y1[band], y2[band], band);
+            x2[band] = x1[band];
+            x1[band] = x;
+            m2[band] = m1[band];
+            m1[band] = m;
+            y2[band] = y1[band];
+            y1[band] = y;
+            (band == 0 ? low : high) = y;
+        }
+    }
+
+    // Two crossovers, one sample each, in one four-lane evaluation (first's low and high, then
+    // second's): the same operations as split() on each, so the results are equal bit for bit.
+    static void splitPair (LinkwitzRileyCrossover& first, LinkwitzRileyCrossover& second, float xFirst, float xSecond,
+                           float (&bandsFirst)[2], float (&bandsSecond)[2]) noexcept
+    {
+        const auto load = [&] (const float (LinkwitzRileyCrossover::*pair)[2])
+        {
+            return Float4::loadPairs (first.*pair, second.*pair);
+        };
+
+        const Float4 x (xFirst, xFirst, xSecond, xSecond);
+        const auto b0 = load (&LinkwitzRileyCrossover::b0), b1 = load (&LinkwitzRileyCrossover::b1),
+                   b2 = load (&LinkwitzRileyCrossover::b2), a1 = load (&LinkwitzRileyCrossover::a1),
+                   a2 = load (&LinkwitzRileyCrossover::a2);
+        const auto x1 = load (&LinkwitzRileyCrossover::x1), x2 = load (&LinkwitzRileyCrossover::x2),
+                   m1 = load (&LinkwitzRileyCrossover::m1), m2 = load (&LinkwitzRileyCrossover::m2),
+                   y1 = load (&LinkwitzRileyCrossover::y1), y2 = load (&LinkwitzRileyCrossover::y2);
+
+        const auto m = b0 * x + b1 * x1 + b2 * x2 - a1 * m1 - a2 * m2;
+        const auto y = b0 * m + b1 * m1 + b2 * m2 - a1 * y1 - a2 * y2;
+
+        x1.storePairs (first.x2, second.x2);
+        x.storePairs (first.x1, second.x1);
+        m1.storePairs (first.m2, second.m2);
+        m.storePairs (first.m1, second.m1);
+        y1.storePairs (first.y2, second.y2);
+        y.storePairs (first.y1, second.y1);
+        y.storePairs (bandsFirst, bandsSecond);
     }
 
 private:
-    struct Section
+    // Direct form I, one biquad: y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
+    float tick (float x, float in1, float in2, float out1, float out2, int band) const noexcept
     {
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-    };
-
-    // Direct form I.
-    static float tick (float x, Section& s, float c0, float c1, float c2, float d1, float d2) noexcept
-    {
-        const auto y = c0 * x + c1 * s.x1 + c2 * s.x2 - d1 * s.y1 - d2 * s.y2;
-        s.x2 = s.x1;
-        s.x1 = x;
-        s.y2 = s.y1;
-        s.y1 = y;
-        return y;
+        return b0[band] * x + b1[band] * in1 + b2[band] * in2 - a1[band] * out1 - a2[band] * out2;
     }
-
-    float lowPass (float x, Section& s) const noexcept { return tick (x, s, lowB0, lowB1, lowB2, a1, a2); }
-    float highPass (float x, Section& s) const noexcept { return tick (x, s, highB0, highB1, highB2, a1, a2); }
 
     float clampToRate (float hz) const noexcept;
 
     double sampleRate = 44100.0;
     float frequency = 1000.0f;
-    float lowB0 = 0.0f, lowB1 = 0.0f, lowB2 = 0.0f;
-    float highB0 = 0.0f, highB1 = 0.0f, highB2 = 0.0f;
-    float a1 = 0.0f, a2 = 0.0f;
-    Section sections[4];
+
+    // Every array holds the low-pass's value, then the high-pass's, so that two crossovers load as
+    // the four lanes of splitPair. a1 and a2 are shared by both and stored twice for that reason.
+    float b0[2] {}, b1[2] {}, b2[2] {};
+    float a1[2] {}, a2[2] {};
+
+    // The two sections in series share their histories: the second section's inputs are the
+    // first's outputs, so x (input), m (between the sections) and y (output) cover both.
+    float x1[2] {}, x2[2] {}, m1[2] {}, m2[2] {}, y1[2] {}, y2[2] {};
 };
 } // namespace lantern::dsp

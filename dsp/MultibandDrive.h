@@ -110,9 +110,12 @@ public:
     // Resets the filters and stages when their state is unstable; returns whether it did.
     bool clearIfUnstable (float limit = DriveStage::defaultStateLimit) noexcept;
 
+    // Whether process() changes the signal (and its state) at all.
+    bool isActive() const noexcept { return enabled && mix > 0.0f; }
+
     float process (float x) noexcept
     {
-        if (! enabled || mix <= 0.0f)
+        if (! isActive())
             return x;
 
         float low = 0.0f, rest = 0.0f, mid = 0.0f, high = 0.0f;
@@ -125,6 +128,34 @@ public:
         DriveStage::processLanes (stages, bands, 3);
         const auto sum = bands[0] + bands[1] + bands[2];
         return x + (sum - x) * mix;
+    }
+
+    // Two instances (the voice's left and right), one sample each, as process() on each would give,
+    // state included: both crossovers of both run in four-lane evaluations and the six band stages
+    // share the drive's lanes. When either is inactive each takes its own way.
+    static void processPair (MultibandDrive& first, MultibandDrive& second, float& xFirst, float& xSecond) noexcept
+    {
+        if (! first.isActive() || ! second.isActive())
+        {
+            xFirst = first.process (xFirst);
+            xSecond = second.process (xSecond);
+            return;
+        }
+
+        float lowRestFirst[2], lowRestSecond[2], midHighFirst[2], midHighSecond[2];
+        LinkwitzRileyCrossover::splitPair (first.lowSplit, second.lowSplit, xFirst, xSecond, lowRestFirst, lowRestSecond);
+        LinkwitzRileyCrossover::splitPair (first.highSplit, second.highSplit, lowRestFirst[1], lowRestSecond[1], midHighFirst, midHighSecond);
+
+        DriveStage* const stages[] = { &first.lowStage, &first.midStage, &first.highStage, &second.lowStage,
+                                       &second.midStage, &second.highStage };
+        float bands[] = { lowRestFirst[0], midHighFirst[0], midHighFirst[1], lowRestSecond[0], midHighSecond[0], midHighSecond[1] };
+        DriveStage::processLanes (stages, bands, 4);
+        DriveStage::processLanes (stages + 4, bands + 4, 2);
+
+        const auto sumFirst = bands[0] + bands[1] + bands[2];
+        const auto sumSecond = bands[3] + bands[4] + bands[5];
+        xFirst = xFirst + (sumFirst - xFirst) * first.mix;
+        xSecond = xSecond + (sumSecond - xSecond) * second.mix;
     }
 
 private:

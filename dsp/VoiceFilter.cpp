@@ -52,13 +52,14 @@ void VoiceFilter::Coefficients::updateCutoff() noexcept
 {
     cutoff = clampCutoff (cutoffHz);
 
-    const auto gd = std::tan (pi * cutoff / sampleRate);
-    const auto Gd = gd / (1.0 + gd);
+    const auto gd = fastTan (pi * cutoff / sampleRate);
+    const auto scale = 1.0 / (1.0 + gd);
+    const auto Gd = gd * scale;
     g = (float) gd;
     G = (float) Gd;
     G2 = (float) (Gd * Gd);
     G3 = (float) (Gd * Gd * Gd);
-    feedbackScale = (float) (1.0 / (1.0 + gd));
+    feedbackScale = (float) scale;
     stagesStale = true;
 }
 
@@ -76,7 +77,7 @@ void VoiceFilter::Coefficients::updateStages() const noexcept
     auto f = lowest;
     for (auto& a : stageCoefficients)
     {
-        const auto t = std::tan (pi * clampCutoff ((float) f) / sampleRate);
+        const auto t = fastTan (pi * clampCutoff ((float) f) / sampleRate);
         a = (float) ((1.0 - t) / (1.0 + t));
         f *= ratio;
     }
@@ -96,6 +97,27 @@ void VoiceFilter::prepare (double sampleRate) noexcept
     fadeLength = std::max (1, (int) (coefficients.sampleRate * 0.005 + 0.5));
     fadeRemaining = 0;
     hasPending = false;
+}
+
+float VoiceFilter::processCrossfading (float x) noexcept
+{
+    // The angle in cycles: a quarter cycle over the fade.
+    const auto turns = (1.0f - (float) fadeRemaining / (float) fadeLength) * 0.25f;
+    const auto incoming = processModel (model, x);
+    const auto outgoing = processModel (previousModel, x);
+
+    if (--fadeRemaining == 0 && hasPending)
+    {
+        hasPending = false;
+        if (pendingModel != model)
+        {
+            previousModel = model;
+            model = pendingModel;
+            fadeRemaining = fadeLength;
+        }
+    }
+
+    return outgoing * cosCycles (turns) + incoming * sinCycles (turns);
 }
 
 void VoiceFilter::reset() noexcept

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/DspUtilities.h"
+#include "dsp/FastMath.h"
+#include "dsp/FastTrig.h"
 
 #include <cmath>
 #include <cstdint>
@@ -142,7 +144,7 @@ public:
     bool clearIfUnstable (float limit = defaultStateLimit) noexcept;
 
     // One sample of one model, updating that model's state only.
-    float processModel (std::int32_t whichModel, float x) noexcept
+    LANTERN_FORCE_INLINE float processModel (std::int32_t whichModel, float x) noexcept
     {
         switch (whichModel)
         {
@@ -154,27 +156,14 @@ public:
         }
     }
 
-    float process (float x) noexcept
+    // The crossfade runs out of line: it is rare, and inlining it would double the model code at
+    // every call site.
+    LANTERN_FORCE_INLINE float process (float x) noexcept
     {
         if (fadeRemaining < 1)
             return processModel (model, x);
 
-        const auto theta = (1.0f - (float) fadeRemaining / (float) fadeLength) * 1.57079632679f;
-        const auto incoming = processModel (model, x);
-        const auto outgoing = processModel (previousModel, x);
-
-        if (--fadeRemaining == 0 && hasPending)
-        {
-            hasPending = false;
-            if (pendingModel != model)
-            {
-                previousModel = model;
-                model = pendingModel;
-                fadeRemaining = fadeLength;
-            }
-        }
-
-        return outgoing * std::cos (theta) + incoming * std::sin (theta);
+        return processCrossfading (x);
     }
 
 private:
@@ -197,7 +186,7 @@ private:
     // input through unsaturated then gives the same zero, bit for bit, without the tanh.
     static float tanhUnlessScaledByZero (float k, float s) noexcept
     {
-        return k == 0.0f && std::isfinite (s) ? s : fastTanh (s);
+        return k == 0.0f && std::isfinite (s) ? s : rationalTanh (s);
     }
 
     float cascade (float u, FourPole& p) const noexcept
@@ -228,7 +217,7 @@ private:
     {
         const auto S = feedbackEstimate (diode);
         const auto n = diodeK == 0.0f && std::isfinite (S) ? S
-                     : S >= 0.0f ? fastTanh (S) : 0.85f * fastTanh (S / 0.85f);
+                     : S >= 0.0f ? rationalTanh (S) : 0.85f * rationalTanh (S / 0.85f);
         const auto y4 = cascade (x - diodeK * n, diode);
         lowCutState += (y4 - lowCutState) * coefficients.lowCutCoefficient;
         return (y4 - 0.6f * lowCutState) * 0.95f;
@@ -258,6 +247,7 @@ private:
         return ((u - x) * phaseNotch + x - x) * phaseMix + x;
     }
 
+    float processCrossfading (float x) noexcept;
     void clearStates() noexcept;
 
     std::int32_t model = ladderModel;

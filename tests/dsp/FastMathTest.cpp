@@ -108,3 +108,73 @@ TEST (FastMath, ExpAndTanStayWithinTheirStatedErrorAndAgreeLaneForLane)
         EXPECT_TRUE (std::isfinite (c.fast (std::numeric_limits<float>::quiet_NaN()))) << c.name;
     }
 }
+
+TEST (FastMath, InlineTanhMatchesFastTanhInOneFloatAndInEachLane)
+{
+    using lantern::dsp::Float4;
+    for (auto v = -12.0; v <= 12.0; v += 24.0 / 200003.0)
+    {
+        const auto x = (float) v;
+        ASSERT_EQ (lantern::dsp::rationalTanh (x), lantern::dsp::fastTanh (x)) << x;
+
+        const float in[4] = { x, -0.5f * x, 1.0e-4f * x, 3.0f * x };
+        float out[4];
+        lantern::dsp::rationalTanh (Float4::load (in)).store (out);
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ (out[lane], lantern::dsp::fastTanh (in[lane])) << "lane " << lane << " at " << in[lane];
+    }
+
+    for (const auto x : awkwardInputs)
+    {
+        EXPECT_EQ (lantern::dsp::rationalTanh (x), lantern::dsp::fastTanh (x)) << x;
+        float out[4];
+        lantern::dsp::rationalTanh (Float4 (x, -x, x, -x)).store (out);
+        EXPECT_EQ (out[0], lantern::dsp::fastTanh (x)) << x;
+        EXPECT_EQ (out[1], lantern::dsp::fastTanh (-x)) << x;
+    }
+}
+
+TEST (FastMath, DoublePrecisionTanCosAndLogCoshStayWithinTheirStatedError)
+{
+    // Against long double references; the log cosh bound scales with 1 + |x|, the size of its
+    // two terms.
+    struct Case
+    {
+        const char* name;
+        double (*fast) (double);
+        long double (*exact) (long double);
+        double from, to, bound;
+        bool relative, scaledByMagnitude;
+    };
+    const Case cases[] = {
+        { "tan", lantern::dsp::fastTan, [] (long double x) { return tanl (x); }, -1.5707963267948966, 1.5707963267948966, 4.5e-16, true, false },
+        { "tan", lantern::dsp::fastTan, [] (long double x) { return tanl (x); }, 1.55, 1.5707963267948966, 4.5e-16, true, false },
+        { "cos", lantern::dsp::fastCos, [] (long double x) { return cosl (x); }, -10.0, 10.0, 3.4e-16, false, false },
+        { "cos", lantern::dsp::fastCos, [] (long double x) { return cosl (x); }, -1.0e6, 1.0e6, 3.4e-16, false, false },
+        { "cos", lantern::dsp::fastCos, [] (long double x) { return cosl (x); }, 1.0e6, 1.0e8, 3.4e-16, false, false },
+        { "log cosh", lantern::dsp::fastLogCosh, [] (long double x) { return logl (coshl (x)); }, -1.0, 1.0, 4.5e-16, false, true },
+        { "log cosh", lantern::dsp::fastLogCosh, [] (long double x) { return logl (coshl (x)); }, -800.0, 800.0, 4.5e-16, false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto worst = 0.0;
+        const auto step = (c.to - c.from) / 400000.0;
+        for (auto x = c.from; x <= c.to; x += step)
+        {
+            const auto expected = c.exact ((long double) x);
+            auto error = (double) std::abs ((long double) c.fast (x) - expected);
+            if (c.relative)
+                error /= (double) std::abs (expected);
+            if (c.scaledByMagnitude)
+                error /= 1.0 + std::abs (x);
+            worst = std::max (worst, error);
+        }
+        EXPECT_LE (worst, c.bound) << c.name << " over " << c.from << " .. " << c.to;
+    }
+
+    const double extremes[] = { 0.0, -0.0, 1.0e-300, 1.0e20, -1.0e20, 1.0e300, -1.0e300, std::numeric_limits<double>::max() };
+    for (const auto x : extremes)
+        for (const auto& c : cases)
+            EXPECT_TRUE (std::isfinite (c.fast (x))) << c.name << " at " << x;
+}

@@ -257,3 +257,83 @@ TEST (MultibandDrive, ProcessingAllocatesNothing)
     drive.clearIfUnstable();
     EXPECT_EQ (guard.allocations(), 0u);
 }
+
+TEST (MultibandDrive, PairGivesWhatEachInstanceGivesAlone)
+{
+    // The voice runs its left and right instance together; every output sample and the state left
+    // behind must be what process() on each gives. Settings change mid-way, so that crossovers
+    // refit and stages fade while the pair runs.
+    struct Side
+    {
+        bool enabled;
+        float mix, lowHz, highHz, lowDb, midDb, highDb;
+        int modes[3];
+    };
+    struct Case
+    {
+        const char* name;
+        Side first, second;
+    };
+    const Case cases[] = {
+        { "diode bands alike", { true, 1.0f, 200.0f, 2200.0f, 6.0f, 10.0f, 4.0f, { 1, 1, 1 } },
+                               { true, 1.0f, 200.0f, 2200.0f, 6.0f, 10.0f, 4.0f, { 1, 1, 1 } } },
+        { "sides apart", { true, 0.6f, 60.0f, 800.0f, 24.0f, 3.0f, 12.0f, { 1, 0, 2 } },
+                         { true, 0.9f, 600.0f, 8000.0f, 0.0f, 18.0f, 9.0f, { 2, 1, 0 } } },
+        { "one side off", { true, 1.0f, 150.0f, 3000.0f, 12.0f, 12.0f, 12.0f, { 1, 1, 1 } },
+                          { false, 1.0f, 150.0f, 3000.0f, 12.0f, 12.0f, 12.0f, { 1, 1, 1 } } },
+        { "one side dry", { true, 0.0f, 150.0f, 3000.0f, 12.0f, 12.0f, 12.0f, { 1, 1, 1 } },
+                          { true, 0.5f, 150.0f, 3000.0f, 12.0f, 12.0f, 12.0f, { 0, 2, 1 } } },
+    };
+
+    const auto apply = [] (MultibandDrive& drive, const Side& s, int step)
+    {
+        drive.setEnabled (s.enabled);
+        drive.setMix (s.mix);
+        drive.setCrossovers (s.lowHz * (1.0f + 0.5f * (float) step), s.highHz);
+        drive.setBandDrives (s.lowDb, s.midDb + (float) step, s.highDb);
+        drive.setBandModes (s.modes[(size_t) step % 3], s.modes[1], s.modes[2]);
+    };
+
+    for (const auto& c : cases)
+    {
+        auto aloneFirst = makeMultiband(), aloneSecond = makeMultiband();
+        auto pairFirst = makeMultiband(), pairSecond = makeMultiband();
+        for (int n = 0; n < 3000; ++n)
+        {
+            if (n % 1000 == 0)
+            {
+                for (auto* drive : { &aloneFirst, &pairFirst })
+                    apply (*drive, c.first, n / 1000);
+                for (auto* drive : { &aloneSecond, &pairSecond })
+                    apply (*drive, c.second, n / 1000);
+            }
+
+            const auto inFirst = 0.8f * (float) std::sin (2.0 * pi * 110.0 * n / twoX) + 0.3f * (float) std::sin (2.0 * pi * 5100.0 * n / twoX);
+            const auto inSecond = 1.1f * (float) std::sin (2.0 * pi * 97.0 * n / twoX + 1.0);
+            auto first = inFirst, second = inSecond;
+            MultibandDrive::processPair (pairFirst, pairSecond, first, second);
+            ASSERT_EQ (first, aloneFirst.process (inFirst)) << c.name << " first, sample " << n;
+            ASSERT_EQ (second, aloneSecond.process (inSecond)) << c.name << " second, sample " << n;
+        }
+    }
+}
+
+TEST (LinkwitzRileyCrossover, PairSplitsAsEachAlone)
+{
+    LinkwitzRileyCrossover aloneFirst (300.0f), aloneSecond (4000.0f), pairFirst (300.0f), pairSecond (4000.0f);
+    for (auto* split : { &aloneFirst, &aloneSecond, &pairFirst, &pairSecond })
+        split->prepare (twoX);
+
+    for (int n = 0; n < 2000; ++n)
+    {
+        const auto inFirst = (float) std::sin (0.01 * n), inSecond = (float) std::cos (0.37 * n);
+        float first[2], second[2], low = 0.0f, high = 0.0f;
+        LinkwitzRileyCrossover::splitPair (pairFirst, pairSecond, inFirst, inSecond, first, second);
+        aloneFirst.split (inFirst, low, high);
+        ASSERT_EQ (first[0], low) << n;
+        ASSERT_EQ (first[1], high) << n;
+        aloneSecond.split (inSecond, low, high);
+        ASSERT_EQ (second[0], low) << n;
+        ASSERT_EQ (second[1], high) << n;
+    }
+}
