@@ -1873,21 +1873,18 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
         for (size_t side = 0; side < numSides; ++side)
             x[side] = feedbackGain * feedbackTap[side] * (1.0f - postShare) + s.sendSub[a] + s.mixed[side][a];
 
-        // Two sides whose drive comes first share one evaluation of it.
-        float driven[2];
-        const auto drivenTogether = numSides == 2 && ! positionFading && drivePositionCurrent != (int) DrivePosition::postFilter;
-        if (drivenTogether)
+        if (numSides == 2 && ! positionFading)
         {
-            std::copy_n (x, 2, driven);
-            DriveStage* const stages[2] = { &driveStages[0], &driveStages[1] };
-            DriveStage::processLanes (stages, driven, 2);
+            renderBothSides (x, i, postShare);
+            upLeft[at] = x[0] + s.cleanSub[a];
+            upRight[at] = x[1] + s.cleanSub[a];
         }
-
-        upLeft[at] = processSide (0, x[0], drivenTogether ? &driven[0] : nullptr, index, postShare, positionFading, positionTheta)
-                   + s.cleanSub[a];
-        upRight[at] = numSides == 2 ? processSide (1, x[1], drivenTogether ? &driven[1] : nullptr, index, postShare, positionFading, positionTheta)
-                                          + s.cleanSub[a]
-                                    : upLeft[at];
+        else
+        {
+            upLeft[at] = processSide (0, x[0], index, postShare, positionFading, positionTheta) + s.cleanSub[a];
+            upRight[at] = numSides == 2 ? processSide (1, x[1], index, postShare, positionFading, positionTheta) + s.cleanSub[a]
+                                        : upLeft[at];
+        }
 
         if (positionFading && --drivePositionFade.remaining == 0)
         {
@@ -2008,17 +2005,14 @@ void MonoVoice::partSides() noexcept
     sidesLinked = false;
 }
 
-float MonoVoice::processSide (size_t side, float x, const float* driven, int index, float postShare, bool positionFading,
-                              float positionTheta) noexcept
+float MonoVoice::processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept
 {
     const auto& c = segmentControls;
     const auto i = (size_t) index;
     const auto makeup = c[cMakeup][i], driveMix = c[cDriveMix][i], filterShare = c[cFilterShare][i];
-    const auto feedbackGain = c[cFeedbackGain][i];
 
-    auto y = driven != nullptr ? filterAfterDrive (filters[side], x, *driven, makeup, driveMix, filterShare)
-                               : driveAndFilter (driveStages[side], filters[side], positionFading ? drivePositionFrom : drivePositionCurrent,
-                                                 x, makeup, driveMix, filterShare);
+    auto y = driveAndFilter (driveStages[side], filters[side], positionFading ? drivePositionFrom : drivePositionCurrent,
+                             x, makeup, driveMix, filterShare);
     if (positionFading)
     {
         const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,
@@ -2026,7 +2020,56 @@ float MonoVoice::processSide (size_t side, float x, const float* driven, int ind
         y = y * std::cos (positionTheta) + incoming * std::sin (positionTheta);
     }
 
-    y += feedbackGain * feedbackTap[side] * postShare;
+    y = feedBack (side, y, i, postShare);
+    return multiband[side].process (y);
+}
+
+// Both sides at once, each stage in shared lanes, as processSide on each would give.
+void MonoVoice::renderBothSides (float (&x)[2], size_t i, float postShare) noexcept
+{
+    const auto& c = segmentControls;
+    const auto makeup = c[cMakeup][i], driveMix = c[cDriveMix][i], filterShare = c[cFilterShare][i];
+    DriveStage* const stages[2] = { &driveStages[0], &driveStages[1] };
+    float y[2];
+
+    if (drivePositionCurrent == (int) DrivePosition::postFilter)
+    {
+        float f[2] = { x[0], x[1] };
+        f[0] = filters[0].process (f[0]);
+        f[1] = filters[1].process (f[1]);
+        float d[2];
+        for (size_t side = 0; side < 2; ++side)
+            d[side] = f[side] = (f[side] - x[side]) * filterShare + x[side];
+        DriveStage::processLanes (stages, d, 2);
+        for (size_t side = 0; side < 2; ++side)
+            y[side] = (d[side] * makeup - f[side]) * driveMix + f[side];
+    }
+    else
+    {
+        float d[2] = { x[0], x[1] };
+        DriveStage::processLanes (stages, d, 2);
+        for (size_t side = 0; side < 2; ++side)
+            d[side] = (d[side] * makeup - x[side]) * driveMix + x[side];
+        float f[2] = { d[0], d[1] };
+        f[0] = filters[0].process (f[0]);
+        f[1] = filters[1].process (f[1]);
+        for (size_t side = 0; side < 2; ++side)
+            y[side] = (f[side] - d[side]) * filterShare + d[side];
+    }
+
+    for (size_t side = 0; side < 2; ++side)
+        y[side] = feedBack (side, y[side], i, postShare);
+
+    MultibandDrive::processPair (multiband[0], multiband[1], y[0], y[1]);
+    x[0] = y[0];
+    x[1] = y[1];
+}
+
+// The feedback tap after the drive and filter (and, post, the share that joins there).
+float MonoVoice::feedBack (size_t side, float y, size_t i, float postShare) noexcept
+{
+    const auto& c = segmentControls;
+    y += c[cFeedbackGain][i] * feedbackTap[side] * postShare;
     feedbackToneState[side] += (y - feedbackToneState[side]) * c[cTone][i];
     feedbackTap[side] = feedbackToneState[side];
 
@@ -2038,6 +2081,6 @@ float MonoVoice::processSide (size_t side, float x, const float* driven, int ind
         feedbackTap[side] = feedbackToneState[side] = 0.0f;
     }
 
-    return multiband[side].process (y);
+    return y;
 }
 } // namespace lantern::dsp

@@ -241,8 +241,9 @@ private:
     void applyOscillatorControls (size_t index) noexcept;
     void applyDriveFilterControls (int index) noexcept;
     void partSides() noexcept;
-    float processSide (size_t side, float x, const float* driven, int index, float postShare, bool positionFading,
-                       float positionTheta) noexcept;
+    float processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept;
+    void renderBothSides (float (&x)[2], size_t index, float postShare) noexcept;
+    float feedBack (size_t side, float y, size_t index, float postShare) noexcept;
 
     VoiceParameterSource* parameterSource;
     const float* gains;
