@@ -1170,6 +1170,9 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
     const auto* workRight = workBuffer.getReadPointer (1);
     auto* outLeft = buffer.getWritePointer (0, startSample);
     auto* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+    // Arrived smoothers give their target on every call.
+    const auto monoLowMoves = sm[sMonoLowEnable].isSmoothing() || sm[sMonoLowFreq].isSmoothing();
+    const auto monoLowShareNow = sm[sMonoLowEnable].getTargetValue(), monoLowHzNow = sm[sMonoLowFreq].getTargetValue();
 
     for (int k = 0; k < numSamples; ++k)
     {
@@ -1191,8 +1194,8 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
         l = dcBlockers[0].process (postEq[0].process (l));
         r = dcBlockers[1].process (postEq[1].process (r));
 
-        const auto monoLowShare = sm[sMonoLowEnable].getNextValue();
-        const auto monoLowHz = sm[sMonoLowFreq].getNextValue();
+        const auto monoLowShare = monoLowMoves ? sm[sMonoLowEnable].getNextValue() : monoLowShareNow;
+        const auto monoLowHz = monoLowMoves ? sm[sMonoLowFreq].getNextValue() : monoLowHzNow;
         if (monoLowHz != monoLowCutoff)
         {
             monoLowCutoff = monoLowHz;
