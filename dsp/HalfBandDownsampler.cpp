@@ -104,7 +104,7 @@ HalfBandDownsampler::HalfBandDownsampler()
 void HalfBandDownsampler::prepare (int maxSamples)
 {
     bufferLength = 2 * std::max (1, maxSamples);
-    buffer.assign ((size_t) (2 * bufferLength), 0.0f);
+    buffer.assign ((size_t) (2 * bufferLength + channelGap), 0.0f);
     reset();
 }
 

@@ -30,7 +30,7 @@ public:
 
     // The oversampled buffer of one channel (0 or 1): room for 2 * maxSamples samples, to be
     // written by the caller and consumed by process (outLeft, outRight, numSamples).
-    float* getOversampledChannel (int channel) noexcept { return buffer.data() + (channel != 0 ? bufferLength : 0); }
+    float* getOversampledChannel (int channel) noexcept { return buffer.data() + (channel != 0 ? bufferLength + channelGap : 0); }
     int getMaxSamples() const noexcept { return bufferLength / 2; }
 
     // Reads 2 * numSamples samples of each oversampled channel and writes numSamples samples per
@@ -49,6 +49,10 @@ private:
     alignas (16) float state[stagesPerBranch][4] {};
     // The delayed branch's previous output per channel in lanes 0 and 1: the branch's z^-1.
     alignas (16) float heldDelayed[4] {};
+
+    // Keeps the two channels from lying a multiple of 4 KiB apart, where the voice's alternating
+    // writes to them would stall the processor on false address matches.
+    static constexpr int channelGap = 16;
 
     float latency = 0.0f;
     std::vector<float> buffer;
