@@ -103,7 +103,7 @@ public:
 
     // Runs up to four stages one sample each, as process() on each would; the ones running the
     // plain diode share one four-lane evaluation, the others take their own way.
-    static void processLanes (DriveStage* const* stages, float* samples, int count) noexcept
+    LANTERN_FORCE_INLINE static void processLanes (DriveStage* const* stages, float* samples, int count) noexcept
     {
         float v[4] {}, scales[4] {}, shaped[4];
         auto anyDiode = false;

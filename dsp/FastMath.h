@@ -72,6 +72,29 @@ struct Float4
         _mm_storeh_pi (reinterpret_cast<__m64*> (second), v);
     }
 
+    // a and b in lanes 0 and 1, zero above.
+    static Float4 pair (float a, float b) noexcept { return Float4 (_mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b))); }
+    float lane0() const noexcept { return _mm_cvtss_f32 (v); }
+    float lane1() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 0x55)); }
+
+    // Four floats from each of two places, as four registers whose lanes 0 and 1 hold a[i] and
+    // b[i] (lanes 2 and 3 hold copies), and back.
+    static void transposeFromTwo (const float* a, const float* b, Float4 (&out)[4]) noexcept
+    {
+        const auto first = _mm_loadu_ps (a), second = _mm_loadu_ps (b);
+        const auto low = _mm_unpacklo_ps (first, second), high = _mm_unpackhi_ps (first, second);
+        out[0] = Float4 (low);
+        out[1] = Float4 (_mm_movehl_ps (low, low));
+        out[2] = Float4 (high);
+        out[3] = Float4 (_mm_movehl_ps (high, high));
+    }
+    static void transposeToTwo (const Float4 (&in)[4], float* a, float* b) noexcept
+    {
+        const auto low = _mm_unpacklo_ps (in[0].v, in[1].v), high = _mm_unpacklo_ps (in[2].v, in[3].v);
+        _mm_storeu_ps (a, _mm_movelh_ps (low, high));
+        _mm_storeu_ps (b, _mm_movehl_ps (high, low));
+    }
+
     friend Float4 laneAbs (Float4 a) noexcept { return Float4 (_mm_andnot_ps (_mm_set1_ps (-0.0f), a.v)); }
 
     // Comparisons give a mask per lane (all bits set where true) for laneSelect.
@@ -112,6 +135,22 @@ struct Float4
     float lane (int i) const noexcept { return v[i]; }
 
     static Float4 loadPairs (const float* first, const float* second) noexcept { return { first[0], first[1], second[0], second[1] }; }
+    static Float4 pair (float a, float b) noexcept { return { a, b, 0.0f, 0.0f }; }
+    float lane0() const noexcept { return v[0]; }
+    float lane1() const noexcept { return v[1]; }
+    static void transposeFromTwo (const float* a, const float* b, Float4 (&out)[4]) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = Float4 (a[i], b[i], a[i], b[i]);
+    }
+    static void transposeToTwo (const Float4 (&in)[4], float* a, float* b) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            a[i] = in[i].v[0];
+            b[i] = in[i].v[1];
+        }
+    }
     void storePairs (float* first, float* second) const noexcept
     {
         first[0] = v[0];
@@ -205,9 +244,9 @@ T fastTanQuarter (T x) noexcept
 }
 
 // fastTanh's (13, 6) rational fit for one float or four: the same operations in the same order, so
-// for every finite input each lane equals fastTanh bit for bit (within 4.2e-7 of tanh, absolute and
-// relative). Defined here, inline, so that the filters keep it in registers instead of calling it.
-// A NaN gives a NaN in one float and +-1 in a lane.
+// for every input each lane equals fastTanh bit for bit (within 4.2e-7 of tanh, absolute and
+// relative; a NaN stays a NaN). Defined here, inline, so that the filters keep it in registers
+// instead of calling it.
 template <typename T>
 LANTERN_FORCE_INLINE T rationalTanh (T x) noexcept
 {
@@ -225,7 +264,8 @@ LANTERN_FORCE_INLINE T rationalTanh (T x) noexcept
     q = q * x2 + T (1.18534705686654e-04f);
     q = q * x2 + T (2.26843463243900e-03f);
     q = q * x2 + T (4.89352518554385e-03f);
-    return laneSelect (laneAbs (x) < T (4.0e-4f), x, c * p / q);
+    // The lane clamp turns a NaN into a bound, so a NaN is handed through as the scalar clamp does.
+    return laneSelect (laneAbs (x) < T (4.0e-4f), x, laneSelect (x == x, c * p / q, x));
 }
 
 // Double-precision stand-ins for the library's tan, cos and log cosh where a coefficient or an

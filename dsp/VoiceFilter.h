@@ -5,6 +5,7 @@
 #include "dsp/FastTrig.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace lantern::dsp
@@ -166,11 +167,114 @@ public:
         return processCrossfading (x);
     }
 
+    // Two filters (the voice's left and right), one sample each, as process() on each would give,
+    // state included. While both run the same ladder, diode or state model without a crossfade,
+    // they share one evaluation in SIMD lanes with the same operations per lane; otherwise each
+    // takes its own way.
+    static void processPair (VoiceFilter& first, VoiceFilter& second, float& xFirst, float& xSecond) noexcept
+    {
+        const auto model = first.model;
+        if (first.fadeRemaining >= 1 || second.fadeRemaining >= 1 || second.model != model
+            || ! (model == ladderModel || model == diodeModel || model == stateModel))
+        {
+            xFirst = first.process (xFirst);
+            xSecond = second.process (xSecond);
+            return;
+        }
+
+        // The lanes read G, G^2, G^3 and the feedback scale as four floats in a row.
+        static_assert (offsetof (Coefficients, G2) == offsetof (Coefficients, G) + sizeof (float)
+                       && offsetof (Coefficients, G3) == offsetof (Coefficients, G) + 2 * sizeof (float)
+                       && offsetof (Coefficients, feedbackScale) == offsetof (Coefficients, G) + 3 * sizeof (float));
+
+        PairLanes lanes (first, second, model);
+        const Float4 x (xFirst, xSecond, 0.0f, 0.0f);
+        Float4 y (0.0f);
+        if (model == ladderModel)
+        {
+            const auto k = pairOf (first.ladderK, second.ladderK);
+            const auto S = lanes.feedbackEstimate();
+            y = lanes.cascade ((Float4 (1.0f) + Float4 (0.5f) * k) * x - k * tanhUnlessScaledByZero (k, S));
+        }
+        else if (model == diodeModel)
+        {
+            const auto k = pairOf (first.diodeK, second.diodeK);
+            const auto S = lanes.feedbackEstimate();
+            const auto positive = S >= Float4 (0.0f);
+            const auto t = rationalTanh (laneSelect (positive, S, S / Float4 (0.85f)));
+            const auto n = laneSelect (scaledByZeroAndFinite (k, S), S, laneSelect (positive, t, Float4 (0.85f) * t));
+            const auto y4 = lanes.cascade (x - k * n);
+            auto lowCut = pairOf (first.lowCutState, second.lowCutState);
+            lowCut = lowCut + (y4 - lowCut) * pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
+            first.lowCutState = lowCut.lane0();
+            second.lowCutState = lowCut.lane1();
+            y = (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
+        }
+        else
+        {
+            const auto k = pairOf (first.stateK, second.stateK);
+            y = Float4 (0.85f) * lanes.cascade (x - k * tanhUnlessScaledByZero (k, lanes.s[3]));
+        }
+
+        lanes.store (first, second, model);
+        xFirst = y.lane0();
+        xSecond = y.lane1();
+    }
+
 private:
     struct FourPole
     {
         float s[4] {};
     };
+
+    static Float4 pairOf (float first, float second) noexcept { return Float4::pair (first, second); }
+
+    // Where the scalar path passes the feedback through unsaturated.
+    static Float4 scaledByZeroAndFinite (Float4 k, Float4 s) noexcept { return (k == Float4 (0.0f)) & (s - s == Float4 (0.0f)); }
+
+    static Float4 tanhUnlessScaledByZero (Float4 k, Float4 s) noexcept
+    {
+        return laneSelect (scaledByZeroAndFinite (k, s), s, rationalTanh (s));
+    }
+
+    // One model's four-pole state and cascade coefficients of two filters, lane 0 the first's and
+    // lane 1 the second's (lanes 2 and 3 carry copies along).
+    struct PairLanes
+    {
+        Float4 s[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+        Float4 c[4] { 0.0f, 0.0f, 0.0f, 0.0f };   // G, G^2, G^3 and the feedback scale
+
+        PairLanes (const VoiceFilter& first, const VoiceFilter& second, std::int32_t model) noexcept
+        {
+            Float4::transposeFromTwo (first.poles (model).s, second.poles (model).s, s);
+            Float4::transposeFromTwo (&first.coefficients.G, &second.coefficients.G, c);
+        }
+
+        void store (VoiceFilter& first, VoiceFilter& second, std::int32_t model) const noexcept
+        {
+            Float4::transposeToTwo (s, first.poles (model).s, second.poles (model).s);
+        }
+
+        Float4 feedbackEstimate() const noexcept { return (c[2] * s[0] + c[1] * s[1] + c[0] * s[2] + s[3]) * c[3]; }
+
+        Float4 cascade (Float4 u) noexcept
+        {
+            for (auto& state : s)
+            {
+                const auto v = (u - state) * c[0];
+                const auto y = v + state;
+                state = y + v;
+                u = y;
+            }
+            return u;
+        }
+    };
+
+    FourPole& poles (std::int32_t forModel) noexcept { return forModel == ladderModel ? ladder : forModel == diodeModel ? diode : state; }
+    const FourPole& poles (std::int32_t forModel) const noexcept
+    {
+        return forModel == ladderModel ? ladder : forModel == diodeModel ? diode : state;
+    }
 
     // Topology-preserving one-pole low-pass (Zavalishin, "The Art of VA Filter Design", ch. 3).
     static float onePole (float u, float& s, float G) noexcept

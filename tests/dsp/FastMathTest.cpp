@@ -132,6 +132,14 @@ TEST (FastMath, InlineTanhMatchesFastTanhInOneFloatAndInEachLane)
         EXPECT_EQ (out[0], lantern::dsp::fastTanh (x)) << x;
         EXPECT_EQ (out[1], lantern::dsp::fastTanh (-x)) << x;
     }
+
+    // A NaN stays a NaN in a lane too, as the scalar clamp lets it through.
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    float out[4];
+    lantern::dsp::rationalTanh (Float4 (nan, 0.5f, nan, -0.5f)).store (out);
+    EXPECT_TRUE (std::isnan (lantern::dsp::fastTanh (nan)) && std::isnan (lantern::dsp::rationalTanh (nan)));
+    EXPECT_TRUE (std::isnan (out[0]) && std::isnan (out[2]));
+    EXPECT_EQ (out[1], lantern::dsp::fastTanh (0.5f));
 }
 
 TEST (FastMath, DoublePrecisionTanCosAndLogCoshStayWithinTheirStatedError)

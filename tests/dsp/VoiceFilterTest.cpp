@@ -500,3 +500,57 @@ TEST (VoiceFilter, ProcessingAllocatesNothing)
     }
     EXPECT_EQ (guard.allocations(), 0u);
 }
+
+TEST (VoiceFilter, PairGivesWhatEachFilterGivesAlone)
+{
+    // The voice runs its left and right filter together. Lanes serve two filters on the same
+    // four-pole model; everything else (a crossfade, the phase model, models apart) falls back.
+    // Each output sample and the state left behind must match process() on each filter.
+    struct Side
+    {
+        int model;
+        float cutoff, resonance;
+    };
+    struct Case
+    {
+        const char* name;
+        Side first, second;
+        int switchTo;   // a model both are asked for mid-way, or -1
+    };
+    const Case cases[] = {
+        { "ladder", { ladder, 800.0f, 0.7f }, { ladder, 800.0f, 0.7f }, -1 },
+        { "diode, resonances apart", { diode, 1200.0f, 0.9f }, { diode, 1200.0f, 0.0f }, -1 },
+        { "state, cutoffs apart", { state, 300.0f, 1.0f }, { state, 5000.0f, 0.4f }, -1 },
+        { "diode then ladder", { diode, 1500.0f, 0.6f }, { diode, 1500.0f, 0.6f }, ladder },
+        { "phase", { phase, 1000.0f, 0.5f }, { phase, 1000.0f, 0.5f }, -1 },
+        { "models apart", { ladder, 1000.0f, 0.5f }, { state, 1000.0f, 0.5f }, diode },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto aloneFirst = makeFilter (c.first.model, c.first.cutoff, c.first.resonance);
+        auto aloneSecond = makeFilter (c.second.model, c.second.cutoff, c.second.resonance);
+        auto pairFirst = aloneFirst, pairSecond = aloneSecond;
+
+        for (int n = 0; n < 3000; ++n)
+        {
+            if (n == 1000 && c.switchTo >= 0)
+                for (auto* filter : { &aloneFirst, &aloneSecond, &pairFirst, &pairSecond })
+                    filter->requestModel (c.switchTo);
+
+            // A swept cutoff, as the voice hands it over every sample.
+            const auto sweep = 1.0f + 0.5f * (float) std::sin (n * 0.002);
+            for (auto* filter : { &aloneFirst, &pairFirst })
+                filter->setCutoff (c.first.cutoff * sweep);
+            for (auto* filter : { &aloneSecond, &pairSecond })
+                filter->setCutoff (c.second.cutoff * sweep);
+
+            const auto inFirst = 2.0f * (float) std::sin (2.0 * pi * 110.0 * n / twoX) + (n % 97 == 0 ? 1.0f : 0.0f);
+            const auto inSecond = 1.5f * (float) std::sin (2.0 * pi * 171.0 * n / twoX + 0.5);
+            auto first = inFirst, second = inSecond;
+            VoiceFilter::processPair (pairFirst, pairSecond, first, second);
+            ASSERT_EQ (first, aloneFirst.process (inFirst)) << c.name << " first, sample " << n;
+            ASSERT_EQ (second, aloneSecond.process (inSecond)) << c.name << " second, sample " << n;
+        }
+    }
+}
