@@ -42,6 +42,7 @@ void PlateReverb::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     scale = (float) (sampleRate / referenceRate);
+    lfoIncrement = twoPi / (float) sampleRate;
 
     const auto predelaySize = nextPowerOfTwo ((int) (0.2 * sampleRate) + 4);
     predelayRing.assign ((size_t) predelaySize, 0.0f);
@@ -97,6 +98,180 @@ void PlateReverb::reset() noexcept
     feedIntoFirst = 0.0f;
     feedIntoSecond = 0.0f;
     idle = true;
+}
+
+void PlateReverb::process (float* left, float* right, int numSamples) noexcept
+{
+    if (predelayRing.empty())
+        return;
+
+    if (idle && ! enabled)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            advanceLfo();
+        return;
+    }
+
+    idle = false;
+
+    for (int start = 0; start < numSamples; start += chunkSize)
+        processChunk (left + start, right + start, std::min (chunkSize, numSamples - start));
+}
+
+void PlateReverb::processChunk (float* left, float* right, int numSamples) noexcept
+{
+    auto* e = diffused.data();
+
+    // A non-finite sample would circulate in the tank for good; it is taken as silence.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto u = enabled ? (left[i] + right[i]) * 0.5f : 0.0f;
+        e[i] = std::isfinite (u) ? u : 0.0f;
+    }
+
+    // Predelay and bandwidth low-pass, then the four input diffusers, each over the whole chunk:
+    // none of them sees the tank, so the order of operations per sample stays the same.
+    {
+        auto* ring = predelayRing.data();
+        const auto ringMask = predelayMask;
+        const auto delay = predelaySamples;
+        auto w = predelayWriteIndex;
+        auto state = bandwidthState;
+        const auto coefficient = bandwidthCoefficient;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ring[w] = e[i];
+            const auto x = ring[(w - delay) & ringMask];
+            w = (w + 1) & ringMask;
+            state += (x - state) * coefficient;
+            e[i] = state;
+        }
+
+        predelayWriteIndex = w;
+        bandwidthState = state;
+    }
+
+    for (auto& diffuser : inputDiffusers)
+    {
+        auto* ring = diffuser.ring.data();
+        const auto ringMask = diffuser.mask;
+        const auto length = diffuser.length;
+        const auto g = diffuser.coefficient;
+        auto w = diffuser.writeIndex;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto d = ring[(w - length) & ringMask];
+            const auto v = e[i] - g * d;
+            ring[w] = v;
+            w = (w + 1) & ringMask;
+            e[i] = v * g + d;
+        }
+
+        diffuser.writeIndex = w;
+    }
+
+    // The tank is recursive and runs sample by sample. Its lines, states and settings are held in
+    // locals: a store into a ring could otherwise alias any float member and force it back to
+    // memory each sample.
+    struct Line
+    {
+        float* ring;
+        std::int32_t mask, length, w;
+        float g;
+    };
+    const auto view = [] (DelayLine& line) noexcept
+    { return Line { line.ring.data(), line.mask, line.length, line.writeIndex, line.coefficient }; };
+    std::array<std::array<Line, 4>, 2> lines { { { view (tank[0].lines[0]), view (tank[0].lines[1]),
+                                                   view (tank[0].lines[2]), view (tank[0].lines[3]) },
+                                                 { view (tank[1].lines[0]), view (tank[1].lines[1]),
+                                                   view (tank[1].lines[2]), view (tank[1].lines[3]) } } };
+    std::array<float, 2> damped { tank[0].dampingState, tank[1].dampingState };
+    std::array<float, 2> feed { feedIntoFirst, feedIntoSecond };
+    const auto k = decay;
+    const auto damp = dampingCoefficient;
+    const auto wet = mix;
+    const auto heard = enabled;
+    const auto excursion = 8.0f * scale;
+    auto phase = lfoPhase;
+    const auto increment = lfoIncrement;
+
+    const auto branch = [&] (size_t b, float input, float offset) noexcept
+    {
+        auto& [ap, dl, mod, out] = lines[b];
+
+        // Allpass: the value read was written length samples earlier.
+        auto d = ap.ring[(ap.w - ap.length) & ap.mask];
+        auto v = input - ap.g * d;
+        ap.ring[ap.w] = v;
+        ap.w = (ap.w + 1) & ap.mask;
+        const auto a = v * ap.g + d;
+
+        // Delay: the value written length - 1 samples before this one.
+        dl.ring[dl.w] = a;
+        dl.w = (dl.w + 1) & dl.mask;
+        const auto t = dl.ring[(dl.w - dl.length) & dl.mask];
+
+        damped[b] += (t - damped[b]) * damp;
+
+        // Allpass read at a fractional, modulated delay.
+        const auto p = (float) mod.w - ((float) mod.length + offset);
+        const auto fi = std::floor (p);
+        const auto i = (std::int32_t) fi;
+        const auto r0 = mod.ring[i & mod.mask];
+        d = r0 + (mod.ring[(i + 1) & mod.mask] - r0) * (p - fi);
+        v = damped[b] * k - mod.g * d;
+        mod.ring[mod.w] = v;
+        mod.w = (mod.w + 1) & mod.mask;
+        const auto m = v * mod.g + d;
+
+        out.ring[out.w] = m;
+        out.w = (out.w + 1) & out.mask;
+        return out.ring[(out.w - out.length) & out.mask];
+    };
+
+    const auto tap = [] (const Line& line, std::int32_t length) noexcept { return line.ring[(line.w - length) & line.mask]; };
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        phase += increment;
+        if (phase >= twoPi)
+            phase -= twoPi;
+        const auto sA = std::sin (phase);
+        const auto sB = std::sin (phase + 2.094f);
+
+        const auto A = branch (0, e[n] + k * feed[0], sA * excursion);
+        const auto B = branch (1, e[n] + k * feed[1], sB * excursion);
+        feed[1] = A * k;
+        feed[0] = B * k;
+
+        if (! heard)
+            continue;
+
+        const auto& b1 = lines[0];
+        const auto& b2 = lines[1];
+        const auto yL = tap (b2[1], leftTaps[0]) + tap (b2[1], leftTaps[1]) - tap (b2[2], leftTaps[2])
+                      + tap (b2[3], leftTaps[3]) - tap (b1[1], leftTaps[4]) - tap (b1[2], leftTaps[5])
+                      - tap (b1[3], leftTaps[6]);
+        const auto yR = tap (b1[1], rightTaps[0]) + tap (b1[1], rightTaps[1]) - tap (b1[2], rightTaps[2])
+                      + tap (b1[3], rightTaps[3]) - tap (b2[1], rightTaps[4]) - tap (b2[2], rightTaps[5])
+                      - tap (b2[3], rightTaps[6]);
+
+        const auto l0 = left[n], r0 = right[n];
+        left[n] = l0 + (0.6f * yL - l0) * wet;
+        right[n] = r0 + (0.6f * yR - r0) * wet;
+    }
+
+    for (size_t b = 0; b < 2; ++b)
+    {
+        for (size_t l = 0; l < 4; ++l)
+            tank[b].lines[l].writeIndex = lines[b][l].w;
+        tank[b].dampingState = damped[b];
+    }
+    feedIntoFirst = feed[0];
+    feedIntoSecond = feed[1];
+    lfoPhase = phase;
 }
 
 void PlateReverb::noteBlockEnd() noexcept

@@ -91,6 +91,9 @@ public:
     // One stereo sample in place.
     void process (float& left, float& right) noexcept;
 
+    // A run of stereo samples in place, each exactly as the per-sample call would make it.
+    void process (float* left, float* right, int numSamples) noexcept;
+
     // Once per block: while switched off, finds out whether the tail has died to all zeros, after
     // which process only advances the modulation phase until the reverb is switched on again.
     void noteBlockEnd() noexcept;
@@ -104,14 +107,17 @@ private:
 
     void advanceLfo() noexcept
     {
-        lfoPhase += twoPi / (float) sampleRate;
+        lfoPhase += lfoIncrement;
         if (lfoPhase >= twoPi)
             lfoPhase -= twoPi;
     }
     float runBranch (TankBranch& branch, float input, float excursion) noexcept;
+    void processChunk (float* left, float* right, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     float scale = 0.0f;
+    // A 1 Hz sine's step in radians; the division once in prepare instead of every sample.
+    float lfoIncrement = twoPi / 44100.0f;
     bool enabled = false;
     float bandwidth = 0.7f;
     float bandwidthCoefficient = 0.7f;
@@ -140,6 +146,10 @@ private:
     // Every line and state holds +0, as after reset. Fed silence, the tank then writes +0 wherever
     // it writes, so its write positions no longer matter and only the LFO phase moves on.
     bool idle = true;
+
+    // The input path runs stage by stage over chunks of this many samples before the tank.
+    static constexpr int chunkSize = 64;
+    alignas (16) std::array<float, chunkSize> diffused {};
 };
 
 inline float PlateReverb::runBranch (TankBranch& branch, float input, float excursion) noexcept
