@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastTrig.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -111,6 +113,11 @@ private:
         if (lfoPhase >= twoPi)
             lfoPhase -= twoPi;
     }
+    // The polynomial sine is within 1.6e-7 of the exact one and the phase's conversion to cycles
+    // adds at most 6e-8 of a cycle, so a modulated read moves by at most 5.4e-7 of the excursion:
+    // 7e-6 of a sample at 48 kHz.
+    static float lfoSine (float radians) noexcept { return sinCycles (radians * 0.159154943f); }
+
     float runBranch (TankBranch& branch, float input, float excursion) noexcept;
     void processChunk (float* left, float* right, int numSamples) noexcept;
 
@@ -149,6 +156,7 @@ private:
 
     // The input path runs stage by stage over chunks of this many samples before the tank.
     static constexpr int chunkSize = 64;
+    std::int32_t chunkLength = 1;
     alignas (16) std::array<float, chunkSize> diffused {};
 };
 
@@ -194,8 +202,8 @@ inline void PlateReverb::process (float& left, float& right) noexcept
 
     advanceLfo();
 
-    const auto sA = std::sin (lfoPhase);
-    const auto sB = std::sin (lfoPhase + 2.094f);
+    const auto sA = lfoSine (lfoPhase);
+    const auto sB = lfoSine (lfoPhase + 2.094f);
     const auto excursion = 8.0f * scale;
 
     const auto A = runBranch (tank[0], e + decay * feedIntoFirst, sA * excursion);
