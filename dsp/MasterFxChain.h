@@ -205,6 +205,8 @@ public:
     float getCeilingGain() const noexcept { return ceilingGain; }
     float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
     float getLimiterGain() const noexcept { return limiterGain; }
+    // A switched-off delay whose tail has died and whose line has been cleared is not run.
+    bool isDelayIdle() const noexcept { return delayIdle; }
     const PlateReverb& getReverb() const noexcept { return reverb; }
     const BitCrusher& getCrusher() const noexcept { return crusher; }
 
