@@ -47,12 +47,11 @@ inline float copyFinite (const float* source, float* destination, int n) noexcep
     return peak;
 }
 
-// fastTanh of two values at once, with the same operations in the same order per lane, so each
-// result is the scalar one to the bit.
-inline void fastTanhPair (float& a, float& b) noexcept
-{
 #if LANTERN_FAST_MATH_SSE2
-    const auto x = _mm_setr_ps (a, b, 0.0f, 0.0f);
+// fastTanh in each lane, with the same operations in the same order, so each result is the
+// scalar one to the bit.
+inline __m128 fastTanhLanes (__m128 x) noexcept
+{
     const auto magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
     const auto small = _mm_cmplt_ps (magnitude, _mm_set1_ps (4.0e-4f));
     const auto c = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-7.90531110763549805f)), _mm_set1_ps (7.90531110763549805f));
@@ -70,17 +69,23 @@ inline void fastTanhPair (float& a, float& b) noexcept
     q = step (q, 2.26843463243900e-03f);
     q = step (q, 4.89352518554385e-03f);
     const auto t = _mm_div_ps (_mm_mul_ps (c, p), q);
-    const auto result = _mm_or_ps (_mm_and_ps (small, x), _mm_andnot_ps (small, t));
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, result);
-    a = lanes[0];
-    b = lanes[1];
-#else
-    a = fastTanh (a);
-    b = fastTanh (b);
-#endif
+    return _mm_or_ps (_mm_and_ps (small, x), _mm_andnot_ps (small, t));
 }
 
+// std::floor in each lane, exact for |x| < 2^31.
+inline __m128 floorLanes (__m128 x) noexcept
+{
+    const auto truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (x));
+    return _mm_sub_ps (truncated, _mm_and_ps (_mm_cmpgt_ps (truncated, x), _mm_set1_ps (1.0f)));
+}
+
+inline float lane (__m128 x, int index) noexcept
+{
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, x);
+    return lanes[index];
+}
+#endif
 } // namespace
 
 const std::array<const char*, MasterFxChain::numParameters> MasterFxChain::parameterIds {
@@ -295,6 +300,80 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
     auto quiet = delayQuietSamples;
     auto cleared = false;
 
+    int i = 0;
+#if LANTERN_FAST_MATH_SSE2
+    {
+        // Left and right take the same arithmetic in lanes 0 and 1 of one register.
+        auto delays = _mm_setr_ps (delayL, delayR, 0.0f, 0.0f);
+        const auto targets = _mm_setr_ps (targetL, targetR, 0.0f, 0.0f);
+        auto tones = _mm_setr_ps (toneL, toneR, 0.0f, 0.0f);
+        auto dcIns = _mm_setr_ps (dcInL, dcInR, 0.0f, 0.0f);
+        auto dcOuts = _mm_setr_ps (dcOutL, dcOutR, 0.0f, 0.0f);
+        const auto glides = _mm_set1_ps (glide), tones4 = _mm_set1_ps (tone), dcs = _mm_set1_ps (dc);
+        const auto feedbacks = _mm_set1_ps (feedback), mixes = _mm_set1_ps (mix);
+        const auto masks = _mm_set1_epi32 (ringMask);
+        const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+        for (; i < numSamples; ++i)
+        {
+            delays = _mm_add_ps (delays, _mm_mul_ps (_mm_sub_ps (targets, delays), glides));
+            const auto p = _mm_sub_ps (_mm_set1_ps ((float) w), delays);
+            const auto fi = floorLanes (p);
+            // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
+            const auto j = _mm_and_si128 (_mm_cvttps_epi32 (fi), masks);
+            const auto jNext = _mm_and_si128 (_mm_add_epi32 (_mm_cvttps_epi32 (fi), _mm_set1_epi32 (1)), masks);
+            const auto jL = _mm_cvtsi128_si32 (j), jR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (j, 0x55));
+            const auto nL = _mm_cvtsi128_si32 (jNext), nR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (jNext, 0x55));
+            const auto a = _mm_setr_ps (lineLeft[jL], lineRight[jR], 0.0f, 0.0f);
+            const auto b = _mm_setr_ps (lineLeft[nL], lineRight[nR], 0.0f, 0.0f);
+            const auto read = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_sub_ps (p, fi)));
+
+            // One-pole low-pass at the tone frequency, one-pole DC blocker at 120 Hz, then tanh.
+            tones = _mm_add_ps (tones, _mm_mul_ps (_mm_sub_ps (read, tones), tones4));
+            const auto y = _mm_mul_ps (dcs, _mm_add_ps (_mm_sub_ps (tones, dcIns), dcOuts));
+            dcIns = tones;
+            dcOuts = y;
+
+            const auto dry = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
+            const auto written = _mm_add_ps (_mm_mul_ps (feedbacks, fastTanhLanes (y)), enabled ? dry : _mm_setzero_ps());
+            const auto writtenL = _mm_cvtss_f32 (written);
+            const auto writtenR = _mm_cvtss_f32 (_mm_shuffle_ps (written, written, 0x55));
+            lineLeft[w] = crossed ? writtenR : writtenL;
+            lineRight[w] = crossed ? writtenL : writtenR;
+            w = (w + 1) & ringMask;
+
+            if (enabled)
+            {
+                const auto out = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (read, dry), mixes));
+                left[i] = _mm_cvtss_f32 (out);
+                right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 0x55));
+                continue;
+            }
+
+            // Switched off, the line only carries its tail on. Once a whole line's length has
+            // been written below -140 dB nothing in it can be heard again, so the line is cleared
+            // and left alone until the delay is switched on.
+            const auto magnitude = _mm_and_ps (written, magnitudeMask);
+            if (std::max (_mm_cvtss_f32 (magnitude), lane (magnitude, 1)) > 1.0e-7f)
+                quiet = 0;
+            else if (++quiet > ringMask + 1)
+            {
+                cleared = true;
+                ++i;
+                break;
+            }
+        }
+
+        delayL = _mm_cvtss_f32 (delays);
+        delayR = lane (delays, 1);
+        toneL = _mm_cvtss_f32 (tones);
+        toneR = lane (tones, 1);
+        dcInL = _mm_cvtss_f32 (dcIns);
+        dcInR = lane (dcIns, 1);
+        dcOutL = _mm_cvtss_f32 (dcOuts);
+        dcOutR = lane (dcOuts, 1);
+    }
+#else
     const auto read = [ringMask] (const float* ring, float p) noexcept
     {
         const auto fi = std::floor (p);
@@ -304,7 +383,6 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
         return a + (ring[(j + 1) & ringMask] - a) * (p - fi);
     };
 
-    int i = 0;
     for (; i < numSamples; ++i)
     {
         delayL += (targetL - delayL) * glide;
@@ -321,12 +399,10 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
         const auto yR = dc * (toneR - dcInR + dcOutR);
         dcInR = toneR;
         dcOutR = yR;
-        float fL = yL, fR = yR;
-        fastTanhPair (fL, fR);
 
         const auto L = left[i], R = right[i];
-        const auto a = feedback * fL + (enabled ? L : 0.0f);
-        const auto b = feedback * fR + (enabled ? R : 0.0f);
+        const auto a = feedback * fastTanh (yL) + (enabled ? L : 0.0f);
+        const auto b = feedback * fastTanh (yR) + (enabled ? R : 0.0f);
         lineLeft[w] = crossed ? b : a;
         lineRight[w] = crossed ? a : b;
         w = (w + 1) & ringMask;
@@ -350,6 +426,7 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
             break;
         }
     }
+#endif
 
     if (cleared)
     {
