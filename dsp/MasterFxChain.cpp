@@ -1,12 +1,14 @@
 #include "dsp/MasterFxChain.h"
 
 #include "dsp/DspUtilities.h"
+#include "dsp/FastMath.h"
 
 #include "compat/JuceCompat.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <limits>
 
 namespace lantern::dsp
 {
@@ -14,7 +16,76 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
+// Copies n samples, a value that is not finite (NaN fails the comparison) becoming 0, and returns
+// the largest magnitude copied.
+inline float copyFinite (const float* source, float* destination, int n) noexcept
+{
+    int i = 0;
+    auto peak = 0.0f;
+#if LANTERN_FAST_MATH_SSE2
+    const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    auto peaks = _mm_setzero_ps();
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto x = _mm_loadu_ps (source + i);
+        const auto magnitude = _mm_and_ps (x, magnitudeMask);
+        const auto finite = _mm_cmple_ps (magnitude, largest);
+        _mm_storeu_ps (destination + i, _mm_and_ps (x, finite));
+        peaks = _mm_max_ps (peaks, _mm_and_ps (magnitude, finite));
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peaks);
+    peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#endif
+    for (; i < n; ++i)
+    {
+        const auto x = source[i];
+        destination[i] = std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+        peak = std::max (peak, std::abs (destination[i]));
+    }
+    return peak;
+}
 
+#if LANTERN_FAST_MATH_SSE2
+// fastTanh in each lane, with the same operations in the same order, so each result is the
+// scalar one to the bit.
+inline __m128 fastTanhLanes (__m128 x) noexcept
+{
+    const auto magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
+    const auto small = _mm_cmplt_ps (magnitude, _mm_set1_ps (4.0e-4f));
+    const auto c = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-7.90531110763549805f)), _mm_set1_ps (7.90531110763549805f));
+    const auto x2 = _mm_mul_ps (c, c);
+    const auto step = [&x2] (__m128 p, float k) noexcept { return _mm_add_ps (_mm_mul_ps (p, x2), _mm_set1_ps (k)); };
+    auto p = _mm_set1_ps (-2.76076847742355e-16f);
+    p = step (p, 2.00018790482477e-13f);
+    p = step (p, -8.60467152213735e-11f);
+    p = step (p, 5.12229709037114e-08f);
+    p = step (p, 1.48572235717979e-05f);
+    p = step (p, 6.37261928875436e-04f);
+    p = step (p, 4.89352455891786e-03f);
+    auto q = _mm_set1_ps (1.19825839466702e-06f);
+    q = step (q, 1.18534705686654e-04f);
+    q = step (q, 2.26843463243900e-03f);
+    q = step (q, 4.89352518554385e-03f);
+    const auto t = _mm_div_ps (_mm_mul_ps (c, p), q);
+    return _mm_or_ps (_mm_and_ps (small, x), _mm_andnot_ps (small, t));
+}
+
+// std::floor in each lane, exact for |x| < 2^31.
+inline __m128 floorLanes (__m128 x) noexcept
+{
+    const auto truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (x));
+    return _mm_sub_ps (truncated, _mm_and_ps (_mm_cmpgt_ps (truncated, x), _mm_set1_ps (1.0f)));
+}
+
+inline float lane (__m128 x, int index) noexcept
+{
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, x);
+    return lanes[index];
+}
+#endif
 } // namespace
 
 const std::array<const char*, MasterFxChain::numParameters> MasterFxChain::parameterIds {
@@ -197,46 +268,266 @@ float MasterFxChain::outputGainFor (float db) noexcept
     return cachedGain;
 }
 
-void MasterFxChain::runDelay (float& L, float& R) noexcept
+void MasterFxChain::glideDelayTimes (int numSamples) noexcept
 {
-    const auto h = readDelay (delayLeft, currentDelayLeft);
-    const auto k = readDelay (delayRight, currentDelayRight);
-
-    // One-pole low-pass at the tone frequency, one-pole DC blocker at 120 Hz, then tanh.
-    toneLeft += (h - toneLeft) * toneCoefficient;
-    const auto yL = dcCoefficient * (toneLeft - dcInLeft + dcOutLeft);
-    dcInLeft = toneLeft;
-    dcOutLeft = yL;
-    const auto fL = fastTanh (yL);
-
-    toneRight += (k - toneRight) * toneCoefficient;
-    const auto yR = dcCoefficient * (toneRight - dcInRight + dcOutRight);
-    dcInRight = toneRight;
-    dcOutRight = yR;
-    const auto fR = fastTanh (yR);
-
-    const auto a = delayFeedback * fL + (delayEnabled ? L : 0.0f);
-    const auto b = delayFeedback * fR + (delayEnabled ? R : 0.0f);
-    delayLeft[(size_t) writeIndex] = pingPong ? b : a;
-    delayRight[(size_t) writeIndex] = pingPong ? a : b;
-    writeIndex = (writeIndex + 1) & mask;
-
-    if (delayEnabled)
+    // Once a glide stops moving in float it never moves again, so the rest of the run is skipped.
+    for (int i = 0; i < numSamples; ++i)
     {
-        L += (h - L) * delayMix;
-        R += (k - R) * delayMix;
-        delayIdle = false;
-        delayQuietSamples = 0;
+        const auto left = currentDelayLeft + (targetDelayLeft - currentDelayLeft) * delayGlideCoefficient;
+        const auto right = currentDelayRight + (targetDelayRight - currentDelayRight) * delayGlideCoefficient;
+        if (left == currentDelayLeft && right == currentDelayRight)
+            return;
+        currentDelayLeft = left;
+        currentDelayRight = right;
+    }
+}
+
+void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcept
+{
+    // Everything the loop touches is held in locals: the lines' stores could otherwise alias any
+    // float member and force it back to memory every sample.
+    auto* lineLeft = delayLeft.data();
+    auto* lineRight = delayRight.data();
+    const auto ringMask = mask;
+    auto w = writeIndex;
+    auto delayL = currentDelayLeft, delayR = currentDelayRight;
+    const auto targetL = targetDelayLeft, targetR = targetDelayRight;
+    const auto glide = delayGlideCoefficient, tone = toneCoefficient, dc = dcCoefficient;
+    auto toneL = toneLeft, toneR = toneRight;
+    auto dcInL = dcInLeft, dcOutL = dcOutLeft, dcInR = dcInRight, dcOutR = dcOutRight;
+    const auto feedback = delayFeedback, mix = delayMix;
+    const auto enabled = delayEnabled, crossed = pingPong;
+    auto quiet = delayQuietSamples;
+    auto cleared = false;
+
+    int i = 0;
+#if LANTERN_FAST_MATH_SSE2
+    {
+        // Left and right take the same arithmetic in lanes 0 and 1 of one register.
+        auto delays = _mm_setr_ps (delayL, delayR, 0.0f, 0.0f);
+        const auto targets = _mm_setr_ps (targetL, targetR, 0.0f, 0.0f);
+        auto tones = _mm_setr_ps (toneL, toneR, 0.0f, 0.0f);
+        auto dcIns = _mm_setr_ps (dcInL, dcInR, 0.0f, 0.0f);
+        auto dcOuts = _mm_setr_ps (dcOutL, dcOutR, 0.0f, 0.0f);
+        const auto glides = _mm_set1_ps (glide), tones4 = _mm_set1_ps (tone), dcs = _mm_set1_ps (dc);
+        const auto feedbacks = _mm_set1_ps (feedback), mixes = _mm_set1_ps (mix);
+        const auto masks = _mm_set1_epi32 (ringMask);
+        const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
+        for (; i < numSamples; ++i)
+        {
+            delays = _mm_add_ps (delays, _mm_mul_ps (_mm_sub_ps (targets, delays), glides));
+            const auto p = _mm_sub_ps (_mm_set1_ps ((float) w), delays);
+            const auto fi = floorLanes (p);
+            // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
+            const auto j = _mm_and_si128 (_mm_cvttps_epi32 (fi), masks);
+            const auto jNext = _mm_and_si128 (_mm_add_epi32 (_mm_cvttps_epi32 (fi), _mm_set1_epi32 (1)), masks);
+            const auto jL = _mm_cvtsi128_si32 (j), jR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (j, 0x55));
+            const auto nL = _mm_cvtsi128_si32 (jNext), nR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (jNext, 0x55));
+            const auto a = _mm_setr_ps (lineLeft[jL], lineRight[jR], 0.0f, 0.0f);
+            const auto b = _mm_setr_ps (lineLeft[nL], lineRight[nR], 0.0f, 0.0f);
+            const auto read = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_sub_ps (p, fi)));
+
+            // One-pole low-pass at the tone frequency, one-pole DC blocker at 120 Hz, then tanh.
+            tones = _mm_add_ps (tones, _mm_mul_ps (_mm_sub_ps (read, tones), tones4));
+            const auto y = _mm_mul_ps (dcs, _mm_add_ps (_mm_sub_ps (tones, dcIns), dcOuts));
+            dcIns = tones;
+            dcOuts = y;
+
+            const auto dry = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
+            const auto written = _mm_add_ps (_mm_mul_ps (feedbacks, fastTanhLanes (y)), enabled ? dry : _mm_setzero_ps());
+            const auto writtenL = _mm_cvtss_f32 (written);
+            const auto writtenR = _mm_cvtss_f32 (_mm_shuffle_ps (written, written, 0x55));
+            lineLeft[w] = crossed ? writtenR : writtenL;
+            lineRight[w] = crossed ? writtenL : writtenR;
+            w = (w + 1) & ringMask;
+
+            if (enabled)
+            {
+                const auto out = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (read, dry), mixes));
+                left[i] = _mm_cvtss_f32 (out);
+                right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 0x55));
+                continue;
+            }
+
+            // Switched off, the line only carries its tail on. Once a whole line's length has
+            // been written below -140 dB nothing in it can be heard again, so the line is cleared
+            // and left alone until the delay is switched on.
+            const auto magnitude = _mm_and_ps (written, magnitudeMask);
+            if (std::max (_mm_cvtss_f32 (magnitude), lane (magnitude, 1)) > 1.0e-7f)
+                quiet = 0;
+            else if (++quiet > ringMask + 1)
+            {
+                cleared = true;
+                ++i;
+                break;
+            }
+        }
+
+        delayL = _mm_cvtss_f32 (delays);
+        delayR = lane (delays, 1);
+        toneL = _mm_cvtss_f32 (tones);
+        toneR = lane (tones, 1);
+        dcInL = _mm_cvtss_f32 (dcIns);
+        dcInR = lane (dcIns, 1);
+        dcOutL = _mm_cvtss_f32 (dcOuts);
+        dcOutR = lane (dcOuts, 1);
+    }
+#else
+    const auto read = [ringMask] (const float* ring, float p) noexcept
+    {
+        const auto fi = std::floor (p);
+        // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
+        const auto j = (std::int32_t) fi & ringMask;
+        const auto a = ring[j];
+        return a + (ring[(j + 1) & ringMask] - a) * (p - fi);
+    };
+
+    for (; i < numSamples; ++i)
+    {
+        delayL += (targetL - delayL) * glide;
+        delayR += (targetR - delayR) * glide;
+        const auto h = read (lineLeft, (float) w - delayL);
+        const auto k = read (lineRight, (float) w - delayR);
+
+        // One-pole low-pass at the tone frequency, one-pole DC blocker at 120 Hz, then tanh.
+        toneL += (h - toneL) * tone;
+        const auto yL = dc * (toneL - dcInL + dcOutL);
+        dcInL = toneL;
+        dcOutL = yL;
+        toneR += (k - toneR) * tone;
+        const auto yR = dc * (toneR - dcInR + dcOutR);
+        dcInR = toneR;
+        dcOutR = yR;
+
+        const auto L = left[i], R = right[i];
+        const auto a = feedback * fastTanh (yL) + (enabled ? L : 0.0f);
+        const auto b = feedback * fastTanh (yR) + (enabled ? R : 0.0f);
+        lineLeft[w] = crossed ? b : a;
+        lineRight[w] = crossed ? a : b;
+        w = (w + 1) & ringMask;
+
+        if (enabled)
+        {
+            left[i] = L + (h - L) * mix;
+            right[i] = R + (k - R) * mix;
+            continue;
+        }
+
+        // Switched off, the line only carries its tail on. Once a whole line's length has been
+        // written below -140 dB nothing in it can be heard again, so the line is cleared and left
+        // alone until the delay is switched on.
+        if (std::max (std::abs (a), std::abs (b)) > 1.0e-7f)
+            quiet = 0;
+        else if (++quiet > ringMask + 1)
+        {
+            cleared = true;
+            ++i;
+            break;
+        }
+    }
+#endif
+
+    if (cleared)
+    {
+        resetDelay();
+        glideDelayTimes (numSamples - i);
         return;
     }
 
-    // Switched off, the line only carries its tail on. Once a whole line's length has been written
-    // below -140 dB nothing in it can be heard again, so the line is cleared and left alone until
-    // the delay is switched on.
-    if (std::max (std::abs (a), std::abs (b)) > 1.0e-7f)
-        delayQuietSamples = 0;
-    else if (++delayQuietSamples > mask + 1)
-        resetDelay();
+    writeIndex = w;
+    currentDelayLeft = delayL;
+    currentDelayRight = delayR;
+    toneLeft = toneL;
+    toneRight = toneR;
+    dcInLeft = dcInL;
+    dcOutLeft = dcOutL;
+    dcInRight = dcInR;
+    dcOutRight = dcOutR;
+
+    if (enabled)
+    {
+        delayIdle = false;
+        quiet = 0;
+    }
+    delayQuietSamples = quiet;
+}
+
+void MasterFxChain::applyOutputGain (float* left, float* right, int numSamples) noexcept
+{
+    // The gain parameter is read every sample, so that a change lands on the sample it arrives at.
+    // While it holds still the gain is one constant for the run, which the multiply below can use.
+    const auto db = cachedGainDb;
+    int same = 0;
+    while (same < numSamples && valueOf (outputGainParam, -6.0f) == db)
+        ++same;
+
+    const auto held = outputGainFor (db);
+    for (int i = 0; i < same; ++i)
+    {
+        left[i] *= held;
+        right[i] *= held;
+    }
+
+    for (int i = same; i < numSamples; ++i)
+    {
+        const auto gain = outputGainFor (valueOf (outputGainParam, -6.0f));
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+}
+
+void MasterFxChain::limit (float* left, float* right, int numSamples) noexcept
+{
+    // A value that is not finite becomes silence.
+    const auto peak = std::max (copyFinite (left, left, numSamples), copyFinite (right, right, numSamples));
+
+    auto gain = limiterGain;
+    const auto ceiling = ceilingGain;
+    const auto release = releaseCoefficient;
+
+    if (peak <= ceiling)
+    {
+        // No sample asks for reduction: the gain only recovers towards 1, and the clamp cannot
+        // bite since |gain * x| <= |x| <= ceiling. Once the recovery stops moving in float, the
+        // gain is a constant.
+        int i = 0;
+        for (; i < numSamples; ++i)
+        {
+            const auto next = gain + (1.0f - gain) * release;
+            if (next == gain)
+                break;
+            gain = next;
+            left[i] *= gain;
+            right[i] *= gain;
+        }
+
+        if (gain != 1.0f)
+            for (; i < numSamples; ++i)
+            {
+                left[i] *= gain;
+                right[i] *= gain;
+            }
+
+        limiterGain = gain;
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto p = std::max (std::abs (left[i]), std::abs (right[i]));
+        const auto target = (p > ceiling && p > 0.0f) ? ceiling / p : 1.0f;
+
+        if (target < gain)
+            gain = target;
+        else
+            gain += (target - gain) * release;
+
+        left[i] = std::clamp (gain * left[i], -ceiling, ceiling);
+        right[i] = std::clamp (gain * right[i], -ceiling, ceiling);
+    }
+
+    limiterGain = gain;
 }
 
 void MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -247,64 +538,48 @@ void MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
     if (numChannels < 1 || delayLeft.empty())
         return;
 
-    auto* left = buffer.getWritePointer (0);
-    auto* right = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    auto* outLeft = buffer.getWritePointer (0);
+    auto* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
 
-    for (int n = 0; n < numSamples; ++n)
+    // Each stage runs over a chunk before the next one starts: every stage keeps its own state, so
+    // the order of operations per sample is what it would be one sample at a time.
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        auto L = left[n];
-        auto R = right != nullptr ? right[n] : L;
+        const auto n = std::min (chunkSize, numSamples - start);
+        auto* L = chunkLeft.data();
+        auto* R = chunkRight.data();
+        const auto* inRight = outRight != nullptr ? outRight + start : outLeft + start;
 
         // A non-finite sample is silence: once inside a delay or reverb line it would never leave.
-        if (! std::isfinite (L))
-            L = 0.0f;
-        if (! std::isfinite (R))
-            R = 0.0f;
-
-        currentDelayLeft += (targetDelayLeft - currentDelayLeft) * delayGlideCoefficient;
-        currentDelayRight += (targetDelayRight - currentDelayRight) * delayGlideCoefficient;
+        copyFinite (outLeft + start, L, n);
+        copyFinite (inRight, R, n);
 
         if (delayEnabled || ! delayIdle)
-            runDelay (L, R);
+            runDelay (L, R, n);
+        else
+            glideDelayTimes (n);
 
-        reverb.process (L, R);
+        reverb.process (L, R, n);
 
         if (crusher.crushEnabled && crusher.crushMix > 0.0f)
-            crusher.process (L, R);
+            crusher.process (L, R, n);
 
-        const auto gain = outputGainFor (valueOf (outputGainParam, -6.0f));
-        L *= gain;
-        R *= gain;
+        applyOutputGain (L, R, n);
 
         if (limiterEnabled)
+            limit (L, R, n);
+
+        if (outRight != nullptr)
         {
-            if (! std::isfinite (L))
-                L = 0.0f;
-            if (! std::isfinite (R))
-                R = 0.0f;
-
-            const auto peak = std::max (std::abs (L), std::abs (R));
-            const auto target = (peak > ceilingGain && peak > 0.0f) ? ceilingGain / peak : 1.0f;
-
-            if (target < limiterGain)
-                limiterGain = target;
-            else
-                limiterGain += (target - limiterGain) * releaseCoefficient;
-
-            L = std::clamp (limiterGain * L, -ceilingGain, ceilingGain);
-            R = std::clamp (limiterGain * R, -ceilingGain, ceilingGain);
-        }
-
-        if (right != nullptr)
-        {
-            left[n] = L;
-            right[n] = R;
+            std::copy (L, L + n, outLeft + start);
+            std::copy (R, R + n, outRight + start);
         }
         else
         {
             // Identical sides keep their level; sides made different by the reverb or ping-pong
             // fold at -3 dB.
-            left[n] = compat::approximatelyEqual (L, R) ? L : (L + R) * 0.70710683f;
+            for (int i = 0; i < n; ++i)
+                outLeft[start + i] = compat::approximatelyEqual (L[i], R[i]) ? L[i] : (L[i] + R[i]) * 0.70710683f;
         }
     }
 

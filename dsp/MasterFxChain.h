@@ -77,7 +77,23 @@ struct BitCrusher
             ditherState = d;
         }
 
-        return std::clamp (std::round (x / step) * step, -1.0f, 1.0f);
+        return std::clamp (roundHalfAway (x / step) * step, -1.0f, 1.0f);
+    }
+
+    // std::round without the library call: halves away from zero, exact for every float (from
+    // 2^23 on every float is whole already; infinities and NaN pass through).
+    static float roundHalfAway (float y) noexcept
+    {
+        if (! (std::abs (y) < 8388608.0f))
+            return y;
+
+        const auto whole = (float) (std::int32_t) y;
+        const auto fraction = y - whole;
+        if (fraction >= 0.5f)
+            return whole + 1.0f;
+        if (fraction <= -0.5f)
+            return whole - 1.0f;
+        return std::copysign (whole, y); // -0.4 rounds to -0, as std::round gives
     }
 
     void process (float& left, float& right) noexcept
@@ -98,6 +114,36 @@ struct BitCrusher
 
         left += (heldLeft - left) * crushMix;
         right += (heldRight - right) * crushMix;
+    }
+
+    // The same over a run of samples.
+    void process (float* left, float* right, int numSamples) noexcept
+    {
+        if (crushJitter > 0.0f)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                process (left[i], right[i]);
+            return;
+        }
+
+        // Without jitter the phase step is the same division every sample.
+        const auto increment = crushRateHz / (float) crushSampleRate;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            crushPhase += increment;
+
+            if (crushPhase >= 1.0f || ! hasHeld)
+            {
+                crushPhase -= std::floor (crushPhase);
+                heldLeft = quantise (left[i], ditherLeft);
+                heldRight = quantise (right[i], ditherRight);
+                hasHeld = true;
+            }
+
+            left[i] += (heldLeft - left[i]) * crushMix;
+            right[i] += (heldRight - right[i]) * crushMix;
+        }
     }
 };
 
@@ -159,6 +205,8 @@ public:
     float getCeilingGain() const noexcept { return ceilingGain; }
     float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
     float getLimiterGain() const noexcept { return limiterGain; }
+    // A switched-off delay whose tail has died and whose line has been cleared is not run.
+    bool isDelayIdle() const noexcept { return delayIdle; }
     const PlateReverb& getReverb() const noexcept { return reverb; }
     const BitCrusher& getCrusher() const noexcept { return crusher; }
 
@@ -172,7 +220,13 @@ private:
     bool isOn (ParameterIndex index, float fallback) const noexcept { return valueOf (index, fallback) > 0.5f; }
 
     float outputGainFor (float db) noexcept;
-    void runDelay (float& left, float& right) noexcept;
+
+    // The stages, each over a run of at most chunkSize samples held in the chain's own buffers.
+    static constexpr int chunkSize = 256;
+    void glideDelayTimes (int numSamples) noexcept;
+    void runDelay (float* left, float* right, int numSamples) noexcept;
+    void applyOutputGain (float* left, float* right, int numSamples) noexcept;
+    void limit (float* left, float* right, int numSamples) noexcept;
 
     // Delay
     double sampleRate = 44100.0;
@@ -212,5 +266,8 @@ private:
     float cachedGain = 0.50118723f;
 
     std::array<std::atomic<float>*, numParameters> parameters {};
+
+    alignas (16) std::array<float, chunkSize> chunkLeft {};
+    alignas (16) std::array<float, chunkSize> chunkRight {};
 };
 } // namespace lantern::dsp

@@ -14,6 +14,9 @@ void ModFx::prepare (double newSampleRate)
     ring.assign ((size_t) size, 0.0f);
     mask = size - 1;
     writeIndex = 0;
+    longestDelay = (float) size - 1.0f;
+    msToSamples = (float) (0.001 * sampleRate);
+    updateLfoIncrement();
 
     phaserMaxHz = std::max (20.0f, (float) (0.45 * sampleRate));
     phaserRadiansPerHz = (float) (3.141592653589793 / sampleRate);

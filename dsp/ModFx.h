@@ -27,7 +27,11 @@ public:
     // Switching off clears the line and the LFO at once, so switching on again starts from silence.
     void setEnabled (bool shouldBeEnabled) noexcept;
     void setMode (std::int32_t newMode) noexcept { mode = newMode; }
-    void setRate (float hz) noexcept { setIfChanged (rateHz, hz, 0.05f, 8.0f, 1.0e-6f); }
+    void setRate (float hz) noexcept
+    {
+        if (setIfChanged (rateHz, hz, 0.05f, 8.0f, 1.0e-6f))
+            updateLfoIncrement();
+    }
     void setDepth (float newDepth) noexcept { setIfChanged (depth, newDepth, 0.0f, 1.0f, 1.0e-6f); }
     void setFeedback (float newFeedback) noexcept { setIfChanged (feedback, newFeedback, 0.0f, 0.95f, 1.0e-6f); }
     void setMix (float newMix) noexcept { setIfChanged (mix, newMix, 0.0f, 1.0f, 1.0e-6f); }
@@ -61,6 +65,8 @@ private:
         float y1 = 0.0f;
     };
 
+    void updateLfoIncrement() noexcept { lfoIncrement = twoPi * rateHz / (float) sampleRate; }
+
     void write (float x) noexcept
     {
         ring[(size_t) writeIndex] = x;
@@ -85,6 +91,10 @@ private:
     float phaserRadiansPerHz = 0.0f;
 
     double delayRate = 0.0;
+    // Per-sample constants, computed when the rate or the sample rate moves.
+    float lfoIncrement = 0.0f;
+    float msToSamples = 0.0f;
+    float longestDelay = 0.0f;
     std::vector<float> ring;
     std::int32_t writeIndex = 0;
     std::int32_t mask = 0;
@@ -97,8 +107,7 @@ inline float ModFx::readDelay (float delaySamples) const noexcept
     if (ring.empty())
         return 0.0f;
 
-    const auto size = (float) ring.size();
-    const auto d = std::clamp (delaySamples, 0.0f, size - 1.0f);
+    const auto d = std::clamp (delaySamples, 0.0f, longestDelay);
     const auto p = (float) writeIndex - d;
     const auto i = std::floor (p);
     // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
@@ -152,11 +161,10 @@ inline float ModFx::process (float x) noexcept
     tailLevel = std::max (0.995f * tailLevel, std::abs (x));
 
     const auto e = sinCycles ((lfoPhase + lfoPhaseOffset) * (1.0f / twoPi));
-    lfoPhase += twoPi * rateHz / (float) sampleRate;
+    lfoPhase += lfoIncrement;
     if (lfoPhase >= twoPi)
         lfoPhase -= twoPi;
 
-    const auto msToSamples = (float) (0.001 * sampleRate);
     float wet = 0.0f;
 
     switch (mode)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastTrig.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -91,6 +93,9 @@ public:
     // One stereo sample in place.
     void process (float& left, float& right) noexcept;
 
+    // A run of stereo samples in place, each exactly as the per-sample call would make it.
+    void process (float* left, float* right, int numSamples) noexcept;
+
     // Once per block: while switched off, finds out whether the tail has died to all zeros, after
     // which process only advances the modulation phase until the reverb is switched on again.
     void noteBlockEnd() noexcept;
@@ -104,14 +109,22 @@ private:
 
     void advanceLfo() noexcept
     {
-        lfoPhase += twoPi / (float) sampleRate;
+        lfoPhase += lfoIncrement;
         if (lfoPhase >= twoPi)
             lfoPhase -= twoPi;
     }
+    // The polynomial sine is within 1.6e-7 of the exact one and the phase's conversion to cycles
+    // adds at most 6e-8 of a cycle, so a modulated read moves by at most 5.4e-7 of the excursion:
+    // 7e-6 of a sample at 48 kHz.
+    static float lfoSine (float radians) noexcept { return sinCycles (radians * 0.159154943f); }
+
     float runBranch (TankBranch& branch, float input, float excursion) noexcept;
+    void processChunk (float* left, float* right, int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     float scale = 0.0f;
+    // A 1 Hz sine's step in radians; the division once in prepare instead of every sample.
+    float lfoIncrement = twoPi / 44100.0f;
     bool enabled = false;
     float bandwidth = 0.7f;
     float bandwidthCoefficient = 0.7f;
@@ -140,6 +153,11 @@ private:
     // Every line and state holds +0, as after reset. Fed silence, the tank then writes +0 wherever
     // it writes, so its write positions no longer matter and only the LFO phase moves on.
     bool idle = true;
+
+    // The input path runs stage by stage over chunks of this many samples before the tank.
+    static constexpr int chunkSize = 64;
+    std::int32_t chunkLength = 1;
+    alignas (16) std::array<float, chunkSize> diffused {};
 };
 
 inline float PlateReverb::runBranch (TankBranch& branch, float input, float excursion) noexcept
@@ -184,8 +202,8 @@ inline void PlateReverb::process (float& left, float& right) noexcept
 
     advanceLfo();
 
-    const auto sA = std::sin (lfoPhase);
-    const auto sB = std::sin (lfoPhase + 2.094f);
+    const auto sA = lfoSine (lfoPhase);
+    const auto sB = lfoSine (lfoPhase + 2.094f);
     const auto excursion = 8.0f * scale;
 
     const auto A = runBranch (tank[0], e + decay * feedIntoFirst, sA * excursion);

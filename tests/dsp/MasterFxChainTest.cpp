@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -306,6 +308,33 @@ TEST_F (MasterFxChainTest, CrusherQuantisesToItsSteps)
     }
 }
 
+// The crusher rounds without the library; it must agree with std::round everywhere, halves away
+// from zero and the sign of a zero included.
+TEST (BitCrusher, RoundsLikeTheLibrary)
+{
+    const float cases[] = { 0.0f, -0.0f, 0.4f, -0.4f, 0.5f, -0.5f, 0.49999997f, -0.49999997f, 1.5f, -1.5f, 2.5f, -2.5f,
+                            1023.5f, -1023.5f, 32767.49f, 4194303.5f, -4194303.5f, 8388607.0f, 8388608.0f, -8388609.0f,
+                            1.0e20f, -3.0e38f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::min() };
+
+    for (const auto x : cases)
+    {
+        const auto expected = std::round (x), actual = lantern::dsp::BitCrusher::roundHalfAway (x);
+        EXPECT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0) << x << ": " << expected << " vs " << actual;
+    }
+
+    std::mt19937 rng (2);
+    std::uniform_real_distribution<float> wide (-40000.0f, 40000.0f);
+    for (int i = 0; i < 100000; ++i)
+    {
+        const auto x = wide (rng);
+        const auto expected = std::round (x), actual = lantern::dsp::BitCrusher::roundHalfAway (x);
+        ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0) << x;
+    }
+
+    EXPECT_TRUE (std::isnan (lantern::dsp::BitCrusher::roundHalfAway (notANumber)));
+}
+
 TEST_F (MasterFxChainTest, CrusherHoldsEachSampleForTwoAtHalfTheRate)
 {
     set ("crushEnable", 1.0f);
@@ -558,6 +587,93 @@ TEST_F (MasterFxChainTest, EverythingOnStaysFiniteAtEveryRateAndBlockSizeWithout
                 EXPECT_TRUE (finite) << rate << " Hz, blocks of " << blockSize << ", " << channels << " channels";
             }
         }
+    }
+}
+
+// The chain runs its stages over chunks of the block and skips what is at rest; the host's block
+// size must change nothing, to the bit. Settings move between stretches of 4410 samples, which
+// every block size below splits alike, through a sound with every effect on, the delay and
+// reverb switched off until their tails have died and the delay is cleared, a limiter that bites
+// and then recovers, a gain change, and back on.
+TEST_F (MasterFxChainTest, BlockSizeChangesNothing)
+{
+    struct Stretch { int until; std::map<std::string, float> settings; };
+    const std::vector<Stretch> stretches {
+        { 10, { { "delayEnable", 1.0f }, { "delayPingPong", 1.0f }, { "delayTimeMs", 180.0f }, { "delayFeedback", 0.5f },
+                { "reverbEnable", 1.0f }, { "reverbMix", 0.35f }, { "crushEnable", 1.0f }, { "crushBits", 10.0f },
+                { "crushJitter", 0.3f }, { "crushDither", 1.0f }, { "outputGain", 6.0f }, { "limiterEnable", 1.0f } } },
+        { 20, { { "delayTimeMs", 40.0f }, { "crushJitter", 0.0f }, { "crushBits", 7.5f }, { "outputGain", -6.0f } } },
+        { 110, { { "delayEnable", 0.0f }, { "reverbEnable", 0.0f }, { "crushEnable", 0.0f } } },
+        { 115, { { "outputGain", -20.0f } } },
+        { 130, { { "delayEnable", 1.0f }, { "reverbEnable", 1.0f }, { "outputGain", 0.0f } } },
+    };
+    const int stretch = 4410;
+    const int length = stretches.back().until * stretch;
+
+    std::mt19937 rng (4);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    Channels input (2, std::vector<float> ((size_t) length, 0.0f));
+    for (int i = 0; i < length; ++i)
+    {
+        // Sound for the first stretches and again at the end, silence between.
+        const auto sounding = i < 15 * stretch || i > 120 * stretch;
+        input[0][(size_t) i] = sounding ? noise (rng) : 0.0f;
+        input[1][(size_t) i] = sounding ? 0.5f * noise (rng) : 0.0f;
+    }
+    input[0][100] = notANumber;
+
+    for (const int channels : { 1, 2 })
+    {
+        std::vector<Channels> outputs;
+        bool delayCleared = true;
+        for (const int blockSize : { 1, 17, 64, 441, 2048 })
+        {
+            for (const auto& [id, value] : stretches[0].settings)
+                set (id.c_str(), value);
+            start (44100.0);
+
+            Channels output ((size_t) channels, std::vector<float> ((size_t) length));
+            juce::AudioBuffer<float> buffer (channels, blockSize);
+            size_t next = 0;
+
+            for (int begin = 0; begin < length; begin += stretch)
+            {
+                if (begin == 110 * stretch)
+                    delayCleared = delayCleared && chain->isDelayIdle();
+                if (begin == stretches[next].until * stretch)
+                    for (const auto& [id, value] : stretches[++next].settings)
+                        set (id.c_str(), value);
+
+                for (int done = 0; done < stretch; done += blockSize)
+                {
+                    const auto n = std::min (blockSize, stretch - done);
+                    buffer.setSize (channels, n, false, false, true);
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < n; ++i)
+                            buffer.setSample (c, i, input[(size_t) c][(size_t) (begin + done + i)]);
+                    chain->updateParameters();
+                    chain->process (buffer);
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < n; ++i)
+                            output[(size_t) c][(size_t) (begin + done + i)] = buffer.getSample (c, i);
+                }
+            }
+
+            outputs.push_back (std::move (output));
+        }
+
+        for (size_t b = 1; b < outputs.size(); ++b)
+            for (int c = 0; c < channels; ++c)
+                ASSERT_EQ (std::memcmp (outputs[b][(size_t) c].data(), outputs[0][(size_t) c].data(), sizeof (float) * (size_t) length), 0)
+                    << channels << " channels, block size case " << b << ", channel " << c;
+
+        // The stretches did what they are there for: the limiter held the ceiling, and the
+        // switched-off delay's line was cleared once its tail had died.
+        const auto loudest = std::abs (*std::max_element (outputs[0][0].begin(), outputs[0][0].begin() + 10 * stretch,
+                                                          [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+        EXPECT_GT (loudest, 0.9f);
+        EXPECT_LE (loudest, 0.96606f * (channels == 1 ? 1.41422f : 1.0f));
+        EXPECT_TRUE (delayCleared);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -222,5 +223,64 @@ TEST (PlateReverb, NonFiniteInputNeverReachesTheTank)
 
         EXPECT_TRUE (finite) << rate;
         EXPECT_EQ (guard.allocations(), 0u);
+    }
+}
+
+// The block call runs the reverb a chunk at a time, line by line; it must make every sample
+// exactly what the per-sample call makes, whatever the block size, the rate (400 Hz shortens the
+// lines below a chunk), the settings and the switching on and off.
+TEST (PlateReverb, BlocksMatchTheSampleBySampleCallToTheBit)
+{
+    struct Case { double rate; int blockSize; float predelayMs; float decay; };
+    const Case cases[] = {
+        { 44100.0, 1, 10.0f, 0.6f }, { 44100.0, 17, 0.0f, 0.95f }, { 48000.0, 64, 37.0f, 0.3f },
+        { 48000.0, 333, 200.0f, 0.0f }, { 96000.0, 2048, 5.0f, 0.8f }, { 400.0, 50, 0.0f, 0.9f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto single = makeReverb (c.rate, 0.4f);
+        auto block = makeReverb (c.rate, 0.4f);
+        std::mt19937 rng (11);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::vector<float> left ((size_t) c.blockSize), right ((size_t) c.blockSize);
+        const auto total = (int) std::max (3.0 * c.rate, 6000.0);
+        int mismatches = 0;
+
+        for (int start = 0; start < total; start += c.blockSize)
+        {
+            // Off for the middle third, so that the tail runs unheard and comes back.
+            const auto on = start < total / 3 || start > 2 * total / 3;
+            for (auto* reverb : { single.get(), block.get() })
+            {
+                reverb->setEnabled (on);
+                reverb->setPredelayMs (c.predelayMs);
+                reverb->setDecay (start < total / 2 ? c.decay : 0.5f);
+                reverb->setDamping (0.2f);
+            }
+
+            for (int i = 0; i < c.blockSize; ++i)
+            {
+                left[(size_t) i] = start + i < total / 4 ? noise (rng) : 0.0f;
+                right[(size_t) i] = start + i < total / 4 ? noise (rng) : 0.0f;
+            }
+            if (start == 0)
+                left[0] = std::numeric_limits<float>::quiet_NaN();
+
+            auto expectedLeft = left, expectedRight = right;
+            for (int i = 0; i < c.blockSize; ++i)
+                single->process (expectedLeft[(size_t) i], expectedRight[(size_t) i]);
+            block->process (left.data(), right.data(), c.blockSize);
+            single->noteBlockEnd();
+            block->noteBlockEnd();
+
+            for (int i = 0; i < c.blockSize; ++i)
+                if (std::memcmp (&left[(size_t) i], &expectedLeft[(size_t) i], sizeof (float)) != 0
+                    || std::memcmp (&right[(size_t) i], &expectedRight[(size_t) i], sizeof (float)) != 0)
+                    ++mismatches;
+        }
+
+        EXPECT_EQ (mismatches, 0) << c.rate << " Hz, blocks of " << c.blockSize;
+        EXPECT_EQ (block->isIdle(), single->isIdle()) << c.rate;
     }
 }
