@@ -2038,8 +2038,7 @@ void MonoVoice::renderBothSides (float (&x)[2], size_t i, float postShare) noexc
     if (drivePositionCurrent == (int) DrivePosition::postFilter)
     {
         float f[2] = { x[0], x[1] };
-        f[0] = filters[0].process (f[0]);
-        f[1] = filters[1].process (f[1]);
+        VoiceFilter::processPair (filters[0], filters[1], f[0], f[1]);
         float d[2];
         for (size_t side = 0; side < 2; ++side)
             d[side] = f[side] = (f[side] - x[side]) * filterShare + x[side];
@@ -2054,8 +2053,7 @@ void MonoVoice::renderBothSides (float (&x)[2], size_t i, float postShare) noexc
         for (size_t side = 0; side < 2; ++side)
             d[side] = (d[side] * makeup - x[side]) * driveMix + x[side];
         float f[2] = { d[0], d[1] };
-        f[0] = filters[0].process (f[0]);
-        f[1] = filters[1].process (f[1]);
+        VoiceFilter::processPair (filters[0], filters[1], f[0], f[1]);
         for (size_t side = 0; side < 2; ++side)
             y[side] = (f[side] - d[side]) * filterShare + d[side];
     }
