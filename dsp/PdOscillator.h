@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace lantern::dsp
 {
@@ -19,6 +20,15 @@ const float* waveformGains() noexcept;
 
 // Polynomial band-limited step residual (two-sample polyBLEP).
 float polyBlepResidual (float t, float dt) noexcept;
+
+// One waveform at one DCW amount: the constants its formula takes from the amount (slopes,
+// resonance ratio), worked out once so that samples at an unchanged amount only read the phase
+// through them.
+struct WaveShape
+{
+    std::int32_t waveform = -1;
+    float a = 0.0f, b = 0.0f;
+};
 
 struct WaveSettings
 {
@@ -84,10 +94,21 @@ public:
 
 private:
     void advancePhase() noexcept;
-    WaveSettings currentSettings() const noexcept { return { waveform, gain, pulseWidth, morph }; }
+    void updateDcw() noexcept;
+    float tickWithEvents (bool synced) noexcept;
+    void takeWaveform() noexcept;
+    float currentSample (float p) noexcept;
+    float pwmSample (float p, float pw, float g, bool useBlep) const noexcept;
     float renderSampleInline (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSampleInline (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
 
     const float* gains;
+
+    // The current waveform and the one it morphs towards, each at the DCW amount it was worked out
+    // for (NaN: not yet); refreshed when the waveform or the amount moves.
+    WaveShape shape, nextShape;
+    float shapeDcw = std::numeric_limits<float>::quiet_NaN();
+    float nextShapeDcw = std::numeric_limits<float>::quiet_NaN();
+    float nextGain = 0.0f;
 };
 } // namespace lantern::dsp
