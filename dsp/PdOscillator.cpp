@@ -149,6 +149,56 @@ forcedinline float shapeValue (const WaveShape& s, float p) noexcept
     }
 }
 
+// The same formulas split around their one cosine (a sine for restrapezoid), so that the two
+// waveforms of a morph share one two-lane evaluation of it.
+template <int waveform>
+constexpr bool readsSine = waveform == 7;
+
+template <int waveform>
+forcedinline float trigArgument (const WaveShape& s, float p) noexcept
+{
+    if constexpr (waveform == 0)
+        return p + std::min (s.a * (1.0f - p), s.b * p);
+    else if constexpr (waveform == 1)
+    {
+        const auto l = frac (2.0f * p);
+        const auto u = l - std::min (s.a * (1.0f - l), l);
+        return 0.5f * (u + (p >= 0.5f ? 1.0f : 0.0f));
+    }
+    else if constexpr (waveform == 2)
+        return p - std::min (s.a * (1.0f - p), p);
+    else if constexpr (waveform == 3)
+        return 2.0f * (p + std::min (s.a * (1.0f - p), s.b * p));
+    else if constexpr (waveform == 4)
+        return p < 0.5f ? p : std::min (0.5f + (p - 0.5f) * 0.5f / s.a, 1.0f);
+    else
+        return s.a * p;
+}
+
+template <int waveform>
+forcedinline float finishValue (float p, float c) noexcept
+{
+    if constexpr (waveform == 5)
+        return 1.0f - (0.5f - 0.5f * c) * 2.0f * (1.0f - p);
+    else if constexpr (waveform == 6)
+        return (p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p) * (0.5f * c + 0.5f) * 2.0f - 1.0f;
+    else if constexpr (waveform == 7)
+        return c * std::min (2.0f * (1.0f - p), 1.0f);
+    else if constexpr (waveform == 9)
+        return c * (p < 0.5f ? 1.0f - 2.0f * p : 2.0f * (p - 0.5f));
+    else
+        return c;
+}
+
+template <int waveform>
+forcedinline float trigOf (float x) noexcept
+{
+    if constexpr (readsSine<waveform>)
+        return sinCycles (x);
+    else
+        return cosCycles (x);
+}
+
 forcedinline float warpPhase (float p, float pw) noexcept
 {
     return p < pw ? p * 0.5f / pw : (p - pw) * 0.5f / (1.0f - pw) + 0.5f;
@@ -288,8 +338,41 @@ void PdOscillator::takeWaveform() noexcept
     shapeDcw = nextShapeDcw = std::numeric_limits<float>::quiet_NaN();
 }
 
-// morphSample of the current settings at lastDcw, with the band-limited pwm step; the pulse-width
-// warp is worked out once for both waveforms of a morph.
+// morphSample of one waveform's current settings at lastDcw, with the band-limited pwm step; the
+// pulse-width warp is worked out once for both waveforms of a morph.
+template <int w>
+forcedinline float PdOscillator::currentSampleOf (float p) noexcept
+{
+    constexpr auto next = (w + 1) % numWaveforms;
+    const auto pw = pulseWidth;
+    const auto q = pw != 0.5f ? warpPhase (p, pw) : p;
+
+    if (! (morph > 0.0f))
+        return finishValue<w> (q, trigOf<w> (trigArgument<w> (shape, q))) * gain;
+
+    if (nextShapeDcw != lastDcw)
+    {
+        nextShape = makeShape (next, lastDcw, maxResonance);
+        nextShapeDcw = lastDcw;
+    }
+
+    float y, e;
+    if constexpr (next == pwmWaveform)
+    {
+        y = finishValue<w> (q, trigOf<w> (trigArgument<w> (shape, q))) * gain;
+        e = pwmSample (p, pw, nextGain, true);
+    }
+    else
+    {
+        float c, d;
+        cyclesPair<readsSine<w>, readsSine<next>> (trigArgument<w> (shape, q), trigArgument<next> (nextShape, q), c, d);
+        y = finishValue<w> (q, c) * gain;
+        e = finishValue<next> (q, d) * nextGain;
+    }
+
+    return y + (e - y) * morph;
+}
+
 forcedinline float PdOscillator::currentSample (float p) noexcept
 {
     if (shape.waveform != waveform)
@@ -301,26 +384,19 @@ forcedinline float PdOscillator::currentSample (float p) noexcept
         shapeDcw = lastDcw;
     }
 
-    const auto pw = pulseWidth;
-    if (waveform == pwmWaveform)
-        return pwmSample (p, pw, gain, true);
-
-    const auto q = pw != 0.5f ? warpPhase (p, pw) : p;
-    auto y = shapeValue (shape, q) * gain;
-
-    if (morph > 0.0f)
+    switch (waveform)
     {
-        if (nextShapeDcw != lastDcw)
-        {
-            nextShape = makeShape (nextShape.waveform, lastDcw, maxResonance);
-            nextShapeDcw = lastDcw;
-        }
-
-        const auto e = nextShape.waveform == pwmWaveform ? pwmSample (p, pw, nextGain, true) : shapeValue (nextShape, q) * nextGain;
-        y += (e - y) * morph;
+        case 0: return currentSampleOf<0> (p);
+        case 1: return currentSampleOf<1> (p);
+        case 2: return currentSampleOf<2> (p);
+        case 3: return currentSampleOf<3> (p);
+        case 4: return currentSampleOf<4> (p);
+        case 5: return currentSampleOf<5> (p);
+        case 6: return currentSampleOf<6> (p);
+        case 7: return currentSampleOf<7> (p);
+        case 9: return currentSampleOf<9> (p);
+        default: return morphSampleInline (p, lastDcw, { waveform, gain, pulseWidth, morph }, true);
     }
-
-    return y;
 }
 
 void PdOscillator::restartPhase (float newPhase) noexcept

@@ -98,6 +98,8 @@ private:
     float tickWithEvents (bool synced) noexcept;
     void takeWaveform() noexcept;
     float currentSample (float p) noexcept;
+    template <int waveformIndex>
+    float currentSampleOf (float p) noexcept;
     float pwmSample (float p, float pw, float g, bool useBlep) const noexcept;
     float renderSampleInline (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSampleInline (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
