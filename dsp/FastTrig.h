@@ -37,13 +37,20 @@ inline float nearestInteger (float x) noexcept
 }
 } // namespace fasttrig
 
-inline float cosCycles (float x) noexcept
+// Always inlined: a call costs more than the function, and the oscillators read it in every sample.
+#if defined(__GNUC__)
+ #define LANTERN_TRIG_INLINE inline __attribute__ ((always_inline))
+#else
+ #define LANTERN_TRIG_INLINE inline
+#endif
+
+LANTERN_TRIG_INLINE float cosCycles (float x) noexcept
 {
     const auto r = std::clamp (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
     return std::clamp (fasttrig::sineOfQuarterCycles (0.25f - std::abs (r)), -1.0f, 1.0f);
 }
 
-inline float sinCycles (float x) noexcept
+LANTERN_TRIG_INLINE float sinCycles (float x) noexcept
 {
     // sin(2π·r) = sin(2π·(1/2 - r)) folds |r| into the quarter cycle without rounding the small
     // arguments, where the sine is steepest.

@@ -66,41 +66,54 @@ namespace
 // The waveform formulas in two halves: what depends on the DCW amount alone, and the reading of
 // the phase through it. The oscillator keeps the first half while the amount holds; every
 // operation is the one the whole formula would do, in the same order, so the split changes no bit.
-forcedinline WaveShape makeShape (int waveform, float dcw, float maxResonance) noexcept
+template <int waveform>
+forcedinline WaveShape makeShapeOf (float dcw, float maxResonance) noexcept
 {
     const auto d = std::clamp (dcw, 0.0f, 1.0f);
 
+    if constexpr (waveform == 0) // saw: the warped phase reaches 0.5 at p = m
+    {
+        const auto m = std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f);
+        return { waveform, (0.5f - m) / (1.0f - m), (0.5f - m) / m };
+    }
+    else if constexpr (waveform == 1) // square
+    {
+        const auto k = std::clamp (std::pow (d, 0.25f), 0.0f, 0.999f);
+        return { waveform, k / (1.0f - k), 0.0f };
+    }
+    else if constexpr (waveform == 2) // pulse
+    {
+        const auto t = std::clamp (d, 0.0f, 0.99f);
+        return { waveform, t / (1.0f - t), 0.0f };
+    }
+    else if constexpr (waveform == 3) // sinepulse: two cycles, a floor of 0.5 - 0.49·d
+    {
+        const auto v = std::clamp (0.5f - 0.49f * d, 0.01f, 0.5f);
+        return { waveform, (0.5f - v) / (1.0f - v), (0.5f - v) / v };
+    }
+    else if constexpr (waveform == 4) // halfsine
+        return { waveform, std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f), 0.0f };
+    else if constexpr (waveform == 8) // pwm
+        return { waveform, 0.0f, 0.0f };
+    else // the resonant shapes run r times the oscillator frequency
+        return { waveform, std::max (1.0f + (maxResonance - 1.0f) * d, 1.0f), 0.0f };
+}
+
+forcedinline WaveShape makeShape (int waveform, float dcw, float maxResonance) noexcept
+{
     switch (waveform)
     {
-        case 0: // saw: the warped phase reaches 0.5 at p = m
-        {
-            const auto m = std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f);
-            return { waveform, (0.5f - m) / (1.0f - m), (0.5f - m) / m };
-        }
-        case 1: // square
-        {
-            const auto k = std::clamp (std::pow (d, 0.25f), 0.0f, 0.999f);
-            return { waveform, k / (1.0f - k), 0.0f };
-        }
-        case 2: // pulse
-        {
-            const auto t = std::clamp (d, 0.0f, 0.99f);
-            return { waveform, t / (1.0f - t), 0.0f };
-        }
-        case 3: // sinepulse: two cycles, a floor of 0.5 - 0.49·d
-        {
-            const auto v = std::clamp (0.5f - 0.49f * d, 0.01f, 0.5f);
-            return { waveform, (0.5f - v) / (1.0f - v), (0.5f - v) / v };
-        }
-        case 4: // halfsine
-            return { waveform, std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f), 0.0f };
-        case 5:
-        case 6:
-        case 7:
-        case 9: // the resonant shapes run r times the oscillator frequency
-            return { waveform, std::max (1.0f + (maxResonance - 1.0f) * d, 1.0f), 0.0f };
-        default:
-            return { waveform, 0.0f, 0.0f };
+        case 0: return makeShapeOf<0> (dcw, maxResonance);
+        case 1: return makeShapeOf<1> (dcw, maxResonance);
+        case 2: return makeShapeOf<2> (dcw, maxResonance);
+        case 3: return makeShapeOf<3> (dcw, maxResonance);
+        case 4: return makeShapeOf<4> (dcw, maxResonance);
+        case 5: return makeShapeOf<5> (dcw, maxResonance);
+        case 6: return makeShapeOf<6> (dcw, maxResonance);
+        case 7: return makeShapeOf<7> (dcw, maxResonance);
+        case 8: return makeShapeOf<8> (dcw, maxResonance);
+        case 9: return makeShapeOf<9> (dcw, maxResonance);
+        default: return { waveform, 0.0f, 0.0f };
     }
 }
 
@@ -344,6 +357,12 @@ template <int w>
 forcedinline float PdOscillator::currentSampleOf (float p) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
+    if (shapeDcw != lastDcw)
+    {
+        shape = makeShapeOf<w> (lastDcw, maxResonance);
+        shapeDcw = lastDcw;
+    }
+
     const auto pw = pulseWidth;
     const auto q = pw != 0.5f ? warpPhase (p, pw) : p;
 
@@ -352,7 +371,7 @@ forcedinline float PdOscillator::currentSampleOf (float p) noexcept
 
     if (nextShapeDcw != lastDcw)
     {
-        nextShape = makeShape (next, lastDcw, maxResonance);
+        nextShape = makeShapeOf<next> (lastDcw, maxResonance);
         nextShapeDcw = lastDcw;
     }
 
@@ -377,12 +396,6 @@ forcedinline float PdOscillator::currentSample (float p) noexcept
 {
     if (shape.waveform != waveform)
         takeWaveform();
-
-    if (shapeDcw != lastDcw)
-    {
-        shape = makeShape (waveform, lastDcw, maxResonance);
-        shapeDcw = lastDcw;
-    }
 
     switch (waveform)
     {
