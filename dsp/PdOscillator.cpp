@@ -433,13 +433,13 @@ forcedinline void PdOscillator::updateDcw() noexcept
     lastDcw = std::min (limit, envelopeDcw);
 }
 
-void PdOscillator::advance() noexcept
+forcedinline void PdOscillator::advanceWith (bool synced, float sourceWrapFraction) noexcept
 {
     phaseIncrement = frequency * inverseSampleRate;
 
-    if (syncEnabled && syncSource != nullptr && syncSource->wrapped)
+    if (synced)
     {
-        const auto c = std::clamp (syncSource->wrapFraction, 0.0f, 1.0f);
+        const auto c = std::clamp (sourceWrapFraction, 0.0f, 1.0f);
         phase = (1.0f - c) * phaseIncrement;
         if (phase >= 1.0f)
             phase -= 1.0f;
@@ -457,6 +457,12 @@ void PdOscillator::advance() noexcept
     }
 
     advancePhase();
+}
+
+void PdOscillator::advance() noexcept
+{
+    const auto synced = syncEnabled && syncSource != nullptr && syncSource->wrapped;
+    advanceWith (synced, synced ? syncSource->wrapFraction : 0.0f);
 }
 
 // The wrap and where it fell inside the sample, which a synced oscillator restarts from.
@@ -477,28 +483,69 @@ void PdOscillator::advancePhase() noexcept
     }
 }
 
-float PdOscillator::tick() noexcept
+forcedinline float PdOscillator::quietTick() noexcept
 {
-    phaseIncrement = frequency * inverseSampleRate;
-    const auto synced = syncEnabled && syncSource != nullptr && syncSource->wrapped;
-
-    // Most samples have no sync step to correct and no reset to fade.
-    if (synced || pendingBlep != 0.0f || fadeRemaining > 0)
-        return tickWithEvents (synced);
-
     updateDcw();
     const auto y = currentSample (phase);
     advancePhase();
     return y;
 }
 
-float PdOscillator::tickWithEvents (bool synced) noexcept
+float PdOscillator::tick() noexcept
+{
+    phaseIncrement = frequency * inverseSampleRate;
+
+    // Most samples have no sync step to correct and no reset to fade.
+    if ((syncEnabled && syncSource != nullptr && syncSource->wrapped) || pendingBlep != 0.0f || fadeRemaining > 0)
+        return tickWithEvents();
+
+    return quietTick();
+}
+
+float PdOscillator::tickWithEvents() noexcept
+{
+    const auto synced = syncEnabled && syncSource != nullptr && syncSource->wrapped;
+    return eventsTick (synced, synced ? syncSource->wrapFraction : 0.0f);
+}
+
+void PdOscillator::renderOversampled (float* out, const OscillatorControls& controls, int numBaseSamples,
+                                      const float* sourceWraps, float* wraps) noexcept
+{
+    for (int i = 0; i < numBaseSamples; ++i)
+    {
+        frequency = controls.frequency[i];
+        dcwDepth = controls.dcwDepth[i];
+        morph = controls.morph[i];
+        pulseWidth = controls.pulseWidth[i];
+
+        for (int n = 2 * i; n < 2 * i + 2; ++n)
+        {
+            const auto sourceWrap = sourceWraps != nullptr ? sourceWraps[n] : -1.0f;
+            const auto synced = syncEnabled && ! (sourceWrap < 0.0f);
+
+            if (out == nullptr)
+            {
+                advanceWith (synced, sourceWrap);
+            }
+            else
+            {
+                phaseIncrement = frequency * inverseSampleRate;
+                out[n] = synced || pendingBlep != 0.0f || fadeRemaining > 0 ? eventsTick (synced, sourceWrap) : quietTick();
+            }
+
+            if (wraps != nullptr)
+                wraps[n] = wrapped ? wrapFraction : -1.0f;
+        }
+    }
+}
+
+float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept
 {
     auto step = 0.0f;
 
     if (synced)
     {
-        const auto c = std::clamp (syncSource->wrapFraction, 0.0f, 1.0f);
+        const auto c = std::clamp (sourceWrapFraction, 0.0f, 1.0f);
         const auto before = currentSample (phase);
         phase = (1.0f - c) * phaseIncrement;
         if (phase >= 1.0f)

@@ -177,3 +177,94 @@ TEST (PdOscillatorPath, TicksMatchThePlainFormulasThroughEveryEvent)
         }
     }
 }
+
+// The voice may render a run of samples per oscillator instead of ticking the four in turn; the
+// run must give the bits the ticks give, a synced oscillator reading its partner's recorded wraps.
+TEST (PdOscillatorPath, RunsOfSamplesMatchTicks)
+{
+    constexpr int baseSamples = 96;
+    constexpr int blocks = 40;
+
+    struct Case
+    {
+        int firstWave, secondWave;
+        float morph;
+    };
+
+    for (const auto& c : { Case { 5, 9, 0.4f }, Case { 0, 6, 0.0f }, Case { 7, 2, 0.6f }, Case { 8, 3, 0.3f } })
+    {
+        Pair ticked (88200.0), run (88200.0);
+        for (auto* pair : { &ticked, &run })
+        {
+            pair->first.setWaveform (c.firstWave);
+            pair->second.setWaveform (c.secondWave);
+        }
+
+        float frequency[2][baseSamples], depth[2][baseSamples], morph[baseSamples], width[2][baseSamples];
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < baseSamples; ++i)
+            {
+                const auto t = (float) (b * baseSamples + i);
+                frequency[0][i] = 110.0f + 30.0f * std::sin (0.001f * t);
+                frequency[1][i] = 263.0f + 0.05f * t;
+                depth[0][i] = 0.5f + 0.4f * std::sin (0.002f * t);
+                depth[1][i] = 0.7f;
+                morph[i] = b % 3 == 0 ? 0.0f : c.morph;
+                width[0][i] = b % 4 < 2 ? 0.5f : 0.3f;
+                width[1][i] = 0.5f;
+            }
+
+            if (b % 10 == 5)
+                for (auto* pair : { &ticked, &run })
+                {
+                    pair->first.restartPhase (0.0f);
+                    pair->second.restartPhase (0.5f);
+                }
+
+            // Every seventh block nobody hears the pair.
+            const auto heard = b % 7 != 3;
+            float expected[2][2 * baseSamples] = {}, got[2][2 * baseSamples] = {}, wraps[2 * baseSamples];
+
+            for (int i = 0; i < baseSamples; ++i)
+            {
+                for (int k = 0; k < 2; ++k)
+                {
+                    auto& o = k == 0 ? ticked.first : ticked.second;
+                    o.frequency = frequency[k][i];
+                    o.dcwDepth = depth[k][i];
+                    o.morph = morph[i];
+                    o.pulseWidth = width[k][i];
+                }
+
+                for (int n = 2 * i; n < 2 * i + 2; ++n)
+                {
+                    if (heard)
+                    {
+                        expected[0][n] = ticked.first.tick();
+                        expected[1][n] = ticked.second.tick();
+                    }
+                    else
+                    {
+                        ticked.first.advance();
+                        ticked.second.advance();
+                    }
+                }
+            }
+
+            const OscillatorControls first { frequency[0], depth[0], morph, width[0] };
+            const OscillatorControls second { frequency[1], depth[1], morph, width[1] };
+            run.first.renderOversampled (heard ? got[0] : nullptr, first, baseSamples, nullptr, wraps);
+            run.second.renderOversampled (heard ? got[1] : nullptr, second, baseSamples, wraps);
+
+            for (int k = 0; k < 2; ++k)
+                for (int n = 0; n < 2 * baseSamples; ++n)
+                    ASSERT_TRUE (sameBits (got[k][n], expected[k][n]))
+                        << "waves " << c.firstWave << "/" << c.secondWave << " block " << b << " oscillator " << k << " sample " << n;
+
+            ASSERT_TRUE (sameBits (run.second.phase, ticked.second.phase)) << "block " << b;
+            ASSERT_TRUE (sameBits (run.first.lastDcw, ticked.first.lastDcw)) << "block " << b;
+        }
+    }
+}
