@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace lantern::dsp
 {
 // Cosine and sine of an angle given in cycles: cosCycles (x) = cos(2π·x). The oscillators hold
@@ -33,13 +37,20 @@ inline float nearestInteger (float x) noexcept
 }
 } // namespace fasttrig
 
-inline float cosCycles (float x) noexcept
+// Always inlined: a call costs more than the function, and the oscillators read it in every sample.
+#if defined(__GNUC__)
+ #define LANTERN_TRIG_INLINE inline __attribute__ ((always_inline))
+#else
+ #define LANTERN_TRIG_INLINE inline
+#endif
+
+LANTERN_TRIG_INLINE float cosCycles (float x) noexcept
 {
     const auto r = std::clamp (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
     return std::clamp (fasttrig::sineOfQuarterCycles (0.25f - std::abs (r)), -1.0f, 1.0f);
 }
 
-inline float sinCycles (float x) noexcept
+LANTERN_TRIG_INLINE float sinCycles (float x) noexcept
 {
     // sin(2π·r) = sin(2π·(1/2 - r)) folds |r| into the quarter cycle without rounding the small
     // arguments, where the sine is steepest.
@@ -47,5 +58,72 @@ inline float sinCycles (float x) noexcept
     const auto a = std::abs (r);
     const auto y = std::copysign (a > 0.25f ? 0.5f - a : a, r);
     return std::clamp (fasttrig::sineOfQuarterCycles (y), -1.0f, 1.0f);
+}
+
+// Two of the above in one register, lane by lane a cosine or a sine as the flags say: the morph of
+// an oscillator reads two waveforms at once. Each lane does the scalar function's operations in the
+// same order (packed IEEE arithmetic; min/max ordered to match std::clamp, NaN included), so both
+// results are bit for bit those of cosCycles and sinCycles.
+template <bool firstIsSine, bool secondIsSine>
+inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
+{
+#if defined(__SSE2__)
+    // Whole-register constants, each one load. The load is written in asm because the compiler
+    // otherwise sees that the lanes are equal and rebuilds each from a scalar with a load and a shuffle.
+    struct alignas (16) Lanes
+    {
+        float v[4];
+        __m128 get() const noexcept
+        {
+   #if defined(__GNUC__)
+            __m128 r;
+            asm ("movaps %1, %0" : "=x"(r) : "m"(v));
+            return r;
+   #else
+            return _mm_load_ps (v);
+   #endif
+        }
+    };
+    static constexpr Lanes shifter { { 12582912.0f, 12582912.0f, 12582912.0f, 12582912.0f } };
+    static constexpr Lanes signBit { { -0.0f, -0.0f, -0.0f, -0.0f } };
+    static constexpr Lanes half { { 0.5f, 0.5f, 0.5f, 0.5f } }, minusHalf { { -0.5f, -0.5f, -0.5f, -0.5f } };
+    static constexpr Lanes quarter { { 0.25f, 0.25f, 0.25f, 0.25f } };
+    static constexpr Lanes one { { 1.0f, 1.0f, 1.0f, 1.0f } }, minusOne { { -1.0f, -1.0f, -1.0f, -1.0f } };
+    static constexpr Lanes c1 { { 6.283185482f, 6.283185482f, 6.283185482f, 6.283185482f } };
+    static constexpr Lanes c3 { { -41.34166336f, -41.34166336f, -41.34166336f, -41.34166336f } };
+    static constexpr Lanes c5 { { 81.60105133f, 81.60105133f, 81.60105133f, 81.60105133f } };
+    static constexpr Lanes c7 { { -76.54979706f, -76.54979706f, -76.54979706f, -76.54979706f } };
+    static constexpr Lanes c9 { { 39.53669357f, 39.53669357f, 39.53669357f, 39.53669357f } };
+
+    const auto x = _mm_unpacklo_ps (_mm_set_ss (x0), _mm_set_ss (x1));
+    const auto nearest = _mm_sub_ps (_mm_add_ps (x, shifter.get()), shifter.get());
+    // std::clamp (v, lo, hi) is v < lo ? lo : hi < v ? hi : v: maxps (lo, v), then minps (hi, ·).
+    const auto r = _mm_min_ps (half.get(), _mm_max_ps (minusHalf.get(), _mm_sub_ps (x, nearest)));
+    const auto a = _mm_andnot_ps (signBit.get(), r);
+
+    auto y = _mm_sub_ps (quarter.get(), a);
+    if constexpr (firstIsSine || secondIsSine)
+    {
+        static constexpr Lanes sineLanes { { firstIsSine ? -1.0f : 0.0f, secondIsSine ? -1.0f : 0.0f, 0.0f, 0.0f } };
+        const auto lanes = _mm_cmplt_ps (sineLanes.get(), _mm_setzero_ps());
+        const auto folded = _mm_cmpgt_ps (a, quarter.get());
+        const auto magnitude = _mm_or_ps (_mm_and_ps (folded, _mm_sub_ps (half.get(), a)), _mm_andnot_ps (folded, a));
+        const auto sine = _mm_or_ps (magnitude, _mm_and_ps (signBit.get(), r));
+        y = _mm_or_ps (_mm_and_ps (lanes, sine), _mm_andnot_ps (lanes, y));
+    }
+
+    const auto y2 = _mm_mul_ps (y, y);
+    auto t = _mm_add_ps (c7.get(), _mm_mul_ps (y2, c9.get()));
+    t = _mm_add_ps (c5.get(), _mm_mul_ps (y2, t));
+    t = _mm_add_ps (c3.get(), _mm_mul_ps (y2, t));
+    t = _mm_add_ps (c1.get(), _mm_mul_ps (y2, t));
+    const auto v = _mm_min_ps (one.get(), _mm_max_ps (minusOne.get(), _mm_mul_ps (y, t)));
+
+    y0 = _mm_cvtss_f32 (v);
+    y1 = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+#else
+    y0 = firstIsSine ? sinCycles (x0) : cosCycles (x0);
+    y1 = secondIsSine ? sinCycles (x1) : cosCycles (x1);
+#endif
 }
 } // namespace lantern::dsp

@@ -63,72 +63,163 @@ std::array<float, numWaveforms> computeWaveformGains() noexcept
 
 namespace
 {
-// The waveform formulas, inlined into the oscillator's per-sample path; pdWaveform is the
-// out-of-line entry for everyone else.
-forcedinline float waveformValue (int waveform, float p, float dcw, float maxResonance) noexcept
+// The waveform formulas in two halves: what depends on the DCW amount alone, and the reading of
+// the phase through it. The oscillator keeps the first half while the amount holds; every
+// operation is the one the whole formula would do, in the same order, so the split changes no bit.
+template <int waveform>
+forcedinline WaveShape makeShapeOf (float dcw, float maxResonance) noexcept
 {
     const auto d = std::clamp (dcw, 0.0f, 1.0f);
 
-    // The resonant shapes run r times the oscillator frequency; the cycle-domain cosine takes the
-    // fraction of r·p itself.
-    const auto resonantCycles = [&] { return std::max (1.0f + (maxResonance - 1.0f) * d, 1.0f) * p; };
+    if constexpr (waveform == 0) // saw: the warped phase reaches 0.5 at p = m
+    {
+        const auto m = std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f);
+        return { waveform, (0.5f - m) / (1.0f - m), (0.5f - m) / m };
+    }
+    else if constexpr (waveform == 1) // square
+    {
+        const auto k = std::clamp (std::pow (d, 0.25f), 0.0f, 0.999f);
+        return { waveform, k / (1.0f - k), 0.0f };
+    }
+    else if constexpr (waveform == 2) // pulse
+    {
+        const auto t = std::clamp (d, 0.0f, 0.99f);
+        return { waveform, t / (1.0f - t), 0.0f };
+    }
+    else if constexpr (waveform == 3) // sinepulse: two cycles, a floor of 0.5 - 0.49·d
+    {
+        const auto v = std::clamp (0.5f - 0.49f * d, 0.01f, 0.5f);
+        return { waveform, (0.5f - v) / (1.0f - v), (0.5f - v) / v };
+    }
+    else if constexpr (waveform == 4) // halfsine
+        return { waveform, std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f), 0.0f };
+    else if constexpr (waveform == 8) // pwm
+        return { waveform, 0.0f, 0.0f };
+    else // the resonant shapes run r times the oscillator frequency
+        return { waveform, std::max (1.0f + (maxResonance - 1.0f) * d, 1.0f), 0.0f };
+}
 
+forcedinline WaveShape makeShape (int waveform, float dcw, float maxResonance) noexcept
+{
     switch (waveform)
     {
-        case 0: // saw: the warped phase reaches 0.5 at p = m
+        case 0: return makeShapeOf<0> (dcw, maxResonance);
+        case 1: return makeShapeOf<1> (dcw, maxResonance);
+        case 2: return makeShapeOf<2> (dcw, maxResonance);
+        case 3: return makeShapeOf<3> (dcw, maxResonance);
+        case 4: return makeShapeOf<4> (dcw, maxResonance);
+        case 5: return makeShapeOf<5> (dcw, maxResonance);
+        case 6: return makeShapeOf<6> (dcw, maxResonance);
+        case 7: return makeShapeOf<7> (dcw, maxResonance);
+        case 8: return makeShapeOf<8> (dcw, maxResonance);
+        case 9: return makeShapeOf<9> (dcw, maxResonance);
+        default: return { waveform, 0.0f, 0.0f };
+    }
+}
+
+forcedinline float shapeValue (const WaveShape& s, float p) noexcept
+{
+    switch (s.waveform)
+    {
+        case 0:
+            return cosCycles (p + std::min (s.a * (1.0f - p), s.b * p));
+        case 1:
         {
-            const auto m = std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f);
-            return cosCycles (p + std::min ((0.5f - m) / (1.0f - m) * (1.0f - p), (0.5f - m) / m * p));
-        }
-        case 1: // square
-        {
-            const auto k = std::clamp (std::pow (d, 0.25f), 0.0f, 0.999f);
             const auto l = frac (2.0f * p);
-            const auto u = l - std::min (k / (1.0f - k) * (1.0f - l), l);
+            const auto u = l - std::min (s.a * (1.0f - l), l);
             return cosCycles (0.5f * (u + (p >= 0.5f ? 1.0f : 0.0f)));
         }
-        case 2: // pulse
-        {
-            const auto t = std::clamp (d, 0.0f, 0.99f);
-            return cosCycles (p - std::min (t / (1.0f - t) * (1.0f - p), p));
-        }
-        case 3: // sinepulse: two cycles, a floor of 0.5 - 0.49·d
-        {
-            const auto v = std::clamp (0.5f - 0.49f * d, 0.01f, 0.5f);
-            return cosCycles (2.0f * (p + std::min ((0.5f - v) / (1.0f - v) * (1.0f - p), (0.5f - v) / v * p)));
-        }
-        case 4: // halfsine
-        {
+        case 2:
+            return cosCycles (p - std::min (s.a * (1.0f - p), p));
+        case 3:
+            return cosCycles (2.0f * (p + std::min (s.a * (1.0f - p), s.b * p)));
+        case 4:
             if (p < 0.5f)
                 return cosCycles (p);
-
-            const auto m = std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f);
-            return cosCycles (std::min (0.5f + (p - 0.5f) * 0.5f / m, 1.0f));
-        }
+            return cosCycles (std::min (0.5f + (p - 0.5f) * 0.5f / s.a, 1.0f));
+        // The cycle-domain cosine takes the fraction of r·p itself.
         case 5: // ressaw
         {
-            const auto c = cosCycles (resonantCycles());
+            const auto c = cosCycles (s.a * p);
             return 1.0f - (0.5f - 0.5f * c) * 2.0f * (1.0f - p);
         }
         case 6: // restriangle
         {
-            const auto c = cosCycles (resonantCycles());
+            const auto c = cosCycles (s.a * p);
             return (p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p) * (0.5f * c + 0.5f) * 2.0f - 1.0f;
         }
         case 7: // restrapezoid
-        {
-            return sinCycles (resonantCycles()) * std::min (2.0f * (1.0f - p), 1.0f);
-        }
+            return sinCycles (s.a * p) * std::min (2.0f * (1.0f - p), 1.0f);
         case 8: // pwm
             return p < 0.5f ? 1.0f : -1.0f;
         case 9: // respulse
         {
-            const auto c = cosCycles (resonantCycles());
+            const auto c = cosCycles (s.a * p);
             return c * (p < 0.5f ? 1.0f - 2.0f * p : 2.0f * (p - 0.5f));
         }
         default:
             return 0.0f;
     }
+}
+
+// The same formulas split around their one cosine (a sine for restrapezoid), so that the two
+// waveforms of a morph share one two-lane evaluation of it.
+template <int waveform>
+constexpr bool readsSine = waveform == 7;
+
+template <int waveform>
+forcedinline float trigArgument (const WaveShape& s, float p) noexcept
+{
+    if constexpr (waveform == 0)
+        return p + std::min (s.a * (1.0f - p), s.b * p);
+    else if constexpr (waveform == 1)
+    {
+        const auto l = frac (2.0f * p);
+        const auto u = l - std::min (s.a * (1.0f - l), l);
+        return 0.5f * (u + (p >= 0.5f ? 1.0f : 0.0f));
+    }
+    else if constexpr (waveform == 2)
+        return p - std::min (s.a * (1.0f - p), p);
+    else if constexpr (waveform == 3)
+        return 2.0f * (p + std::min (s.a * (1.0f - p), s.b * p));
+    else if constexpr (waveform == 4)
+        return p < 0.5f ? p : std::min (0.5f + (p - 0.5f) * 0.5f / s.a, 1.0f);
+    else
+        return s.a * p;
+}
+
+template <int waveform>
+forcedinline float finishValue (float p, float c) noexcept
+{
+    if constexpr (waveform == 5)
+        return 1.0f - (0.5f - 0.5f * c) * 2.0f * (1.0f - p);
+    else if constexpr (waveform == 6)
+        return (p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p) * (0.5f * c + 0.5f) * 2.0f - 1.0f;
+    else if constexpr (waveform == 7)
+        return c * std::min (2.0f * (1.0f - p), 1.0f);
+    else if constexpr (waveform == 9)
+        return c * (p < 0.5f ? 1.0f - 2.0f * p : 2.0f * (p - 0.5f));
+    else
+        return c;
+}
+
+template <int waveform>
+forcedinline float trigOf (float x) noexcept
+{
+    if constexpr (readsSine<waveform>)
+        return sinCycles (x);
+    else
+        return cosCycles (x);
+}
+
+forcedinline float warpPhase (float p, float pw) noexcept
+{
+    return p < pw ? p * 0.5f / pw : (p - pw) * 0.5f / (1.0f - pw) + 0.5f;
+}
+
+forcedinline float waveformValue (int waveform, float p, float dcw, float maxResonance) noexcept
+{
+    return shapeValue (makeShape (waveform, dcw, maxResonance), p);
 }
 } // namespace
 
@@ -200,16 +291,8 @@ void PdOscillator::setWaveform (int newWaveform) noexcept
     gain = newWaveform >= 0 && newWaveform < numWaveforms ? gains[newWaveform] : 1.0f;
 }
 
-forcedinline float PdOscillator::renderSampleInline (int w, float p, float d, float pw, float g, bool useBlep) const noexcept
+forcedinline float PdOscillator::pwmSample (float p, float pw, float g, bool useBlep) const noexcept
 {
-    if (w != pwmWaveform)
-    {
-        if (pw != 0.5f)
-            p = p < pw ? p * 0.5f / pw : (p - pw) * 0.5f / (1.0f - pw) + 0.5f;
-
-        return waveformValue (w, p, d, maxResonance) * g;
-    }
-
     const auto s = p < pw ? 1.0f : -1.0f;
 
     if (! useBlep)
@@ -221,6 +304,17 @@ forcedinline float PdOscillator::renderSampleInline (int w, float p, float d, fl
         q += 1.0f;
 
     return (s - (1.0f - 2.0f * pw) + 2.0f * polyBlepResidual (p, dt) - 2.0f * polyBlepResidual (q, dt)) * g;
+}
+
+forcedinline float PdOscillator::renderSampleInline (int w, float p, float d, float pw, float g, bool useBlep) const noexcept
+{
+    if (w == pwmWaveform)
+        return pwmSample (p, pw, g, useBlep);
+
+    if (pw != 0.5f)
+        p = warpPhase (p, pw);
+
+    return waveformValue (w, p, d, maxResonance) * g;
 }
 
 forcedinline float PdOscillator::morphSampleInline (float p, float d, const WaveSettings& s, bool useBlep) const noexcept
@@ -247,6 +341,77 @@ float PdOscillator::morphSample (float p, float d, const WaveSettings& s, bool u
     return morphSampleInline (p, d, s, useBlep);
 }
 
+// A new waveform: its morph target and that one's gain, the constants to be worked out anew.
+void PdOscillator::takeWaveform() noexcept
+{
+    const auto next = (waveform + 1) % numWaveforms;
+    shape.waveform = waveform;
+    nextShape.waveform = next;
+    nextGain = next >= 0 && next < numWaveforms ? gains[next] : 0.0f;
+    shapeDcw = nextShapeDcw = std::numeric_limits<float>::quiet_NaN();
+}
+
+// morphSample of one waveform's current settings at lastDcw, with the band-limited pwm step; the
+// pulse-width warp is worked out once for both waveforms of a morph.
+template <int w>
+forcedinline float PdOscillator::currentSampleOf (float p) noexcept
+{
+    constexpr auto next = (w + 1) % numWaveforms;
+    if (shapeDcw != lastDcw)
+    {
+        shape = makeShapeOf<w> (lastDcw, maxResonance);
+        shapeDcw = lastDcw;
+    }
+
+    const auto pw = pulseWidth;
+    const auto q = pw != 0.5f ? warpPhase (p, pw) : p;
+
+    if (! (morph > 0.0f))
+        return finishValue<w> (q, trigOf<w> (trigArgument<w> (shape, q))) * gain;
+
+    if (nextShapeDcw != lastDcw)
+    {
+        nextShape = makeShapeOf<next> (lastDcw, maxResonance);
+        nextShapeDcw = lastDcw;
+    }
+
+    float y, e;
+    if constexpr (next == pwmWaveform)
+    {
+        y = finishValue<w> (q, trigOf<w> (trigArgument<w> (shape, q))) * gain;
+        e = pwmSample (p, pw, nextGain, true);
+    }
+    else
+    {
+        float c, d;
+        cyclesPair<readsSine<w>, readsSine<next>> (trigArgument<w> (shape, q), trigArgument<next> (nextShape, q), c, d);
+        y = finishValue<w> (q, c) * gain;
+        e = finishValue<next> (q, d) * nextGain;
+    }
+
+    return y + (e - y) * morph;
+}
+
+forcedinline float PdOscillator::currentSample (float p) noexcept
+{
+    if (shape.waveform != waveform)
+        takeWaveform();
+
+    switch (waveform)
+    {
+        case 0: return currentSampleOf<0> (p);
+        case 1: return currentSampleOf<1> (p);
+        case 2: return currentSampleOf<2> (p);
+        case 3: return currentSampleOf<3> (p);
+        case 4: return currentSampleOf<4> (p);
+        case 5: return currentSampleOf<5> (p);
+        case 6: return currentSampleOf<6> (p);
+        case 7: return currentSampleOf<7> (p);
+        case 9: return currentSampleOf<9> (p);
+        default: return morphSampleInline (p, lastDcw, { waveform, gain, pulseWidth, morph }, true);
+    }
+}
+
 void PdOscillator::restartPhase (float newPhase) noexcept
 {
     oldPhase = phase;
@@ -260,21 +425,27 @@ void PdOscillator::restartPhase (float newPhase) noexcept
     phase = newPhase;
 }
 
-void PdOscillator::advance() noexcept
+// High notes lose their DCW: from 1/60 cycle per sample on the oscillator is a pure cosine.
+forcedinline void PdOscillator::updateDcw() noexcept
+{
+    const auto envelopeDcw = std::clamp (dcwEnvelope.getNextSample() * dcwDepth, 0.0f, 1.0f);
+    const auto limit = std::clamp (1.0f - 60.0f * phaseIncrement, 0.0f, 1.0f);
+    lastDcw = std::min (limit, envelopeDcw);
+}
+
+forcedinline void PdOscillator::advanceWith (bool synced, float sourceWrapFraction) noexcept
 {
     phaseIncrement = frequency * inverseSampleRate;
 
-    if (syncEnabled && syncSource != nullptr && syncSource->wrapped)
+    if (synced)
     {
-        const auto c = std::clamp (syncSource->wrapFraction, 0.0f, 1.0f);
+        const auto c = std::clamp (sourceWrapFraction, 0.0f, 1.0f);
         phase = (1.0f - c) * phaseIncrement;
         if (phase >= 1.0f)
             phase -= 1.0f;
     }
 
-    const auto envelopeDcw = std::clamp (dcwEnvelope.getNextSample() * dcwDepth, 0.0f, 1.0f);
-    const auto limit = std::clamp (1.0f - 60.0f * phaseIncrement, 0.0f, 1.0f);
-    lastDcw = std::min (limit, envelopeDcw);
+    updateDcw();
     pendingBlep = 0.0f;
 
     if (fadeRemaining > 0)
@@ -286,6 +457,12 @@ void PdOscillator::advance() noexcept
     }
 
     advancePhase();
+}
+
+void PdOscillator::advance() noexcept
+{
+    const auto synced = syncEnabled && syncSource != nullptr && syncSource->wrapped;
+    advanceWith (synced, synced ? syncSource->wrapFraction : 0.0f);
 }
 
 // The wrap and where it fell inside the sample, which a synced oscillator restarts from.
@@ -306,31 +483,78 @@ void PdOscillator::advancePhase() noexcept
     }
 }
 
+forcedinline float PdOscillator::quietTick() noexcept
+{
+    updateDcw();
+    const auto y = currentSample (phase);
+    advancePhase();
+    return y;
+}
+
 float PdOscillator::tick() noexcept
 {
     phaseIncrement = frequency * inverseSampleRate;
-    const auto settings = currentSettings();
 
-    auto synced = false;
+    // Most samples have no sync step to correct and no reset to fade.
+    if ((syncEnabled && syncSource != nullptr && syncSource->wrapped) || pendingBlep != 0.0f || fadeRemaining > 0)
+        return tickWithEvents();
+
+    return quietTick();
+}
+
+float PdOscillator::tickWithEvents() noexcept
+{
+    const auto synced = syncEnabled && syncSource != nullptr && syncSource->wrapped;
+    return eventsTick (synced, synced ? syncSource->wrapFraction : 0.0f);
+}
+
+void PdOscillator::renderOversampled (float* out, const OscillatorControls& controls, int numBaseSamples,
+                                      const float* sourceWraps, float* wraps) noexcept
+{
+    for (int i = 0; i < numBaseSamples; ++i)
+    {
+        frequency = controls.frequency[i];
+        dcwDepth = controls.dcwDepth[i];
+        morph = controls.morph[i];
+        pulseWidth = controls.pulseWidth[i];
+
+        for (int n = 2 * i; n < 2 * i + 2; ++n)
+        {
+            const auto sourceWrap = sourceWraps != nullptr ? sourceWraps[n] : -1.0f;
+            const auto synced = syncEnabled && ! (sourceWrap < 0.0f);
+
+            if (out == nullptr)
+            {
+                advanceWith (synced, sourceWrap);
+            }
+            else
+            {
+                phaseIncrement = frequency * inverseSampleRate;
+                out[n] = synced || pendingBlep != 0.0f || fadeRemaining > 0 ? eventsTick (synced, sourceWrap) : quietTick();
+            }
+
+            if (wraps != nullptr)
+                wraps[n] = wrapped ? wrapFraction : -1.0f;
+        }
+    }
+}
+
+float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept
+{
     auto step = 0.0f;
 
-    if (syncEnabled && syncSource != nullptr && syncSource->wrapped)
+    if (synced)
     {
-        const auto c = std::clamp (syncSource->wrapFraction, 0.0f, 1.0f);
-        const auto before = morphSampleInline (phase, lastDcw, settings, true);
+        const auto c = std::clamp (sourceWrapFraction, 0.0f, 1.0f);
+        const auto before = currentSample (phase);
         phase = (1.0f - c) * phaseIncrement;
         if (phase >= 1.0f)
             phase -= 1.0f;
-        step = morphSampleInline (phase, lastDcw, settings, true) - before;
-        synced = true;
+        step = currentSample (phase) - before;
     }
 
-    // High notes lose their DCW: from 1/60 cycle per sample on the oscillator is a pure cosine.
-    const auto envelopeDcw = std::clamp (dcwEnvelope.getNextSample() * dcwDepth, 0.0f, 1.0f);
-    const auto limit = std::clamp (1.0f - 60.0f * phaseIncrement, 0.0f, 1.0f);
-    lastDcw = std::min (limit, envelopeDcw);
-
-    auto y = morphSampleInline (phase, lastDcw, settings, true);
+    updateDcw();
+    auto y = currentSample (phase);
 
     if (synced && std::abs (step) > 1.0e-9f)
     {

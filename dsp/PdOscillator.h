@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace lantern::dsp
 {
@@ -19,6 +20,25 @@ const float* waveformGains() noexcept;
 
 // Polynomial band-limited step residual (two-sample polyBLEP).
 float polyBlepResidual (float t, float dt) noexcept;
+
+// One waveform at one DCW amount: the constants its formula takes from the amount (slopes,
+// resonance ratio), worked out once so that samples at an unchanged amount only read the phase
+// through them.
+struct WaveShape
+{
+    std::int32_t waveform = -1;
+    float a = 0.0f, b = 0.0f;
+};
+
+// Per-sample settings for a run of oscillator samples, one entry per sample at the voice's base
+// rate (each entry serves the two oversampled samples it covers).
+struct OscillatorControls
+{
+    const float* frequency;
+    const float* dcwDepth;
+    const float* morph;
+    const float* pulseWidth;
+};
 
 struct WaveSettings
 {
@@ -44,6 +64,13 @@ public:
     // What tick does to the state, for an oscillator nobody hears: phase, sync, envelope and
     // fade move on, no waveform is computed.
     void advance() noexcept;
+    // A run of 2·numBaseSamples ticks (advances when out is null) with the settings of entry i for
+    // samples 2i and 2i + 1: the same bits as setting the fields and calling tick() that often.
+    // Sync comes from sourceWraps instead of syncSource: per sample the partner's wrapFraction when
+    // it wrapped in that sample, negative when it did not (null: no wraps); wraps, when given,
+    // receives this oscillator's in the same form for the partners that sync to it.
+    void renderOversampled (float* out, const OscillatorControls& controls, int numBaseSamples,
+                            const float* sourceWraps = nullptr, float* wraps = nullptr) noexcept;
     float renderSample (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSample (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
     void restartPhase (float newPhase) noexcept;
@@ -84,10 +111,26 @@ public:
 
 private:
     void advancePhase() noexcept;
-    WaveSettings currentSettings() const noexcept { return { waveform, gain, pulseWidth, morph }; }
+    void updateDcw() noexcept;
+    float quietTick() noexcept;
+    float tickWithEvents() noexcept;
+    float eventsTick (bool synced, float sourceWrapFraction) noexcept;
+    void advanceWith (bool synced, float sourceWrapFraction) noexcept;
+    void takeWaveform() noexcept;
+    float currentSample (float p) noexcept;
+    template <int waveformIndex>
+    float currentSampleOf (float p) noexcept;
+    float pwmSample (float p, float pw, float g, bool useBlep) const noexcept;
     float renderSampleInline (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSampleInline (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
 
     const float* gains;
+
+    // The current waveform and the one it morphs towards, each at the DCW amount it was worked out
+    // for (NaN: not yet); refreshed when the waveform or the amount moves.
+    WaveShape shape, nextShape;
+    float shapeDcw = std::numeric_limits<float>::quiet_NaN();
+    float nextShapeDcw = std::numeric_limits<float>::quiet_NaN();
+    float nextGain = 0.0f;
 };
 } // namespace lantern::dsp

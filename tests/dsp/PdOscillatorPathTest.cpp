@@ -1,0 +1,270 @@
+#include "dsp/PdOscillator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace lantern::dsp;
+
+namespace
+{
+// One tick written plainly from the public pieces (morphSample, the envelope, the BLEP residual),
+// without anything kept between samples. The oscillator keeps worked-out constants from sample to
+// sample and takes a shorter path when nothing happens; it must still give the same bits.
+float plainTick (PdOscillator& o)
+{
+    o.phaseIncrement = o.frequency * o.inverseSampleRate;
+    const WaveSettings settings { o.waveform, o.gain, o.pulseWidth, o.morph };
+
+    auto synced = false;
+    auto step = 0.0f;
+    if (o.syncEnabled && o.syncSource != nullptr && o.syncSource->wrapped)
+    {
+        const auto c = std::clamp (o.syncSource->wrapFraction, 0.0f, 1.0f);
+        const auto before = o.morphSample (o.phase, o.lastDcw, settings, true);
+        o.phase = (1.0f - c) * o.phaseIncrement;
+        if (o.phase >= 1.0f)
+            o.phase -= 1.0f;
+        step = o.morphSample (o.phase, o.lastDcw, settings, true) - before;
+        synced = true;
+    }
+
+    const auto envelopeDcw = std::clamp (o.dcwEnvelope.getNextSample() * o.dcwDepth, 0.0f, 1.0f);
+    o.lastDcw = std::min (std::clamp (1.0f - 60.0f * o.phaseIncrement, 0.0f, 1.0f), envelopeDcw);
+    auto y = o.morphSample (o.phase, o.lastDcw, settings, true);
+
+    if (synced && std::abs (step) > 1.0e-9f)
+    {
+        y += polyBlepResidual (o.phase, o.phaseIncrement) * step;
+        o.pendingBlep = -step;
+    }
+    else if (o.pendingBlep != 0.0f)
+    {
+        y += polyBlepResidual (o.phase + 1.0f - o.phaseIncrement, o.phaseIncrement) * o.pendingBlep;
+        o.pendingBlep = 0.0f;
+    }
+
+    if (o.fadeRemaining > 0)
+    {
+        const auto old = o.morphSample (o.oldPhase, o.oldDcw, { o.oldWaveform, o.oldGain, o.oldPulseWidth, o.oldMorph }, false);
+        const auto r = 1.0f - (float) o.fadeRemaining / (float) o.fadeLength;
+        const auto s = (3.0f - 2.0f * r) * r * r;
+        y = (1.0f - s) * old + s * y;
+        o.oldPhase += o.oldPhaseIncrement;
+        if (o.oldPhase >= 1.0f)
+            o.oldPhase -= std::floor (o.oldPhase);
+        --o.fadeRemaining;
+    }
+
+    o.phase += o.phaseIncrement;
+    o.wrapped = o.phase >= 1.0f;
+    o.wrapFraction = o.wrapped && o.phaseIncrement > 0.0f ? std::clamp (1.0f - (o.phase - 1.0f) / o.phaseIncrement, 0.0f, 1.0f) : 0.0f;
+    if (o.wrapped)
+        o.phase -= std::floor (o.phase);
+    return y;
+}
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+// Two oscillators as the voice holds them: the second synced to the first, both with their own
+// DCW envelope, settings moving every sample and now and then a waveform change or a phase reset.
+struct Pair
+{
+    PdOscillator first, second;
+
+    explicit Pair (double rate)
+    {
+        for (auto* o : { &first, &second })
+        {
+            o->prepare (rate);
+            o->dcwEnvelope.setParameters ({ 0.002f, 0.01f, 0.4f, 0.005f });
+            o->dcwEnvelope.noteOn();
+        }
+        second.syncSource = &first;
+        second.syncEnabled = true;
+    }
+};
+} // namespace
+
+TEST (PdOscillatorPath, TicksMatchThePlainFormulasThroughEveryEvent)
+{
+    struct Case
+    {
+        int firstWave, secondWave;
+        float morph, pulseWidth;
+        bool depthSweeps;   // a DCW depth that moves every sample, as modulation makes it
+    };
+
+    const Case cases[] = {
+        { 0, 0, 0.0f, 0.5f, false },  { 5, 9, 0.4f, 0.3f, true },  { 1, 2, 0.7f, 0.5f, true },
+        { 3, 4, 0.2f, 0.8f, false },  { 6, 7, 0.5f, 0.5f, true },  { 7, 8, 1.0f, 0.25f, true },
+        { 8, 9, 0.3f, 0.6f, false },  { 9, 0, 0.4f, 0.5f, true },  { 2, 1, 0.0f, 0.95f, true },
+    };
+
+    constexpr int length = 6000;
+
+    for (const auto& c : cases)
+    {
+        Pair fast (88200.0), plain (88200.0);
+
+        for (int n = 0; n < length; ++n)
+        {
+            // Settings move the way the voice moves them, identically for both pairs.
+            for (auto* pair : { &fast, &plain })
+            {
+                const auto waveChange = n >= length / 2;
+                pair->first.setWaveform (waveChange ? (c.firstWave + 3) % numWaveforms : c.firstWave);
+                pair->second.setWaveform (c.secondWave);
+                pair->first.frequency = 97.0f + 0.01f * (float) (n % 500);
+                pair->second.frequency = 231.0f;
+                for (auto* o : { &pair->first, &pair->second })
+                {
+                    o->morph = n % 700 < 350 ? c.morph : 0.0f;
+                    o->pulseWidth = n % 1100 < 600 ? c.pulseWidth : 0.5f;
+                    o->dcwDepth = c.depthSweeps ? 0.5f + 0.4f * std::sin (0.003f * (float) (n / 2)) : 0.8f;
+                }
+
+                if (n == 1500 || n == 4200)
+                {
+                    pair->first.restartPhase (0.0f);
+                    pair->second.restartPhase (0.25f);
+                }
+                if (n == 2500)
+                    for (auto* o : { &pair->first, &pair->second })
+                        o->dcwEnvelope.noteOff();
+                if (n == 3000)
+                    for (auto* o : { &pair->first, &pair->second })
+                        o->dcwEnvelope.noteOn();
+            }
+
+            // Stretches in which nobody hears the pair only advance it.
+            const auto heard = n % 900 < 800;
+            float got[2] = {}, expected[2] = {};
+            if (heard)
+            {
+                got[0] = fast.first.tick();
+                got[1] = fast.second.tick();
+            }
+            else
+            {
+                fast.first.advance();
+                fast.second.advance();
+            }
+
+            if (heard)
+            {
+                expected[0] = plainTick (plain.first);
+                expected[1] = plainTick (plain.second);
+            }
+            else
+            {
+                plain.first.advance();
+                plain.second.advance();
+            }
+
+            for (int k = 0; k < 2; ++k)
+                ASSERT_TRUE (sameBits (got[k], expected[k]))
+                    << "waves " << c.firstWave << "/" << c.secondWave << " sample " << n << " oscillator " << k
+                    << ": " << got[k] << " vs " << expected[k];
+
+            ASSERT_TRUE (sameBits (fast.second.phase, plain.second.phase)) << "sample " << n;
+            ASSERT_TRUE (sameBits (fast.first.lastDcw, plain.first.lastDcw)) << "sample " << n;
+        }
+    }
+}
+
+// The voice may render a run of samples per oscillator instead of ticking the four in turn; the
+// run must give the bits the ticks give, a synced oscillator reading its partner's recorded wraps.
+TEST (PdOscillatorPath, RunsOfSamplesMatchTicks)
+{
+    constexpr int baseSamples = 96;
+    constexpr int blocks = 40;
+
+    struct Case
+    {
+        int firstWave, secondWave;
+        float morph;
+    };
+
+    for (const auto& c : { Case { 5, 9, 0.4f }, Case { 0, 6, 0.0f }, Case { 7, 2, 0.6f }, Case { 8, 3, 0.3f } })
+    {
+        Pair ticked (88200.0), run (88200.0);
+        for (auto* pair : { &ticked, &run })
+        {
+            pair->first.setWaveform (c.firstWave);
+            pair->second.setWaveform (c.secondWave);
+        }
+
+        float frequency[2][baseSamples], depth[2][baseSamples], morph[baseSamples], width[2][baseSamples];
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < baseSamples; ++i)
+            {
+                const auto t = (float) (b * baseSamples + i);
+                frequency[0][i] = 110.0f + 30.0f * std::sin (0.001f * t);
+                frequency[1][i] = 263.0f + 0.05f * t;
+                depth[0][i] = 0.5f + 0.4f * std::sin (0.002f * t);
+                depth[1][i] = 0.7f;
+                morph[i] = b % 3 == 0 ? 0.0f : c.morph;
+                width[0][i] = b % 4 < 2 ? 0.5f : 0.3f;
+                width[1][i] = 0.5f;
+            }
+
+            if (b % 10 == 5)
+                for (auto* pair : { &ticked, &run })
+                {
+                    pair->first.restartPhase (0.0f);
+                    pair->second.restartPhase (0.5f);
+                }
+
+            // Every seventh block nobody hears the pair.
+            const auto heard = b % 7 != 3;
+            float expected[2][2 * baseSamples] = {}, got[2][2 * baseSamples] = {}, wraps[2 * baseSamples];
+
+            for (int i = 0; i < baseSamples; ++i)
+            {
+                for (int k = 0; k < 2; ++k)
+                {
+                    auto& o = k == 0 ? ticked.first : ticked.second;
+                    o.frequency = frequency[k][i];
+                    o.dcwDepth = depth[k][i];
+                    o.morph = morph[i];
+                    o.pulseWidth = width[k][i];
+                }
+
+                for (int n = 2 * i; n < 2 * i + 2; ++n)
+                {
+                    if (heard)
+                    {
+                        expected[0][n] = ticked.first.tick();
+                        expected[1][n] = ticked.second.tick();
+                    }
+                    else
+                    {
+                        ticked.first.advance();
+                        ticked.second.advance();
+                    }
+                }
+            }
+
+            const OscillatorControls first { frequency[0], depth[0], morph, width[0] };
+            const OscillatorControls second { frequency[1], depth[1], morph, width[1] };
+            run.first.renderOversampled (heard ? got[0] : nullptr, first, baseSamples, nullptr, wraps);
+            run.second.renderOversampled (heard ? got[1] : nullptr, second, baseSamples, wraps);
+
+            for (int k = 0; k < 2; ++k)
+                for (int n = 0; n < 2 * baseSamples; ++n)
+                    ASSERT_TRUE (sameBits (got[k][n], expected[k][n]))
+                        << "waves " << c.firstWave << "/" << c.secondWave << " block " << b << " oscillator " << k << " sample " << n;
+
+            ASSERT_TRUE (sameBits (run.second.phase, ticked.second.phase)) << "block " << b;
+            ASSERT_TRUE (sameBits (run.first.lastDcw, ticked.first.lastDcw)) << "block " << b;
+        }
+    }
+}
