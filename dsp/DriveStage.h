@@ -106,10 +106,12 @@ public:
     LANTERN_FORCE_INLINE static void processLanes (DriveStage* const* stages, float* samples, int count) noexcept
     {
         float v[4] {}, scales[4] {}, shaped[4];
+        bool plain[4];
         auto anyDiode = false;
         for (int i = 0; i < count; ++i)
         {
-            if (stages[i]->runsPlainDiode())
+            plain[i] = stages[i]->runsPlainDiode();
+            if (plain[i])
             {
                 v[i] = stages[i]->halfDrive * samples[i];
                 scales[i] = stages[i]->diodeOutputScale;
@@ -123,7 +125,7 @@ public:
         for (int i = 0; i < count; ++i)
         {
             auto& stage = *stages[i];
-            if (stage.runsPlainDiode())
+            if (plain[i])
             {
                 stage.previousInput = samples[i];
                 stage.previousOutput = shaped[i];

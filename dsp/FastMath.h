@@ -53,12 +53,6 @@ struct Float4
     }
 
     Float4 (float a, float b, float c, float d) noexcept : v (_mm_setr_ps (a, b, c, d)) {}
-    float lane (int i) const noexcept
-    {
-        alignas (16) float f[4];
-        _mm_store_ps (f, v);
-        return f[i];
-    }
 
     // Two floats from each of two places: lanes 0 and 1 from first, 2 and 3 from second.
     static Float4 loadPairs (const float* first, const float* second) noexcept
@@ -132,7 +126,6 @@ struct Float4
     friend Float4 exp2Whole (Float4 n) noexcept;
 
     Float4 (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
-    float lane (int i) const noexcept { return v[i]; }
 
     static Float4 loadPairs (const float* first, const float* second) noexcept { return { first[0], first[1], second[0], second[1] }; }
     static Float4 pair (float a, float b) noexcept { return { a, b, 0.0f, 0.0f }; }

@@ -1,5 +1,7 @@
 #include "dsp/VoiceFilter.h"
 
+#include "dsp/FastTrig.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>

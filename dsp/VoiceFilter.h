@@ -2,7 +2,6 @@
 
 #include "dsp/DspUtilities.h"
 #include "dsp/FastMath.h"
-#include "dsp/FastTrig.h"
 
 #include <cmath>
 #include <cstddef>
