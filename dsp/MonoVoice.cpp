@@ -1755,10 +1755,6 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
     for (size_t side = 0; side < 2; ++side)
         noise[side].fill (noiseRun[side].data(), 3 * count);
 
-    const auto inRuns = oscillatorsRunFreely (count);
-    if (inRuns)
-        renderOscillatorRuns (count);
-
     for (int n = 0; n < count; ++n)
     {
         const auto i = (size_t) (segmentPosition + n);
@@ -1770,91 +1766,32 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
         postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
         postNoiseRight[k] = noiseRun[1][(size_t) (3 * n)] * c[cPostNoise][i];
 
-        const auto levelSub = c[cLevelSub][i];
+        // An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one) only
+        // moves on.
+        const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], levelSub = c[cLevelSub][i];
+        const auto heard1 = level1 != 0.0f && (! ringMode || level2 != 0.0f);
+        const auto heard2 = level2 != 0.0f && (! ringMode || level1 != 0.0f);
         const auto sameNoise = c[cPreNoise][i] == 0.0f, centred = c[cPhaseStereo][i] == 0.0f;
 
         for (int j = 0; j < 2; ++j)
         {
             const auto at = (size_t) (2 * n + j);
-            if (! inRuns)
-            {
-                const auto a1 = tickPair (0, oscillatorHeard (0, i));
-                const auto a2 = tickPair (1, oscillatorHeard (1, i));
-                s.osc1[0][at] = a1[0];
-                s.osc1[1][at] = a1[1];
-                s.osc2[0][at] = a2[0];
-                s.osc2[1][at] = a2[1];
-            }
-
+            const auto a1 = tickPair (0, heard1);
+            const auto a2 = tickPair (1, heard2);
             s.subSignal[at] = levelSub * subSample (subOscillator, levelSub != 0.0f);
             s.noise[0][at] = noiseRun[0][(size_t) (3 * n + 1 + j)];
             s.noise[1][at] = noiseRun[1][(size_t) (3 * n + 1 + j)];
+            s.osc1[0][at] = a1[0];
+            s.osc1[1][at] = a1[1];
+            s.osc2[0][at] = a2[0];
+            s.osc2[1][at] = a2[1];
 
             // Identical input into identical states (a centred patch) gives identical sides: one is
             // computed until the first sample that tells them apart.
             if ((int) at < s.firstParted
-                && ! (s.osc1[0][at] == s.osc1[1][at] && s.osc2[0][at] == s.osc2[1][at]
-                      && (sameNoise || s.noise[0][at] == s.noise[1][at]) && centred))
+                && ! (a1[0] == a1[1] && a2[0] == a2[1] && (sameNoise || s.noise[0][at] == s.noise[1][at]) && centred))
                 s.firstParted = (int) at;
         }
-    }
-}
-
-// An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one) only moves on.
-bool MonoVoice::oscillatorHeard (int pair, size_t i) const noexcept
-{
-    const auto& c = segmentControls;
-    const auto own = c[pair == 0 ? cLevel1 : cLevel2][i], other = c[pair == 0 ? cLevel2 : cLevel1][i];
-    return own != 0.0f && (! ringMode || other != 0.0f);
-}
-
-// Whether each oscillator can run through the segment on its own: none syncs to another, none
-// starts or stops being heard, and a linked pair stays linked.
-bool MonoVoice::oscillatorsRunFreely (int count) const noexcept
-{
-    if (oscillators[0].syncEnabled || oscillators[2].syncEnabled)
-        return false;
-
-    const auto& c = segmentControls;
-    const auto first = (size_t) segmentPosition;
-    for (auto i = first; i < first + (size_t) count; ++i)
-    {
-        if (oscillatorHeard (0, i) != oscillatorHeard (0, first) || oscillatorHeard (1, i) != oscillatorHeard (1, first))
-            return false;
-        if (oscillatorPairLinked[1] && c[cOsc2aHz][i] != c[cOsc2bHz][i])
-            return false;
-    }
-
-    return true;
-}
-
-// The oscillators through the segment one at a time, as per-sample ticks would give them.
-void MonoVoice::renderOscillatorRuns (int count) noexcept
-{
-    const auto& c = segmentControls;
-    auto& s = segmentSignals;
-    const auto i = (size_t) segmentPosition;
-    const OscillatorControls controls[4] = { { &c[cOsc1Hz][i], &c[cDcw1][i], &c[cMorph][i], &c[cPw1][i] },
-                                             { &c[cOsc1Hz][i], &c[cDcw1][i], &c[cMorph][i], &c[cPw1][i] },
-                                             { &c[cOsc2aHz][i], &c[cDcw2][i], &c[cMorph][i], &c[cPw2][i] },
-                                             { &c[cOsc2bHz][i], &c[cDcw2][i], &c[cMorph][i], &c[cPw2][i] } };
-    const auto length = (size_t) (2 * count);
-
-    for (size_t pair = 0; pair < 2; ++pair)
-    {
-        auto& out = pair == 0 ? s.osc1 : s.osc2;
-        const auto heard = oscillatorHeard ((int) pair, i);
-
-        // The right one of a linked pair stands still; its settings are handed over all the same.
-        const auto sides = oscillatorPairLinked[pair] ? 1u : 2u;
-        for (size_t side = 0; side < sides; ++side)
-            oscillators[2 * pair + side].renderOversampled (heard ? out[side].data() : nullptr, controls[2 * pair + side], count);
-
-        if (! heard)
-            for (auto& o : out)
-                std::fill_n (o.begin(), length, 0.0f);
-        else if (sides == 1)
-            std::copy_n (out[0].begin(), length, out[1].begin());
     }
 }
 

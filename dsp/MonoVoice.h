@@ -236,9 +236,6 @@ private:
     // Audio stages over a segment's samples.
     void renderSegment (float* upLeft, float* upRight, int chunkOffset, int count) noexcept;
     void renderSources (int chunkOffset, int count, bool applyControls) noexcept;
-    bool oscillatorHeard (int pair, size_t index) const noexcept;
-    bool oscillatorsRunFreely (int count) const noexcept;
-    void renderOscillatorRuns (int count) noexcept;
     void mixSources (int count) noexcept;
     void renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept;
     void applyOscillatorControls (size_t index) noexcept;
