@@ -38,8 +38,8 @@ float quarterCycleAngle (int remaining, int length) noexcept
     return (1.0f - (float) remaining / (float) length) * halfPi;
 }
 
-// The sub's next sample; one nobody hears (heard false) only moves on and gives 0.
-float subSample (SubOscillator& sub, bool heard) noexcept
+// The sub's sample now, faded from the old shape after a change.
+float subShape (const SubOscillator& sub) noexcept
 {
     const auto shape = [] (int mode, int waveform, float phase, float dcw, float gain)
     {
@@ -47,17 +47,17 @@ float subSample (SubOscillator& sub, bool heard) noexcept
                                          : sinCycles (phase);
     };
 
-    auto s = 0.0f;
-    if (heard)
-    {
-        s = shape (sub.mode, sub.waveform, sub.phase, sub.dcw, sub.gain);
-        if (sub.fadeRemaining > 0)
-        {
-            const auto w = smoothstepProgress (sub.fadeRemaining, sub.fadeLength);
-            s = (1.0f - w) * shape (sub.oldMode, sub.oldWaveform, sub.oldPhase, sub.oldDcw, sub.oldGain) + w * s;
-        }
-    }
+    const auto s = shape (sub.mode, sub.waveform, sub.phase, sub.dcw, sub.gain);
+    if (sub.fadeRemaining <= 0)
+        return s;
 
+    const auto w = smoothstepProgress (sub.fadeRemaining, sub.fadeLength);
+    return (1.0f - w) * shape (sub.oldMode, sub.oldWaveform, sub.oldPhase, sub.oldDcw, sub.oldGain) + w * s;
+}
+
+// The sub's phases move on by a sample, heard or not.
+void advanceSub (SubOscillator& sub) noexcept
+{
     if (sub.fadeRemaining > 0)
     {
         sub.oldPhase += sub.oldPhaseIncrement;
@@ -69,8 +69,6 @@ float subSample (SubOscillator& sub, bool heard) noexcept
     sub.phase += sub.phaseIncrement;
     if (sub.phase >= 1.0f)
         sub.phase -= std::floor (sub.phase);
-
-    return s;
 }
 
 // The post EQ keeps its filters clear while it is switched off, so switching it off and back on
@@ -1778,7 +1776,8 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
             const auto at = (size_t) (2 * n + j);
             const auto a1 = tickPair (0, heard1);
             const auto a2 = tickPair (1, heard2);
-            s.subSignal[at] = levelSub * subSample (subOscillator, levelSub != 0.0f);
+            s.subSignal[at] = levelSub != 0.0f ? levelSub * subShape (subOscillator) : 0.0f;
+            advanceSub (subOscillator);
             s.noise[0][at] = noiseRun[0][(size_t) (3 * n + 1 + j)];
             s.noise[1][at] = noiseRun[1][(size_t) (3 * n + 1 + j)];
             s.osc1[0][at] = a1[0];
@@ -1787,8 +1786,9 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
             s.osc2[1][at] = a2[1];
 
             // Identical input into identical states (a centred patch) gives identical sides: one is
-            // computed until the first sample that tells them apart.
-            if ((int) at < s.firstParted
+            // computed until the first sample that tells them apart. Linked pairs give both sides one value.
+            const auto surelySame = centred && sameNoise && oscillatorPairLinked[0] && oscillatorPairLinked[1];
+            if ((int) at < s.firstParted && ! surelySame
                 && ! (a1[0] == a1[1] && a2[0] == a2[1] && (sameNoise || s.noise[0][at] == s.noise[1][at]) && centred))
                 s.firstParted = (int) at;
         }
