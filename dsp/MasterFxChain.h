@@ -119,6 +119,8 @@ struct BitCrusher
     // The same over a run of samples.
     void process (float* left, float* right, int numSamples) noexcept
     {
+        // With jitter the step keeps its division: m * (rate / fs) rounds differently, and one
+        // sample held a step earlier or later is heard through the quantiser.
         if (crushJitter > 0.0f)
         {
             for (int i = 0; i < numSamples; ++i)

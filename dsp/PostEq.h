@@ -59,6 +59,31 @@ public:
         return x;
     }
 
+    // A run of samples in place, each exactly as the per-sample call makes it: the filters run
+    // one after the other over the run, each on a copy held in locals.
+    void process (float* samples, int numSamples) noexcept
+    {
+        if (! enabled)
+            return;
+
+        const auto run = [samples, numSamples] (Biquad& filter) noexcept
+        {
+            auto f = filter;
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = f.process (samples[i]);
+            filter = f;
+        };
+
+        if (tiltDb > 0.01f || tiltDb < -0.01f)
+        {
+            run (lowShelf);
+            run (highShelf);
+        }
+
+        if (notchDepth > 0.001f)
+            run (notch);
+    }
+
 private:
     bool enabled = false;
     float tiltDb = 0.0f;
