@@ -84,6 +84,8 @@ private:
     float tick (Running& state, float x) noexcept;
     float readDelay (const Running& state, float delaySamples) const noexcept;
     float processPhaser (Running& state, float x, float lfo) const noexcept;
+    float runPhaser (Running& state, float x, float centre) const noexcept;
+    void processPhaserRun (Running& state, float* samples, int numSamples) const noexcept;
     void updateLfoIncrement() noexcept { lfoIncrement = twoPi * rateHz / (float) sampleRate; }
 
     double sampleRate = 0.0;
@@ -127,7 +129,11 @@ inline float ModFx::readDelay (const Running& state, float delaySamples) const n
 inline float ModFx::processPhaser (Running& state, float x, float lfo) const noexcept
 {
     // Centre 867 Hz at rest, swept 249.6 .. 3010.9 Hz at full depth.
-    const auto centre = fastExp (1.245f * depth * lfo + 6.765f);
+    return runPhaser (state, x, fastExp (1.245f * depth * lfo + 6.765f));
+}
+
+inline float ModFx::runPhaser (Running& state, float x, float centre) const noexcept
+{
     static constexpr float spread[] { 0.5f, 0.85f, 1.2f, 1.6f };
 
     // The allpass (z^-1 - a)/(1 - a z^-1) has its 90 degree point at f for a = (1 - t)/(1 + t) with
@@ -222,8 +228,50 @@ inline void ModFx::process (float* samples, int numSamples) noexcept
     }
 
     auto state = running;
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = tick (state, samples[i]);
+    if (mode == phaser)
+        processPhaserRun (state, samples, numSamples);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = tick (state, samples[i]);
     running = state;
+}
+
+inline void ModFx::processPhaserRun (Running& state, float* samples, int numSamples) const noexcept
+{
+    constexpr int stretch = 16;
+    alignas (16) float centres[stretch];
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const auto count = std::min (stretch, numSamples - start);
+
+        // The LFO moves on by itself, so a stretch's centre frequencies come first, four at a time.
+        for (int i = 0; i < count; ++i)
+        {
+            centres[i] = sinCycles ((state.lfoPhase + lfoPhaseOffset) * (1.0f / twoPi));
+            state.lfoPhase += lfoIncrement;
+            if (state.lfoPhase >= twoPi)
+                state.lfoPhase -= twoPi;
+        }
+
+        const auto sweep = 1.245f * depth;
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            fastExp (Float4 (sweep) * Float4::load (centres + i) + Float4 (6.765f)).store (centres + i);
+        for (; i < count; ++i)
+            centres[i] = fastExp (sweep * centres[i] + 6.765f);
+
+        for (i = 0; i < count; ++i)
+        {
+            auto x = samples[start + i];
+            if (! std::isfinite (x))
+                x = 0.0f;
+
+            state.tailLevel = std::max (0.995f * state.tailLevel, std::abs (x));
+            const auto out = x + (runPhaser (state, x, centres[i]) - x) * mix;
+            state.tailLevel = std::max (state.tailLevel, std::abs (out));
+            samples[start + i] = out;
+        }
+    }
 }
 } // namespace lantern::dsp
