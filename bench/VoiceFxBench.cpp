@@ -1,5 +1,5 @@
 // The voice effects alone, as the heavy patch sets them: both sides' modulation effect and post
-// EQ called per sample, as the voice calls them, against their block calls. Thread time, so that
+// EQ called per sample, as the voice calls them, against their block calls and the EQ's pair call. Thread time, so that
 // other processes on a busy machine do not count.
 #include "dsp/ModFx.h"
 #include "dsp/PostEq.h"
@@ -109,7 +109,14 @@ int main()
             sides[0].eq.process (left, chunk);
             sides[1].eq.process (right, chunk);
         });
-        std::printf ("  %-8s per sample %7.1f   block of %d %7.1f\n", names[mode], perSample, chunk, block);
+        const auto pair = measure (mode, seconds, [] (Side* sides, float* left, float* right)
+        {
+            sides[0].fx.process (left, chunk);
+            sides[1].fx.process (right, chunk);
+            PostEq::processPair (sides[0].eq, sides[1].eq, left, right, chunk);
+        });
+        std::printf ("  %-8s per sample %7.1f   blocks of %d %7.1f   with the EQ pair %7.1f\n", names[mode], perSample,
+                     chunk, block, pair);
     }
 
     return 0;

@@ -84,7 +84,15 @@ public:
             run (notch);
     }
 
+    // Both sides at once: where they take the same stages, left and right run in two lanes of
+    // one register, each with its own coefficients and states; otherwise each takes its own block
+    // call. Every sample is what the per-sample calls make.
+    static void processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
+
 private:
+    bool tiltActive() const noexcept { return tiltDb > 0.01f || tiltDb < -0.01f; }
+    bool notchActive() const noexcept { return notchDepth > 0.001f; }
+
     bool enabled = false;
     float tiltDb = 0.0f;
     float notchHz = 0.0f;
