@@ -116,9 +116,20 @@ struct BitCrusher
         right += (heldRight - right) * crushMix;
     }
 
-    // The same over a run of samples.
+    // The same over a run of samples, on a copy held in locals: the stores into the buffers
+    // could otherwise alias any of its floats and force them back to memory every sample.
     void process (float* left, float* right, int numSamples) noexcept
     {
+        auto local = *this;
+        local.run (left, right, numSamples);
+        *this = local;
+    }
+
+private:
+    void run (float* left, float* right, int numSamples) noexcept
+    {
+        // With jitter the step keeps its division: m * (rate / fs) rounds differently, and one
+        // sample held a step earlier or later is heard through the quantiser.
         if (crushJitter > 0.0f)
         {
             for (int i = 0; i < numSamples; ++i)

@@ -13,7 +13,6 @@ void ModFx::prepare (double newSampleRate)
     const auto size = nextPowerOfTwo ((int) std::ceil (sampleRate * 0.04) + 4);
     ring.assign ((size_t) size, 0.0f);
     mask = size - 1;
-    writeIndex = 0;
     longestDelay = (float) size - 1.0f;
     msToSamples = (float) (0.001 * sampleRate);
     updateLfoIncrement();
@@ -28,18 +27,7 @@ void ModFx::prepare (double newSampleRate)
 void ModFx::reset() noexcept
 {
     std::fill (ring.begin(), ring.end(), 0.0f);
-    writeIndex = 0;
-
-    for (auto& ap : allpasses)
-    {
-        ap.x1 = 0.0f;
-        ap.y1 = 0.0f;
-    }
-
-    lfoPhase = 0.0f;
-    phaserFeedback = 0.0f;
-    chorusSmooth = 0.0f;
-    tailLevel = 0.0f;
+    running = {};
 }
 
 void ModFx::setEnabled (bool shouldBeEnabled) noexcept

@@ -46,15 +46,19 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
     // Decaying peak of the output; the voice keeps rendering while it is audible.
-    float getTailLevel() const noexcept { return tailLevel; }
+    float getTailLevel() const noexcept { return running.tailLevel; }
 
     float process (float x) noexcept;
 
+    // A run of samples in place, each exactly as the per-sample call makes it; the settings hold
+    // for the run.
+    void process (float* samples, int numSamples) noexcept;
+
     // Linear interpolation at a fractional delay of delaySamples behind the next write position.
-    float readDelay (float delaySamples) const noexcept;
+    float readDelay (float delaySamples) const noexcept { return readDelay (running, delaySamples); }
 
     // Four first-order allpasses around a feedback path; the result already holds the dry input.
-    float processPhaser (float x, float lfo) noexcept;
+    float processPhaser (float x, float lfo) noexcept { return processPhaser (running, x, lfo); }
 
 private:
     static constexpr float twoPi = 6.283185307179586f;
@@ -65,13 +69,24 @@ private:
         float y1 = 0.0f;
     };
 
-    void updateLfoIncrement() noexcept { lfoIncrement = twoPi * rateHz / (float) sampleRate; }
-
-    void write (float x) noexcept
+    // What a sample moves on. The block call keeps a copy in locals, where the line's stores
+    // cannot alias it and force it back to memory every sample.
+    struct Running
     {
-        ring[(size_t) writeIndex] = x;
-        writeIndex = (writeIndex + 1) & mask;
-    }
+        float lfoPhase = 0.0f;
+        float phaserFeedback = 0.0f;
+        float chorusSmooth = 0.0f;
+        float tailLevel = 0.0f;
+        std::int32_t writeIndex = 0;
+        std::array<Allpass, 4> allpasses {};
+    };
+
+    float tick (Running& state, float x) noexcept;
+    float readDelay (const Running& state, float delaySamples) const noexcept;
+    float processPhaser (Running& state, float x, float lfo) const noexcept;
+    float runPhaser (Running& state, float x, float centre) const noexcept;
+    void processPhaserRun (Running& state, float* samples, int numSamples) const noexcept;
+    void updateLfoIncrement() noexcept { lfoIncrement = twoPi * rateHz / (float) sampleRate; }
 
     double sampleRate = 0.0;
     bool enabled = false;
@@ -81,10 +96,7 @@ private:
     float feedback = 0.0f;
     float mix = 0.0f;
     float lfoPhaseOffset = 0.0f;
-    float lfoPhase = 0.0f;
-    float phaserFeedback = 0.0f;
-    float chorusSmooth = 0.0f;
-    float tailLevel = 0.0f;
+    Running running;
     float chorusSmoothCoefficient = 0.0f;
 
     float phaserMaxHz = 20.0f;
@@ -96,19 +108,16 @@ private:
     float msToSamples = 0.0f;
     float longestDelay = 0.0f;
     std::vector<float> ring;
-    std::int32_t writeIndex = 0;
     std::int32_t mask = 0;
-
-    std::array<Allpass, 4> allpasses {};
 };
 
-inline float ModFx::readDelay (float delaySamples) const noexcept
+inline float ModFx::readDelay (const Running& state, float delaySamples) const noexcept
 {
     if (ring.empty())
         return 0.0f;
 
     const auto d = std::clamp (delaySamples, 0.0f, longestDelay);
-    const auto p = (float) writeIndex - d;
+    const auto p = (float) state.writeIndex - d;
     const auto i = std::floor (p);
     // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
     const auto j = (std::int32_t) i & mask;
@@ -117,10 +126,14 @@ inline float ModFx::readDelay (float delaySamples) const noexcept
     return a + (b - a) * (p - i);
 }
 
-inline float ModFx::processPhaser (float x, float lfo) noexcept
+inline float ModFx::processPhaser (Running& state, float x, float lfo) const noexcept
 {
     // Centre 867 Hz at rest, swept 249.6 .. 3010.9 Hz at full depth.
-    const auto centre = fastExp (1.245f * depth * lfo + 6.765f);
+    return runPhaser (state, x, fastExp (1.245f * depth * lfo + 6.765f));
+}
+
+inline float ModFx::runPhaser (Running& state, float x, float centre) const noexcept
+{
     static constexpr float spread[] { 0.5f, 0.85f, 1.2f, 1.6f };
 
     // The allpass (z^-1 - a)/(1 - a z^-1) has its 90 degree point at f for a = (1 - t)/(1 + t) with
@@ -130,11 +143,11 @@ inline float ModFx::processPhaser (float x, float lfo) noexcept
     float coefficients[4];
     fastTanQuarter (Float4 (0.785398163f) - hz * Float4 (phaserRadiansPerHz)).store (coefficients);
 
-    auto u = feedback * phaserFeedback + x;
+    auto u = feedback * state.phaserFeedback + x;
 
-    for (size_t stage = 0; stage < allpasses.size(); ++stage)
+    for (size_t stage = 0; stage < state.allpasses.size(); ++stage)
     {
-        auto& ap = allpasses[stage];
+        auto& ap = state.allpasses[stage];
         const auto a = coefficients[stage];
         const auto y = ap.x1 - a * u + a * ap.y1;
         ap.x1 = u;
@@ -142,47 +155,47 @@ inline float ModFx::processPhaser (float x, float lfo) noexcept
         u = y;
     }
 
-    phaserFeedback = u;
+    state.phaserFeedback = u;
     return u + x;
 }
 
-inline float ModFx::process (float x) noexcept
+inline float ModFx::tick (Running& state, float x) noexcept
 {
-    if (! enabled || mix <= 0.0f || ring.empty())
-    {
-        tailLevel *= 0.995f;
-        return x;
-    }
-
     // Nothing non-finite may enter the line or the allpass states, where it would stay for good.
     if (! std::isfinite (x))
         x = 0.0f;
 
-    tailLevel = std::max (0.995f * tailLevel, std::abs (x));
+    state.tailLevel = std::max (0.995f * state.tailLevel, std::abs (x));
 
-    const auto e = sinCycles ((lfoPhase + lfoPhaseOffset) * (1.0f / twoPi));
-    lfoPhase += lfoIncrement;
-    if (lfoPhase >= twoPi)
-        lfoPhase -= twoPi;
+    const auto e = sinCycles ((state.lfoPhase + lfoPhaseOffset) * (1.0f / twoPi));
+    state.lfoPhase += lfoIncrement;
+    if (state.lfoPhase >= twoPi)
+        state.lfoPhase -= twoPi;
+
+    const auto write = [this, &state] (float value) noexcept
+    {
+        ring[(size_t) state.writeIndex] = value;
+        state.writeIndex = (state.writeIndex + 1) & mask;
+    };
 
     float wet = 0.0f;
 
     switch (mode)
     {
         case chorus:
-            wet = readDelay ((18.0f + 8.0f * depth * e) * msToSamples);
+            wet = readDelay (state, (18.0f + 8.0f * depth * e) * msToSamples);
             write (x);
-            chorusSmooth += (wet - chorusSmooth) * chorusSmoothCoefficient;
-            wet = 0.85f * fastTanh (1.2f * chorusSmooth);
+            state.chorusSmooth += (wet - state.chorusSmooth) * chorusSmoothCoefficient;
+            wet = 0.85f * fastTanh (1.2f * state.chorusSmooth);
             break;
 
         case flanger:
-            wet = readDelay ((4.0f + 3.5f * depth * e) * msToSamples);
+            wet = readDelay (state, (4.0f + 3.5f * depth * e) * msToSamples);
             write (fastTanh (wet * feedback) + x);
             break;
 
         case phaser:
-            wet = processPhaser (x, e);
+            wet = processPhaser (state, x, e);
             break;
 
         default:
@@ -190,7 +203,75 @@ inline float ModFx::process (float x) noexcept
     }
 
     const auto out = x + (wet - x) * mix;
-    tailLevel = std::max (tailLevel, std::abs (out));
+    state.tailLevel = std::max (state.tailLevel, std::abs (out));
     return out;
+}
+
+inline float ModFx::process (float x) noexcept
+{
+    if (! enabled || mix <= 0.0f || ring.empty())
+    {
+        running.tailLevel *= 0.995f;
+        return x;
+    }
+
+    return tick (running, x);
+}
+
+inline void ModFx::process (float* samples, int numSamples) noexcept
+{
+    if (! enabled || mix <= 0.0f || ring.empty())
+    {
+        for (int i = 0; i < numSamples; ++i)
+            running.tailLevel *= 0.995f;
+        return;
+    }
+
+    auto state = running;
+    if (mode == phaser)
+        processPhaserRun (state, samples, numSamples);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = tick (state, samples[i]);
+    running = state;
+}
+
+inline void ModFx::processPhaserRun (Running& state, float* samples, int numSamples) const noexcept
+{
+    constexpr int stretch = 16;
+    alignas (16) float centres[stretch];
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const auto count = std::min (stretch, numSamples - start);
+
+        // The LFO moves on by itself, so a stretch's centre frequencies come first, four at a time.
+        for (int i = 0; i < count; ++i)
+        {
+            centres[i] = sinCycles ((state.lfoPhase + lfoPhaseOffset) * (1.0f / twoPi));
+            state.lfoPhase += lfoIncrement;
+            if (state.lfoPhase >= twoPi)
+                state.lfoPhase -= twoPi;
+        }
+
+        const auto sweep = 1.245f * depth;
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            fastExp (Float4 (sweep) * Float4::load (centres + i) + Float4 (6.765f)).store (centres + i);
+        for (; i < count; ++i)
+            centres[i] = fastExp (sweep * centres[i] + 6.765f);
+
+        for (i = 0; i < count; ++i)
+        {
+            auto x = samples[start + i];
+            if (! std::isfinite (x))
+                x = 0.0f;
+
+            state.tailLevel = std::max (0.995f * state.tailLevel, std::abs (x));
+            const auto out = x + (runPhaser (state, x, centres[i]) - x) * mix;
+            state.tailLevel = std::max (state.tailLevel, std::abs (out));
+            samples[start + i] = out;
+        }
+    }
 }
 } // namespace lantern::dsp

@@ -372,7 +372,43 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
             const auto g = line.coefficient;
             const auto* offsets = excursions[b];
             auto w = line.writeIndex;
-            for (int n = 0; n < numSamples; ++n)
+            int n = 0;
+#if LANTERN_FAST_MATH_SSE2
+            // Four samples at once where their reads all lie behind their writes, however far
+            // the excursion swings, and the four writes do not wrap.
+            const auto size = ringMask + 1;
+            const auto reach = 8.0f * scale + 6.0f;
+            if (length - reach > 0.0f && length + reach < (float) size)
+            {
+                const auto g4 = _mm_set1_ps (g);
+                const auto lengths = _mm_set1_ps (length);
+                const auto masks = _mm_set1_epi32 (ringMask);
+                alignas (16) std::int32_t first[4], second[4];
+
+                while (n + 4 <= numSamples)
+                {
+                    if (w + 4 > size)
+                        break;
+
+                    const auto positions = _mm_add_ps (_mm_set1_ps ((float) w), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+                    const auto p = _mm_sub_ps (positions, _mm_add_ps (lengths, _mm_loadu_ps (offsets + n)));
+                    const auto truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (p));
+                    const auto fi = _mm_sub_ps (truncated, _mm_and_ps (_mm_cmpgt_ps (truncated, p), _mm_set1_ps (1.0f)));
+                    const auto i = _mm_cvttps_epi32 (fi);
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (first), _mm_and_si128 (i, masks));
+                    _mm_store_si128 (reinterpret_cast<__m128i*> (second), _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (1)), masks));
+                    const auto a = _mm_setr_ps (ring[first[0]], ring[first[1]], ring[first[2]], ring[first[3]]);
+                    const auto c = _mm_setr_ps (ring[second[0]], ring[second[1]], ring[second[2]], ring[second[3]]);
+                    const auto d = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (c, a), _mm_sub_ps (p, fi)));
+                    const auto v = _mm_sub_ps (_mm_loadu_ps (x + n), _mm_mul_ps (g4, d));
+                    _mm_storeu_ps (ring + w, v);
+                    _mm_storeu_ps (x + n, _mm_add_ps (_mm_mul_ps (v, g4), d));
+                    w = (w + 4) & ringMask;
+                    n += 4;
+                }
+            }
+#endif
+            for (; n < numSamples; ++n)
             {
                 const auto p = (float) w - (length + offsets[n]);
                 const auto fi = std::floor (p);

@@ -1,6 +1,7 @@
 #include "dsp/PostEq.h"
 
 #include "dsp/DspUtilities.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,81 @@ void setNormalised (PostEq::Biquad& f, double b0, double b1, double b2, double a
     f.a2 = (float) (a2 / a0);
 }
 } // namespace
+
+void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2
+    if (left.enabled && right.enabled && left.tiltActive() == right.tiltActive()
+        && left.notchActive() == right.notchActive())
+    {
+        struct Lanes
+        {
+            __m128 b0, b1, b2, a1, a2, x1, x2, y1, y2;
+        };
+        const auto pack = [] (const Biquad& l, const Biquad& r) noexcept
+        {
+            return Lanes { _mm_setr_ps (l.b0, r.b0, 0.0f, 0.0f), _mm_setr_ps (l.b1, r.b1, 0.0f, 0.0f),
+                           _mm_setr_ps (l.b2, r.b2, 0.0f, 0.0f), _mm_setr_ps (l.a1, r.a1, 0.0f, 0.0f),
+                           _mm_setr_ps (l.a2, r.a2, 0.0f, 0.0f), _mm_setr_ps (l.x1, r.x1, 0.0f, 0.0f),
+                           _mm_setr_ps (l.x2, r.x2, 0.0f, 0.0f), _mm_setr_ps (l.y1, r.y1, 0.0f, 0.0f),
+                           _mm_setr_ps (l.y2, r.y2, 0.0f, 0.0f) };
+        };
+        const auto unpack = [] (const Lanes& f, Biquad& l, Biquad& r) noexcept
+        {
+            alignas (16) float lanes[4][4];
+            _mm_store_ps (lanes[0], f.x1);
+            _mm_store_ps (lanes[1], f.x2);
+            _mm_store_ps (lanes[2], f.y1);
+            _mm_store_ps (lanes[3], f.y2);
+            l.x1 = lanes[0][0], r.x1 = lanes[0][1];
+            l.x2 = lanes[1][0], r.x2 = lanes[1][1];
+            l.y1 = lanes[2][0], r.y1 = lanes[2][1];
+            l.y2 = lanes[3][0], r.y2 = lanes[3][1];
+        };
+        // Direct form I, in the order the scalar filter adds its terms.
+        const auto run = [] (Lanes& f, __m128 x) noexcept
+        {
+            auto y = _mm_add_ps (_mm_mul_ps (f.b0, x), _mm_mul_ps (f.b1, f.x1));
+            y = _mm_add_ps (y, _mm_mul_ps (f.b2, f.x2));
+            y = _mm_sub_ps (y, _mm_mul_ps (f.a1, f.y1));
+            y = _mm_sub_ps (y, _mm_mul_ps (f.a2, f.y2));
+            f.x2 = f.x1;
+            f.x1 = x;
+            f.y2 = f.y1;
+            f.y1 = y;
+            return y;
+        };
+
+        const auto tilt = left.tiltActive(), notch = left.notchActive();
+        auto low = pack (left.lowShelf, right.lowShelf);
+        auto high = pack (left.highShelf, right.highShelf);
+        auto cut = pack (left.notch, right.notch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto x = _mm_setr_ps (leftSamples[i], rightSamples[i], 0.0f, 0.0f);
+            if (tilt)
+                x = run (high, run (low, x));
+            if (notch)
+                x = run (cut, x);
+            leftSamples[i] = _mm_cvtss_f32 (x);
+            rightSamples[i] = _mm_cvtss_f32 (_mm_shuffle_ps (x, x, 0x55));
+        }
+
+        if (tilt)
+        {
+            unpack (low, left.lowShelf, right.lowShelf);
+            unpack (high, left.highShelf, right.highShelf);
+        }
+        if (notch)
+            unpack (cut, left.notch, right.notch);
+        return;
+    }
+#endif
+
+    left.process (leftSamples, numSamples);
+    right.process (rightSamples, numSamples);
+}
 
 void PostEq::prepare (double sampleRate)
 {

@@ -59,7 +59,40 @@ public:
         return x;
     }
 
+    // A run of samples in place, each exactly as the per-sample call makes it: the filters run
+    // one after the other over the run, each on a copy held in locals.
+    void process (float* samples, int numSamples) noexcept
+    {
+        if (! enabled)
+            return;
+
+        const auto run = [samples, numSamples] (Biquad& filter) noexcept
+        {
+            auto f = filter;
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = f.process (samples[i]);
+            filter = f;
+        };
+
+        if (tiltDb > 0.01f || tiltDb < -0.01f)
+        {
+            run (lowShelf);
+            run (highShelf);
+        }
+
+        if (notchDepth > 0.001f)
+            run (notch);
+    }
+
+    // Both sides at once: where they take the same stages, left and right run in two lanes of
+    // one register, each with its own coefficients and states; otherwise each takes its own block
+    // call. Every sample is what the per-sample calls make.
+    static void processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
+
 private:
+    bool tiltActive() const noexcept { return tiltDb > 0.01f || tiltDb < -0.01f; }
+    bool notchActive() const noexcept { return notchDepth > 0.001f; }
+
     bool enabled = false;
     float tiltDb = 0.0f;
     float notchHz = 0.0f;

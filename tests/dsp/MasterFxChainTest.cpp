@@ -1,5 +1,7 @@
 #include "dsp/MasterFxChain.h"
 
+#include "dsp/DspUtilities.h"
+
 #include "processor/ParameterLayout.h"
 #include "support/AllocationGuard.h"
 #include "support/ParameterProcessor.h"
@@ -257,6 +259,61 @@ TEST_F (MasterFxChainTest, DelayTimeGlidesButJumpsAfterReset)
 
     chain->reset();
     EXPECT_FLOAT_EQ (chain->getCurrentDelayLeft(), 14400.0f);
+}
+
+// The delay runs its two channels in the lanes of one register; each must stay to the bit what
+// the filtered, saturated feedback loop makes one channel at a time with the scalar fastTanh.
+TEST_F (MasterFxChainTest, DelayLanesMatchTheScalarLoop)
+{
+    set ("delayEnable", 1.0f);
+    set ("delayTimeMs", 7.3f);
+    set ("delayFeedback", 0.9f);
+    set ("delayTone", 3000.0f);
+    set ("delayMix", 0.7f);
+    const double rate = 48000.0;
+    start (rate);
+
+    std::mt19937 rng (12);
+    std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
+    const int length = 24000;
+    Channels in (2, std::vector<float> ((size_t) length, 0.0f));
+    for (int i = 0; i < 2000; ++i)
+    {
+        in[0][(size_t) i] = noise (rng);
+        in[1][(size_t) i] = 0.3f * noise (rng);
+    }
+    const auto out = render (in, 512);
+
+    const auto size = chain->getDelayRingSize();
+    const auto mask = size - 1;
+    const auto delay = chain->getTargetDelayLeft();
+    const auto tone = (float) (1.0 - std::exp (-6.283185307179586 * 3000.0 / rate));
+    const auto dc = (float) std::exp (-6.283185307179586 * 120.0 / rate);
+    int mismatches = 0;
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        std::vector<float> ring ((size_t) size, 0.0f);
+        float lowPass = 0.0f, dcIn = 0.0f, dcOut = 0.0f;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto p = (float) (i & mask) - delay;
+            const auto fi = std::floor (p);
+            const auto j = (std::int32_t) fi & mask;
+            const auto h = ring[(size_t) j] + (ring[(size_t) ((j + 1) & mask)] - ring[(size_t) j]) * (p - fi);
+            lowPass += (h - lowPass) * tone;
+            const auto y = dc * (lowPass - dcIn + dcOut);
+            dcIn = lowPass;
+            dcOut = y;
+            const auto x = in[c][(size_t) i];
+            ring[(size_t) (i & mask)] = 0.9f * lantern::dsp::fastTanh (y) + x;
+            const auto expected = x + (h - x) * 0.7f;
+            mismatches += std::memcmp (&expected, &out[c][(size_t) i], sizeof (float)) != 0;
+        }
+    }
+
+    EXPECT_EQ (mismatches, 0);
+    EXPECT_GT (energy (out[0], 6000, 8000), 1.0e-2); // the echoes, long after the input
 }
 
 TEST_F (MasterFxChainTest, DisabledDelayPassesDryWhileItsEchoesRecirculate)

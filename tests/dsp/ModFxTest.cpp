@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -315,5 +316,53 @@ TEST (ModFx, StaysFiniteAndAllocatesNothingUnderAbuse)
             EXPECT_TRUE (std::isfinite (fx.getTailLevel()));
             EXPECT_EQ (guard.allocations(), 0u);
         }
+    }
+}
+
+// The block call holds the effect's state in locals; every sample must still be what the
+// per-sample call makes, through every mode, settings that move between blocks and switching off.
+TEST (ModFx, BlocksMatchTheSampleBySampleCallToTheBit)
+{
+    struct Case { double rate; int mode; int blockSize; };
+    const Case cases[] = {
+        { 44100.0, ModFx::chorus, 1 }, { 48000.0, ModFx::chorus, 64 }, { 44100.0, ModFx::flanger, 17 },
+        { 96000.0, ModFx::flanger, 512 }, { 48000.0, ModFx::phaser, 32 }, { 44100.0, ModFx::phaser, 333 }, { 48000.0, 7, 40 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto single = makeFx (c.rate, c.mode, 0.7f, 0.6f, 0.8f, 2.0f, 1.5707963f);
+        auto block = makeFx (c.rate, c.mode, 0.7f, 0.6f, 0.8f, 2.0f, 1.5707963f);
+        std::vector<float> samples ((size_t) c.blockSize);
+        int mismatches = 0, blocks = 0;
+
+        for (int start = 0; start < (int) c.rate; start += c.blockSize, ++blocks)
+        {
+            for (auto* fx : { &single, &block })
+            {
+                fx->setEnabled (blocks % 50 < 40);
+                fx->setRate (0.5f + (float) (blocks % 9));
+                fx->setDepth ((float) (blocks % 5) * 0.25f);
+                fx->setMix (blocks % 30 == 7 ? 0.0f : 0.8f);
+            }
+
+            for (int i = 0; i < c.blockSize; ++i)
+                samples[(size_t) i] = (float) std::sin (0.013 * (start + i)) * (start + i < c.rate / 2 ? 1.0f : 0.0f);
+            if (start == 0)
+                samples[0] = std::numeric_limits<float>::infinity();
+
+            auto expected = samples;
+            for (auto& x : expected)
+                x = single.process (x);
+            block.process (samples.data(), c.blockSize);
+
+            for (int i = 0; i < c.blockSize; ++i)
+                if (std::memcmp (&samples[(size_t) i], &expected[(size_t) i], sizeof (float)) != 0)
+                    ++mismatches;
+            if (single.getTailLevel() != block.getTailLevel())
+                ++mismatches;
+        }
+
+        EXPECT_EQ (mismatches, 0) << "mode " << c.mode << " at " << c.rate << ", blocks of " << c.blockSize;
     }
 }
