@@ -1164,14 +1164,11 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
 void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool sounding) noexcept
 {
     auto& sm = smoothers;
-    const auto* workLeft = workBuffer.getReadPointer (0);
-    const auto* workRight = workBuffer.getReadPointer (1);
-    auto* outLeft = buffer.getWritePointer (0, startSample);
-    auto* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
-    // Arrived smoothers give their target on every call.
-    const auto monoLowMoves = sm[sMonoLowEnable].isSmoothing() || sm[sMonoLowFreq].isSmoothing();
-    const auto monoLowShareNow = sm[sMonoLowEnable].getTargetValue(), monoLowHzNow = sm[sMonoLowFreq].getTargetValue();
+    auto* left = workBuffer.getWritePointer (0);
+    auto* right = workBuffer.getWritePointer (1);
 
+    // The VCA, then the voice effects: over the chunk while their settings hold, sample by sample
+    // while a silent voice's tail takes them from the smoothers.
     for (int k = 0; k < numSamples; ++k)
     {
         auto v = vcaGain[(size_t) k];
@@ -1181,16 +1178,49 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
             --fadeInRemaining;
         }
 
+        left[k] = (postNoiseLeft[(size_t) k] + left[k]) * v;
+        right[k] = (postNoiseRight[(size_t) k] + right[k]) * v;
+
         if (! sounding)
+        {
             applyEffectSettings (readSwitch (modFxEnable), readInt (modFxMode), sm[sModFxRate].getNextValue(),
                                  sm[sModFxDepth].getNextValue(), sm[sModFxFeedback].getNextValue(), sm[sModFxMix].getNextValue(),
                                  readSwitch (postEqEnable), sm[sPostEqTilt].getNextValue(),
                                  multiplicativeSmoothers[mNotchHz].getNextValue(), sm[sNotchDepth].getNextValue());
+            left[k] = postEq[0].process (modFx[0].process (left[k]));
+            right[k] = postEq[1].process (modFx[1].process (right[k]));
+        }
+    }
 
-        auto l = modFx[0].process ((postNoiseLeft[(size_t) k] + workLeft[k]) * v);
-        auto r = modFx[1].process ((postNoiseRight[(size_t) k] + workRight[k]) * v);
-        l = dcBlockers[0].process (postEq[0].process (l));
-        r = dcBlockers[1].process (postEq[1].process (r));
+    if (sounding)
+    {
+        modFx[0].process (left, numSamples);
+        modFx[1].process (right, numSamples);
+        PostEq::processPair (postEq[0], postEq[1], left, right, numSamples);
+    }
+
+    renderMonoLowAndOutput (buffer, startSample, numSamples);
+
+    for (auto s : { sFilterAttack, sFilterDecay, sFilterSustain, sFilterRelease })
+        sm[(size_t) s].skip (numSamples);
+}
+
+// DC blockers, the side signal's low cut, and the sum into the host's buffer.
+void MonoVoice::renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    auto& sm = smoothers;
+    const auto* left = workBuffer.getReadPointer (0);
+    const auto* right = workBuffer.getReadPointer (1);
+    auto* outLeft = buffer.getWritePointer (0, startSample);
+    auto* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
+    // Arrived smoothers give their target on every call.
+    const auto monoLowMoves = sm[sMonoLowEnable].isSmoothing() || sm[sMonoLowFreq].isSmoothing();
+    const auto monoLowShareNow = sm[sMonoLowEnable].getTargetValue(), monoLowHzNow = sm[sMonoLowFreq].getTargetValue();
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        const auto l = dcBlockers[0].process (left[k]);
+        const auto r = dcBlockers[1].process (right[k]);
 
         const auto monoLowShare = monoLowMoves ? sm[sMonoLowEnable].getNextValue() : monoLowShareNow;
         const auto monoLowHz = monoLowMoves ? sm[sMonoLowFreq].getNextValue() : monoLowHzNow;
@@ -1214,9 +1244,6 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
             outLeft[k] += 0.7071068f * ((mid - side) + (mid + side));
         }
     }
-
-    for (auto s : { sFilterAttack, sFilterDecay, sFilterSustain, sFilterRelease })
-        sm[(size_t) s].skip (numSamples);
 }
 
 //==============================================================================

@@ -212,6 +212,7 @@ private:
     void prepareChunk() noexcept;
     void renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSamples) noexcept;
     void renderOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool sounding) noexcept;
+    void renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
 
     // Control stage: every controlInterval samples the modulation state moves on by a segment, the
     // matrix runs once and every derived setting is worked out for the segment's last sample; the
