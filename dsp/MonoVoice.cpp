@@ -884,7 +884,7 @@ void MonoVoice::compactModulationRoutes() noexcept
     targets.clear();
 }
 
-void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noexcept
+void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexcept
 {
     // Only entries written in the last sample can hold values (the follow copies are rewritten
     // every sample, and every chunk starts from a full clear).
@@ -912,7 +912,7 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& sources) noex
     for (int s = 0; s < activeSlotCount; ++s)
     {
         auto& slot = activeSlots[(size_t) s];
-        auto v = slot.source > 0 && slot.source < numModSources ? sources[(size_t) slot.source] : 0.0f;
+        auto v = slot.source > 0 && slot.source < numModSources ? values[(size_t) slot.source] : 0.0f;
         const auto bipolar = slot.source == toInt (ModSource::lfo1) || slot.source == toInt (ModSource::noteRandom)
                           || slot.source == toInt (ModSource::smoothRandom) || slot.source == toInt (ModSource::beatPhase);
 
@@ -1000,13 +1000,13 @@ void MonoVoice::recoverFromRunaway (float* upLeft, float* upRight, int numSample
     feedbackToneState = {};
 }
 
-void MonoVoice::applyEffectSettings (bool modFxOn, int modFxModeValue, float rate, float depth, float feedback, float mix,
-                                     bool eqOn, float tilt, float notchHz, float notchDepth) noexcept
+void MonoVoice::applyEffectSettings (bool fxEnabled, int fxMode, float rate, float depth, float feedback, float mix,
+                                     bool eqEnabled, float tilt, float notchHz, float notchDepth) noexcept
 {
     for (auto& effect : modFx)
     {
-        effect.setEnabled (modFxOn);
-        effect.setMode (modFxModeValue);
+        effect.setEnabled (fxEnabled);
+        effect.setMode (fxMode);
         effect.setRate (rate);
         effect.setDepth (depth);
         effect.setFeedback (feedback);
@@ -1015,7 +1015,7 @@ void MonoVoice::applyEffectSettings (bool modFxOn, int modFxModeValue, float rat
 
     for (auto& eq : postEq)
     {
-        eq.setEnabled (eqOn);
+        eq.setEnabled (eqEnabled);
         eq.setTilt (tilt);
         eq.setNotchFrequency (notchHz);
         eq.setNotchDepth (notchDepth);
@@ -1960,15 +1960,15 @@ void MonoVoice::applyDriveFilterControls (int index) noexcept
         for (auto& stage : crossfadeDriveStages)
             stage.setDriveDb (stageDb);
 
-    const auto cutoff = std::clamp (c[cCutoff][i], 20.0f, 20000.0f), phaseStereo = c[cPhaseStereo][i];
-    const auto resonance = c[cResonance][i], phaseMix = c[cPhaseMix][i], phaseNotch = c[cPhaseNotch][i];
-    const auto coefficientsMoved = segmentStart || cutoff != lastCutoff || phaseStereo != lastPhaseStereo;
-    const auto settingsMoved = segmentStart || resonance != lastResonance || phaseMix != lastPhaseMix || phaseNotch != lastPhaseNotch;
+    const auto cutoff = std::clamp (c[cCutoff][i], 20.0f, 20000.0f), stereoOffset = c[cPhaseStereo][i];
+    const auto resonance = c[cResonance][i], phaseBlend = c[cPhaseMix][i], notchAmount = c[cPhaseNotch][i];
+    const auto coefficientsMoved = segmentStart || cutoff != lastCutoff || stereoOffset != lastPhaseStereo;
+    const auto settingsMoved = segmentStart || resonance != lastResonance || phaseBlend != lastPhaseMix || notchAmount != lastPhaseNotch;
     lastCutoff = cutoff;
-    lastPhaseStereo = phaseStereo;
+    lastPhaseStereo = stereoOffset;
     lastResonance = resonance;
-    lastPhaseMix = phaseMix;
-    lastPhaseNotch = phaseNotch;
+    lastPhaseMix = phaseBlend;
+    lastPhaseNotch = notchAmount;
 
     if (coefficientsMoved)
     {
@@ -1979,18 +1979,18 @@ void MonoVoice::applyDriveFilterControls (int index) noexcept
             runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
 
         filterCoefficients[0].setCutoff (cutoff);
-        filterCoefficients[0].setOctaveOffset (-phaseStereo);
+        filterCoefficients[0].setOctaveOffset (-stereoOffset);
         if (runsPhaseModel)
             filterCoefficients[0].refreshStages();
 
-        if (phaseStereo == 0.0f)
+        if (stereoOffset == 0.0f)
         {
             filterCoefficients[1] = filterCoefficients[0];
         }
         else
         {
             filterCoefficients[1].setCutoff (cutoff);
-            filterCoefficients[1].setOctaveOffset (phaseStereo);
+            filterCoefficients[1].setOctaveOffset (stereoOffset);
             if (runsPhaseModel)
                 filterCoefficients[1].refreshStages();
         }
@@ -2010,8 +2010,8 @@ void MonoVoice::applyDriveFilterControls (int index) noexcept
             if (settingsMoved || ! isMain)
             {
                 filter.setResonance (resonance);
-                filter.setPhaseMix (phaseMix);
-                filter.setPhaseNotch (phaseNotch);
+                filter.setPhaseMix (phaseBlend);
+                filter.setPhaseNotch (notchAmount);
             }
         }
     }
@@ -2039,14 +2039,14 @@ float MonoVoice::processSide (size_t side, float x, int index, float postShare, 
 {
     const auto& c = segmentControls;
     const auto i = (size_t) index;
-    const auto makeup = c[cMakeup][i], driveMix = c[cDriveMix][i], filterShare = c[cFilterShare][i];
+    const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
 
     auto y = driveAndFilter (driveStages[side], filters[side], positionFading ? drivePositionFrom : drivePositionCurrent,
-                             x, makeup, driveMix, filterShare);
+                             x, makeup, driveShare, filterShare);
     if (positionFading)
     {
         const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,
-                                              x, makeup, driveMix, filterShare);
+                                              x, makeup, driveShare, filterShare);
         y = y * std::cos (positionTheta) + incoming * std::sin (positionTheta);
     }
 
@@ -2058,7 +2058,7 @@ float MonoVoice::processSide (size_t side, float x, int index, float postShare, 
 void MonoVoice::renderBothSides (float (&x)[2], size_t i, float postShare) noexcept
 {
     const auto& c = segmentControls;
-    const auto makeup = c[cMakeup][i], driveMix = c[cDriveMix][i], filterShare = c[cFilterShare][i];
+    const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
     DriveStage* const stages[2] = { &driveStages[0], &driveStages[1] };
     float y[2];
 
@@ -2071,14 +2071,14 @@ void MonoVoice::renderBothSides (float (&x)[2], size_t i, float postShare) noexc
             d[side] = f[side] = (f[side] - x[side]) * filterShare + x[side];
         DriveStage::processLanes (stages, d, 2);
         for (size_t side = 0; side < 2; ++side)
-            y[side] = (d[side] * makeup - f[side]) * driveMix + f[side];
+            y[side] = (d[side] * makeup - f[side]) * driveShare + f[side];
     }
     else
     {
         float d[2] = { x[0], x[1] };
         DriveStage::processLanes (stages, d, 2);
         for (size_t side = 0; side < 2; ++side)
-            d[side] = (d[side] * makeup - x[side]) * driveMix + x[side];
+            d[side] = (d[side] * makeup - x[side]) * driveShare + x[side];
         float f[2] = { d[0], d[1] };
         VoiceFilter::processPair (filters[0], filters[1], f[0], f[1]);
         for (size_t side = 0; side < 2; ++side)
