@@ -60,6 +60,36 @@ LANTERN_TRIG_INLINE float sinCycles (float x) noexcept
     return std::clamp (fasttrig::sineOfQuarterCycles (y), -1.0f, 1.0f);
 }
 
+#if defined(__SSE2__)
+namespace fasttrig
+{
+// sineOfQuarterCycles in each of four lanes, with the same operations in the same order.
+inline __m128 sineOfQuarterCyclesLanes (__m128 y) noexcept
+{
+    const auto y2 = _mm_mul_ps (y, y);
+    auto t = _mm_add_ps (_mm_set1_ps (-76.54979706f), _mm_mul_ps (y2, _mm_set1_ps (39.53669357f)));
+    t = _mm_add_ps (_mm_set1_ps (81.60105133f), _mm_mul_ps (y2, t));
+    t = _mm_add_ps (_mm_set1_ps (-41.34166336f), _mm_mul_ps (y2, t));
+    t = _mm_add_ps (_mm_set1_ps (6.283185482f), _mm_mul_ps (y2, t));
+    return _mm_mul_ps (y, t);
+}
+} // namespace fasttrig
+
+// sinCycles in each of four lanes, bit for bit (packed IEEE arithmetic; min/max ordered to match
+// std::clamp, NaN included).
+inline __m128 sinCyclesLanes (__m128 x) noexcept
+{
+    const auto shifter = _mm_set1_ps (12582912.0f), half = _mm_set1_ps (0.5f), signBit = _mm_set1_ps (-0.0f);
+    const auto nearest = _mm_sub_ps (_mm_add_ps (x, shifter), shifter);
+    const auto r = _mm_min_ps (half, _mm_max_ps (_mm_set1_ps (-0.5f), _mm_sub_ps (x, nearest)));
+    const auto a = _mm_andnot_ps (signBit, r);
+    const auto folded = _mm_cmpgt_ps (a, _mm_set1_ps (0.25f));
+    const auto magnitude = _mm_or_ps (_mm_and_ps (folded, _mm_sub_ps (half, a)), _mm_andnot_ps (folded, a));
+    const auto sine = fasttrig::sineOfQuarterCyclesLanes (_mm_or_ps (magnitude, _mm_and_ps (signBit, r)));
+    return _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), sine));
+}
+#endif
+
 // Two of the above in one register, lane by lane a cosine or a sine as the flags say: the morph of
 // an oscillator reads two waveforms at once. Each lane does the scalar function's operations in the
 // same order (packed IEEE arithmetic; min/max ordered to match std::clamp, NaN included), so both
@@ -89,11 +119,6 @@ inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
     static constexpr Lanes half { { 0.5f, 0.5f, 0.5f, 0.5f } }, minusHalf { { -0.5f, -0.5f, -0.5f, -0.5f } };
     static constexpr Lanes quarter { { 0.25f, 0.25f, 0.25f, 0.25f } };
     static constexpr Lanes one { { 1.0f, 1.0f, 1.0f, 1.0f } }, minusOne { { -1.0f, -1.0f, -1.0f, -1.0f } };
-    static constexpr Lanes c1 { { 6.283185482f, 6.283185482f, 6.283185482f, 6.283185482f } };
-    static constexpr Lanes c3 { { -41.34166336f, -41.34166336f, -41.34166336f, -41.34166336f } };
-    static constexpr Lanes c5 { { 81.60105133f, 81.60105133f, 81.60105133f, 81.60105133f } };
-    static constexpr Lanes c7 { { -76.54979706f, -76.54979706f, -76.54979706f, -76.54979706f } };
-    static constexpr Lanes c9 { { 39.53669357f, 39.53669357f, 39.53669357f, 39.53669357f } };
 
     const auto x = _mm_unpacklo_ps (_mm_set_ss (x0), _mm_set_ss (x1));
     const auto nearest = _mm_sub_ps (_mm_add_ps (x, shifter.get()), shifter.get());
@@ -112,12 +137,7 @@ inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
         y = _mm_or_ps (_mm_and_ps (lanes, sine), _mm_andnot_ps (lanes, y));
     }
 
-    const auto y2 = _mm_mul_ps (y, y);
-    auto t = _mm_add_ps (c7.get(), _mm_mul_ps (y2, c9.get()));
-    t = _mm_add_ps (c5.get(), _mm_mul_ps (y2, t));
-    t = _mm_add_ps (c3.get(), _mm_mul_ps (y2, t));
-    t = _mm_add_ps (c1.get(), _mm_mul_ps (y2, t));
-    const auto v = _mm_min_ps (one.get(), _mm_max_ps (minusOne.get(), _mm_mul_ps (y, t)));
+    const auto v = _mm_min_ps (one.get(), _mm_max_ps (minusOne.get(), fasttrig::sineOfQuarterCyclesLanes (y)));
 
     y0 = _mm_cvtss_f32 (v);
     y1 = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));

@@ -48,28 +48,10 @@ inline float copyFinite (const float* source, float* destination, int n) noexcep
 }
 
 #if LANTERN_FAST_MATH_SSE2
-// fastTanh in each lane, with the same operations in the same order, so each result is the
-// scalar one to the bit.
+// fastTanh in each lane, bit for bit.
 inline __m128 fastTanhLanes (__m128 x) noexcept
 {
-    const auto magnitude = _mm_and_ps (x, _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)));
-    const auto small = _mm_cmplt_ps (magnitude, _mm_set1_ps (4.0e-4f));
-    const auto c = _mm_min_ps (_mm_max_ps (x, _mm_set1_ps (-7.90531110763549805f)), _mm_set1_ps (7.90531110763549805f));
-    const auto x2 = _mm_mul_ps (c, c);
-    const auto step = [&x2] (__m128 p, float k) noexcept { return _mm_add_ps (_mm_mul_ps (p, x2), _mm_set1_ps (k)); };
-    auto p = _mm_set1_ps (-2.76076847742355e-16f);
-    p = step (p, 2.00018790482477e-13f);
-    p = step (p, -8.60467152213735e-11f);
-    p = step (p, 5.12229709037114e-08f);
-    p = step (p, 1.48572235717979e-05f);
-    p = step (p, 6.37261928875436e-04f);
-    p = step (p, 4.89352455891786e-03f);
-    auto q = _mm_set1_ps (1.19825839466702e-06f);
-    q = step (q, 1.18534705686654e-04f);
-    q = step (q, 2.26843463243900e-03f);
-    q = step (q, 4.89352518554385e-03f);
-    const auto t = _mm_div_ps (_mm_mul_ps (c, p), q);
-    return _mm_or_ps (_mm_and_ps (small, x), _mm_andnot_ps (small, t));
+    return rationalTanh (Float4 (x)).v;
 }
 
 // std::floor in each lane, exact for |x| < 2^31.

@@ -144,30 +144,11 @@ void runDelay (PlateReverb::DelayLine& line, float* x, int n) noexcept
 void lfoExcursions (float* values, int n, float size) noexcept
 {
     int i = 0;
-#if LANTERN_FAST_MATH_SSE2
-    const auto shifter = _mm_set1_ps (12582912.0f);
-    const auto half = _mm_set1_ps (0.5f);
-    const auto quarter = _mm_set1_ps (0.25f);
-    const auto one = _mm_set1_ps (1.0f);
-    const auto signBit = _mm_set1_ps (-0.0f);
+#if defined(__SSE2__)
     const auto scaled = _mm_set1_ps (size);
-
     for (; i + 4 <= n; i += 4)
     {
-        const auto x = _mm_mul_ps (_mm_loadu_ps (values + i), _mm_set1_ps (0.159154943f));
-        const auto whole = _mm_sub_ps (_mm_add_ps (x, shifter), shifter);
-        const auto r = _mm_min_ps (_mm_max_ps (_mm_sub_ps (x, whole), _mm_sub_ps (_mm_setzero_ps(), half)), half);
-        const auto a = _mm_andnot_ps (signBit, r);
-        const auto beyond = _mm_cmpgt_ps (a, quarter);
-        const auto folded = _mm_or_ps (_mm_and_ps (beyond, _mm_sub_ps (half, a)), _mm_andnot_ps (beyond, a));
-        const auto y = _mm_or_ps (_mm_andnot_ps (signBit, folded), _mm_and_ps (signBit, r));
-        const auto y2 = _mm_mul_ps (y, y);
-        auto p = _mm_mul_ps (y2, _mm_set1_ps (39.53669357f));
-        p = _mm_mul_ps (y2, _mm_add_ps (_mm_set1_ps (-76.54979706f), p));
-        p = _mm_mul_ps (y2, _mm_add_ps (_mm_set1_ps (81.60105133f), p));
-        p = _mm_mul_ps (y2, _mm_add_ps (_mm_set1_ps (-41.34166336f), p));
-        p = _mm_mul_ps (y, _mm_add_ps (_mm_set1_ps (6.283185482f), p));
-        const auto sine = _mm_min_ps (_mm_max_ps (p, _mm_sub_ps (_mm_setzero_ps(), one)), one);
+        const auto sine = sinCyclesLanes (_mm_mul_ps (_mm_loadu_ps (values + i), _mm_set1_ps (0.159154943f)));
         _mm_storeu_ps (values + i, _mm_mul_ps (sine, scaled));
     }
 #endif

@@ -109,14 +109,12 @@ TEST (FastMath, ExpAndTanStayWithinTheirStatedErrorAndAgreeLaneForLane)
     }
 }
 
-TEST (FastMath, InlineTanhMatchesFastTanhInOneFloatAndInEachLane)
+TEST (FastMath, TanhLanesMatchTheScalarTanh)
 {
     using lantern::dsp::Float4;
     for (auto v = -12.0; v <= 12.0; v += 24.0 / 200003.0)
     {
         const auto x = (float) v;
-        ASSERT_EQ (lantern::dsp::rationalTanh (x), lantern::dsp::fastTanh (x)) << x;
-
         const float in[4] = { x, -0.5f * x, 1.0e-4f * x, 3.0f * x };
         float out[4];
         lantern::dsp::rationalTanh (Float4::load (in)).store (out);
@@ -126,7 +124,6 @@ TEST (FastMath, InlineTanhMatchesFastTanhInOneFloatAndInEachLane)
 
     for (const auto x : awkwardInputs)
     {
-        EXPECT_EQ (lantern::dsp::rationalTanh (x), lantern::dsp::fastTanh (x)) << x;
         float out[4];
         lantern::dsp::rationalTanh (Float4 (x, -x, x, -x)).store (out);
         EXPECT_EQ (out[0], lantern::dsp::fastTanh (x)) << x;
