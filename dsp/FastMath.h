@@ -57,7 +57,8 @@ struct Float4
     // Two floats from each of two places: lanes 0 and 1 from first, 2 and 3 from second.
     static Float4 loadPairs (const float* first, const float* second) noexcept
     {
-        const auto low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (first)));
+        // loadl/loadh take any float alignment, where a load through a double pointer would not.
+        const auto low = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (first));
         return Float4 (_mm_loadh_pi (low, reinterpret_cast<const __m64*> (second)));
     }
     void storePairs (float* first, float* second) const noexcept

@@ -166,8 +166,8 @@ void HalfBandDownsampler::process (const float* left, const float* right, float*
 
     if (i < numSamples)
     {
-        const auto l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (left + 2 * i)));
-        const auto r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (right + 2 * i)));
+        const auto l = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (left + 2 * i));
+        const auto r = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (right + 2 * i));
         const auto out = output (_mm_unpacklo_ps (l, r));
         _mm_store_ss (outLeft + i, out);
         _mm_store_ss (outRight + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
