@@ -1,7 +1,7 @@
+#include "bench/ThreadTime.h"
 #include "bench/Scenarios.h"
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <memory>
 
@@ -12,12 +12,7 @@ using lantern::bench::Scenario;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
+using lantern::bench::threadSeconds;
 
 // Renders seconds of audio through processBlock and returns render time / audio time in percent.
 double measure (const Scenario& scenario, double seconds)

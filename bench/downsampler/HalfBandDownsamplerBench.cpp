@@ -1,12 +1,12 @@
 // The voice's 2x decimation alone: JUCE's Oversampling::processSamplesDown against
 // HalfBandDownsampler, on the same stereo noise in 512-sample output blocks.
+#include "bench/ThreadTime.h"
 #include "dsp/HalfBandDownsampler.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <random>
 
 namespace
@@ -14,12 +14,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
+using lantern::bench::threadSeconds;
 
 void fillNoise (float* left, float* right, int numSamples)
 {

@@ -1,13 +1,12 @@
 // The voice effects alone, as the heavy patch sets them: both sides' modulation effect and post
-// EQ called per sample, as the voice calls them, against their block calls and the EQ's pair call. Thread time, so that
-// other processes on a busy machine do not count.
+// EQ called per sample against their block calls and the EQ's pair call, in thread time.
+#include "bench/ThreadTime.h"
 #include "dsp/ModFx.h"
 #include "dsp/PostEq.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace
@@ -18,12 +17,7 @@ using lantern::dsp::PostEq;
 constexpr double sampleRate = 48000.0;
 constexpr int chunk = 32;
 
-double threadSeconds()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
+using lantern::bench::threadSeconds;
 
 struct Side
 {
