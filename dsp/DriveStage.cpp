@@ -57,7 +57,7 @@ float DriveStage::processFading (float x) noexcept
     return y;
 }
 
-float DriveStage::softSample (float x) const noexcept
+float DriveStage::softSample (float x) noexcept
 {
     const auto a = (double) drive;
     const auto u = a * x;
@@ -70,7 +70,7 @@ float DriveStage::softSample (float x) const noexcept
     return (float) ((softAntiderivative.next (u, logCosh) - before) / (a * (u - u1)));
 }
 
-float DriveStage::foldSample (float x) const noexcept
+float DriveStage::foldSample (float x) noexcept
 {
     const auto g = ((double) drive - 1.0) * 6.0 + 1.0;
     const auto u = g * x;

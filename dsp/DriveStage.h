@@ -34,7 +34,8 @@ public:
     // the signal state (used at note starts).
     void finishCrossfade() noexcept;
 
-    // Inline, as the voice sets it every sample: only a move of 0.001 dB or more recomputes.
+    // Inline, as the voice hands it a new value on every sample while the drive ramps: only a move
+    // of 0.001 dB or more recomputes.
     void setDriveDb (float dB) noexcept
     {
         if (! std::isfinite (dB))
@@ -81,7 +82,7 @@ public:
     }
 
     // One shape at the current drive, anti-aliased against the previous input.
-    LANTERN_FORCE_INLINE float shape (std::int32_t shapeMode, float x) const noexcept
+    LANTERN_FORCE_INLINE float shape (std::int32_t shapeMode, float x) noexcept
     {
         if (drive <= 1.000001f)
             return x;
@@ -179,7 +180,7 @@ private:
     // double-precision log cosh and cosine, a few units in the last place of a double from the
     // library's, far below what the quotient's float result can show.
     // Out of line: two double-precision antiderivatives are far more work than a call.
-    float softSample (float x) const noexcept;
+    float softSample (float x) noexcept;
 
     static double logCosh (double v) noexcept { return fastLogCosh (v); }
 
@@ -211,7 +212,7 @@ private:
     float processFading (float x) noexcept;
 
 
-    float foldSample (float x) const noexcept;
+    float foldSample (float x) noexcept;
 
     // The antiderivative at the previous input is the one the previous sample computed at its own
     // input, as long as the drive stayed: keeping it halves the transcendental calls, bit for bit.
@@ -243,7 +244,7 @@ private:
     float diodeOutputScale = 2.0f;
     float previousInput = 0.0f;
     float previousOutput = 0.0f;
-    mutable AntiderivativeMemo softAntiderivative, foldAntiderivative;
+    AntiderivativeMemo softAntiderivative, foldAntiderivative;
     std::int32_t fadeLength = 1;
     std::int32_t fadeRemaining = 0;
     std::int32_t pendingMode = softShape;

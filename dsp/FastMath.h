@@ -4,11 +4,17 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+// Defined as 0 on the command line, it builds the plain versions on any target.
+#ifndef LANTERN_FAST_MATH_SSE2
+ #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+  #define LANTERN_FAST_MATH_SSE2 1
+ #else
+  #define LANTERN_FAST_MATH_SSE2 0
+ #endif
+#endif
+
+#if LANTERN_FAST_MATH_SSE2
  #include <emmintrin.h>
- #define LANTERN_FAST_MATH_SSE2 1
-#else
- #define LANTERN_FAST_MATH_SSE2 0
 #endif
 
 // For the few small functions that sit in per-sample loops, where the compiler's size heuristics

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace lantern::dsp
 {
@@ -38,19 +36,13 @@ inline float nearestInteger (float x) noexcept
 } // namespace fasttrig
 
 // Always inlined: a call costs more than the function, and the oscillators read it in every sample.
-#if defined(__GNUC__)
- #define LANTERN_TRIG_INLINE inline __attribute__ ((always_inline))
-#else
- #define LANTERN_TRIG_INLINE inline
-#endif
-
-LANTERN_TRIG_INLINE float cosCycles (float x) noexcept
+LANTERN_FORCE_INLINE float cosCycles (float x) noexcept
 {
     const auto r = std::clamp (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
     return std::clamp (fasttrig::sineOfQuarterCycles (0.25f - std::abs (r)), -1.0f, 1.0f);
 }
 
-LANTERN_TRIG_INLINE float sinCycles (float x) noexcept
+LANTERN_FORCE_INLINE float sinCycles (float x) noexcept
 {
     // sin(2π·r) = sin(2π·(1/2 - r)) folds |r| into the quarter cycle without rounding the small
     // arguments, where the sine is steepest.
@@ -60,7 +52,7 @@ LANTERN_TRIG_INLINE float sinCycles (float x) noexcept
     return std::clamp (fasttrig::sineOfQuarterCycles (y), -1.0f, 1.0f);
 }
 
-#if defined(__SSE2__)
+#if LANTERN_FAST_MATH_SSE2
 namespace fasttrig
 {
 // sineOfQuarterCycles in each of four lanes, with the same operations in the same order.
@@ -97,7 +89,7 @@ inline __m128 sinCyclesLanes (__m128 x) noexcept
 template <bool firstIsSine, bool secondIsSine>
 inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
 {
-#if defined(__SSE2__)
+#if LANTERN_FAST_MATH_SSE2
     // Whole-register constants, each one load. The load is written in asm because the compiler
     // otherwise sees that the lanes are equal and rebuilds each from a scalar with a load and a shuffle.
     struct alignas (16) Lanes

@@ -1,21 +1,10 @@
 #include "dsp/HalfBandDownsampler.h"
 
+#include "dsp/FastMath.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
-
-// Defined as 0 on the command line, it builds the plain version on any target.
-#ifndef LANTERN_HALF_BAND_SSE2
- #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
-  #define LANTERN_HALF_BAND_SSE2 1
- #else
-  #define LANTERN_HALF_BAND_SSE2 0
- #endif
-#endif
-
-#if LANTERN_HALF_BAND_SSE2
- #include <emmintrin.h>
-#endif
 
 namespace lantern::dsp
 {
@@ -114,7 +103,7 @@ void HalfBandDownsampler::reset() noexcept
     std::fill (std::begin (heldDelayed), std::end (heldDelayed), 0.0f);
 }
 
-#if LANTERN_HALF_BAND_SSE2
+#if LANTERN_FAST_MATH_SSE2
 void HalfBandDownsampler::process (const float* left, const float* right, float* outLeft, float* outRight, int numSamples) noexcept
 {
     static_assert (stagesPerBranch == 3);

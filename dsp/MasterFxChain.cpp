@@ -48,12 +48,6 @@ inline float copyFinite (const float* source, float* destination, int n) noexcep
 }
 
 #if LANTERN_FAST_MATH_SSE2
-// fastTanh in each lane, bit for bit.
-inline __m128 fastTanhLanes (__m128 x) noexcept
-{
-    return rationalTanh (Float4 (x)).v;
-}
-
 // std::floor in each lane, exact for |x| < 2^31.
 inline __m128 floorLanes (__m128 x) noexcept
 {
@@ -226,19 +220,6 @@ void MasterFxChain::updateParameters() noexcept
     releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
 }
 
-float MasterFxChain::readDelay (const std::vector<float>& ring, float delaySamples) const noexcept
-{
-    if (ring.empty())
-        return 0.0f;
-
-    const auto p = (float) writeIndex - delaySamples;
-    const auto fi = std::floor (p);
-    // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
-    const auto j = (std::int32_t) fi & mask;
-    const auto a = ring[(size_t) j];
-    return a + (ring[(size_t) ((j + 1) & mask)] - a) * (p - fi);
-}
-
 float MasterFxChain::outputGainFor (float db) noexcept
 {
     if (db != cachedGainDb)
@@ -317,7 +298,7 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
             dcOuts = y;
 
             const auto dry = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
-            const auto written = _mm_add_ps (_mm_mul_ps (feedbacks, fastTanhLanes (y)), enabled ? dry : _mm_setzero_ps());
+            const auto written = _mm_add_ps (_mm_mul_ps (feedbacks, rationalTanh (Float4 (y)).v), enabled ? dry : _mm_setzero_ps());
             const auto writtenL = _mm_cvtss_f32 (written);
             const auto writtenR = _mm_cvtss_f32 (_mm_shuffle_ps (written, written, 0x55));
             lineLeft[w] = crossed ? writtenR : writtenL;
@@ -413,7 +394,6 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
     if (cleared)
     {
         resetDelay();
-        glideDelayTimes (numSamples - i);
         return;
     }
 

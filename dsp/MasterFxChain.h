@@ -205,7 +205,6 @@ public:
     // In place over the first two channels; one channel is processed as L = R and folded back.
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    float readDelay (const std::vector<float>& ring, float delaySamples) const noexcept;
     void updateDelayFilters() noexcept;
     void resetDelay() noexcept;
 

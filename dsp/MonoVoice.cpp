@@ -1338,17 +1338,21 @@ bool MonoVoice::controlIsSettled() noexcept
 
     // A smoother that has arrived stays put until it gets a new target, once per chunk.
     if (smoothersMayMove)
-    {
-        for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
-            if (smoothers[s].isSmoothing())
-                return false;
-        for (const auto& smoother : multiplicativeSmoothers)
-            if (smoother.isSmoothing())
-                return false;
-        smoothersMayMove = false;
-    }
+        smoothersMayMove = anySmootherMoving();
 
-    return true;
+    return ! smoothersMayMove;
+}
+
+// The smoothers the control stage steps; the filter envelope's own move once per chunk.
+bool MonoVoice::anySmootherMoving() const noexcept
+{
+    for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
+        if (smoothers[s].isSmoothing())
+            return true;
+    for (const auto& smoother : multiplicativeSmoothers)
+        if (smoother.isSmoothing())
+            return true;
+    return false;
 }
 
 bool MonoVoice::routesReadSourcesThatMove() const noexcept
@@ -1434,19 +1438,11 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
     if (settled || ! smoothersMayMove)
         return;
 
-    // The filter envelope's own smoothers move once per chunk.
-    auto moving = false;
     for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
-    {
         smoothers[s].skip (end - first);
-        moving = moving || smoothers[s].isSmoothing();
-    }
     for (auto& smoother : multiplicativeSmoothers)
-    {
         smoother.skip (end - first);
-        moving = moving || smoother.isSmoothing();
-    }
-    smoothersMayMove = moving;
+    smoothersMayMove = anySmootherMoving();
 }
 
 namespace

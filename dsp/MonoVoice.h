@@ -220,6 +220,7 @@ private:
     void runControl (int samplesLeftInChunk) noexcept;
     bool controlIsSettled() noexcept;
     bool routesReadSourcesThatMove() const noexcept;
+    bool anySmootherMoving() const noexcept;
     void advanceControl (int first, int end, bool settled = false) noexcept;
     void evaluateControl (ControlValues& out) noexcept;
     void gatherSources() noexcept;

@@ -18,7 +18,8 @@ public:
     void prepare (double newSampleRate) noexcept;
     void reset() noexcept;
 
-    // The setters are inline: the voice calls them every sample, and mostly nothing moved.
+    // The setters are inline: the control stage calls them at every evaluation, and mostly nothing
+    // moved.
     void setEnabled (bool shouldBeEnabled) noexcept
     {
         if (shouldBeEnabled == enabled)

@@ -144,7 +144,7 @@ void runDelay (PlateReverb::DelayLine& line, float* x, int n) noexcept
 void lfoExcursions (float* values, int n, float size) noexcept
 {
     int i = 0;
-#if defined(__SSE2__)
+#if LANTERN_FAST_MATH_SSE2
     const auto scaled = _mm_set1_ps (size);
     for (; i + 4 <= n; i += 4)
     {

@@ -50,10 +50,10 @@ public:
         if (! enabled)
             return x;
 
-        if (tiltDb > 0.01f || tiltDb < -0.01f)
+        if (tiltActive())
             x = highShelf.process (lowShelf.process (x));
 
-        if (notchDepth > 0.001f)
+        if (notchActive())
             x = notch.process (x);
 
         return x;
@@ -74,13 +74,13 @@ public:
             filter = f;
         };
 
-        if (tiltDb > 0.01f || tiltDb < -0.01f)
+        if (tiltActive())
         {
             run (lowShelf);
             run (highShelf);
         }
 
-        if (notchDepth > 0.001f)
+        if (notchActive())
             run (notch);
     }
 

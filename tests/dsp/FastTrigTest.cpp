@@ -111,7 +111,7 @@ TEST (FastTrig, EveryLaneGivesTheScalarFunctionsBits)
     expectPairLanesMatchTheScalarFunctions<true, false> (inputs);
     expectPairLanesMatchTheScalarFunctions<true, true> (inputs);
 
-#if defined(__SSE2__)
+#if LANTERN_FAST_MATH_SSE2
     while (inputs.size() % 4 != 0)
         inputs.push_back (0.125f);
 
