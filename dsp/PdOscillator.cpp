@@ -508,37 +508,6 @@ float PdOscillator::tickWithEvents() noexcept
     return eventsTick (synced, synced ? syncSource->wrapFraction : 0.0f);
 }
 
-void PdOscillator::renderOversampled (float* out, const OscillatorControls& controls, int numBaseSamples,
-                                      const float* sourceWraps, float* wraps) noexcept
-{
-    for (int i = 0; i < numBaseSamples; ++i)
-    {
-        frequency = controls.frequency[i];
-        dcwDepth = controls.dcwDepth[i];
-        morph = controls.morph[i];
-        pulseWidth = controls.pulseWidth[i];
-
-        for (int n = 2 * i; n < 2 * i + 2; ++n)
-        {
-            const auto sourceWrap = sourceWraps != nullptr ? sourceWraps[n] : -1.0f;
-            const auto synced = syncEnabled && ! (sourceWrap < 0.0f);
-
-            if (out == nullptr)
-            {
-                advanceWith (synced, sourceWrap);
-            }
-            else
-            {
-                phaseIncrement = frequency * inverseSampleRate;
-                out[n] = synced || pendingBlep != 0.0f || fadeRemaining > 0 ? eventsTick (synced, sourceWrap) : quietTick();
-            }
-
-            if (wraps != nullptr)
-                wraps[n] = wrapped ? wrapFraction : -1.0f;
-        }
-    }
-}
-
 float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept
 {
     auto step = 0.0f;

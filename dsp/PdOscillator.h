@@ -30,16 +30,6 @@ struct WaveShape
     float a = 0.0f, b = 0.0f;
 };
 
-// Per-sample settings for a run of oscillator samples, one entry per sample at the voice's base
-// rate (each entry serves the two oversampled samples it covers).
-struct OscillatorControls
-{
-    const float* frequency;
-    const float* dcwDepth;
-    const float* morph;
-    const float* pulseWidth;
-};
-
 struct WaveSettings
 {
     std::int32_t waveform = 0;
@@ -64,13 +54,6 @@ public:
     // What tick does to the state, for an oscillator nobody hears: phase, sync, envelope and
     // fade move on, no waveform is computed.
     void advance() noexcept;
-    // A run of 2·numBaseSamples ticks (advances when out is null) with the settings of entry i for
-    // samples 2i and 2i + 1: the same bits as setting the fields and calling tick() that often.
-    // Sync comes from sourceWraps instead of syncSource: per sample the partner's wrapFraction when
-    // it wrapped in that sample, negative when it did not (null: no wraps); wraps, when given,
-    // receives this oscillator's in the same form for the partners that sync to it.
-    void renderOversampled (float* out, const OscillatorControls& controls, int numBaseSamples,
-                            const float* sourceWraps = nullptr, float* wraps = nullptr) noexcept;
     float renderSample (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSample (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
     void restartPhase (float newPhase) noexcept;
