@@ -238,6 +238,7 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
                    smoothers[sLfoPhase].getCurrentValue());
     // A new rate starts both sides from the left one's state.
     partSides();
+    multiband[1] = multiband[0];
     sidesLinked = true;
 }
 
@@ -1871,12 +1872,13 @@ void MonoVoice::mixSources (int count) noexcept
     }
 }
 
-// Drive, filter, feedback and multiband drive per side; recursive through the feedback, so sample
+// Drive, filter and feedback per side; recursive through the feedback, so sample
 // by sample.
 void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept
 {
     const auto& c = segmentControls;
     const auto& s = segmentSignals;
+    const auto startedLinked = sidesLinked;
 
     for (int at = 0; at < 2 * count; ++at)
     {
@@ -1902,14 +1904,14 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
         if (numSides == 2 && ! positionFading)
         {
             renderBothSides (x, i, postShare);
-            upLeft[at] = x[0] + s.cleanSub[a];
-            upRight[at] = x[1] + s.cleanSub[a];
+            upLeft[at] = x[0];
+            upRight[at] = x[1];
         }
         else
         {
-            upLeft[at] = processSide (0, x[0], index, postShare, positionFading, positionTheta) + s.cleanSub[a];
-            upRight[at] = numSides == 2 ? processSide (1, x[1], index, postShare, positionFading, positionTheta) + s.cleanSub[a]
-                                        : upLeft[at];
+            upLeft[at] = processSide (0, x[0], index, postShare, positionFading, positionTheta);
+            if (numSides == 2)
+                upRight[at] = processSide (1, x[1], index, postShare, positionFading, positionTheta);
         }
 
         if (positionFading && --drivePositionFade.remaining == 0)
@@ -1918,6 +1920,35 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
             clearCrossfadePair();
             drivePositionFrom = drivePositionCurrent;
         }
+    }
+
+    renderMultiband (upLeft, upRight, 2 * count, startedLinked);
+}
+
+// The multiband drive sits after the feedback tap, outside the loop, so it runs over the core's
+// samples at once; then the clean sub joins. While the sides are one, the left is computed and
+// copied, and the right's multiband takes over the left's state where they part.
+void MonoVoice::renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept
+{
+    const auto& s = segmentSignals;
+    const auto linkedEnd = startedLinked ? std::min (s.firstParted, numSamples2x) : 0;
+
+    multiband[0].process (upLeft, linkedEnd);
+    std::copy_n (upLeft, linkedEnd, upRight);
+
+    if (linkedEnd < numSamples2x)
+    {
+        if (startedLinked)
+            multiband[1] = multiband[0];
+
+        MultibandDrive::processPair (multiband[0], multiband[1], upLeft + linkedEnd, upRight + linkedEnd,
+                                     numSamples2x - linkedEnd);
+    }
+
+    for (int at = 0; at < numSamples2x; ++at)
+    {
+        upLeft[at] += s.cleanSub[(size_t) at];
+        upRight[at] += s.cleanSub[(size_t) at];
     }
 }
 
@@ -2025,7 +2056,6 @@ void MonoVoice::partSides() noexcept
     crossfadeFilters[1] = crossfadeFilters[0];
     filters[1].setCoefficients (filterCoefficients[1]);
     crossfadeFilters[1].setCoefficients (filterCoefficients[1]);
-    multiband[1] = multiband[0];
     feedbackTap[1] = feedbackTap[0];
     feedbackToneState[1] = feedbackToneState[0];
     sidesLinked = false;
@@ -2046,8 +2076,7 @@ float MonoVoice::processSide (size_t side, float x, int index, float postShare, 
         y = y * std::cos (positionTheta) + incoming * std::sin (positionTheta);
     }
 
-    y = feedBack (side, y, i, postShare);
-    return multiband[side].process (y);
+    return feedBack (side, y, i, postShare);
 }
 
 // Both sides at once, each stage in shared lanes, as processSide on each would give.
@@ -2082,11 +2111,7 @@ void MonoVoice::renderBothSides (float (&x)[2], size_t i, float postShare) noexc
     }
 
     for (size_t side = 0; side < 2; ++side)
-        y[side] = feedBack (side, y[side], i, postShare);
-
-    MultibandDrive::processPair (multiband[0], multiband[1], y[0], y[1]);
-    x[0] = y[0];
-    x[1] = y[1];
+        x[side] = feedBack (side, y[side], i, postShare);
 }
 
 // The feedback tap after the drive and filter (and, post, the share that joins there).
