@@ -1773,9 +1773,27 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
 
     // Each base sample takes three noise samples per side in a row: one after the VCA, two before
     // the drive at twice the rate.
+    // Noise nobody hears (both its levels 0 all through) is not drawn; the generators move on.
     std::array<std::array<float, 3 * controlInterval>, 2> noiseRun;
+    const auto first = (size_t) segmentPosition, end = first + (size_t) count;
+    const auto heard = [] (const auto& gains, size_t from, size_t to)
+    {
+        return std::any_of (gains.begin() + (std::ptrdiff_t) from, gains.begin() + (std::ptrdiff_t) to,
+                            [] (float g) { return g != 0.0f; });
+    };
+    const auto noiseHeard = heard (c[cPreNoise], first, end) || heard (c[cPostNoise], first, end);
     for (size_t side = 0; side < 2; ++side)
-        noise[side].fill (noiseRun[side].data(), 3 * count);
+    {
+        if (noiseHeard)
+        {
+            noise[side].fill (noiseRun[side].data(), 3 * count);
+        }
+        else
+        {
+            noise[side].discard (3 * count);
+            std::fill_n (noiseRun[side].data(), 3 * count, 0.0f);
+        }
+    }
 
     for (int n = 0; n < count; ++n)
     {
