@@ -81,7 +81,7 @@ void clearFilterState (PostEq& eq) noexcept
 }
 
 template <typename Filter>
-float filterAfterDrive (Filter& filter, float x, float driven, float makeup, float driveMix, float filterShare) noexcept
+LANTERN_FORCE_INLINE float filterAfterDrive (Filter& filter, float x, float driven, float makeup, float driveMix, float filterShare) noexcept
 {
     const auto d = (driven * makeup - x) * driveMix + x;
     const auto f = filter.process (d);
@@ -89,7 +89,7 @@ float filterAfterDrive (Filter& filter, float x, float driven, float makeup, flo
 }
 
 template <typename Drive, typename Filter>
-float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float makeup, float driveMix, float filterShare) noexcept
+LANTERN_FORCE_INLINE float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float makeup, float driveMix, float filterShare) noexcept
 {
     if (order == (int) DrivePosition::postFilter)
     {
@@ -2079,22 +2079,29 @@ void MonoVoice::partSides() noexcept
     sidesLinked = false;
 }
 
-float MonoVoice::processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept
+// Inline in the core loop: a call per sample costs more than the drive and filter of the init patch.
+LANTERN_FORCE_INLINE float MonoVoice::processSide (size_t side, float x, int index, float postShare, bool positionFading,
+                                                   float positionTheta) noexcept
 {
     const auto& c = segmentControls;
     const auto i = (size_t) index;
     const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
 
-    auto y = driveAndFilter (driveStages[side], filters[side], positionFading ? drivePositionFrom : drivePositionCurrent,
-                             x, makeup, driveShare, filterShare);
-    if (positionFading)
-    {
-        const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,
-                                              x, makeup, driveShare, filterShare);
-        y = y * std::cos (positionTheta) + incoming * std::sin (positionTheta);
-    }
-
+    auto y = positionFading ? crossfadeDrivePosition (side, x, i, positionTheta)
+                            : driveAndFilter (driveStages[side], filters[side], drivePositionCurrent, x, makeup, driveShare,
+                                              filterShare);
     return feedBack (side, y, i, postShare);
+}
+
+// Both orders of drive and filter while the drive position fades from one to the other.
+float MonoVoice::crossfadeDrivePosition (size_t side, float x, size_t i, float positionTheta) noexcept
+{
+    const auto& c = segmentControls;
+    const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
+    const auto outgoing = driveAndFilter (driveStages[side], filters[side], drivePositionFrom, x, makeup, driveShare, filterShare);
+    const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,
+                                          x, makeup, driveShare, filterShare);
+    return outgoing * std::cos (positionTheta) + incoming * std::sin (positionTheta);
 }
 
 // Both sides at once, each stage in shared lanes, as processSide on each would give.
