@@ -1894,11 +1894,24 @@ void MonoVoice::mixSources (int count) noexcept
 // by sample.
 void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept
 {
+    const auto startedLinked = sidesLinked;
+    const auto end = 2 * count;
+    const auto linkedEnd = startedLinked ? std::min (segmentSignals.firstParted, end) : 0;
+
+    renderCoreSamples<1> (upLeft, upRight, 0, linkedEnd, applyControls);
+    renderCoreSamples<2> (upLeft, upRight, linkedEnd, end, applyControls);
+    renderMultiband (upLeft, upRight, end, startedLinked);
+}
+
+// Samples from..to with the sides one (numSides 1: the left is computed, the multiband stage
+// copies it) or apart; the right side parts from the left at the first sample it is asked for.
+template <size_t numSides>
+void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
+{
     const auto& c = segmentControls;
     const auto& s = segmentSignals;
-    const auto startedLinked = sidesLinked;
 
-    for (int at = 0; at < 2 * count; ++at)
+    for (int at = from; at < to; ++at)
     {
         const auto index = segmentPosition + at / 2;
         const auto i = (size_t) index;
@@ -1906,7 +1919,7 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
         if (applyControls && (at & 1) == 0)
             applyDriveFilterControls (index);
 
-        if (sidesLinked && at >= s.firstParted)
+        if (numSides == 2 && sidesLinked)
             partSides();
 
         const auto positionFading = drivePositionFade.running();
@@ -1914,22 +1927,27 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
         const auto feedbackGain = c[cFeedbackGain][i];
         const auto postShare = s.postShare[a];
 
-        const auto numSides = sidesLinked ? 1u : 2u;
-        float x[2];
+        float x[numSides];
         for (size_t side = 0; side < numSides; ++side)
             x[side] = feedbackGain * feedbackTap[side] * (1.0f - postShare) + s.sendSub[a] + s.mixed[side][a];
 
-        if (numSides == 2 && ! positionFading)
+        if constexpr (numSides == 2)
         {
-            renderBothSides (x, i, postShare);
-            upLeft[at] = x[0];
-            upRight[at] = x[1];
+            if (! positionFading)
+            {
+                renderBothSides (x, i, postShare);
+                upLeft[at] = x[0];
+                upRight[at] = x[1];
+            }
+            else
+            {
+                upLeft[at] = processSide (0, x[0], index, postShare, positionFading, positionTheta);
+                upRight[at] = processSide (1, x[1], index, postShare, positionFading, positionTheta);
+            }
         }
         else
         {
             upLeft[at] = processSide (0, x[0], index, postShare, positionFading, positionTheta);
-            if (numSides == 2)
-                upRight[at] = processSide (1, x[1], index, postShare, positionFading, positionTheta);
         }
 
         if (positionFading && --drivePositionFade.remaining == 0)
@@ -1939,8 +1957,6 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
             drivePositionFrom = drivePositionCurrent;
         }
     }
-
-    renderMultiband (upLeft, upRight, 2 * count, startedLinked);
 }
 
 // The multiband drive sits after the feedback tap, outside the loop, so it runs over the core's
