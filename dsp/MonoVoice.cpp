@@ -1898,14 +1898,27 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
     const auto end = 2 * count;
     const auto linkedEnd = startedLinked ? std::min (segmentSignals.firstParted, end) : 0;
 
-    renderCoreSamples<1> (upLeft, upRight, 0, linkedEnd, applyControls);
-    renderCoreSamples<2> (upLeft, upRight, linkedEnd, end, applyControls);
+    // Without feedback in the segment a sample does not wait for the one before it to come out.
+    const auto& gains = segmentControls[cFeedbackGain];
+    const auto first = gains.begin() + segmentPosition;
+    if (std::any_of (first, first + count, [] (float g) { return g != 0.0f; }))
+    {
+        renderCoreSamples<1, true> (upLeft, upRight, 0, linkedEnd, applyControls);
+        renderCoreSamples<2, true> (upLeft, upRight, linkedEnd, end, applyControls);
+    }
+    else
+    {
+        renderCoreSamples<1, false> (upLeft, upRight, 0, linkedEnd, applyControls);
+        renderCoreSamples<2, false> (upLeft, upRight, linkedEnd, end, applyControls);
+    }
+
     renderMultiband (upLeft, upRight, end, startedLinked);
 }
 
 // Samples from..to with the sides one (numSides 1: the left is computed, the multiband stage
 // copies it) or apart; the right side parts from the left at the first sample it is asked for.
-template <size_t numSides>
+// Without feedback (its gain 0 all through) the fed-back term, a zero, is left out of the input.
+template <size_t numSides, bool fedBack>
 void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
 {
     const auto& c = segmentControls;
@@ -1929,7 +1942,8 @@ void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int 
 
         float x[numSides];
         for (size_t side = 0; side < numSides; ++side)
-            x[side] = feedbackGain * feedbackTap[side] * (1.0f - postShare) + s.sendSub[a] + s.mixed[side][a];
+            x[side] = fedBack ? feedbackGain * feedbackTap[side] * (1.0f - postShare) + s.sendSub[a] + s.mixed[side][a]
+                              : s.sendSub[a] + s.mixed[side][a];
 
         if constexpr (numSides == 2)
         {
