@@ -80,6 +80,15 @@ void clearFilterState (PostEq& eq) noexcept
     eq.setEnabled (enabled);
 }
 
+// Whether any of a segment's values is not zero (a NaN counts), without branching per value.
+bool anyNonZero (const float* values, int count) noexcept
+{
+    auto any = false;
+    for (int i = 0; i < count; ++i)
+        any |= values[i] != 0.0f;
+    return any;
+}
+
 template <typename Filter>
 LANTERN_FORCE_INLINE float filterAfterDrive (Filter& filter, float x, float driven, float makeup, float driveMix, float filterShare) noexcept
 {
@@ -1775,13 +1784,8 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
     // the drive at twice the rate.
     // Noise nobody hears (both its levels 0 all through) is not drawn; the generators move on.
     std::array<std::array<float, 3 * controlInterval>, 2> noiseRun;
-    const auto first = (size_t) segmentPosition, end = first + (size_t) count;
-    const auto heard = [] (const auto& gains, size_t from, size_t to)
-    {
-        return std::any_of (gains.begin() + (std::ptrdiff_t) from, gains.begin() + (std::ptrdiff_t) to,
-                            [] (float g) { return g != 0.0f; });
-    };
-    const auto noiseHeard = heard (c[cPreNoise], first, end) || heard (c[cPostNoise], first, end);
+    const auto noiseHeard = anyNonZero (c[cPreNoise].data() + segmentPosition, count)
+                         || anyNonZero (c[cPostNoise].data() + segmentPosition, count);
     for (size_t side = 0; side < 2; ++side)
     {
         if (noiseHeard)
@@ -1899,9 +1903,7 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
     const auto linkedEnd = startedLinked ? std::min (segmentSignals.firstParted, end) : 0;
 
     // Without feedback in the segment a sample does not wait for the one before it to come out.
-    const auto& gains = segmentControls[cFeedbackGain];
-    const auto first = gains.begin() + segmentPosition;
-    if (std::any_of (first, first + count, [] (float g) { return g != 0.0f; }))
+    if (anyNonZero (segmentControls[cFeedbackGain].data() + segmentPosition, count))
     {
         renderCoreSamples<1, true> (upLeft, upRight, 0, linkedEnd, applyControls);
         renderCoreSamples<2, true> (upLeft, upRight, linkedEnd, end, applyControls);
@@ -1982,7 +1984,8 @@ void MonoVoice::renderMultiband (float* upLeft, float* upRight, int numSamples2x
     const auto linkedEnd = startedLinked ? std::min (s.firstParted, numSamples2x) : 0;
 
     multiband[0].process (upLeft, linkedEnd);
-    std::copy_n (upLeft, linkedEnd, upRight);
+    for (int at = 0; at < linkedEnd; ++at)
+        upRight[at] = upLeft[at] += s.cleanSub[(size_t) at];
 
     if (linkedEnd < numSamples2x)
     {
@@ -1991,12 +1994,11 @@ void MonoVoice::renderMultiband (float* upLeft, float* upRight, int numSamples2x
 
         MultibandDrive::processPair (multiband[0], multiband[1], upLeft + linkedEnd, upRight + linkedEnd,
                                      numSamples2x - linkedEnd);
-    }
-
-    for (int at = 0; at < numSamples2x; ++at)
-    {
-        upLeft[at] += s.cleanSub[(size_t) at];
-        upRight[at] += s.cleanSub[(size_t) at];
+        for (int at = linkedEnd; at < numSamples2x; ++at)
+        {
+            upLeft[at] += s.cleanSub[(size_t) at];
+            upRight[at] += s.cleanSub[(size_t) at];
+        }
     }
 }
 
