@@ -1902,8 +1902,21 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
     const auto end = 2 * count;
     const auto linkedEnd = startedLinked ? std::min (segmentSignals.firstParted, end) : 0;
 
-    // Without feedback in the segment a sample does not wait for the one before it to come out.
-    if (anyNonZero (segmentControls[cFeedbackGain].data() + segmentPosition, count))
+    // Without feedback in the segment a sample does not wait for the one before it to come out;
+    // with nothing to hand over or fade either, each side runs as a chain of stages.
+    const auto fedBack = anyNonZero (segmentControls[cFeedbackGain].data() + segmentPosition, count);
+    if (! fedBack && ! applyControls && ! drivePositionFade.running())
+    {
+        renderCoreStages (0, upLeft, 0, linkedEnd);
+        if (linkedEnd < end)
+        {
+            if (sidesLinked)
+                partSides();
+            renderCoreStages (0, upLeft, linkedEnd, end);
+            renderCoreStages (1, upRight, linkedEnd, end);
+        }
+    }
+    else if (fedBack)
     {
         renderCoreSamples<1, true> (upLeft, upRight, 0, linkedEnd, applyControls);
         renderCoreSamples<2, true> (upLeft, upRight, linkedEnd, end, applyControls);
@@ -1915,6 +1928,63 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
     }
 
     renderMultiband (upLeft, upRight, end, startedLinked);
+}
+
+// One side's samples from..to without feedback, fades or settings to hand over: the drive, the
+// filter and the feedback tap each over the run, as processSide gives them sample by sample.
+void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noexcept
+{
+    const auto& c = segmentControls;
+    const auto& s = segmentSignals;
+    const auto count = to - from;
+    if (count <= 0)
+        return;
+
+    const auto control = [&] (Control which, int k) { return c[which][(size_t) (segmentPosition + (from + k) / 2)]; };
+    float x[2 * controlInterval], shaped[2 * controlInterval];
+    for (int k = 0; k < count; ++k)
+        x[k] = s.sendSub[(size_t) (from + k)] + s.mixed[side][(size_t) (from + k)];
+
+    DriveStage* const stage[] = { &driveStages[side] };
+    float* const run[] = { shaped };
+    auto* y = out + from;
+    if (drivePositionCurrent == (int) DrivePosition::postFilter)
+    {
+        std::copy_n (x, count, y);
+        filters[side].process (y, count);
+        for (int k = 0; k < count; ++k)
+            shaped[k] = y[k] = (y[k] - x[k]) * control (cFilterShare, k) + x[k];
+        DriveStage::processRuns (stage, run, 1, count);
+        for (int k = 0; k < count; ++k)
+            y[k] = (shaped[k] * control (cMakeup, k) - y[k]) * control (cDriveMix, k) + y[k];
+    }
+    else
+    {
+        std::copy_n (x, count, shaped);
+        DriveStage::processRuns (stage, run, 1, count);
+        for (int k = 0; k < count; ++k)
+            x[k] = (shaped[k] * control (cMakeup, k) - x[k]) * control (cDriveMix, k) + x[k];
+        std::copy_n (x, count, y);
+        filters[side].process (y, count);
+        for (int k = 0; k < count; ++k)
+            y[k] = (y[k] - x[k]) * control (cFilterShare, k) + x[k];
+    }
+
+    // The tap keeps following the output while the feedback is silent.
+    auto tone = feedbackToneState[side];
+    auto tap = feedbackTap[side];
+    for (int k = 0; k < count; ++k)
+    {
+        tone += (y[k] - tone) * control (cTone, k);
+        tap = tone;
+        if (! (std::abs (tap) <= runawayLimit))
+        {
+            runaway = true;
+            tap = tone = 0.0f;
+        }
+    }
+    feedbackToneState[side] = tone;
+    feedbackTap[side] = tap;
 }
 
 // Samples from..to with the sides one (numSides 1: the left is computed, the multiband stage

@@ -248,6 +248,7 @@ private:
     void renderBothSides (float (&x)[2], size_t index, float postShare) noexcept;
     template <size_t numSides, bool fedBack>
     void renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
+    void renderCoreStages (size_t side, float* out, int from, int to) noexcept;
     void renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept;
     float feedBack (size_t side, float y, size_t index, float postShare) noexcept;
 

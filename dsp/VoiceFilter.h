@@ -166,6 +166,27 @@ public:
         return processCrossfading (x);
     }
 
+    // count samples in place, as process() on each gives. Without a crossfade the ladder, diode
+    // and state models keep their state in locals over the run instead of in memory per sample.
+    void process (float* samples, int count) noexcept
+    {
+        if (fadeRemaining < 1 && model == ladderModel)
+            runWith ([this] (float x, FourPole& p) { return ladderSample (x, p); }, ladder, samples, count);
+        else if (fadeRemaining < 1 && model == stateModel)
+            runWith ([this] (float x, FourPole& p) { return stateSample (x, p); }, state, samples, count);
+        else if (fadeRemaining < 1 && model == diodeModel)
+        {
+            auto lowCut = lowCutState;
+            runWith ([this, &lowCut] (float x, FourPole& p) { return diodeSample (x, p, lowCut); }, diode, samples, count);
+            lowCutState = lowCut;
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                samples[i] = process (samples[i]);
+        }
+    }
+
     // Two filters (the voice's left and right), one sample each, as process() on each would give,
     // state included. While both run the same ladder, diode or state model without a crossfade,
     // they share one evaluation in SIMD lanes with the same operations per lane; otherwise each
@@ -246,6 +267,15 @@ private:
 
     static Float4 pairOf (float first, float second) noexcept { return Float4::pair (first, second); }
 
+    template <typename Model>
+    LANTERN_FORCE_INLINE static void runWith (Model model, FourPole& poles, float* samples, int count) noexcept
+    {
+        auto p = poles;
+        for (int i = 0; i < count; ++i)
+            samples[i] = model (samples[i], p);
+        poles = p;
+    }
+
     // A lane without resonance scales its saturated feedback by zero: a zero whose sign is that of
     // the value, which the saturators keep for any finite input. Passing the value through
     // unsaturated gives the same zero without the tanh.
@@ -324,30 +354,35 @@ private:
     // Without resonance (k exactly 0) the feedback term is a zero, so the input goes in as it is:
     // the same value (a zero's sign aside), and the previous sample's cascade output is no longer
     // on this sample's path, which lets consecutive samples overlap.
-    float processLadder (float x) noexcept
+    float processLadder (float x) noexcept { return ladderSample (x, ladder); }
+    float processDiode (float x) noexcept { return diodeSample (x, diode, lowCutState); }
+    float processState (float x) noexcept { return stateSample (x, state); }
+
+    // The models over a state passed in, so that a run can keep it in registers.
+    float ladderSample (float x, FourPole& p) const noexcept
     {
         if (ladderK == 0.0f)
-            return cascade (x, ladder);
+            return cascade (x, p);
 
-        const auto S = feedbackEstimate (ladder);
+        const auto S = feedbackEstimate (p);
         const auto u = (1.0f + 0.5f * ladderK) * x - ladderK * rationalTanh (S);
-        return cascade (u, ladder);
+        return cascade (u, p);
     }
 
-    float processDiode (float x) noexcept
+    float diodeSample (float x, FourPole& p, float& lowCut) const noexcept
     {
-        const auto y4 = diodeK == 0.0f ? cascade (x, diode) : cascade (x - diodeK * diodeFeedback (feedbackEstimate (diode)), diode);
-        lowCutState += (y4 - lowCutState) * coefficients.lowCutCoefficient;
-        return (y4 - 0.6f * lowCutState) * 0.95f;
+        const auto y4 = diodeK == 0.0f ? cascade (x, p) : cascade (x - diodeK * diodeFeedback (feedbackEstimate (p)), p);
+        lowCut += (y4 - lowCut) * coefficients.lowCutCoefficient;
+        return (y4 - 0.6f * lowCut) * 0.95f;
     }
 
-    float processState (float x) noexcept
+    float stateSample (float x, FourPole& p) const noexcept
     {
         if (stateK == 0.0f)
-            return 0.85f * cascade (x, state);
+            return 0.85f * cascade (x, p);
 
-        const auto u = x - stateK * rationalTanh (state.s[3]);
-        return 0.85f * cascade (u, state);
+        const auto u = x - stateK * rationalTanh (p.s[3]);
+        return 0.85f * cascade (u, p);
     }
 
     // The diode's feedback saturates its two polarities differently.
