@@ -203,7 +203,9 @@ public:
     void updateParameters() noexcept;
 
     // In place over the first two channels; one channel is processed as L = R and folded back.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
+    // Returns the largest magnitude written to the two channels where the limiter's work gives it
+    // for free, or -1 where it does not.
+    float process (juce::AudioBuffer<float>& buffer) noexcept;
 
     void updateDelayFilters() noexcept;
     void resetDelay() noexcept;
@@ -235,8 +237,8 @@ private:
     static constexpr int chunkSize = 256;
     void glideDelayTimes (int numSamples) noexcept;
     void runDelay (float* left, float* right, int numSamples) noexcept;
-    void applyOutputGain (float* left, float* right, int numSamples) noexcept;
-    void limit (float* left, float* right, int numSamples) noexcept;
+    float applyOutputGain (float* left, float* right, int numSamples, bool inputMayBeNonFinite) noexcept;
+    float limit (float* left, float* right, int numSamples, float peak) noexcept;
 
     // Delay
     double sampleRate = 44100.0;

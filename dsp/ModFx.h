@@ -222,8 +222,10 @@ inline void ModFx::process (float* samples, int numSamples) noexcept
 {
     if (! enabled || mix <= 0.0f || ring.empty())
     {
-        for (int i = 0; i < numSamples; ++i)
-            running.tailLevel *= 0.995f;
+        // A tail at zero stays there (switching off clears it).
+        if (running.tailLevel != 0.0f)
+            for (int i = 0; i < numSamples; ++i)
+                running.tailLevel *= 0.995f;
         return;
     }
 

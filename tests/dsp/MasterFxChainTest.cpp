@@ -538,15 +538,59 @@ TEST_F (MasterFxChainTest, NonFiniteInputIsSilenceAndNeverPoisonsTheLines)
         EXPECT_GT (energy (out[0], 24000, 48000), 1.0e-6) << "limiter " << limiter;
     }
 
-    // With everything else off a non-finite sample comes out as 0.
+    // With everything else off a non-finite sample comes out as 0, limiter or not.
     set ("delayEnable", 0.0f);
     set ("reverbEnable", 0.0f);
-    set ("limiterEnable", 1.0f);
-    start (48000.0);
-    const auto out = render (Channels (2, std::vector<float> (4, notANumber)));
-    for (const auto& channel : out)
-        for (const auto y : channel)
-            EXPECT_EQ (y, 0.0f);
+    for (const bool limiter : { true, false })
+    {
+        set ("limiterEnable", limiter ? 1.0f : 0.0f);
+        start (48000.0);
+        Channels in (2, std::vector<float> (6, notANumber));
+        in[1] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), notANumber,
+                  std::numeric_limits<float>::infinity(), 0.5f, notANumber };
+        const auto out = render (in);
+        for (const auto& channel : out)
+            for (size_t i = 0; i < channel.size(); ++i)
+                EXPECT_EQ (channel[i], &channel == &out[1] && i == 4 ? 0.5f : 0.0f) << "limiter " << limiter;
+    }
+}
+
+// The engine's level meter takes the chain's peak where the chain reports one.
+TEST_F (MasterFxChainTest, ReportsThePeakItWroteWhereItMeasuredIt)
+{
+    struct Case { const char* name; bool delay, limiter; int channels; float level; bool known; };
+    const Case cases[] = {
+        { "everything off, limiter on", false, true, 2, 0.5f, true },
+        { "delay on, limiter on", true, true, 2, 0.5f, true },
+        { "limiting", false, true, 2, 4.0f, false },
+        { "no limiter", false, false, 2, 0.5f, false },
+        { "one channel", false, true, 1, 0.5f, false },
+    };
+
+    std::mt19937 rng (3);
+    for (const auto& c : cases)
+    {
+        set ("delayEnable", c.delay ? 1.0f : 0.0f);
+        set ("limiterEnable", c.limiter ? 1.0f : 0.0f);
+        set ("outputGain", -3.0f);
+        start (48000.0);
+
+        std::uniform_real_distribution<float> noise (-c.level, c.level);
+        for (const auto length : { 512, 300, 7 })
+        {
+            juce::AudioBuffer<float> buffer (c.channels, length);
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < length; ++i)
+                    buffer.setSample (ch, i, noise (rng));
+
+            chain->updateParameters();
+            const auto peak = chain->process (buffer);
+            EXPECT_EQ (peak >= 0.0f, c.known) << c.name << ", " << length;
+            if (peak >= 0.0f)
+                EXPECT_EQ (peak, std::max (buffer.getMagnitude (0, 0, length), buffer.getMagnitude (c.channels - 1, 0, length)))
+                    << c.name << ", " << length;
+        }
+    }
 }
 
 TEST_F (MasterFxChainTest, MonoBufferKeepsEqualSidesAndFoldsDifferentOnes)
