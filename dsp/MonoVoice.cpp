@@ -1190,8 +1190,7 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
             right[k] = (noiseRight[k] + right[k]) * gain[k];
         }
 
-        modFx[0].process (left, numSamples);
-        modFx[1].process (right, numSamples);
+        ModFx::processPair (modFx[0], modFx[1], left, right, numSamples);
         PostEq::processPair (postEq[0], postEq[1], left, right, numSamples);
     }
     else
