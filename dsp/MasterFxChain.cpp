@@ -254,6 +254,69 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
 
     int i = 0;
 #if LANTERN_FAST_MATH_SSE2
+    // Two samples at a time, the channels of both in the four lanes: where every delay on the glide
+    // is at least 3 samples, no read of the second sample can reach a slot the first one writes.
+    if (enabled && std::min ({ delayL, delayR, targetL, targetR }) >= 3.0f)
+    {
+        auto delays = _mm_setr_ps (delayL, delayR, 0.0f, 0.0f);
+        const auto targets = _mm_setr_ps (targetL, targetR, 0.0f, 0.0f);
+        auto tones = _mm_setr_ps (toneL, toneR, 0.0f, 0.0f);
+        auto dcIns = _mm_setr_ps (dcInL, dcInR, 0.0f, 0.0f);
+        auto dcOuts = _mm_setr_ps (dcOutL, dcOutR, 0.0f, 0.0f);
+        const auto glides = _mm_set1_ps (glide), tones4 = _mm_set1_ps (tone), dcs = _mm_set1_ps (dc);
+        const auto feedbacks = _mm_set1_ps (feedback), mixes = _mm_set1_ps (mix);
+        const auto masks = _mm_set1_epi32 (ringMask);
+
+        for (; i + 2 <= numSamples; i += 2)
+        {
+            const auto next = (w + 1) & ringMask;
+            const auto first = _mm_add_ps (delays, _mm_mul_ps (_mm_sub_ps (targets, delays), glides));
+            delays = _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (targets, first), glides));
+            const auto p = _mm_sub_ps (_mm_setr_ps ((float) w, (float) w, (float) next, (float) next), _mm_movelh_ps (first, delays));
+            const auto fi = floorLanes (p);
+            const auto whole = _mm_cvttps_epi32 (fi);
+            // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
+            alignas (16) std::int32_t j[4], k[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (j), _mm_and_si128 (whole, masks));
+            _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_and_si128 (_mm_add_epi32 (whole, _mm_set1_epi32 (1)), masks));
+            const auto a = _mm_setr_ps (lineLeft[j[0]], lineRight[j[1]], lineLeft[j[2]], lineRight[j[3]]);
+            const auto b = _mm_setr_ps (lineLeft[k[0]], lineRight[k[1]], lineLeft[k[2]], lineRight[k[3]]);
+            const auto read = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_sub_ps (p, fi)));
+
+            // The recursive low-pass and DC blocker one sample after the other, then tanh of both.
+            tones = _mm_add_ps (tones, _mm_mul_ps (_mm_sub_ps (read, tones), tones4));
+            const auto y = _mm_mul_ps (dcs, _mm_add_ps (_mm_sub_ps (tones, dcIns), dcOuts));
+            dcIns = tones;
+            tones = _mm_add_ps (tones, _mm_mul_ps (_mm_sub_ps (_mm_movehl_ps (read, read), tones), tones4));
+            dcOuts = _mm_mul_ps (dcs, _mm_add_ps (_mm_sub_ps (tones, dcIns), y));
+            dcIns = tones;
+
+            const auto dry = _mm_unpacklo_ps (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (left + i)),
+                                              _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (right + i)));
+            alignas (16) float written[4];
+            _mm_store_ps (written, _mm_add_ps (_mm_mul_ps (feedbacks, rationalTanh (Float4 (_mm_movelh_ps (y, dcOuts))).v), dry));
+            lineLeft[w] = crossed ? written[1] : written[0];
+            lineRight[w] = crossed ? written[0] : written[1];
+            lineLeft[next] = crossed ? written[3] : written[2];
+            lineRight[next] = crossed ? written[2] : written[3];
+            w = (next + 1) & ringMask;
+
+            const auto out = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (read, dry), mixes));
+            const auto sides = _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 1, 2, 0));
+            _mm_storel_pi (reinterpret_cast<__m64*> (left + i), sides);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (right + i), sides);
+        }
+
+        delayL = _mm_cvtss_f32 (delays);
+        delayR = lane (delays, 1);
+        toneL = _mm_cvtss_f32 (tones);
+        toneR = lane (tones, 1);
+        dcInL = _mm_cvtss_f32 (dcIns);
+        dcInR = lane (dcIns, 1);
+        dcOutL = _mm_cvtss_f32 (dcOuts);
+        dcOutR = lane (dcOuts, 1);
+    }
+
     {
         // Left and right take the same arithmetic in lanes 0 and 1 of one register.
         auto delays = _mm_setr_ps (delayL, delayR, 0.0f, 0.0f);

@@ -265,55 +265,85 @@ TEST_F (MasterFxChainTest, DelayTimeGlidesButJumpsAfterReset)
 // the filtered, saturated feedback loop makes one channel at a time with the scalar fastTanh.
 TEST_F (MasterFxChainTest, DelayLanesMatchTheScalarLoop)
 {
-    set ("delayEnable", 1.0f);
-    set ("delayTimeMs", 7.3f);
-    set ("delayFeedback", 0.9f);
-    set ("delayTone", 3000.0f);
-    set ("delayMix", 0.7f);
-    const double rate = 48000.0;
-    start (rate);
+    // Blocks of odd length leave single samples between the two-sample steps; halfway the delay
+    // time moves and glides; ping-pong crosses the lines.
+    struct Case { int blockSize; bool pingPong; float secondTimeMs; };
+    const Case cases[] = { { 512, false, 7.3f }, { 77, false, 11.0f }, { 64, true, 7.3f }, { 33, true, 4.1f } };
 
-    std::mt19937 rng (12);
-    std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
-    const int length = 24000;
-    Channels in (2, std::vector<float> ((size_t) length, 0.0f));
-    for (int i = 0; i < 2000; ++i)
+    for (const auto& c : cases)
     {
-        in[0][(size_t) i] = noise (rng);
-        in[1][(size_t) i] = 0.3f * noise (rng);
-    }
-    const auto out = render (in, 512);
+        set ("delayEnable", 1.0f);
+        set ("delayPingPong", c.pingPong ? 1.0f : 0.0f);
+        set ("delayTimeMs", 7.3f);
+        set ("delayFeedback", 0.9f);
+        set ("delayTone", 3000.0f);
+        set ("delayMix", 0.7f);
+        const double rate = 48000.0;
+        start (rate);
 
-    const auto size = chain->getDelayRingSize();
-    const auto mask = size - 1;
-    const auto delay = chain->getTargetDelayLeft();
-    const auto tone = (float) (1.0 - std::exp (-6.283185307179586 * 3000.0 / rate));
-    const auto dc = (float) std::exp (-6.283185307179586 * 120.0 / rate);
-    int mismatches = 0;
+        std::mt19937 rng (12);
+        std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
+        const int length = 24000, half = 12000;
+        Channels in (2, std::vector<float> ((size_t) length, 0.0f));
+        for (int i = 0; i < 2000; ++i)
+        {
+            in[0][(size_t) i] = noise (rng);
+            in[1][(size_t) i] = 0.3f * noise (rng);
+        }
+        const auto firstDelay = chain->getTargetDelayLeft();
+        Channels out (2);
+        for (const auto part : { 0, 1 })
+        {
+            if (part == 1)
+                set ("delayTimeMs", c.secondTimeMs);
+            Channels piece (2);
+            for (size_t ch = 0; ch < 2; ++ch)
+                piece[ch].assign (in[ch].begin() + part * half, in[ch].begin() + (part + 1) * half);
+            const auto rendered = render (piece, c.blockSize);
+            for (size_t ch = 0; ch < 2; ++ch)
+                out[ch].insert (out[ch].end(), rendered[ch].begin(), rendered[ch].end());
+        }
 
-    for (size_t c = 0; c < 2; ++c)
-    {
-        std::vector<float> ring ((size_t) size, 0.0f);
-        float lowPass = 0.0f, dcIn = 0.0f, dcOut = 0.0f;
+        const auto size = chain->getDelayRingSize();
+        const auto mask = size - 1;
+        const auto secondDelay = chain->getTargetDelayLeft();
+        const auto tone = (float) (1.0 - std::exp (-6.283185307179586 * 3000.0 / rate));
+        const auto dc = (float) std::exp (-6.283185307179586 * 120.0 / rate);
+        const auto glide = (float) (1.0 - std::exp (-1.0 / (0.03 * rate)));
+        int mismatches = 0;
+
+        std::vector<float> rings[2] { std::vector<float> ((size_t) size, 0.0f), std::vector<float> ((size_t) size, 0.0f) };
+        float lowPass[2] {}, dcIn[2] {}, dcOut[2] {};
+        auto delay = firstDelay;
         for (int i = 0; i < length; ++i)
         {
-            const auto p = (float) (i & mask) - delay;
-            const auto fi = std::floor (p);
-            const auto j = (std::int32_t) fi & mask;
-            const auto h = ring[(size_t) j] + (ring[(size_t) ((j + 1) & mask)] - ring[(size_t) j]) * (p - fi);
-            lowPass += (h - lowPass) * tone;
-            const auto y = dc * (lowPass - dcIn + dcOut);
-            dcIn = lowPass;
-            dcOut = y;
-            const auto x = in[c][(size_t) i];
-            ring[(size_t) (i & mask)] = 0.9f * lantern::dsp::fastTanh (y) + x;
-            const auto expected = x + (h - x) * 0.7f;
-            mismatches += std::memcmp (&expected, &out[c][(size_t) i], sizeof (float)) != 0;
-        }
-    }
+            if (i >= half)
+                delay += (secondDelay - delay) * glide;
 
-    EXPECT_EQ (mismatches, 0);
-    EXPECT_GT (energy (out[0], 6000, 8000), 1.0e-2); // the echoes, long after the input
+            float written[2];
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                const auto& ring = rings[ch];
+                const auto p = (float) (i & mask) - delay;
+                const auto fi = std::floor (p);
+                const auto j = (std::int32_t) fi & mask;
+                const auto h = ring[(size_t) j] + (ring[(size_t) ((j + 1) & mask)] - ring[(size_t) j]) * (p - fi);
+                lowPass[ch] += (h - lowPass[ch]) * tone;
+                const auto y = dc * (lowPass[ch] - dcIn[ch] + dcOut[ch]);
+                dcIn[ch] = lowPass[ch];
+                dcOut[ch] = y;
+                const auto x = in[ch][(size_t) i];
+                written[ch] = 0.9f * lantern::dsp::fastTanh (y) + x;
+                const auto expected = x + (h - x) * 0.7f;
+                mismatches += std::memcmp (&expected, &out[ch][(size_t) i], sizeof (float)) != 0;
+            }
+            for (size_t ch = 0; ch < 2; ++ch)
+                rings[ch][(size_t) (i & mask)] = written[c.pingPong ? 1 - ch : ch];
+        }
+
+        EXPECT_EQ (mismatches, 0) << "blocks of " << c.blockSize << (c.pingPong ? ", ping-pong" : "");
+        EXPECT_GT (energy (out[0], 6000, 8000), 1.0e-2); // the echoes, long after the input
+    }
 }
 
 TEST_F (MasterFxChainTest, DisabledDelayPassesDryWhileItsEchoesRecirculate)
