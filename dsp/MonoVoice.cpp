@@ -1,7 +1,7 @@
 #include "dsp/MonoVoice.h"
 
 #include "dsp/FastTrig.h"
-#include "dsp/LinkedSidesOutput.h"
+#include "dsp/VoiceOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1244,9 +1244,13 @@ void MonoVoice::renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int st
         }
 
         // Equal sides take one side's work.
-        if (addLinkedSides (dcBlockers, monoLowFilter, workBuffer.getWritePointer (0), right, outLeft, outRight, numSamples))
-            return;
+        auto* scratchLeft = workBuffer.getWritePointer (0);
+        if (! addLinkedSides (dcBlockers, monoLowFilter, scratchLeft, right, outLeft, outRight, numSamples))
+            addSides (dcBlockers, monoLowFilter, monoLowShareNow, scratchLeft, workBuffer.getWritePointer (1), outLeft, outRight, numSamples);
+        return;
     }
+
+    // While the low cut's settings move, sample by sample.
 
     for (int k = 0; k < numSamples; ++k)
     {

@@ -1,10 +1,11 @@
-#include "dsp/LinkedSidesOutput.h"
+#include "dsp/VoiceOutput.h"
 #include "dsp/OnePole.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using lantern::dsp::OnePole;
@@ -70,15 +71,15 @@ TEST (OutputStage, OnePoleRunsMatchTheSampleBySampleCallToTheBit)
     }
 }
 
-// Chunks of equal sides take the one-side path; when the sides part, the blockers and the low cut
-// must carry on from exactly where two sides would have left them.
-TEST (OutputStage, EqualSidesGiveWhatBothSidesWouldToTheBit)
+// Chunks of equal sides take the one-side path, the others the passes over both sides; each must
+// carry on from exactly where the sample-by-sample stage would have left the blockers and the low cut.
+TEST (OutputStage, ChunksGiveWhatTheStageMakesSampleBySampleToTheBit)
 {
     constexpr int chunk = 67;
     // Equal sides, then sides that part, then equal again: the low cut then holds the side's tail.
     const bool equalChunks[] = { true, true, false, true, true };
 
-    for (const auto stereo : { true, false })
+    for (const auto [stereo, share] : { std::pair (true, 0.75f), std::pair (false, 0.75f), std::pair (true, 0.0f) })
     {
         OutputStageModel model, stage;
         for (auto* m : { &model, &stage })
@@ -86,7 +87,7 @@ TEST (OutputStage, EqualSidesGiveWhatBothSidesWouldToTheBit)
             for (auto& blocker : m->dcBlockers)
                 blocker.prepare (48000.0, 10.0f);
             m->sideLowCut.prepare (48000.0, 120.0f);
-            m->share = 0.75f;
+            m->share = share;
         }
 
         std::vector<float> expectedLeft, expectedRight, actualLeft, actualRight;
@@ -107,12 +108,13 @@ TEST (OutputStage, EqualSidesGiveWhatBothSidesWouldToTheBit)
             auto modelLeft = outLeft, modelRight = outRight;
             model.add (left.data(), right.data(), modelLeft.data(), stereo ? modelRight.data() : nullptr, chunk);
 
-            auto work = left;
-            if (lantern::dsp::addLinkedSides (stage.dcBlockers, stage.sideLowCut, work.data(), right.data(), outLeft.data(),
-                                              stereo ? outRight.data() : nullptr, chunk))
+            auto workLeft = left, workRight = right;
+            if (lantern::dsp::addLinkedSides (stage.dcBlockers, stage.sideLowCut, workLeft.data(), workRight.data(),
+                                              outLeft.data(), stereo ? outRight.data() : nullptr, chunk))
                 ++linkedChunks;
             else
-                stage.add (left.data(), right.data(), outLeft.data(), stereo ? outRight.data() : nullptr, chunk);
+                lantern::dsp::addSides (stage.dcBlockers, stage.sideLowCut, stage.share, workLeft.data(), workRight.data(),
+                                        outLeft.data(), stereo ? outRight.data() : nullptr, chunk);
 
             expectedLeft.insert (expectedLeft.end(), modelLeft.begin(), modelLeft.end());
             expectedRight.insert (expectedRight.end(), modelRight.begin(), modelRight.end());
@@ -122,12 +124,12 @@ TEST (OutputStage, EqualSidesGiveWhatBothSidesWouldToTheBit)
 
         // The first two chunks went the one-side way; after the parting the low cut's tail keeps
         // the full stage running.
-        EXPECT_EQ (linkedChunks, 2) << stereo;
+        EXPECT_EQ (linkedChunks, 2) << stereo << ", share " << share;
 
         for (size_t i = 0; i < expectedLeft.size(); ++i)
         {
-            ASSERT_TRUE (sameBits (actualLeft[i], expectedLeft[i])) << stereo << ", sample " << i;
-            ASSERT_TRUE (sameBits (actualRight[i], expectedRight[i])) << stereo << ", sample " << i;
+            ASSERT_TRUE (sameBits (actualLeft[i], expectedLeft[i])) << stereo << ", share " << share << ", sample " << i;
+            ASSERT_TRUE (sameBits (actualRight[i], expectedRight[i])) << stereo << ", share " << share << ", sample " << i;
         }
     }
 }
