@@ -97,6 +97,7 @@ void MasterFxChain::prepare (double newSampleRate)
     crusher.clearState();
 
     limiterSampleRate = r;
+    releaseRate = r;
     releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
     limiterGain = 1.0f;
 }
@@ -199,14 +200,26 @@ void MasterFxChain::updateParameters() noexcept
     auto ceiling = valueOf (limiterCeilingDbParam, -0.3f);
     if (! std::isfinite (ceiling))
         ceiling = -0.3f;
-    ceilingDb = std::clamp (ceiling, -12.0f, 0.0f);
-    ceilingGain = std::pow (10.0f, ceilingDb / 20.0f);
+    // Both are worked out every block in principle; the power and the exponential only when their
+    // setting moved, which gives the same values.
+    ceiling = std::clamp (ceiling, -12.0f, 0.0f);
+    if (ceiling != ceilingDb || ! ceilingCurrent)
+    {
+        ceilingDb = ceiling;
+        ceilingGain = std::pow (10.0f, ceilingDb / 20.0f);
+        ceilingCurrent = true;
+    }
 
     auto release = valueOf (limiterReleaseMsParam, 80.0f);
     if (! std::isfinite (release))
         release = 80.0f;
-    releaseMs = std::clamp (release, 10.0f, 500.0f);
-    releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
+    release = std::clamp (release, 10.0f, 500.0f);
+    if (release != releaseMs || releaseRate != limiterSampleRate)
+    {
+        releaseMs = release;
+        releaseRate = limiterSampleRate;
+        releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
+    }
 }
 
 float MasterFxChain::outputGainFor (float db) noexcept

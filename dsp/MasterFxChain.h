@@ -272,6 +272,9 @@ private:
     float releaseMs = 80.0f;
     float releaseCoefficient = 2.834065e-4f; // 1 - exp (-1 / (44100 * 0.08))
     float limiterGain = 1.0f;
+    // What the ceiling gain and the release coefficient were last worked out for.
+    bool ceilingCurrent = false;
+    double releaseRate = 0.0;
 
     // The output gain is read every sample; its power is recomputed only when the value moves.
     float cachedGainDb = -6.0f;

@@ -541,6 +541,26 @@ TEST_F (MasterFxChainTest, LimiterHoldsTheCeilingAndRecovers)
     EXPECT_NEAR (chain->getCeilingGain(), 0.96605f, 1.0e-5f);
 }
 
+// One chain through a run of settings and rates: each coefficient must follow the last change.
+TEST_F (MasterFxChainTest, LimiterReleaseFollowsItsSettingAndTheRate)
+{
+    struct Case { double rate; float ms, expectedMs; };
+    const Case cases[] = {
+        { 44100.0, 80.0f, 80.0f }, { 44100.0, 10.0f, 10.0f }, { 48000.0, 10.0f, 10.0f },
+        { 48000.0, 500.0f, 500.0f }, { 48000.0, 1.0e6f, 500.0f }, { 96000.0, notANumber, 80.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        set ("limiterReleaseMs", c.ms);
+        if (chain->getSampleRate() != c.rate)
+            chain->prepare (c.rate);
+        chain->updateParameters();
+        const auto expected = 1.0 - std::exp (-1.0 / (c.rate * c.expectedMs * 0.001));
+        EXPECT_NEAR (chain->getReleaseCoefficient(), expected, expected * 1.0e-6) << c.ms << " ms at " << c.rate;
+    }
+}
+
 TEST_F (MasterFxChainTest, NonFiniteInputIsSilenceAndNeverPoisonsTheLines)
 {
     for (const bool limiter : { true, false })
