@@ -422,6 +422,54 @@ TEST (BitCrusher, RoundsLikeTheLibrary)
     EXPECT_TRUE (std::isnan (lantern::dsp::BitCrusher::roundHalfAway (notANumber)));
 }
 
+// The chain runs the crusher over runs of samples; every case must give what the per-sample call
+// gives, held values, dither draws and jitter included.
+TEST (BitCrusher, RunsMatchTheSampleBySampleCallToTheBit)
+{
+    struct Case { float bits, rateHz, jitter; bool dither; float mix; int runLength; };
+    const Case cases[] = {
+        { 10.0f, 11025.0f, 0.3f, true, 1.0f, 256 }, { 10.0f, 22050.0f, 0.0f, false, 0.5f, 7 },
+        { 7.5f, 3000.0f, 1.0f, true, 0.8f, 100 }, { 4.0f, 48000.0f, 0.0f, true, 1.0f, 65 },
+        { 16.0f, 96000.0f, 0.5f, false, 0.3f, 1 }, { 12.0f, 8000.0f, 0.0f, false, 1.0f, 130 },
+    };
+
+    for (const auto& c : cases)
+    {
+        lantern::dsp::BitCrusher single;
+        single.crushSampleRate = 48000.0;
+        single.crushEnabled = true;
+        single.crushDither = c.dither;
+        single.crushRateHz = c.rateHz;
+        single.crushJitter = c.jitter;
+        single.crushMix = c.mix;
+        single.setBits (c.bits);
+        auto runs = single;
+
+        int mismatches = 0;
+        for (int start = 0; start < 4800; start += c.runLength)
+        {
+            std::vector<float> left ((size_t) c.runLength), right ((size_t) c.runLength);
+            for (int i = 0; i < c.runLength; ++i)
+            {
+                // Past full scale now and then, so that the clamp bites.
+                left[(size_t) i] = 1.3f * (float) std::sin (0.011 * (start + i));
+                right[(size_t) i] = -0.4f * (float) std::sin (0.007 * (start + i) + 0.5);
+            }
+
+            auto expectedLeft = left, expectedRight = right;
+            for (size_t i = 0; i < left.size(); ++i)
+                single.process (expectedLeft[i], expectedRight[i]);
+            runs.process (left.data(), right.data(), c.runLength);
+
+            for (size_t i = 0; i < left.size(); ++i)
+                mismatches += std::memcmp (&left[i], &expectedLeft[i], sizeof (float)) != 0
+                              || std::memcmp (&right[i], &expectedRight[i], sizeof (float)) != 0;
+        }
+
+        EXPECT_EQ (mismatches, 0) << c.bits << " bits at " << c.rateHz << " Hz, jitter " << c.jitter << ", runs of " << c.runLength;
+    }
+}
+
 TEST_F (MasterFxChainTest, CrusherHoldsEachSampleForTwoAtHalfTheRate)
 {
     set ("crushEnable", 1.0f);
