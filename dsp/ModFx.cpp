@@ -2,6 +2,7 @@
 
 #include "dsp/DspUtilities.h"
 
+#include <cstring>
 #include <limits>
 
 namespace lantern::dsp
@@ -89,13 +90,31 @@ void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, fl
     {
         const auto count = std::min (stretch, numSamples - start);
 
+        // The two LFOs mostly run in step, a fixed offset apart: then one phase run serves both.
+        const auto inStep = std::memcmp (&states[0].lfoPhase, &states[1].lfoPhase, sizeof (float)) == 0
+                            && std::memcmp (&left.lfoIncrement, &right.lfoIncrement, sizeof (float)) == 0;
+        if (inStep)
+        {
+            auto phase = states[0].lfoPhase;
+            const auto offsetLeft = left.lfoPhaseOffset, offsetRight = right.lfoPhaseOffset;
+            for (int i = 0; i < count; ++i)
+            {
+                centres[0][i] = (phase + offsetLeft) * (1.0f / twoPi);
+                centres[1][i] = (phase + offsetRight) * (1.0f / twoPi);
+                phase += left.lfoIncrement;
+                if (phase >= twoPi)
+                    phase -= twoPi;
+            }
+            states[0].lfoPhase = states[1].lfoPhase = phase;
+        }
+
         for (size_t side = 0; side < 2; ++side)
         {
             const auto& fx = *effects[side];
             auto& state = states[side];
             auto* centre = centres[side];
 
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; ! inStep && i < count; ++i)
             {
                 centre[i] = (state.lfoPhase + fx.lfoPhaseOffset) * (1.0f / twoPi);
                 state.lfoPhase += fx.lfoIncrement;

@@ -371,10 +371,12 @@ TEST (ModFx, BlocksMatchTheSampleBySampleCallToTheBit)
 // one of them now and then not a phaser or switched off, must come out as the per-sample calls.
 TEST (ModFx, PairsMatchTheSampleBySampleCallsToTheBit)
 {
-    struct Case { double rate; int rightMode; int blockSize; };
+    // In step, both LFOs take every rate change and restart together, as in the voice.
+    struct Case { double rate; int rightMode; int blockSize; bool inStep; };
     const Case cases[] = {
-        { 48000.0, ModFx::phaser, 1 }, { 44100.0, ModFx::phaser, 17 }, { 48000.0, ModFx::phaser, 512 },
-        { 96000.0, ModFx::phaser, 333 }, { 48000.0, ModFx::flanger, 64 }, { 44100.0, ModFx::chorus, 100 },
+        { 48000.0, ModFx::phaser, 1, false }, { 44100.0, ModFx::phaser, 17, false }, { 48000.0, ModFx::phaser, 512, true },
+        { 96000.0, ModFx::phaser, 333, false }, { 44100.0, ModFx::phaser, 37, true }, { 48000.0, ModFx::flanger, 64, false },
+        { 44100.0, ModFx::chorus, 100, true },
     };
 
     for (const auto& c : cases)
@@ -387,11 +389,16 @@ TEST (ModFx, PairsMatchTheSampleBySampleCallsToTheBit)
 
         for (int start = 0; start < (int) c.rate / 2; start += c.blockSize, ++blocks)
         {
-            for (auto* fx : { &singles[0], &pairs[0] })
+            for (auto* fx : { &singles[0], &pairs[0], &singles[1], &pairs[1] })
             {
-                fx->setEnabled (blocks % 50 < 45);
-                fx->setRate (0.5f + (float) (blocks % 9));
-                fx->setDepth ((float) (blocks % 5) * 0.25f);
+                const auto isLeft = fx == &singles[0] || fx == &pairs[0];
+                if (isLeft || c.inStep)
+                {
+                    fx->setEnabled (blocks % 50 < 45);
+                    fx->setRate (0.5f + (float) (blocks % 9));
+                }
+                if (isLeft)
+                    fx->setDepth ((float) (blocks % 5) * 0.25f);
             }
             for (auto* fx : { &singles[1], &pairs[1] })
                 fx->setMix (blocks % 30 == 7 ? 0.0f : 0.6f);
@@ -420,6 +427,7 @@ TEST (ModFx, PairsMatchTheSampleBySampleCallsToTheBit)
                     ++mismatches;
         }
 
-        EXPECT_EQ (mismatches, 0) << "right mode " << c.rightMode << " at " << c.rate << ", blocks of " << c.blockSize;
+        EXPECT_EQ (mismatches, 0) << "right mode " << c.rightMode << " at " << c.rate << ", blocks of " << c.blockSize
+                                  << (c.inStep ? ", in step" : "");
     }
 }
