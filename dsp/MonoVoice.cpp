@@ -1,6 +1,7 @@
 #include "dsp/MonoVoice.h"
 
 #include "dsp/FastTrig.h"
+#include "dsp/VoiceOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1176,23 +1177,47 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
     auto& sm = smoothers;
     auto* left = workBuffer.getWritePointer (0);
     auto* right = workBuffer.getWritePointer (1);
+    const auto* gain = vcaGain.data();
+    const auto* noiseLeft = postNoiseLeft.data();
+    const auto* noiseRight = postNoiseRight.data();
 
-    // The VCA, then the voice effects: over the chunk while their settings hold, sample by sample
-    // while a silent voice's tail takes them from the smoothers.
-    for (int k = 0; k < numSamples; ++k)
+    if (sounding)
     {
-        auto v = vcaGain[(size_t) k];
-        if (fadeInRemaining > 0)
+        // The VCA, a woken voice's fade-in first, then the voice effects over the chunk: their
+        // settings hold for it.
+        int k = 0;
+        for (; k < numSamples && fadeInRemaining > 0; ++k)
         {
-            v *= smoothstepProgress (fadeInRemaining, fadeInLength);
+            const auto v = gain[k] * smoothstepProgress (fadeInRemaining, fadeInLength);
             --fadeInRemaining;
+            left[k] = (noiseLeft[k] + left[k]) * v;
+            right[k] = (noiseRight[k] + right[k]) * v;
         }
 
-        left[k] = (postNoiseLeft[(size_t) k] + left[k]) * v;
-        right[k] = (postNoiseRight[(size_t) k] + right[k]) * v;
-
-        if (! sounding)
+        for (; k < numSamples; ++k)
         {
+            left[k] = (noiseLeft[k] + left[k]) * gain[k];
+            right[k] = (noiseRight[k] + right[k]) * gain[k];
+        }
+
+        ModFx::processPair (modFx[0], modFx[1], left, right, numSamples);
+        PostEq::processPair (postEq[0], postEq[1], left, right, numSamples);
+    }
+    else
+    {
+        // A silent voice's tail: the effects take their settings from the smoothers sample by sample.
+        for (int k = 0; k < numSamples; ++k)
+        {
+            auto v = gain[k];
+            if (fadeInRemaining > 0)
+            {
+                v *= smoothstepProgress (fadeInRemaining, fadeInLength);
+                --fadeInRemaining;
+            }
+
+            left[k] = (noiseLeft[k] + left[k]) * v;
+            right[k] = (noiseRight[k] + right[k]) * v;
+
             applyEffectSettings (readSwitch (modFxEnable), readInt (modFxMode), sm[sModFxRate].getNextValue(),
                                  sm[sModFxDepth].getNextValue(), sm[sModFxFeedback].getNextValue(), sm[sModFxMix].getNextValue(),
                                  readSwitch (postEqEnable), sm[sPostEqTilt].getNextValue(),
@@ -1200,13 +1225,6 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
             left[k] = postEq[0].process (modFx[0].process (left[k]));
             right[k] = postEq[1].process (modFx[1].process (right[k]));
         }
-    }
-
-    if (sounding)
-    {
-        modFx[0].process (left, numSamples);
-        modFx[1].process (right, numSamples);
-        PostEq::processPair (postEq[0], postEq[1], left, right, numSamples);
     }
 
     renderMonoLowAndOutput (buffer, startSample, numSamples);
@@ -1226,6 +1244,23 @@ void MonoVoice::renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int st
     // Arrived smoothers give their target on every call.
     const auto monoLowMoves = sm[sMonoLowEnable].isSmoothing() || sm[sMonoLowFreq].isSmoothing();
     const auto monoLowShareNow = sm[sMonoLowEnable].getTargetValue(), monoLowHzNow = sm[sMonoLowFreq].getTargetValue();
+
+    if (! monoLowMoves)
+    {
+        if (monoLowHzNow != monoLowCutoff)
+        {
+            monoLowCutoff = monoLowHzNow;
+            monoLowFilter.setCutoff (monoLowHzNow);
+        }
+
+        // Equal sides take one side's work.
+        auto* scratchLeft = workBuffer.getWritePointer (0);
+        if (! addLinkedSides (dcBlockers, monoLowFilter, scratchLeft, right, outLeft, outRight, numSamples))
+            addSides (dcBlockers, monoLowFilter, monoLowShareNow, scratchLeft, workBuffer.getWritePointer (1), outLeft, outRight, numSamples);
+        return;
+    }
+
+    // While the low cut's settings move, sample by sample.
 
     for (int k = 0; k < numSamples; ++k)
     {
