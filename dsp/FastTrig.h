@@ -26,6 +26,24 @@ inline float sineOfQuarterCycles (float y) noexcept
     return y * (6.283185482f + y2 * (-41.34166336f + y2 * (81.60105133f + y2 * (-76.54979706f + y2 * 39.53669357f))));
 }
 
+// std::clamp (v, lo, hi), written as the two selections that compile to one maxss and one minss:
+// the library form becomes compares and branches. The same value for every input, NaN (handed
+// through) and signed zeros included.
+LANTERN_FORCE_INLINE float clampOrdered (float v, float lo, float hi) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2 && defined(__GNUC__)
+    // maxss (lo, v) is lo > v ? lo : v and minss (hi, t) is hi < t ? hi : t. In asm because the
+    // compiler turns the plain selections back into branches, and the intrinsics cost two moves
+    // each to clear lanes nobody reads.
+    asm ("maxss %1, %0" : "+x"(lo) : "x"(v));
+    asm ("minss %1, %0" : "+x"(hi) : "x"(lo));
+    return hi;
+#else
+    const auto t = lo > v ? lo : v;
+    return hi < t ? hi : t;
+#endif
+}
+
 inline float nearestInteger (float x) noexcept
 {
     // Adding and removing 1.5·2^23 leaves x rounded to an integer in the default rounding mode
@@ -38,18 +56,18 @@ inline float nearestInteger (float x) noexcept
 // Always inlined: a call costs more than the function, and the oscillators read it in every sample.
 LANTERN_FORCE_INLINE float cosCycles (float x) noexcept
 {
-    const auto r = std::clamp (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
-    return std::clamp (fasttrig::sineOfQuarterCycles (0.25f - std::abs (r)), -1.0f, 1.0f);
+    const auto r = fasttrig::clampOrdered (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
+    return fasttrig::clampOrdered (fasttrig::sineOfQuarterCycles (0.25f - std::abs (r)), -1.0f, 1.0f);
 }
 
 LANTERN_FORCE_INLINE float sinCycles (float x) noexcept
 {
     // sin(2π·r) = sin(2π·(1/2 - r)) folds |r| into the quarter cycle without rounding the small
     // arguments, where the sine is steepest.
-    const auto r = std::clamp (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
+    const auto r = fasttrig::clampOrdered (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
     const auto a = std::abs (r);
     const auto y = std::copysign (a > 0.25f ? 0.5f - a : a, r);
-    return std::clamp (fasttrig::sineOfQuarterCycles (y), -1.0f, 1.0f);
+    return fasttrig::clampOrdered (fasttrig::sineOfQuarterCycles (y), -1.0f, 1.0f);
 }
 
 #if LANTERN_FAST_MATH_SSE2

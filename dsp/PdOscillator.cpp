@@ -272,6 +272,8 @@ void PdOscillator::prepare (double newSampleRate) noexcept
     fadeRemaining = 0;
     oldPhase = oldDcw = oldPhaseIncrement = 0.0f;
     fadeLength = std::max (1, (int) (newSampleRate * 0.005 + 0.5));
+    if (pendingBlep == 0.0f)
+        pending &= (std::uint8_t) ~samplesToFade;
 }
 
 void PdOscillator::reset() noexcept
@@ -283,6 +285,7 @@ void PdOscillator::reset() noexcept
     wrapFraction = 0.0f;
     pendingBlep = 0.0f;
     fadeRemaining = 0;
+    pending &= (std::uint8_t) ~samplesToFade;
 }
 
 void PdOscillator::setWaveform (int newWaveform) noexcept
@@ -414,6 +417,7 @@ forcedinline float PdOscillator::currentSample (float p) noexcept
 
 void PdOscillator::restartPhase (float newPhase) noexcept
 {
+    settleDcw();
     oldPhase = phase;
     oldDcw = lastDcw;
     oldPhaseIncrement = phaseIncrement;
@@ -423,46 +427,70 @@ void PdOscillator::restartPhase (float newPhase) noexcept
     oldMorph = morph;
     fadeRemaining = fadeLength;
     phase = newPhase;
+    pending |= samplesToFade;
 }
 
 // High notes lose their DCW: from 1/60 cycle per sample on the oscillator is a pure cosine.
-forcedinline void PdOscillator::updateDcw() noexcept
+forcedinline float PdOscillator::dcwFor (float envelopeTimesDepth, float increment) noexcept
 {
-    const auto envelopeDcw = std::clamp (dcwEnvelope.getNextSample() * dcwDepth, 0.0f, 1.0f);
-    const auto limit = std::clamp (1.0f - 60.0f * phaseIncrement, 0.0f, 1.0f);
-    lastDcw = std::min (limit, envelopeDcw);
+    const auto envelopeDcw = fasttrig::clampOrdered (envelopeTimesDepth, 0.0f, 1.0f);
+    const auto limit = fasttrig::clampOrdered (1.0f - 60.0f * increment, 0.0f, 1.0f);
+    return std::min (limit, envelopeDcw);
 }
 
-forcedinline void PdOscillator::advanceWith (bool synced, float sourceWrapFraction) noexcept
+forcedinline void PdOscillator::updateDcw() noexcept
+{
+    lastDcw = dcwFor (dcwEnvelope.getNextSample() * dcwDepth, phaseIncrement);
+}
+
+forcedinline void PdOscillator::settleDcw() noexcept
+{
+    if ((pending & dcwUnsettled) != 0)
+    {
+        lastDcw = dcwFor (unsettledDcw, phaseIncrement);
+        pending &= (std::uint8_t) ~dcwUnsettled;
+    }
+}
+
+float PdOscillator::currentDcw() const noexcept
+{
+    return (pending & dcwUnsettled) != 0 ? dcwFor (unsettledDcw, phaseIncrement) : lastDcw;
+}
+
+// Nobody hears this sample: the DCW amount is only needed again by a sync step or a phase reset
+// (or the next tick, which works out its own), so its clamps wait for those.
+void PdOscillator::advance() noexcept
 {
     phaseIncrement = frequency * inverseSampleRate;
 
-    if (synced)
+    if (syncEnabled && syncSource != nullptr && syncSource->wrapped)
     {
-        const auto c = std::clamp (sourceWrapFraction, 0.0f, 1.0f);
+        const auto c = std::clamp (syncSource->wrapFraction, 0.0f, 1.0f);
         phase = (1.0f - c) * phaseIncrement;
         if (phase >= 1.0f)
             phase -= 1.0f;
     }
 
-    updateDcw();
-    pendingBlep = 0.0f;
+    unsettledDcw = dcwEnvelope.getNextSample() * dcwDepth;
 
-    if (fadeRemaining > 0)
+    if ((pending & samplesToFade) != 0)
     {
-        oldPhase += oldPhaseIncrement;
-        if (oldPhase >= 1.0f)
-            oldPhase -= std::floor (oldPhase);
-        --fadeRemaining;
+        pendingBlep = 0.0f;
+
+        if (fadeRemaining > 0)
+        {
+            oldPhase += oldPhaseIncrement;
+            if (oldPhase >= 1.0f)
+                oldPhase -= std::floor (oldPhase);
+            --fadeRemaining;
+        }
+
+        if (fadeRemaining <= 0)
+            pending &= (std::uint8_t) ~samplesToFade;
     }
 
+    pending |= dcwUnsettled;
     advancePhase();
-}
-
-void PdOscillator::advance() noexcept
-{
-    const auto synced = syncEnabled && syncSource != nullptr && syncSource->wrapped;
-    advanceWith (synced, synced ? syncSource->wrapFraction : 0.0f);
 }
 
 // The wrap and where it fell inside the sample, which a synced oscillator restarts from.
@@ -493,19 +521,23 @@ forcedinline float PdOscillator::quietTick() noexcept
 
 float PdOscillator::tick() noexcept
 {
-    phaseIncrement = frequency * inverseSampleRate;
-
-    // Most samples have no sync step to correct and no reset to fade.
-    if ((syncEnabled && syncSource != nullptr && syncSource->wrapped) || pendingBlep != 0.0f || fadeRemaining > 0)
+    // Most samples have no sync step to correct, no reset to fade and a DCW amount of their own.
+    if (pending != 0 || (syncEnabled && syncSource != nullptr && syncSource->wrapped))
         return tickWithEvents();
 
+    phaseIncrement = frequency * inverseSampleRate;
     return quietTick();
 }
 
 float PdOscillator::tickWithEvents() noexcept
 {
+    // A sync step reads the previous sample's DCW amount, worked out with the previous increment.
+    settleDcw();
+    phaseIncrement = frequency * inverseSampleRate;
     const auto synced = syncEnabled && syncSource != nullptr && syncSource->wrapped;
-    return eventsTick (synced, synced ? syncSource->wrapFraction : 0.0f);
+    const auto y = eventsTick (synced, synced ? syncSource->wrapFraction : 0.0f);
+    pending = pendingBlep != 0.0f || fadeRemaining > 0 ? samplesToFade : 0;
+    return y;
 }
 
 float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept
