@@ -100,14 +100,15 @@ inline __m128 sinCyclesLanes (__m128 x) noexcept
 }
 #endif
 
-// Two of the above in one register, lane by lane a cosine or a sine as the flags say: the morph of
-// an oscillator reads two waveforms at once. Each lane does the scalar function's operations in the
-// same order (packed IEEE arithmetic; min/max ordered to match std::clamp, NaN included), so both
-// results are bit for bit those of cosCycles and sinCycles.
-template <bool firstIsSine, bool secondIsSine>
-inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
-{
 #if LANTERN_FAST_MATH_SSE2
+namespace fasttrig
+{
+// Lane by lane a cosine or a sine of x as the flags say. Each lane does the scalar function's
+// operations in the same order (packed IEEE arithmetic; min/max ordered to match std::clamp, NaN
+// included), so every result is bit for bit that of cosCycles or sinCycles.
+template <bool sine0, bool sine1, bool sine2, bool sine3>
+inline __m128 cyclesLanes (__m128 x) noexcept
+{
     // Whole-register constants, each one load. The load is written in asm because the compiler
     // otherwise sees that the lanes are equal and rebuilds each from a scalar with a load and a shuffle.
     struct alignas (16) Lanes
@@ -130,16 +131,15 @@ inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
     static constexpr Lanes quarter { { 0.25f, 0.25f, 0.25f, 0.25f } };
     static constexpr Lanes one { { 1.0f, 1.0f, 1.0f, 1.0f } }, minusOne { { -1.0f, -1.0f, -1.0f, -1.0f } };
 
-    const auto x = _mm_unpacklo_ps (_mm_set_ss (x0), _mm_set_ss (x1));
     const auto nearest = _mm_sub_ps (_mm_add_ps (x, shifter.get()), shifter.get());
     // std::clamp (v, lo, hi) is v < lo ? lo : hi < v ? hi : v: maxps (lo, v), then minps (hi, ·).
     const auto r = _mm_min_ps (half.get(), _mm_max_ps (minusHalf.get(), _mm_sub_ps (x, nearest)));
     const auto a = _mm_andnot_ps (signBit.get(), r);
 
     auto y = _mm_sub_ps (quarter.get(), a);
-    if constexpr (firstIsSine || secondIsSine)
+    if constexpr (sine0 || sine1 || sine2 || sine3)
     {
-        static constexpr Lanes sineLanes { { firstIsSine ? -1.0f : 0.0f, secondIsSine ? -1.0f : 0.0f, 0.0f, 0.0f } };
+        static constexpr Lanes sineLanes { { sine0 ? -1.0f : 0.0f, sine1 ? -1.0f : 0.0f, sine2 ? -1.0f : 0.0f, sine3 ? -1.0f : 0.0f } };
         const auto lanes = _mm_cmplt_ps (sineLanes.get(), _mm_setzero_ps());
         const auto folded = _mm_cmpgt_ps (a, quarter.get());
         const auto magnitude = _mm_or_ps (_mm_and_ps (folded, _mm_sub_ps (half.get(), a)), _mm_andnot_ps (folded, a));
@@ -147,13 +147,38 @@ inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
         y = _mm_or_ps (_mm_and_ps (lanes, sine), _mm_andnot_ps (lanes, y));
     }
 
-    const auto v = _mm_min_ps (one.get(), _mm_max_ps (minusOne.get(), fasttrig::sineOfQuarterCyclesLanes (y)));
+    return _mm_min_ps (one.get(), _mm_max_ps (minusOne.get(), sineOfQuarterCyclesLanes (y)));
+}
+} // namespace fasttrig
+#endif
 
+// Two of the above in one register, lane by lane a cosine or a sine as the flags say: the morph of
+// an oscillator reads two waveforms at once. Both results are bit for bit those of cosCycles and
+// sinCycles.
+template <bool firstIsSine, bool secondIsSine>
+inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2
+    const auto v = fasttrig::cyclesLanes<firstIsSine, secondIsSine, false, false> (_mm_unpacklo_ps (_mm_set_ss (x0), _mm_set_ss (x1)));
     y0 = _mm_cvtss_f32 (v);
     y1 = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
 #else
     y0 = firstIsSine ? sinCycles (x0) : cosCycles (x0);
     y1 = secondIsSine ? sinCycles (x1) : cosCycles (x1);
+#endif
+}
+
+// Four at once: the two waveforms of a morph in each of a stereo pair of oscillators.
+template <bool sine0, bool sine1, bool sine2, bool sine3>
+inline void cyclesQuad (float x0, float x1, float x2, float x3, float (&y)[4]) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2
+    _mm_storeu_ps (y, fasttrig::cyclesLanes<sine0, sine1, sine2, sine3> (_mm_setr_ps (x0, x1, x2, x3)));
+#else
+    y[0] = sine0 ? sinCycles (x0) : cosCycles (x0);
+    y[1] = sine1 ? sinCycles (x1) : cosCycles (x1);
+    y[2] = sine2 ? sinCycles (x2) : cosCycles (x2);
+    y[3] = sine3 ? sinCycles (x3) : cosCycles (x3);
 #endif
 }
 } // namespace lantern::dsp

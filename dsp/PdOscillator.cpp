@@ -354,17 +354,33 @@ void PdOscillator::takeWaveform() noexcept
     shapeDcw = nextShapeDcw = std::numeric_limits<float>::quiet_NaN();
 }
 
+template <int w>
+forcedinline void PdOscillator::refreshShape() noexcept
+{
+    if (shapeDcw != lastDcw)
+    {
+        shape = makeShapeOf<w> (lastDcw, maxResonance);
+        shapeDcw = lastDcw;
+    }
+}
+
+template <int next>
+forcedinline void PdOscillator::refreshNextShape() noexcept
+{
+    if (nextShapeDcw != lastDcw)
+    {
+        nextShape = makeShapeOf<next> (lastDcw, maxResonance);
+        nextShapeDcw = lastDcw;
+    }
+}
+
 // morphSample of one waveform's current settings at lastDcw, with the band-limited pwm step; the
 // pulse-width warp is worked out once for both waveforms of a morph.
 template <int w>
 forcedinline float PdOscillator::currentSampleOf (float p) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
-    if (shapeDcw != lastDcw)
-    {
-        shape = makeShapeOf<w> (lastDcw, maxResonance);
-        shapeDcw = lastDcw;
-    }
+    refreshShape<w>();
 
     const auto pw = pulseWidth;
     const auto q = pw != 0.5f ? warpPhase (p, pw) : p;
@@ -372,11 +388,7 @@ forcedinline float PdOscillator::currentSampleOf (float p) noexcept
     if (! (morph > 0.0f))
         return finishValue<w> (q, trigOf<w> (trigArgument<w> (shape, q))) * gain;
 
-    if (nextShapeDcw != lastDcw)
-    {
-        nextShape = makeShapeOf<next> (lastDcw, maxResonance);
-        nextShapeDcw = lastDcw;
-    }
+    refreshNextShape<next>();
 
     float y, e;
     if constexpr (next == pwmWaveform)
@@ -393,6 +405,45 @@ forcedinline float PdOscillator::currentSampleOf (float p) noexcept
     }
 
     return y + (e - y) * morph;
+}
+
+// currentSampleOf for both oscillators of a pair that morph alike, their cosines in one register.
+template <int w>
+forcedinline std::array<float, 2> PdOscillator::pairSampleOf (PdOscillator& a, PdOscillator& b) noexcept
+{
+    constexpr auto next = (w + 1) % numWaveforms;
+    if constexpr (next == pwmWaveform)
+    {
+        if (a.morph > 0.0f)
+            return { a.currentSampleOf<w> (a.phase), b.currentSampleOf<w> (b.phase) };
+    }
+
+    a.refreshShape<w>();
+    b.refreshShape<w>();
+    const auto qa = a.pulseWidth != 0.5f ? warpPhase (a.phase, a.pulseWidth) : a.phase;
+    const auto qb = b.pulseWidth != 0.5f ? warpPhase (b.phase, b.pulseWidth) : b.phase;
+
+    if (! (a.morph > 0.0f))
+    {
+        float ca, cb;
+        cyclesPair<readsSine<w>, readsSine<w>> (trigArgument<w> (a.shape, qa), trigArgument<w> (b.shape, qb), ca, cb);
+        return { finishValue<w> (qa, ca) * a.gain, finishValue<w> (qb, cb) * b.gain };
+    }
+
+    if constexpr (next != pwmWaveform)
+    {
+        a.refreshNextShape<next>();
+        b.refreshNextShape<next>();
+        float c[4];
+        cyclesQuad<readsSine<w>, readsSine<next>, readsSine<w>, readsSine<next>> (
+            trigArgument<w> (a.shape, qa), trigArgument<next> (a.nextShape, qa), trigArgument<w> (b.shape, qb),
+            trigArgument<next> (b.nextShape, qb), c);
+        const auto ya = finishValue<w> (qa, c[0]) * a.gain, ea = finishValue<next> (qa, c[1]) * a.nextGain;
+        const auto yb = finishValue<w> (qb, c[2]) * b.gain, eb = finishValue<next> (qb, c[3]) * b.nextGain;
+        return { ya + (ea - ya) * a.morph, yb + (eb - yb) * b.morph };
+    }
+
+    return {};
 }
 
 forcedinline float PdOscillator::currentSample (float p) noexcept
@@ -519,10 +570,20 @@ forcedinline float PdOscillator::quietTick() noexcept
     return y;
 }
 
+forcedinline bool PdOscillator::syncsNow() const noexcept
+{
+    return syncEnabled && syncSource != nullptr && syncSource->wrapped;
+}
+
+// Never inlined, so never split either: the compiler would otherwise cut the quiet path out into
+// a second function, and every sample would pay for two calls.
+#if defined(__GNUC__)
+__attribute__ ((noinline))
+#endif
 float PdOscillator::tick() noexcept
 {
     // Most samples have no sync step to correct, no reset to fade and a DCW amount of their own.
-    if (pending != 0 || (syncEnabled && syncSource != nullptr && syncSource->wrapped))
+    if (pending != 0 || syncsNow())
         return tickWithEvents();
 
     phaseIncrement = frequency * inverseSampleRate;
@@ -537,6 +598,50 @@ float PdOscillator::tickWithEvents() noexcept
     const auto synced = syncEnabled && syncSource != nullptr && syncSource->wrapped;
     const auto y = eventsTick (synced, synced ? syncSource->wrapFraction : 0.0f);
     pending = pendingBlep != 0.0f || fadeRemaining > 0 ? samplesToFade : 0;
+    return y;
+}
+
+std::array<float, 2> PdOscillator::tickBoth (PdOscillator& left, PdOscillator& right) noexcept
+{
+    auto& a = left;
+    auto& b = right;
+    const auto w = a.waveform;
+
+    // Each takes its own path unless both are plain samples of one waveform that morph alike (and
+    // the right one does not sync to the left, which would have to tick first).
+    if (w != b.waveform || (a.pending | b.pending) != 0 || (a.morph > 0.0f) != (b.morph > 0.0f) || a.syncsNow()
+        || b.syncsNow() || b.syncSource == &a)
+    {
+        const auto y = a.tick();
+        return { y, b.tick() };
+    }
+
+    a.phaseIncrement = a.frequency * a.inverseSampleRate;
+    b.phaseIncrement = b.frequency * b.inverseSampleRate;
+    a.updateDcw();
+    b.updateDcw();
+    if (a.shape.waveform != w)
+        a.takeWaveform();
+    if (b.shape.waveform != w)
+        b.takeWaveform();
+
+    std::array<float, 2> y;
+    switch (w)
+    {
+        case 0: y = pairSampleOf<0> (a, b); break;
+        case 1: y = pairSampleOf<1> (a, b); break;
+        case 2: y = pairSampleOf<2> (a, b); break;
+        case 3: y = pairSampleOf<3> (a, b); break;
+        case 4: y = pairSampleOf<4> (a, b); break;
+        case 5: y = pairSampleOf<5> (a, b); break;
+        case 6: y = pairSampleOf<6> (a, b); break;
+        case 7: y = pairSampleOf<7> (a, b); break;
+        case 9: y = pairSampleOf<9> (a, b); break;
+        default: y = { a.currentSample (a.phase), b.currentSample (b.phase) }; break;
+    }
+
+    a.advancePhase();
+    b.advancePhase();
     return y;
 }
 

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -51,6 +52,9 @@ public:
     void reset() noexcept;
 
     float tick() noexcept;
+    // left.tick() and right.tick(), in that order and with the same bits; where both are plain
+    // samples of one waveform their cosines share one register.
+    static std::array<float, 2> tickBoth (PdOscillator& left, PdOscillator& right) noexcept;
     // What tick does to the state, for an oscillator nobody hears: phase, sync, envelope and
     // fade move on, no waveform is computed.
     void advance() noexcept;
@@ -100,6 +104,7 @@ private:
 
     static float dcwFor (float envelopeTimesDepth, float increment) noexcept;
     void settleDcw() noexcept;
+    bool syncsNow() const noexcept;
     void advancePhase() noexcept;
     void updateDcw() noexcept;
     float quietTick() noexcept;
@@ -109,6 +114,12 @@ private:
     float currentSample (float p) noexcept;
     template <int waveformIndex>
     float currentSampleOf (float p) noexcept;
+    template <int waveformIndex>
+    void refreshShape() noexcept;
+    template <int waveformIndex>
+    void refreshNextShape() noexcept;
+    template <int waveformIndex>
+    static std::array<float, 2> pairSampleOf (PdOscillator& a, PdOscillator& b) noexcept;
     float pwmSample (float p, float pw, float g, bool useBlep) const noexcept;
     float renderSampleInline (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSampleInline (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;

@@ -205,3 +205,83 @@ TEST (PdOscillatorPath, TicksMatchThePlainFormulasThroughEveryEvent)
         }
     }
 }
+
+// The voice ticks the two oscillators of a stereo pair together; they must give what ticking them
+// one after the other gives, bit for bit, whether they share the fast path or not.
+TEST (PdOscillatorPath, APairTickedTogetherMatchesTwoSeparateTicks)
+{
+    struct Case
+    {
+        int wave;
+        float leftMorph, rightMorph, pulseWidth;
+    };
+
+    const Case cases[] = {
+        { 0, 0.0f, 0.0f, 0.5f }, { 1, 0.4f, 0.4f, 0.3f }, { 2, 0.0f, 0.7f, 0.5f }, { 3, 0.5f, 0.5f, 0.8f },
+        { 4, 0.2f, 0.2f, 0.5f }, { 5, 0.4f, 0.4f, 0.3f }, { 6, 0.0f, 0.0f, 0.6f }, { 7, 0.6f, 0.6f, 0.5f },
+        { 7, 0.0f, 0.0f, 0.4f }, { 8, 0.3f, 0.3f, 0.3f }, { 9, 0.4f, 0.4f, 0.5f }, { 9, 0.0f, 0.0f, 0.7f },
+    };
+
+    constexpr int length = 5000;
+
+    for (const auto& c : cases)
+    {
+        // A partner pair the right and left ones sync to, as the other oscillator pair of the voice.
+        PdOscillator partner[2], together[2], apart[2];
+        for (auto* pair : { &together, &apart })
+            for (int k = 0; k < 2; ++k)
+            {
+                auto& o = (*pair)[k];
+                o.prepare (88200.0);
+                o.dcwEnvelope.setParameters ({ 0.002f, 0.01f, 0.4f, 0.005f });
+                o.dcwEnvelope.noteOn();
+                o.syncSource = &partner[k];
+            }
+
+        for (auto& p : partner)
+            p.prepare (88200.0);
+
+        for (int n = 0; n < length; ++n)
+        {
+            partner[0].frequency = 310.0f;
+            partner[1].frequency = 317.0f;
+            partner[0].tick();
+            partner[1].tick();
+
+            for (auto* pair : { &together, &apart })
+            {
+                auto& [left, right] = *pair;
+                for (auto* o : { &left, &right })
+                {
+                    // Now and then the two disagree on the waveform, so that each takes its own path.
+                    o->setWaveform (o == &right && n % 1000 >= 900 ? (c.wave + 1) % numWaveforms : c.wave);
+                    o->pulseWidth = n % 1100 < 600 ? c.pulseWidth : 0.5f;
+                    o->dcwDepth = 0.5f + 0.4f * std::sin (0.003f * (float) (n / 2));
+                    o->syncEnabled = n >= 2000 && n < 3500;
+                }
+                left.morph = c.leftMorph;
+                right.morph = c.rightMorph;
+                left.frequency = 97.0f + 0.01f * (float) (n % 500);
+                right.frequency = 1000.0f + 0.7f * (float) (n % 700);   // far enough to limit its DCW
+
+                if (n == 1200 || n == 4100)
+                {
+                    left.restartPhase (0.0f);
+                    right.restartPhase (0.25f);
+                }
+            }
+
+            const auto got = PdOscillator::tickBoth (together[0], together[1]);
+            const float expected[] = { apart[0].tick(), apart[1].tick() };
+
+            for (int k = 0; k < 2; ++k)
+            {
+                ASSERT_TRUE (sameBits (got[(size_t) k], expected[k]))
+                    << "wave " << c.wave << " sample " << n << " oscillator " << k << ": " << got[(size_t) k] << " vs " << expected[k];
+                ASSERT_TRUE (sameBits (together[k].phase, apart[k].phase) && together[k].wrapped == apart[k].wrapped
+                             && sameBits (together[k].wrapFraction, apart[k].wrapFraction) && sameBits (together[k].currentDcw(), apart[k].currentDcw()))
+                    << "wave " << c.wave << " sample " << n << " oscillator " << k;
+            }
+        }
+    }
+}
