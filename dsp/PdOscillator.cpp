@@ -69,34 +69,34 @@ namespace
 template <int waveform>
 forcedinline WaveShape makeShapeOf (float dcw, float maxResonance) noexcept
 {
-    const auto d = std::clamp (dcw, 0.0f, 1.0f);
+    const auto d = fasttrig::clampOrdered (dcw, 0.0f, 1.0f);
 
     if constexpr (waveform == 0) // saw: the warped phase reaches 0.5 at p = m
     {
-        const auto m = std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f);
+        const auto m = fasttrig::clampOrdered (0.5f - 0.5f * d, 0.01f, 0.5f);
         return { waveform, (0.5f - m) / (1.0f - m), (0.5f - m) / m };
     }
     else if constexpr (waveform == 1) // square
     {
-        const auto k = std::clamp (std::pow (d, 0.25f), 0.0f, 0.999f);
+        const auto k = fasttrig::clampOrdered (std::pow (d, 0.25f), 0.0f, 0.999f);
         return { waveform, k / (1.0f - k), 0.0f };
     }
     else if constexpr (waveform == 2) // pulse
     {
-        const auto t = std::clamp (d, 0.0f, 0.99f);
+        const auto t = fasttrig::clampOrdered (d, 0.0f, 0.99f);
         return { waveform, t / (1.0f - t), 0.0f };
     }
     else if constexpr (waveform == 3) // sinepulse: two cycles, a floor of 0.5 - 0.49·d
     {
-        const auto v = std::clamp (0.5f - 0.49f * d, 0.01f, 0.5f);
+        const auto v = fasttrig::clampOrdered (0.5f - 0.49f * d, 0.01f, 0.5f);
         return { waveform, (0.5f - v) / (1.0f - v), (0.5f - v) / v };
     }
     else if constexpr (waveform == 4) // halfsine
-        return { waveform, std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f), 0.0f };
+        return { waveform, fasttrig::clampOrdered (0.5f - 0.5f * d, 0.01f, 0.5f), 0.0f };
     else if constexpr (waveform == 8) // pwm
         return { waveform, 0.0f, 0.0f };
     else // the resonant shapes run r times the oscillator frequency
-        return { waveform, std::max (1.0f + (maxResonance - 1.0f) * d, 1.0f), 0.0f };
+        return { waveform, fasttrig::clampOrdered (1.0f + (maxResonance - 1.0f) * d, 1.0f, std::numeric_limits<float>::infinity()), 0.0f };
 }
 
 forcedinline WaveShape makeShape (int waveform, float dcw, float maxResonance) noexcept

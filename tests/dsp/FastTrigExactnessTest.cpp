@@ -16,13 +16,19 @@ TEST (OrderedClamp, GivesStdClampsBitsForEveryKindOfInput)
     constexpr auto inf = std::numeric_limits<float>::infinity();
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const float values[] = { 0.3f, 0.0f, -0.0f, 1.0f, -1.0f, 1.0000001f, -0.5f, 0.5f, 2.0f, -7.0f, inf, -inf, nan, 1.0e-40f };
-    const std::pair<float, float> bounds[] = { { 0.0f, 1.0f }, { -0.5f, 0.5f }, { -1.0f, 1.0f }, { 0.01f, 0.5f } };
+    const std::pair<float, float> bounds[] = { { 0.0f, 1.0f }, { -0.5f, 0.5f }, { -1.0f, 1.0f }, { 0.01f, 0.5f }, { 1.0f, inf } };
 
     for (const auto& [lo, hi] : bounds)
         for (const auto v : values)
         {
             const auto expected = std::clamp (v, lo, hi), got = fasttrig::clampOrdered (v, lo, hi);
             EXPECT_EQ (std::memcmp (&expected, &got, sizeof (float)), 0) << v << " in " << lo << ".." << hi << ": " << got;
+            if (hi == inf)
+            {
+                // With no upper bound it stands in for std::max (v, lo).
+                const auto larger = std::max (v, lo);
+                EXPECT_EQ (std::memcmp (&larger, &got, sizeof (float)), 0) << v << " against " << lo;
+            }
         }
 }
 
