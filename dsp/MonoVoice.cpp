@@ -1076,8 +1076,7 @@ std::array<float, 2> MonoVoice::tickPair (int pair, bool heard) noexcept
         return { 0.0f, 0.0f };
     }
 
-    const auto y = left.tick();
-    return { y, right.tick() };
+    return PdOscillator::tickBoth (left, right);
 }
 
 void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
