@@ -1912,19 +1912,24 @@ void MonoVoice::mixSources (int count) noexcept
         s.cleanSub[a] = s.subSignal[a] * cleanNow;
         s.postShare[a] = postShare;
 
-        // The right side's DC blocker stands still while the sides are one; it takes over the
-        // left's state where they part.
-        const auto linked = at < s.firstParted;
-        if (at == s.firstParted && sidesLinked)
-            dcBlockers2x[1] = dcBlockers2x[0];
-
-        for (size_t side = 0; side < (linked ? 1u : 2u); ++side)
-        {
-            const auto mixed = preNoise * s.noise[side][a]
+        for (size_t side = 0; side < (at < s.firstParted ? 1u : 2u); ++side)
+            s.mixed[side][a] = preNoise * s.noise[side][a]
                              + (ringMode ? (level2 * s.osc2[side][a]) * (level1 * s.osc1[side][a])
                                          : level2 * s.osc2[side][a] + level1 * s.osc1[side][a]);
-            s.mixed[side][a] = dcBlockers2x[side].process (mixed);
-        }
+    }
+
+    // The DC blockers over the runs, their states in registers. The right side's stands still
+    // while the sides are one; it takes over the left's state where they part.
+    const auto end = 2 * count;
+    const auto linkedEnd = sidesLinked ? std::min (s.firstParted, end) : 0;
+    dcBlockers2x[0].process (s.mixed[0].data(), linkedEnd);
+    if (linkedEnd < end)
+    {
+        if (sidesLinked)
+            dcBlockers2x[1] = dcBlockers2x[0];
+
+        dcBlockers2x[0].process (s.mixed[0].data() + linkedEnd, end - linkedEnd);
+        dcBlockers2x[1].process (s.mixed[1].data() + linkedEnd, end - linkedEnd);
     }
 }
 
