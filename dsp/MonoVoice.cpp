@@ -40,20 +40,25 @@ float quarterCycleAngle (int remaining, int length) noexcept
 }
 
 // The sub's sample now, faded from the old shape after a change.
-float subShape (const SubOscillator& sub) noexcept
+float subShape (SubOscillator& sub) noexcept
 {
-    const auto shape = [] (int mode, int waveform, float phase, float dcw, float gain)
+    const auto pd = sub.mode == (int) SubMode::pd;
+    if (pd && (sub.shape.waveform != sub.waveform || sub.shapeDcw != sub.dcw))
     {
-        return mode == (int) SubMode::pd ? pdWaveform (waveform, phase, dcw, PdOscillator::maxResonance) * gain
-                                         : sinCycles (phase);
-    };
+        sub.shape = pdWaveShape (sub.waveform, sub.dcw, PdOscillator::maxResonance);
+        sub.shapeDcw = sub.dcw;
+    }
 
-    const auto s = shape (sub.mode, sub.waveform, sub.phase, sub.dcw, sub.gain);
+    const auto s = pd ? pdWaveShapeValue (sub.shape, sub.phase) * sub.gain : sinCycles (sub.phase);
+
     if (sub.fadeRemaining <= 0)
         return s;
 
+    const auto old = sub.oldMode == (int) SubMode::pd
+                         ? pdWaveform (sub.oldWaveform, sub.oldPhase, sub.oldDcw, PdOscillator::maxResonance) * sub.oldGain
+                         : sinCycles (sub.oldPhase);
     const auto w = smoothstepProgress (sub.fadeRemaining, sub.fadeLength);
-    return (1.0f - w) * shape (sub.oldMode, sub.oldWaveform, sub.oldPhase, sub.oldDcw, sub.oldGain) + w * s;
+    return (1.0f - w) * old + w * s;
 }
 
 // The sub's phases move on by a sample, heard or not.

@@ -40,6 +40,10 @@ struct SubOscillator
     float oldPhase = 0.0f, oldPhaseIncrement = 0.0f;
     std::int32_t oldMode = 0, oldWaveform = 0;
     float oldDcw = 0.0f, oldGain = 1.0f;
+
+    // The phase-distortion constants of waveform at shapeDcw, kept while neither moves.
+    WaveShape shape;
+    float shapeDcw = 0.0f;
 };
 
 struct EnvelopeParameterGroup

@@ -228,6 +228,16 @@ float pdWaveform (int waveform, float p, float dcw, float maxResonance) noexcept
     return waveformValue (waveform, p, dcw, maxResonance);
 }
 
+WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept
+{
+    return makeShape (waveform, dcw, maxResonance);
+}
+
+float pdWaveShapeValue (const WaveShape& shape, float p) noexcept
+{
+    return shapeValue (shape, p);
+}
+
 const float* waveformGains() noexcept
 {
     static const auto gains = computeWaveformGains();

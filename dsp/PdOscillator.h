@@ -11,10 +11,6 @@
 
 namespace lantern::dsp
 {
-// Phase-distortion waveform: a cosine read through a warped phase. dcw 0 gives a plain cosine,
-// 1 the fully shaped form; maxResonance is the cycle count of the resonant shapes at dcw 1.
-float pdWaveform (int waveform, float phase, float dcw, float maxResonance) noexcept;
-
 // Ten loudness-matching gains, one per waveform. Computed once per process, thread-safely; the
 // voice asks for them at construction so the audio thread never pays for the first call.
 const float* waveformGains() noexcept;
@@ -30,6 +26,15 @@ struct WaveShape
     std::int32_t waveform = -1;
     float a = 0.0f, b = 0.0f;
 };
+
+// Phase-distortion waveform: a cosine read through a warped phase. dcw 0 gives a plain cosine,
+// 1 the fully shaped form; maxResonance is the cycle count of the resonant shapes at dcw 1.
+float pdWaveform (int waveform, float phase, float dcw, float maxResonance) noexcept;
+
+// pdWaveform in two steps, for a caller that evaluates one setting at many phases: the constants
+// at a DCW amount once, then the value at each phase (the value pdWaveform gives).
+WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept;
+float pdWaveShapeValue (const WaveShape& shape, float phase) noexcept;
 
 struct WaveSettings
 {
