@@ -676,6 +676,7 @@ void MonoVoice::setEnvelopeSet (int set, const EnvelopeValues& values) noexcept
 
     applied = values;
     appliedValid[(size_t) set] = true;
+    envelopesHeld = false;
 }
 
 void MonoVoice::updateEnvelopeParameters() noexcept
@@ -859,6 +860,11 @@ void MonoVoice::compactModulationRoutes() noexcept
         if (slot.source == 0)
             return;
 
+        // A macro at rest adds nothing for the whole chunk: its value is handed over per block.
+        if (slotIndex < 0 && slot.source >= toInt (ModSource::macro1) && slot.source <= toInt (ModSource::macro4)
+            && macroValues[(size_t) (slot.source - toInt (ModSource::macro1))] == 0.0f)
+            return;
+
         const auto first = routeCount;
         for (const auto& target : slot.targets)
         {
@@ -868,8 +874,9 @@ void MonoVoice::compactModulationRoutes() noexcept
 
             const auto inRange = d > 0 && d < numModDestinations;
             const auto fine = d == toInt (ModDestination::osc1Fine) || d == toInt (ModDestination::osc2Fine);
-            activeRoutes[(size_t) routeCount++] = { d, target.depth, inRange ? (fine ? d - 1 : d) : -1,
-                                                    ModulationTargets::takesAbsolute (d) ? d : -1 };
+            const auto sumIndex = inRange && d != toInt (ModDestination::amp) ? (fine ? d - 1 : d) : -1;
+            activeRoutes[(size_t) routeCount++] = { d, target.depth, sumIndex, ModulationTargets::takesAbsolute (d) ? d : -1,
+                                                    inRange ? ModulationTargets::addScale[(size_t) d] : 0.0f };
         }
 
         if (routeCount > first)
@@ -880,6 +887,13 @@ void MonoVoice::compactModulationRoutes() noexcept
         addSlot ((int) i, matrixSlots[i]);
     for (const auto& slot : macroSlots)
         addSlot (-1, slot);
+
+    routesReadLfo = routesReadBeat = false;
+    for (int s = 0; s < activeSlotCount; ++s)
+    {
+        routesReadLfo = routesReadLfo || activeSlots[(size_t) s].source == toInt (ModSource::lfo1);
+        routesReadBeat = routesReadBeat || activeSlots[(size_t) s].source == toInt (ModSource::beatPhase);
+    }
 
     targets.clear();
 }
@@ -956,7 +970,10 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexc
                 continue;
 
             amountSum += amount;
-            targets.add (route.destination, amount, v);
+            if (route.sumIndex >= 0)
+                targets.sums[(size_t) route.sumIndex] += route.scale * amount;
+            else
+                targets.add (route.destination, amount, v);
         }
 
         if (slot.slot >= 0)
@@ -1147,6 +1164,9 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
         k += count;
     }
 
+    if (effectControlsPending)
+        effectControls();
+
     if (runaway || ! (std::abs (upLeft[2 * numSamples - 1]) + std::abs (upRight[2 * numSamples - 1]) <= runawayLimit))
         recoverFromRunaway (upLeft, upRight, 2 * numSamples);
 
@@ -1289,9 +1309,16 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
     advanceControl (firstRamped, controlInterval);
     evaluateControl (controlTo);
 
-    // Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and smoothers,
-    // which a geometric ramp follows exactly; the rest moves linearly.
+    rampControls (from, firstRamped);
+    segmentPosition = 0;
+}
+
+// Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and smoothers,
+// which a geometric ramp follows exactly; the rest moves linearly.
+void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexcept
+{
     const auto steps = (float) (controlInterval - firstRamped);
+
     for (size_t c = 0; c < numControls; ++c)
     {
         const auto start = from[c], end = controlTo[c];
@@ -1320,8 +1347,6 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
 
         ramp[controlInterval - 1] = end;
     }
-
-    segmentPosition = 0;
 }
 
 // Whether an evaluation now would repeat the last one: no smoother, envelope, glide or drift
@@ -1358,82 +1383,57 @@ bool MonoVoice::anySmootherMoving() const noexcept
 bool MonoVoice::routesReadSourcesThatMove() const noexcept
 {
     for (int s = 0; s < activeSlotCount; ++s)
-    {
-        const auto source = activeSlots[(size_t) s].source;
-        if (source == toInt (ModSource::lfo1) || source == toInt (ModSource::smoothRandom) || source == toInt (ModSource::beatPhase))
+        if (activeSlots[(size_t) s].source == toInt (ModSource::smoothRandom))
             return true;
-    }
 
-    return false;
+    return routesReadLfo || routesReadBeat;
 }
 
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
-// only. The amp envelope's values are kept for the VCA. In a settled segment the smoothers and the
-// glide have arrived and the envelopes hold still (one step is as good as many).
+// only, each source on its own. The amp envelope's values are kept for the VCA. A steady envelope
+// (idle or sustaining) holds its level, so one step is as good as many; in a settled segment the
+// smoothers and the glide have arrived too, and once the steady envelopes have taken their step
+// nothing but the free-running sources moves.
 void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
 {
+    if (first >= end)
+        return;
+
     if (settled)
     {
-        std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
-        for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-            envelope->getNextSample();
+        if (! envelopesHeld)
+        {
+            std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
+            for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+                envelope->getNextSample();
+            envelopesHeld = first == 0 && end == controlInterval;
+        }
     }
-
-    for (int i = first; i < end; ++i)
+    else
     {
-        if (! settled)
-        {
-            glidedNote += (targetNote - glidedNote) * glideCoefficient;
-            segmentAmp[(size_t) i] = ampEnvelope.getNextSample();
-            filterEnvelope.getNextSample();
-            dcwEnvelope1.getNextSample();
-            dcwEnvelope2.getNextSample();
-        }
+        envelopesHeld = false;
 
-        if (i == end - 1)
-        {
-            const auto p = lfo.phase + lfo.phaseOffset - std::floor (lfo.phase + lfo.phaseOffset);
-            switch (lfo.shape)
-            {
-                case 0:  lfoValue = std::sin (twoPi * p); break;
-                case 1:  lfoValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
-                case 2:  lfoValue = p < 0.5f ? 1.0f : -1.0f; break;
-                default: lfoValue = lfo.sampleHoldValue; break;
-            }
-            beatValue = std::sin (twoPi * beatPhase);
-        }
+        if (glidedNote != targetNote)
+            for (int i = first; i < end; ++i)
+                glidedNote += (targetNote - glidedNote) * glideCoefficient;
 
-        lfo.phase += lfo.phaseIncrement;
-        if (lfo.phase >= 1.0f)
-        {
-            lfo.phase -= std::floor (lfo.phase);
-            if (lfo.shape == (int) LfoShape::sampleAndHold)
-                lfo.sampleHoldValue = nextSampleHoldValue();
-        }
+        if (ampEnvelope.isSteady())
+            std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
+        else
+            for (int i = first; i < end; ++i)
+                segmentAmp[(size_t) i] = ampEnvelope.getNextSample();
 
-        if (smoothRandomCountdown < 1)
+        for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
         {
-            smoothRandomTarget = 2.0f * smoothRandomGenerator.nextFloat() - 1.0f;
-            smoothRandomCountdown = smoothRandomPeriod;
+            if (envelope->isSteady())
+                envelope->getNextSample();
+            else
+                for (int i = first; i < end; ++i)
+                    envelope->getNextSample();
         }
-        --smoothRandomCountdown;
-        smoothRandom += (smoothRandomTarget - smoothRandom) * smoothRandomCoefficient;
-
-        if (driftRunning)
-        {
-            if (driftCountdown < 1)
-            {
-                driftTarget = 2.0f * driftRandom.nextFloat() - 1.0f;
-                driftCountdown = driftPeriod;
-            }
-            --driftCountdown;
-            driftValue += (driftTarget - driftValue) * driftCoefficient;
-        }
-
-        beatPhase += beatIncrement;
-        if (beatPhase >= 1.0f)
-            beatPhase -= std::floor (beatPhase);
     }
+
+    advancePeriodicSources (first, end);
 
     if (settled || ! smoothersMayMove)
         return;
@@ -1443,6 +1443,99 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
     for (auto& smoother : multiplicativeSmoothers)
         smoother.skip (end - first);
     smoothersMayMove = anySmootherMoving();
+}
+
+// The LFO, smooth random, drift and beat run freely, read or not; the LFO and beat are read as
+// the last sample of the range sees them.
+void MonoVoice::advancePeriodicSources (int first, int end) noexcept
+{
+    const auto stepLfo = [this]
+    {
+        lfo.phase += lfo.phaseIncrement;
+        if (lfo.phase >= 1.0f)
+        {
+            lfo.phase -= std::floor (lfo.phase);
+            if (lfo.shape == (int) LfoShape::sampleAndHold)
+                lfo.sampleHoldValue = nextSampleHoldValue();
+        }
+    };
+    for (int i = first; i < end - 1; ++i)
+        stepLfo();
+    auto& reading = periodicReading;
+    reading.lfoPhase = lfo.phase;
+    reading.lfoPhaseOffset = lfo.phaseOffset;
+    reading.lfoShape = lfo.shape;
+    reading.lfoSampleHold = lfo.sampleHoldValue;
+    reading.lfoStale = true;
+    stepLfo();
+
+    for (int i = first; i < end; ++i)
+    {
+        if (smoothRandomCountdown < 1)
+        {
+            smoothRandomTarget = 2.0f * smoothRandomGenerator.nextFloat() - 1.0f;
+            smoothRandomCountdown = smoothRandomPeriod;
+        }
+        --smoothRandomCountdown;
+        smoothRandom += (smoothRandomTarget - smoothRandom) * smoothRandomCoefficient;
+    }
+
+    if (driftRunning)
+    {
+        for (int i = first; i < end; ++i)
+        {
+            if (driftCountdown < 1)
+            {
+                driftTarget = 2.0f * driftRandom.nextFloat() - 1.0f;
+                driftCountdown = driftPeriod;
+            }
+            --driftCountdown;
+            driftValue += (driftTarget - driftValue) * driftCoefficient;
+        }
+    }
+
+    const auto stepBeat = [this]
+    {
+        beatPhase += beatIncrement;
+        if (beatPhase >= 1.0f)
+            beatPhase -= std::floor (beatPhase);
+    };
+    for (int i = first; i < end - 1; ++i)
+        stepBeat();
+    reading.beatPhase = beatPhase;
+    reading.beatStale = true;
+    stepBeat();
+}
+
+float MonoVoice::lfoReading() noexcept
+{
+    auto& reading = periodicReading;
+    if (reading.lfoStale)
+    {
+        const auto p = reading.lfoPhase + reading.lfoPhaseOffset - std::floor (reading.lfoPhase + reading.lfoPhaseOffset);
+        switch (reading.lfoShape)
+        {
+            case 0:  reading.lfoValue = std::sin (twoPi * p); break;
+            case 1:  reading.lfoValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
+            case 2:  reading.lfoValue = p < 0.5f ? 1.0f : -1.0f; break;
+            default: reading.lfoValue = reading.lfoSampleHold; break;
+        }
+        reading.lfoStale = false;
+    }
+
+    return reading.lfoValue;
+}
+
+float MonoVoice::beatReading() noexcept
+{
+    auto& reading = periodicReading;
+    if (reading.beatStale)
+    {
+        reading.beatValue = std::sin (twoPi * reading.beatPhase);
+        reading.beatStale = false;
+    }
+
+    return reading.beatValue;
 }
 
 namespace
@@ -1466,6 +1559,7 @@ void MonoVoice::rewindControl() noexcept
     {
         exchangeControlState (false);
         smoothersMayMove = true;
+        envelopesHeld = false;
         advanceControl (0, segmentPosition);
     }
 
@@ -1486,13 +1580,12 @@ void MonoVoice::exchangeControlState (bool save) noexcept
     exchange (save, s.glidedNote, glidedNote);
     exchange (save, s.lfoPhase, lfo.phase);
     exchange (save, s.lfoSampleHold, lfo.sampleHoldValue);
-    exchange (save, s.lfoValue, lfoValue);
+    exchange (save, s.reading, periodicReading);
     exchange (save, s.smoothRandom, smoothRandom);
     exchange (save, s.smoothRandomTarget, smoothRandomTarget);
     exchange (save, s.driftValue, driftValue);
     exchange (save, s.driftTarget, driftTarget);
     exchange (save, s.beatPhase, beatPhase);
-    exchange (save, s.beatValue, beatValue);
     exchange (save, s.smoothRandomCountdown, smoothRandomCountdown);
     exchange (save, s.driftCountdown, driftCountdown);
     exchange (save, s.lfoRandom, lfoRandom);
@@ -1505,15 +1598,18 @@ void MonoVoice::evaluateControl (ControlValues& out) noexcept
     const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
     updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, smoothers[sLfoPhase].getCurrentValue());
 
-    gatherSources();
+    gatherSources (false);
     applyMatrix();
     pitchControls (out);
     toneControls (out);
     driveAndFilterControls (out);
-    multibandAndEffectControls();
+    multibandControls();
+    effectControlsPending = true;
 }
 
-void MonoVoice::gatherSources() noexcept
+// Every source, or (during an evaluation) those whose value may be read: the LFO's and the beat's
+// sines only when a route reads them.
+void MonoVoice::gatherSources (bool everySource) noexcept
 {
     const auto depth = std::clamp (smoothers[sLfoDepth].getCurrentValue() + lfoDepthOffset, 0.0f, 1.0f);
     const auto set = [this] (ModSource s, float value) { sources[(size_t) toInt (s)] = value; };
@@ -1522,14 +1618,16 @@ void MonoVoice::gatherSources() noexcept
     set (ModSource::key, keyValue);
     set (ModSource::modWheel, smoothers[sModWheel].getCurrentValue());
     set (ModSource::aftertouch, smoothers[sAftertouch].getCurrentValue());
-    set (ModSource::lfo1, depth * lfoValue);
+    if (everySource || routesReadLfo)
+        set (ModSource::lfo1, depth * lfoReading());
     set (ModSource::dcwEnvOsc1, dcwEnvelope1.getLevel());
     set (ModSource::dcwEnvOsc2, dcwEnvelope2.getLevel());
     set (ModSource::filterEnv, filterEnvelope.getLevel());
     set (ModSource::ampEnv, ampEnvelope.getLevel());
     set (ModSource::noteRandom, noteRandom);
     set (ModSource::smoothRandom, smoothRandom);
-    set (ModSource::beatPhase, beatValue);
+    if (everySource || routesReadBeat)
+        set (ModSource::beatPhase, beatReading());
 }
 
 void MonoVoice::applyMatrix() noexcept
@@ -1698,8 +1796,8 @@ void MonoVoice::driveAndFilterControls (ControlValues& out) noexcept
     out[cPhaseStereo] = std::clamp (sm[sPhaseStereo].getCurrentValue(), 0.0f, 1.0f);
 }
 
-// Settings that move slowly and are not ramped: the multiband drive's and the voice effects'.
-void MonoVoice::multibandAndEffectControls() noexcept
+// Settings that move slowly and are not ramped: the multiband drive's.
+void MonoVoice::multibandControls() noexcept
 {
     using D = ModDestination;
     auto& sm = smoothers;
@@ -1720,16 +1818,38 @@ void MonoVoice::multibandAndEffectControls() noexcept
     // setting before its first sample, so its setters can wait until then.
     const auto enabled = readSwitch (mbdEnable);
     for (auto& band : multiband)
-    {
         band.setEnabled (enabled);
-        if (! enabled)
-            continue;
-        band.setMix (std::clamp (sm[sMbdMix].getCurrentValue(), 0.0f, 1.0f));
-        band.setCrossovers (std::clamp (multiplicativeSmoothers[mLowCross].getCurrentValue(), 60.0f, 600.0f),
-                            std::clamp (multiplicativeSmoothers[mHighCross].getCurrentValue(), 800.0f, 8000.0f));
-        band.setBandDrives (bandAmount (D::mbdLow, sMbdLow), bandAmount (D::mbdMid, sMbdMid), bandAmount (D::mbdHigh, sMbdHigh));
-        band.setBandModes (bandMode (mbdLowMode), bandMode (mbdMidMode), bandMode (mbdHighMode));
+    if (! enabled)
+        return;
+
+    const MultibandSettings settings { std::clamp (sm[sMbdMix].getCurrentValue(), 0.0f, 1.0f),
+                                       std::clamp (multiplicativeSmoothers[mLowCross].getCurrentValue(), 60.0f, 600.0f),
+                                       std::clamp (multiplicativeSmoothers[mHighCross].getCurrentValue(), 800.0f, 8000.0f),
+                                       { bandAmount (D::mbdLow, sMbdLow), bandAmount (D::mbdMid, sMbdMid), bandAmount (D::mbdHigh, sMbdHigh) },
+                                       { bandMode (mbdLowMode), bandMode (mbdMidMode), bandMode (mbdHighMode) } };
+
+    // The setters would find nothing moved; both bands hold the settings last handed over.
+    if (settings == appliedMultiband)
+        return;
+
+    for (auto& band : multiband)
+    {
+        band.setMix (settings.mix);
+        band.setCrossovers (settings.lowCross, settings.highCross);
+        band.setBandDrives (settings.drives[0], settings.drives[1], settings.drives[2]);
+        band.setBandModes (settings.modes[0], settings.modes[1], settings.modes[2]);
     }
+    appliedMultiband = settings;
+}
+
+// The voice effects run after the chunk with the settings of its last evaluation; the targets and
+// smoothers still hold them when the chunk's segments are done.
+void MonoVoice::effectControls() noexcept
+{
+    using D = ModDestination;
+    auto& sm = smoothers;
+    const auto& t = targets;
+    effectControlsPending = false;
 
     modFxOn = readSwitch (modFxEnable);
     modFxModeValue = readInt (modFxMode);
