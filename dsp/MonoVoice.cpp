@@ -1283,6 +1283,7 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
             for (size_t c = 0; c < numControls; ++c)
                 segmentControls[c].fill (controlTo[c]);
             flatControlsApplied = false;
+            movingControls = 0;
         }
         rampsFlat = true;
         segmentPosition = 0;
@@ -1291,6 +1292,9 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
 
     // A fresh segment (a note event, the voice waking) starts on the exact values of its first
     // sample, so that a jump in pitch or level stays a jump; later ones ramp on from the previous end.
+    if (controlRestart || controlDirty)
+        readChunkSettings();
+
     ControlValues from;
     auto firstRamped = 0;
     if (controlRestart)
@@ -1318,6 +1322,10 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
 void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexcept
 {
     const auto steps = (float) (controlInterval - firstRamped);
+    // A ramp that stood still in the last segment already holds its value, unless this segment
+    // starts afresh from other values.
+    const auto refill = firstRamped != 0 ? ~std::uint32_t { 0 } : movingControls;
+    std::uint32_t moving = 0;
 
     for (size_t c = 0; c < numControls; ++c)
     {
@@ -1326,9 +1334,12 @@ void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexce
 
         if (start == end)
         {
-            ramp.fill (end);
+            if ((refill & (1u << c)) != 0)
+                ramp.fill (end);
             continue;
         }
+
+        moving |= 1u << c;
 
         ramp[0] = start;
         if (rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f)
@@ -1347,6 +1358,8 @@ void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexce
 
         ramp[controlInterval - 1] = end;
     }
+
+    movingControls = moving;
 }
 
 // Whether an evaluation now would repeat the last one: no smoother, envelope, glide or drift
@@ -1446,65 +1459,92 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
 }
 
 // The LFO, smooth random, drift and beat run freely, read or not; the LFO and beat are read as
-// the last sample of the range sees them.
+// the last sample of the range sees them. Each runs in locals of its own, the same steps in the
+// same order as sample by sample.
 void MonoVoice::advancePeriodicSources (int first, int end) noexcept
 {
-    const auto stepLfo = [this]
-    {
-        lfo.phase += lfo.phaseIncrement;
-        if (lfo.phase >= 1.0f)
-        {
-            lfo.phase -= std::floor (lfo.phase);
-            if (lfo.shape == (int) LfoShape::sampleAndHold)
-                lfo.sampleHoldValue = nextSampleHoldValue();
-        }
-    };
-    for (int i = first; i < end - 1; ++i)
-        stepLfo();
+    const auto count = end - first;
     auto& reading = periodicReading;
-    reading.lfoPhase = lfo.phase;
-    reading.lfoPhaseOffset = lfo.phaseOffset;
-    reading.lfoShape = lfo.shape;
-    reading.lfoSampleHold = lfo.sampleHoldValue;
-    reading.lfoStale = true;
-    stepLfo();
 
-    for (int i = first; i < end; ++i)
     {
-        if (smoothRandomCountdown < 1)
+        auto phase = lfo.phase;
+        const auto increment = lfo.phaseIncrement;
+        const auto step = [&]
         {
-            smoothRandomTarget = 2.0f * smoothRandomGenerator.nextFloat() - 1.0f;
-            smoothRandomCountdown = smoothRandomPeriod;
+            phase += increment;
+            if (phase >= 1.0f)
+            {
+                phase -= std::floor (phase);
+                if (lfo.shape == (int) LfoShape::sampleAndHold)
+                    lfo.sampleHoldValue = nextSampleHoldValue();
+            }
+        };
+        for (int i = 0; i < count - 1; ++i)
+            step();
+        reading.lfoPhase = phase;
+        reading.lfoPhaseOffset = lfo.phaseOffset;
+        reading.lfoShape = lfo.shape;
+        reading.lfoSampleHold = lfo.sampleHoldValue;
+        reading.lfoStale = true;
+        step();
+        lfo.phase = phase;
+    }
+
+    {
+        auto value = smoothRandom, target = smoothRandomTarget;
+        auto countdown = smoothRandomCountdown;
+        const auto coefficient = smoothRandomCoefficient;
+        for (int i = 0; i < count; ++i)
+        {
+            if (countdown < 1)
+            {
+                target = 2.0f * smoothRandomGenerator.nextFloat() - 1.0f;
+                countdown = smoothRandomPeriod;
+            }
+            --countdown;
+            value += (target - value) * coefficient;
         }
-        --smoothRandomCountdown;
-        smoothRandom += (smoothRandomTarget - smoothRandom) * smoothRandomCoefficient;
+        smoothRandom = value;
+        smoothRandomTarget = target;
+        smoothRandomCountdown = countdown;
     }
 
     if (driftRunning)
     {
-        for (int i = first; i < end; ++i)
+        auto value = driftValue, target = driftTarget;
+        auto countdown = driftCountdown;
+        const auto coefficient = driftCoefficient;
+        for (int i = 0; i < count; ++i)
         {
-            if (driftCountdown < 1)
+            if (countdown < 1)
             {
-                driftTarget = 2.0f * driftRandom.nextFloat() - 1.0f;
-                driftCountdown = driftPeriod;
+                target = 2.0f * driftRandom.nextFloat() - 1.0f;
+                countdown = driftPeriod;
             }
-            --driftCountdown;
-            driftValue += (driftTarget - driftValue) * driftCoefficient;
+            --countdown;
+            value += (target - value) * coefficient;
         }
+        driftValue = value;
+        driftTarget = target;
+        driftCountdown = countdown;
     }
 
-    const auto stepBeat = [this]
     {
-        beatPhase += beatIncrement;
-        if (beatPhase >= 1.0f)
-            beatPhase -= std::floor (beatPhase);
-    };
-    for (int i = first; i < end - 1; ++i)
-        stepBeat();
-    reading.beatPhase = beatPhase;
-    reading.beatStale = true;
-    stepBeat();
+        auto phase = beatPhase;
+        const auto increment = beatIncrement;
+        for (int i = 0; i < count - 1; ++i)
+        {
+            phase += increment;
+            if (phase >= 1.0f)
+                phase -= std::floor (phase);
+        }
+        reading.beatPhase = phase;
+        reading.beatStale = true;
+        phase += increment;
+        if (phase >= 1.0f)
+            phase -= std::floor (phase);
+        beatPhase = phase;
+    }
 }
 
 float MonoVoice::lfoReading() noexcept
@@ -1593,6 +1633,17 @@ void MonoVoice::exchangeControlState (bool save) noexcept
     exchange (save, s.driftRandom, driftRandom);
 }
 
+// Settings the evaluations read directly, taken once per chunk (and at a fresh segment).
+void MonoVoice::readChunkSettings() noexcept
+{
+    reeseLocked = readSwitch (reeseLock);
+    subOctaves = read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f;
+    multibandEnabled = readSwitch (mbdEnable);
+    multibandModeChoices = { readInt (mbdLowMode), readInt (mbdMidMode), readInt (mbdHighMode) };
+    inverseRate = sampleRate > 0.0 ? (float) (1.0 / sampleRate) : 0.0f;
+    inverseRate2x = sampleRate > 0.0 ? (float) (0.5 / sampleRate) : 0.0f;
+}
+
 void MonoVoice::evaluateControl (ControlValues& out) noexcept
 {
     const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
@@ -1663,7 +1714,7 @@ void MonoVoice::pitchControls (ControlValues& out) noexcept
     using D = ModDestination;
     auto& sm = smoothers;
     const auto& t = targets;
-    const auto inverseFs = sampleRate > 0.0 ? (float) (1.0 / sampleRate) : 0.0f;
+    const auto inverseFs = inverseRate;
     const auto exp2Of = [] (float x) { return std::exp2 (x); };
 
     const auto bend = sm[sPitchBend].getCurrentValue() + t.sum (D::pitch);
@@ -1701,7 +1752,7 @@ void MonoVoice::pitchControls (ControlValues& out) noexcept
     out[cOsc2aHz] = r2 * f2a * driftRatio;
     out[cOsc2bHz] = r2 * f2b * driftRatio;
 
-    const auto subRatio = subRatioMemo (read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f, exp2Of);
+    const auto subRatio = subRatioMemo (subOctaves, exp2Of);
     out[cSubIncrement] = subRatio * f0 * (0.5f * inverseFs);
 }
 
@@ -1737,7 +1788,7 @@ void MonoVoice::toneControls (ControlValues& out) noexcept
     auto& sm = smoothers;
     const auto& t = targets;
 
-    const auto locked = readSwitch (reeseLock);
+    const auto locked = reeseLocked;
     out[cDcw1] = routedUnit (D::osc1Dcw, sOsc1Dcw);
     out[cDcw2] = routedUnit (D::osc2Dcw, locked ? sOsc1Dcw : sOsc2Dcw);
     out[cMorph] = routedUnit (D::pdMorph, sPdMorph);
@@ -1761,7 +1812,7 @@ void MonoVoice::toneControls (ControlValues& out) noexcept
     out[cSubSend] = std::clamp (sm[sSubDriveSend].getCurrentValue(), 0.0f, 1.0f);
 
     out[cFeedbackGain] = 0.35f * routedUnit (D::feedback, sFeedbackAmount);
-    const auto inverse2Fs = sampleRate > 0.0 ? (float) (0.5 / sampleRate) : 0.0f;
+    const auto inverse2Fs = inverseRate2x;
     out[cTone] = toneMemo (sm[sFeedbackTone].getCurrentValue(), [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
 
     const auto outputDb = (t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output);
@@ -1808,15 +1859,15 @@ void MonoVoice::multibandControls() noexcept
         return std::clamp ((t.hasAbsolute (d) ? 24.0f * t.absolute (d) : sm[s].getCurrentValue()) + t.sum (d), 0.0f, 24.0f);
     };
     const auto mainMode = driveStages[0].getMode();
-    const auto bandMode = [&] (Param choice)
+    const auto bandMode = [&] (size_t band)
     {
-        const auto m = readInt (choice);
+        const auto m = multibandModeChoices[band];
         return m >= 1 && m <= 3 ? m - 1 : mainMode;
     };
 
     // A disabled multiband drive passes its input untouched, and enabling it applies every
     // setting before its first sample, so its setters can wait until then.
-    const auto enabled = readSwitch (mbdEnable);
+    const auto enabled = multibandEnabled;
     for (auto& band : multiband)
         band.setEnabled (enabled);
     if (! enabled)
@@ -1826,7 +1877,7 @@ void MonoVoice::multibandControls() noexcept
                                        std::clamp (multiplicativeSmoothers[mLowCross].getCurrentValue(), 60.0f, 600.0f),
                                        std::clamp (multiplicativeSmoothers[mHighCross].getCurrentValue(), 800.0f, 8000.0f),
                                        { bandAmount (D::mbdLow, sMbdLow), bandAmount (D::mbdMid, sMbdMid), bandAmount (D::mbdHigh, sMbdHigh) },
-                                       { bandMode (mbdLowMode), bandMode (mbdMidMode), bandMode (mbdHighMode) } };
+                                       { bandMode (0), bandMode (1), bandMode (2) } };
 
     // The setters would find nothing moved; both bands hold the settings last handed over.
     if (settings == appliedMultiband)
@@ -2044,6 +2095,10 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
 // Hands one sample's ramped settings to the oscillators and the sub.
 void MonoVoice::applyOscillatorControls (size_t i) noexcept
 {
+    // Within a segment only moving ramps have anything new to hand over.
+    if (i != 0 && (movingControls & oscillatorControlBits) == 0)
+        return;
+
     const auto& c = segmentControls;
     oscillators[0].frequency = oscillators[1].frequency = c[cOsc1Hz][i];
     oscillators[2].frequency = c[cOsc2aHz][i];
@@ -2067,6 +2122,9 @@ void MonoVoice::applyDriveFilterControls (int index) noexcept
     const auto segmentStart = index == 0;
     // The crossfade pair only runs while the drive position fades; it takes the settings then.
     const auto positionFadeRunning = drivePositionFade.running();
+    // Within a segment flat ramps repeat what its first sample handed over.
+    if (! segmentStart && ! positionFadeRunning && (movingControls & driveFilterControlBits) == 0)
+        return;
     const auto stageDb = c[cDriveDb][i];
     if (segmentStart || stageDb != lastStageDb)
         for (auto& stage : driveStages)

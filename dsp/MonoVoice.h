@@ -132,6 +132,13 @@ private:
         numControls
     };
     using ControlValues = std::array<float, numControls>;
+    static_assert (numControls <= 32, "one bit per control");
+
+    // The controls each hand-over reads.
+    static constexpr std::uint32_t oscillatorControlBits = 1u << cOsc1Hz | 1u << cOsc2aHz | 1u << cOsc2bHz | 1u << cSubIncrement
+                                                         | 1u << cDcw1 | 1u << cDcw2 | 1u << cMorph | 1u << cSubDcw | 1u << cPw1 | 1u << cPw2;
+    static constexpr std::uint32_t driveFilterControlBits = 1u << cDriveDb | 1u << cCutoff | 1u << cPhaseStereo | 1u << cResonance
+                                                          | 1u << cPhaseMix | 1u << cPhaseNotch;
 
     static constexpr bool rampsGeometrically (Control c) noexcept
     {
@@ -236,6 +243,7 @@ private:
     void advancePeriodicSources (int first, int end) noexcept;
     float lfoReading() noexcept;
     float beatReading() noexcept;
+    void readChunkSettings() noexcept;
     void evaluateControl (ControlValues& out) noexcept;
     void gatherSources (bool everySource = true) noexcept;
     void applyMatrix() noexcept;
@@ -390,6 +398,8 @@ private:
     ControlValues controlTo {};
     std::array<std::array<float, controlInterval>, numControls> segmentControls {};
     std::array<float, controlInterval> segmentAmp {};
+    // One bit per control whose ramp moves in the current segment.
+    std::uint32_t movingControls = ~std::uint32_t { 0 };
     ControlState controlAtEvaluation;
     // Flat settings of the last segment are already in the oscillators, drive and filter.
     bool flatControlsApplied = false;
@@ -419,6 +429,11 @@ private:
     bool sidesLinked = false;
     bool ringMode = false, followMode = false, autoMakeupOn = false, hzDetune = false;
     float lastCutoff = -1.0f;
+
+    // Settings read once per chunk for its evaluations.
+    bool reeseLocked = false, multibandEnabled = false;
+    float subOctaves = 0.0f, inverseRate = 0.0f, inverseRate2x = 0.0f;
+    std::array<std::int32_t, 3> multibandModeChoices {};
 
     // The multiband drive's settings as last handed to both bands.
     struct MultibandSettings
