@@ -24,6 +24,22 @@ float gainFromDb (float dB, float floorDb = -90.0f) noexcept
     return dB > floorDb ? std::exp (dB * ln10Over20) : 0.0f;
 }
 
+// The index of the lowest set bit of a non-zero mask.
+size_t lowestBit (std::uint32_t bits) noexcept
+{
+#if defined (__GNUC__) || defined (__clang__)
+    return (size_t) __builtin_ctz (bits);
+#else
+    size_t index = 0;
+    while ((bits & 1u) == 0)
+    {
+        bits >>= 1;
+        ++index;
+    }
+    return index;
+#endif
+}
+
 float semitoneRatio (float semitones) noexcept { return semitones != 0.0f ? std::exp2 (semitones * (1.0f / 12.0f)) : 1.0f; }
 
 // Smoothstep of the progress 1 - remaining/length, in floating point throughout.
@@ -1322,24 +1338,34 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
 void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexcept
 {
     const auto steps = (float) (controlInterval - firstRamped);
+
+    // One bit per control whose value moved since the last evaluation (a NaN counts as moved).
+    std::uint32_t moving = 0;
+#if LANTERN_FAST_MATH_SSE2
+    static_assert (numControls % 4 == 0);
+    for (size_t c = 0; c < numControls; c += 4)
+        moving |= (std::uint32_t) _mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (from.data() + c), _mm_loadu_ps (controlTo.data() + c))) << c;
+#else
+    for (size_t c = 0; c < numControls; ++c)
+        if (! (from[c] == controlTo[c]))
+            moving |= 1u << c;
+#endif
+
     // A ramp that stood still in the last segment already holds its value, unless this segment
     // starts afresh from other values.
-    const auto refill = firstRamped != 0 ? ~std::uint32_t { 0 } : movingControls;
-    std::uint32_t moving = 0;
-
-    for (size_t c = 0; c < numControls; ++c)
+    constexpr auto everyControl = (std::uint32_t) ((std::uint64_t { 1 } << numControls) - 1);
+    const auto refill = (firstRamped != 0 ? everyControl : movingControls) & ~moving;
+    for (auto bits = refill; bits != 0; bits &= bits - 1)
     {
+        const auto c = lowestBit (bits);
+        segmentControls[c].fill (controlTo[c]);
+    }
+
+    for (auto bits = moving; bits != 0; bits &= bits - 1)
+    {
+        const auto c = lowestBit (bits);
         const auto start = from[c], end = controlTo[c];
         auto& ramp = segmentControls[c];
-
-        if (start == end)
-        {
-            if ((refill & (1u << c)) != 0)
-                ramp.fill (end);
-            continue;
-        }
-
-        moving |= 1u << c;
 
         ramp[0] = start;
         if (rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f)
