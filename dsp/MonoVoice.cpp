@@ -13,6 +13,8 @@ constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
 constexpr float ln10Over20 = 0.11512925464970228420f;
 constexpr float silenceThreshold = 1.0e-5f;
+// The filter's cutoff is clamped to this range per sample, after the ramp.
+constexpr float lowestCutoffHz = 20.0f, highestCutoffHz = 20000.0f;
 // Far beyond any level a stable patch reaches inside the voice (about +100 dB over full scale).
 constexpr float runawayLimit = 1.0e5f;
 
@@ -1351,8 +1353,16 @@ void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexce
             moving |= 1u << c;
 #endif
 
-    // A ramp that stood still in the last segment already holds its value, unless this segment
-    // starts afresh from other values.
+    // A cutoff ramp beyond one end of the clamp (an open filter swept by a route) is flat after it.
+    if ((moving & (1u << cCutoff)) != 0)
+    {
+        const auto start = from[cCutoff], end = controlTo[cCutoff];
+        if ((start >= highestCutoffHz && end >= highestCutoffHz) || (start <= lowestCutoffHz && end <= lowestCutoffHz))
+            moving &= ~(1u << cCutoff);
+    }
+
+    // A ramp that stood still in the last segment already holds its value (or, for the cutoff, one
+    // beyond the same end of the clamp), unless this segment starts afresh from other values.
     constexpr auto everyControl = (std::uint32_t) ((std::uint64_t { 1 } << numControls) - 1);
     const auto refill = (firstRamped != 0 ? everyControl : movingControls) & ~moving;
     for (auto bits = refill; bits != 0; bits &= bits - 1)
@@ -1367,8 +1377,26 @@ void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexce
         const auto start = from[c], end = controlTo[c];
         auto& ramp = segmentControls[c];
 
+        const auto geometric = rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f;
+        if (firstRamped == 0)
+        {
+            static_assert (controlInterval == 4);
+            if (geometric)
+            {
+                const auto ratio = std::exp2 (std::log2 (end / start) * 0.25f);
+                const auto first = start * ratio, second = first * ratio;
+                ramp = { first, second, second * ratio, end };
+            }
+            else
+            {
+                const auto step = (end - start) * 0.25f;
+                ramp = { start + step, start + step * 2.0f, start + step * 3.0f, end };
+            }
+            continue;
+        }
+
         ramp[0] = start;
-        if (rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f)
+        if (geometric)
         {
             const auto ratio = std::exp2 (std::log2 (end / start) / steps);
             auto value = start;
@@ -2160,7 +2188,7 @@ void MonoVoice::applyDriveFilterControls (int index) noexcept
         for (auto& stage : crossfadeDriveStages)
             stage.setDriveDb (stageDb);
 
-    const auto cutoff = std::clamp (c[cCutoff][i], 20.0f, 20000.0f), stereoOffset = c[cPhaseStereo][i];
+    const auto cutoff = std::clamp (c[cCutoff][i], lowestCutoffHz, highestCutoffHz), stereoOffset = c[cPhaseStereo][i];
     const auto resonance = c[cResonance][i], phaseBlend = c[cPhaseMix][i], notchAmount = c[cPhaseNotch][i];
     const auto coefficientsMoved = segmentStart || cutoff != lastCutoff || stereoOffset != lastPhaseStereo;
     const auto settingsMoved = segmentStart || resonance != lastResonance || phaseBlend != lastPhaseMix || notchAmount != lastPhaseNotch;
