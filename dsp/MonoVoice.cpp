@@ -2190,7 +2190,8 @@ void MonoVoice::applyDriveFilterControls (int index) noexcept
 
     const auto cutoff = std::clamp (c[cCutoff][i], lowestCutoffHz, highestCutoffHz), stereoOffset = c[cPhaseStereo][i];
     const auto resonance = c[cResonance][i], phaseBlend = c[cPhaseMix][i], notchAmount = c[cPhaseNotch][i];
-    const auto coefficientsMoved = segmentStart || cutoff != lastCutoff || stereoOffset != lastPhaseStereo;
+    const auto offsetMoved = segmentStart || stereoOffset != lastPhaseStereo;
+    const auto coefficientsMoved = offsetMoved || cutoff != lastCutoff;
     const auto settingsMoved = segmentStart || resonance != lastResonance || phaseBlend != lastPhaseMix || notchAmount != lastPhaseNotch;
     lastCutoff = cutoff;
     lastPhaseStereo = stereoOffset;
@@ -2207,7 +2208,8 @@ void MonoVoice::applyDriveFilterControls (int index) noexcept
             runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
 
         filterCoefficients[0].setCutoff (cutoff);
-        filterCoefficients[0].setOctaveOffset (-stereoOffset);
+        if (offsetMoved)
+            filterCoefficients[0].setOctaveOffset (-stereoOffset);
         if (runsPhaseModel)
             filterCoefficients[0].refreshStages();
 
@@ -2218,7 +2220,8 @@ void MonoVoice::applyDriveFilterControls (int index) noexcept
         else
         {
             filterCoefficients[1].setCutoff (cutoff);
-            filterCoefficients[1].setOctaveOffset (stereoOffset);
+            if (offsetMoved)
+                filterCoefficients[1].setOctaveOffset (stereoOffset);
             if (runsPhaseModel)
                 filterCoefficients[1].refreshStages();
         }
