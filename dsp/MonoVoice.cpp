@@ -2147,12 +2147,8 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
 }
 
 // Hands one sample's ramped settings to the oscillators and the sub.
-void MonoVoice::applyOscillatorControls (size_t i) noexcept
+void MonoVoice::handOverOscillatorControls (size_t i) noexcept
 {
-    // Within a segment only moving ramps have anything new to hand over.
-    if (i != 0 && (movingControls & oscillatorControlBits) == 0)
-        return;
-
     const auto& c = segmentControls;
     oscillators[0].frequency = oscillators[1].frequency = c[cOsc1Hz][i];
     oscillators[2].frequency = c[cOsc2aHz][i];
@@ -2169,16 +2165,13 @@ void MonoVoice::applyOscillatorControls (size_t i) noexcept
 
 // Hands one sample's ramped settings to the drive and the filter. A value that did not move is
 // not passed again within a segment (the setters would ignore it).
-void MonoVoice::applyDriveFilterControls (int index) noexcept
+void MonoVoice::handOverDriveFilterControls (int index) noexcept
 {
     const auto& c = segmentControls;
     const auto i = (size_t) index;
     const auto segmentStart = index == 0;
     // The crossfade pair only runs while the drive position fades; it takes the settings then.
     const auto positionFadeRunning = drivePositionFade.running();
-    // Within a segment flat ramps repeat what its first sample handed over.
-    if (! segmentStart && ! positionFadeRunning && (movingControls & driveFilterControlBits) == 0)
-        return;
     const auto stageDb = c[cDriveDb][i];
     if (segmentStart || stageDb != lastStageDb)
         for (auto& stage : driveStages)

@@ -263,8 +263,20 @@ private:
     void renderSources (int chunkOffset, int count, bool applyControls) noexcept;
     void mixSources (int count) noexcept;
     void renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept;
-    void applyOscillatorControls (size_t index) noexcept;
-    void applyDriveFilterControls (int index) noexcept;
+    // Within a segment flat ramps repeat what its first sample handed over; a drive-position fade
+    // hands the drive and filter settings to its crossfade pair on every sample.
+    void applyOscillatorControls (size_t index) noexcept
+    {
+        if (index == 0 || (movingControls & oscillatorControlBits) != 0)
+            handOverOscillatorControls (index);
+    }
+    void applyDriveFilterControls (int index) noexcept
+    {
+        if (index == 0 || (movingControls & driveFilterControlBits) != 0 || drivePositionFade.running())
+            handOverDriveFilterControls (index);
+    }
+    void handOverOscillatorControls (size_t index) noexcept;
+    void handOverDriveFilterControls (int index) noexcept;
     void partSides() noexcept;
     float processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept;
     void renderBothSides (float (&x)[2], size_t index, float postShare) noexcept;
