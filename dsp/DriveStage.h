@@ -3,6 +3,7 @@
 #include "dsp/FastMath.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -96,14 +97,15 @@ public:
         }
     }
 
-    // Whether the next sample is the diode alone, which processLanes can run four at a time.
+    // Whether the next sample is the diode alone, which processRuns can run four at a time.
     bool runsPlainDiode() const noexcept
     {
         return mode == diodeShape && fadeRemaining <= 0 && drive > 1.000001f;
     }
 
-    // Runs up to four stages one sample each, as process() on each would; the ones running the
-    // plain diode share one four-lane evaluation, the others take their own way.
+    // Up to four stages one sample each, as process() on each gives; the ones running the plain
+    // diode share one four-lane evaluation, the others take their own way. (processRuns with runs
+    // of one sample gives the same, at the cost of its packing.)
     LANTERN_FORCE_INLINE static void processLanes (DriveStage* const* stages, float* samples, int count) noexcept
     {
         float v[4] {}, scales[4] {}, shaped[4];
@@ -137,6 +139,64 @@ public:
                 samples[i] = stage.process (samples[i]);
             }
         }
+    }
+
+    // A run of count samples through each of numStages stages (runs[k] in place through stages[k]),
+    // as process() on every sample gives. The plain diode keeps no state between samples, so its
+    // samples are independent: they run four at a time, a stage's run in its own lanes and the
+    // leftovers of all stages packed together.
+    static constexpr int maxRunLength = 16;
+    static constexpr int maxRunStages = 8;
+
+    LANTERN_FORCE_INLINE static void processRuns (DriveStage* const* stages, float* const* runs, int numStages, int count) noexcept
+    {
+        assert (numStages <= maxRunStages && count <= maxRunLength);
+        if (count <= 0)
+            return;
+
+        float packedIn[maxRunStages * 3 + 3], packedScale[maxRunStages * 3 + 3], packedOut[maxRunStages * 3 + 3];
+        float* packedAt[maxRunStages * 3];
+        int packed = 0;
+        bool plain[maxRunStages];
+
+        for (int k = 0; k < numStages; ++k)
+        {
+            auto& stage = *stages[k];
+            auto* x = runs[k];
+            plain[k] = stage.runsPlainDiode();
+            if (! plain[k])
+            {
+                for (int i = 0; i < count; ++i)
+                    x[i] = stage.process (x[i]);
+                continue;
+            }
+
+            stage.previousInput = x[count - 1];
+            const Float4 halfDrives (stage.halfDrive), scales (stage.diodeOutputScale);
+            int i = 0;
+            for (; i + 4 <= count; i += 4)
+                (scales * diodeNewton (halfDrives * Float4::load (x + i)) * Float4 (0.9f)).store (x + i);
+
+            for (; i < count; ++i)
+            {
+                packedIn[packed] = stage.halfDrive * x[i];
+                packedScale[packed] = stage.diodeOutputScale;
+                packedAt[packed++] = x + i;
+            }
+        }
+
+        for (int i = packed; i % 4 != 0; ++i)
+            packedIn[i] = packedScale[i] = 0.0f;
+
+        for (int i = 0; i < packed; i += 4)
+            (Float4::load (packedScale + i) * diodeNewton (Float4::load (packedIn + i)) * Float4 (0.9f)).store (packedOut + i);
+
+        for (int i = 0; i < packed; ++i)
+            *packedAt[i] = packedOut[i];
+
+        for (int k = 0; k < numStages; ++k)
+            if (plain[k])
+                stages[k]->previousOutput = runs[k][count - 1];
     }
 
     LANTERN_FORCE_INLINE float process (float x) noexcept

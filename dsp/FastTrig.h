@@ -26,6 +26,24 @@ inline float sineOfQuarterCycles (float y) noexcept
     return y * (6.283185482f + y2 * (-41.34166336f + y2 * (81.60105133f + y2 * (-76.54979706f + y2 * 39.53669357f))));
 }
 
+// std::clamp (v, lo, hi), written as the two selections that compile to one maxss and one minss:
+// the library form becomes compares and branches. The same value for every input, NaN (handed
+// through) and signed zeros included.
+LANTERN_FORCE_INLINE float clampOrdered (float v, float lo, float hi) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2 && defined(__GNUC__)
+    // maxss (lo, v) is lo > v ? lo : v and minss (hi, t) is hi < t ? hi : t. In asm because the
+    // compiler turns the plain selections back into branches, and the intrinsics cost two moves
+    // each to clear lanes nobody reads.
+    asm ("maxss %1, %0" : "+x"(lo) : "x"(v));
+    asm ("minss %1, %0" : "+x"(hi) : "x"(lo));
+    return hi;
+#else
+    const auto t = lo > v ? lo : v;
+    return hi < t ? hi : t;
+#endif
+}
+
 inline float nearestInteger (float x) noexcept
 {
     // Adding and removing 1.5·2^23 leaves x rounded to an integer in the default rounding mode
@@ -38,18 +56,18 @@ inline float nearestInteger (float x) noexcept
 // Always inlined: a call costs more than the function, and the oscillators read it in every sample.
 LANTERN_FORCE_INLINE float cosCycles (float x) noexcept
 {
-    const auto r = std::clamp (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
-    return std::clamp (fasttrig::sineOfQuarterCycles (0.25f - std::abs (r)), -1.0f, 1.0f);
+    const auto r = fasttrig::clampOrdered (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
+    return fasttrig::clampOrdered (fasttrig::sineOfQuarterCycles (0.25f - std::abs (r)), -1.0f, 1.0f);
 }
 
 LANTERN_FORCE_INLINE float sinCycles (float x) noexcept
 {
     // sin(2π·r) = sin(2π·(1/2 - r)) folds |r| into the quarter cycle without rounding the small
     // arguments, where the sine is steepest.
-    const auto r = std::clamp (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
+    const auto r = fasttrig::clampOrdered (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
     const auto a = std::abs (r);
     const auto y = std::copysign (a > 0.25f ? 0.5f - a : a, r);
-    return std::clamp (fasttrig::sineOfQuarterCycles (y), -1.0f, 1.0f);
+    return fasttrig::clampOrdered (fasttrig::sineOfQuarterCycles (y), -1.0f, 1.0f);
 }
 
 #if LANTERN_FAST_MATH_SSE2
@@ -82,14 +100,15 @@ inline __m128 sinCyclesLanes (__m128 x) noexcept
 }
 #endif
 
-// Two of the above in one register, lane by lane a cosine or a sine as the flags say: the morph of
-// an oscillator reads two waveforms at once. Each lane does the scalar function's operations in the
-// same order (packed IEEE arithmetic; min/max ordered to match std::clamp, NaN included), so both
-// results are bit for bit those of cosCycles and sinCycles.
-template <bool firstIsSine, bool secondIsSine>
-inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
-{
 #if LANTERN_FAST_MATH_SSE2
+namespace fasttrig
+{
+// Lane by lane a cosine or a sine of x as the flags say. Each lane does the scalar function's
+// operations in the same order (packed IEEE arithmetic; min/max ordered to match std::clamp, NaN
+// included), so every result is bit for bit that of cosCycles or sinCycles.
+template <bool sine0, bool sine1, bool sine2, bool sine3>
+inline __m128 cyclesLanes (__m128 x) noexcept
+{
     // Whole-register constants, each one load. The load is written in asm because the compiler
     // otherwise sees that the lanes are equal and rebuilds each from a scalar with a load and a shuffle.
     struct alignas (16) Lanes
@@ -112,16 +131,15 @@ inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
     static constexpr Lanes quarter { { 0.25f, 0.25f, 0.25f, 0.25f } };
     static constexpr Lanes one { { 1.0f, 1.0f, 1.0f, 1.0f } }, minusOne { { -1.0f, -1.0f, -1.0f, -1.0f } };
 
-    const auto x = _mm_unpacklo_ps (_mm_set_ss (x0), _mm_set_ss (x1));
     const auto nearest = _mm_sub_ps (_mm_add_ps (x, shifter.get()), shifter.get());
     // std::clamp (v, lo, hi) is v < lo ? lo : hi < v ? hi : v: maxps (lo, v), then minps (hi, ·).
     const auto r = _mm_min_ps (half.get(), _mm_max_ps (minusHalf.get(), _mm_sub_ps (x, nearest)));
     const auto a = _mm_andnot_ps (signBit.get(), r);
 
     auto y = _mm_sub_ps (quarter.get(), a);
-    if constexpr (firstIsSine || secondIsSine)
+    if constexpr (sine0 || sine1 || sine2 || sine3)
     {
-        static constexpr Lanes sineLanes { { firstIsSine ? -1.0f : 0.0f, secondIsSine ? -1.0f : 0.0f, 0.0f, 0.0f } };
+        static constexpr Lanes sineLanes { { sine0 ? -1.0f : 0.0f, sine1 ? -1.0f : 0.0f, sine2 ? -1.0f : 0.0f, sine3 ? -1.0f : 0.0f } };
         const auto lanes = _mm_cmplt_ps (sineLanes.get(), _mm_setzero_ps());
         const auto folded = _mm_cmpgt_ps (a, quarter.get());
         const auto magnitude = _mm_or_ps (_mm_and_ps (folded, _mm_sub_ps (half.get(), a)), _mm_andnot_ps (folded, a));
@@ -129,13 +147,38 @@ inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
         y = _mm_or_ps (_mm_and_ps (lanes, sine), _mm_andnot_ps (lanes, y));
     }
 
-    const auto v = _mm_min_ps (one.get(), _mm_max_ps (minusOne.get(), fasttrig::sineOfQuarterCyclesLanes (y)));
+    return _mm_min_ps (one.get(), _mm_max_ps (minusOne.get(), sineOfQuarterCyclesLanes (y)));
+}
+} // namespace fasttrig
+#endif
 
+// Two of the above in one register, lane by lane a cosine or a sine as the flags say: the morph of
+// an oscillator reads two waveforms at once. Both results are bit for bit those of cosCycles and
+// sinCycles.
+template <bool firstIsSine, bool secondIsSine>
+inline void cyclesPair (float x0, float x1, float& y0, float& y1) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2
+    const auto v = fasttrig::cyclesLanes<firstIsSine, secondIsSine, false, false> (_mm_unpacklo_ps (_mm_set_ss (x0), _mm_set_ss (x1)));
     y0 = _mm_cvtss_f32 (v);
     y1 = _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
 #else
     y0 = firstIsSine ? sinCycles (x0) : cosCycles (x0);
     y1 = secondIsSine ? sinCycles (x1) : cosCycles (x1);
+#endif
+}
+
+// Four at once: the two waveforms of a morph in each of a stereo pair of oscillators.
+template <bool sine0, bool sine1, bool sine2, bool sine3>
+inline void cyclesQuad (float x0, float x1, float x2, float x3, float (&y)[4]) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2
+    _mm_storeu_ps (y, fasttrig::cyclesLanes<sine0, sine1, sine2, sine3> (_mm_setr_ps (x0, x1, x2, x3)));
+#else
+    y[0] = sine0 ? sinCycles (x0) : cosCycles (x0);
+    y[1] = sine1 ? sinCycles (x1) : cosCycles (x1);
+    y[2] = sine2 ? sinCycles (x2) : cosCycles (x2);
+    y[3] = sine3 ? sinCycles (x3) : cosCycles (x3);
 #endif
 }
 } // namespace lantern::dsp

@@ -16,35 +16,24 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-// Copies n samples, a value that is not finite (NaN fails the comparison) becoming 0, and returns
-// the largest magnitude copied.
-inline float copyFinite (const float* source, float* destination, int n) noexcept
+// Copies n samples, a value that is not finite (NaN fails the comparison) becoming 0.
+inline void copyFinite (const float* source, float* destination, int n) noexcept
 {
     int i = 0;
-    auto peak = 0.0f;
 #if LANTERN_FAST_MATH_SSE2
     const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    auto peaks = _mm_setzero_ps();
     for (; i + 4 <= n; i += 4)
     {
         const auto x = _mm_loadu_ps (source + i);
-        const auto magnitude = _mm_and_ps (x, magnitudeMask);
-        const auto finite = _mm_cmple_ps (magnitude, largest);
-        _mm_storeu_ps (destination + i, _mm_and_ps (x, finite));
-        peaks = _mm_max_ps (peaks, _mm_and_ps (magnitude, finite));
+        _mm_storeu_ps (destination + i, _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitudeMask), largest)));
     }
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, peaks);
-    peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
 #endif
     for (; i < n; ++i)
     {
         const auto x = source[i];
         destination[i] = std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
-        peak = std::max (peak, std::abs (destination[i]));
     }
-    return peak;
 }
 
 #if LANTERN_FAST_MATH_SSE2
@@ -108,6 +97,7 @@ void MasterFxChain::prepare (double newSampleRate)
     crusher.clearState();
 
     limiterSampleRate = r;
+    releaseRate = r;
     releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
     limiterGain = 1.0f;
 }
@@ -210,14 +200,26 @@ void MasterFxChain::updateParameters() noexcept
     auto ceiling = valueOf (limiterCeilingDbParam, -0.3f);
     if (! std::isfinite (ceiling))
         ceiling = -0.3f;
-    ceilingDb = std::clamp (ceiling, -12.0f, 0.0f);
-    ceilingGain = std::pow (10.0f, ceilingDb / 20.0f);
+    // Both are worked out every block in principle; the power and the exponential only when their
+    // setting moved, which gives the same values.
+    ceiling = std::clamp (ceiling, -12.0f, 0.0f);
+    if (ceiling != ceilingDb || ! ceilingCurrent)
+    {
+        ceilingDb = ceiling;
+        ceilingGain = std::pow (10.0f, ceilingDb / 20.0f);
+        ceilingCurrent = true;
+    }
 
     auto release = valueOf (limiterReleaseMsParam, 80.0f);
     if (! std::isfinite (release))
         release = 80.0f;
-    releaseMs = std::clamp (release, 10.0f, 500.0f);
-    releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
+    release = std::clamp (release, 10.0f, 500.0f);
+    if (release != releaseMs || releaseRate != limiterSampleRate)
+    {
+        releaseMs = release;
+        releaseRate = limiterSampleRate;
+        releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
+    }
 }
 
 float MasterFxChain::outputGainFor (float db) noexcept
@@ -265,6 +267,69 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
 
     int i = 0;
 #if LANTERN_FAST_MATH_SSE2
+    // Two samples at a time, the channels of both in the four lanes: where every delay on the glide
+    // is at least 3 samples, no read of the second sample can reach a slot the first one writes.
+    if (enabled && std::min ({ delayL, delayR, targetL, targetR }) >= 3.0f)
+    {
+        auto delays = _mm_setr_ps (delayL, delayR, 0.0f, 0.0f);
+        const auto targets = _mm_setr_ps (targetL, targetR, 0.0f, 0.0f);
+        auto tones = _mm_setr_ps (toneL, toneR, 0.0f, 0.0f);
+        auto dcIns = _mm_setr_ps (dcInL, dcInR, 0.0f, 0.0f);
+        auto dcOuts = _mm_setr_ps (dcOutL, dcOutR, 0.0f, 0.0f);
+        const auto glides = _mm_set1_ps (glide), tones4 = _mm_set1_ps (tone), dcs = _mm_set1_ps (dc);
+        const auto feedbacks = _mm_set1_ps (feedback), mixes = _mm_set1_ps (mix);
+        const auto masks = _mm_set1_epi32 (ringMask);
+
+        for (; i + 2 <= numSamples; i += 2)
+        {
+            const auto next = (w + 1) & ringMask;
+            const auto first = _mm_add_ps (delays, _mm_mul_ps (_mm_sub_ps (targets, delays), glides));
+            delays = _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (targets, first), glides));
+            const auto p = _mm_sub_ps (_mm_setr_ps ((float) w, (float) w, (float) next, (float) next), _mm_movelh_ps (first, delays));
+            const auto fi = floorLanes (p);
+            const auto whole = _mm_cvttps_epi32 (fi);
+            // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
+            alignas (16) std::int32_t j[4], k[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (j), _mm_and_si128 (whole, masks));
+            _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_and_si128 (_mm_add_epi32 (whole, _mm_set1_epi32 (1)), masks));
+            const auto a = _mm_setr_ps (lineLeft[j[0]], lineRight[j[1]], lineLeft[j[2]], lineRight[j[3]]);
+            const auto b = _mm_setr_ps (lineLeft[k[0]], lineRight[k[1]], lineLeft[k[2]], lineRight[k[3]]);
+            const auto read = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_sub_ps (p, fi)));
+
+            // The recursive low-pass and DC blocker one sample after the other, then tanh of both.
+            tones = _mm_add_ps (tones, _mm_mul_ps (_mm_sub_ps (read, tones), tones4));
+            const auto y = _mm_mul_ps (dcs, _mm_add_ps (_mm_sub_ps (tones, dcIns), dcOuts));
+            dcIns = tones;
+            tones = _mm_add_ps (tones, _mm_mul_ps (_mm_sub_ps (_mm_movehl_ps (read, read), tones), tones4));
+            dcOuts = _mm_mul_ps (dcs, _mm_add_ps (_mm_sub_ps (tones, dcIns), y));
+            dcIns = tones;
+
+            const auto dry = _mm_unpacklo_ps (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (left + i)),
+                                              _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (right + i)));
+            alignas (16) float written[4];
+            _mm_store_ps (written, _mm_add_ps (_mm_mul_ps (feedbacks, rationalTanh (Float4 (_mm_movelh_ps (y, dcOuts))).v), dry));
+            lineLeft[w] = crossed ? written[1] : written[0];
+            lineRight[w] = crossed ? written[0] : written[1];
+            lineLeft[next] = crossed ? written[3] : written[2];
+            lineRight[next] = crossed ? written[2] : written[3];
+            w = (next + 1) & ringMask;
+
+            const auto out = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (read, dry), mixes));
+            const auto sides = _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 1, 2, 0));
+            _mm_storel_pi (reinterpret_cast<__m64*> (left + i), sides);
+            _mm_storeh_pi (reinterpret_cast<__m64*> (right + i), sides);
+        }
+
+        delayL = _mm_cvtss_f32 (delays);
+        delayR = lane (delays, 1);
+        toneL = _mm_cvtss_f32 (tones);
+        toneR = lane (tones, 1);
+        dcInL = _mm_cvtss_f32 (dcIns);
+        dcInR = lane (dcIns, 1);
+        dcOutL = _mm_cvtss_f32 (dcOuts);
+        dcOutR = lane (dcOuts, 1);
+    }
+
     {
         // Left and right take the same arithmetic in lanes 0 and 1 of one register.
         auto delays = _mm_setr_ps (delayL, delayR, 0.0f, 0.0f);
@@ -415,35 +480,117 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
     delayQuietSamples = quiet;
 }
 
-void MasterFxChain::applyOutputGain (float* left, float* right, int numSamples) noexcept
+namespace
+{
+// The output gain over a run at one gain: x := x·gain, where a sample that is not finite before
+// (when asked) or after the multiplication becomes 0 for the limiter; returns the largest
+// magnitude. Without the limiter only the multiplication, and the result is -1.
+template <bool zeroNonFiniteInput, bool forLimiter>
+float scaleRun (float* left, float* right, int numSamples, float gain) noexcept
+{
+    const auto finiteOrZero = [] (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; };
+    auto peak = 0.0f;
+    int i = 0;
+#if LANTERN_FAST_MATH_SSE2
+    const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    const auto gains = _mm_set1_ps (gain);
+    auto peaks = _mm_setzero_ps();
+    const auto scale = [&] (float* p) noexcept
+    {
+        auto x = _mm_loadu_ps (p);
+        if constexpr (zeroNonFiniteInput)
+            x = _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitudeMask), largest));
+        auto y = _mm_mul_ps (x, gains);
+        if constexpr (forLimiter)
+        {
+            const auto magnitude = _mm_and_ps (y, magnitudeMask);
+            const auto finite = _mm_cmple_ps (magnitude, largest);
+            y = _mm_and_ps (y, finite);
+            peaks = _mm_max_ps (peaks, _mm_and_ps (magnitude, finite));
+        }
+        _mm_storeu_ps (p, y);
+    };
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        scale (left + i);
+        scale (right + i);
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peaks);
+    peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+#endif
+    for (; i < numSamples; ++i)
+    {
+        for (auto* p : { left + i, right + i })
+        {
+            auto x = *p;
+            if constexpr (zeroNonFiniteInput)
+                x = finiteOrZero (x);
+            x *= gain;
+            if constexpr (forLimiter)
+            {
+                x = finiteOrZero (x);
+                peak = std::max (peak, std::abs (x));
+            }
+            *p = x;
+        }
+    }
+    return forLimiter ? peak : -1.0f;
+}
+} // namespace
+
+float MasterFxChain::applyOutputGain (float* left, float* right, int numSamples, bool inputMayBeNonFinite) noexcept
 {
     // The gain parameter is read every sample, so that a change lands on the sample it arrives at.
-    // While it holds still the gain is one constant for the run, which the multiply below can use.
+    // While it holds still the gain is one constant for the run; the reads go four at a time.
     const auto db = cachedGainDb;
-    int same = 0;
-    while (same < numSamples && valueOf (outputGainParam, -6.0f) == db)
-        ++same;
+    const auto* parameter = parameters[(size_t) outputGainParam];
+    auto same = 0;
 
-    const auto held = outputGainFor (db);
-    for (int i = 0; i < same; ++i)
+    if (parameter == nullptr)
     {
-        left[i] *= held;
-        right[i] *= held;
+        same = db == -6.0f ? numSamples : 0;
+    }
+    else
+    {
+#if LANTERN_FAST_MATH_SSE2
+        const auto held = _mm_set1_ps (db);
+        const auto four = [parameter] () noexcept
+        {
+            const auto a = parameter->load (std::memory_order_relaxed), b = parameter->load (std::memory_order_relaxed);
+            const auto c = parameter->load (std::memory_order_relaxed), d = parameter->load (std::memory_order_relaxed);
+            return _mm_setr_ps (a, b, c, d);
+        };
+        for (; same + 8 <= numSamples; same += 8)
+        {
+            const auto first = four();
+            const auto second = four();
+            if (_mm_movemask_ps (_mm_or_ps (_mm_cmpneq_ps (first, held), _mm_cmpneq_ps (second, held))) != 0)
+                break;
+        }
+#endif
+        while (same < numSamples && parameter->load (std::memory_order_relaxed) == db)
+            ++same;
     }
 
+    // For the limiter a sample that is not finite comes out of the multiplication as infinity or
+    // NaN and is caught after it, just as it would have been as a 0 before it.
+    const auto run = [this, inputMayBeNonFinite] (float* l, float* r, int n, float gain) noexcept
+    {
+        return limiterEnabled ? scaleRun<false, true> (l, r, n, gain)
+                              : (inputMayBeNonFinite ? scaleRun<true, false> (l, r, n, gain) : scaleRun<false, false> (l, r, n, gain));
+    };
+
+    auto peak = run (left, right, same, outputGainFor (db));
     for (int i = same; i < numSamples; ++i)
-    {
-        const auto gain = outputGainFor (valueOf (outputGainParam, -6.0f));
-        left[i] *= gain;
-        right[i] *= gain;
-    }
+        peak = std::max (peak, run (left + i, right + i, 1, outputGainFor (valueOf (outputGainParam, -6.0f))));
+
+    return peak;
 }
 
-void MasterFxChain::limit (float* left, float* right, int numSamples) noexcept
+float MasterFxChain::limit (float* left, float* right, int numSamples, float peak) noexcept
 {
-    // A value that is not finite becomes silence.
-    const auto peak = std::max (copyFinite (left, left, numSamples), copyFinite (right, right, numSamples));
-
     auto gain = limiterGain;
     const auto ceiling = ceilingGain;
     const auto release = releaseCoefficient;
@@ -453,6 +600,7 @@ void MasterFxChain::limit (float* left, float* right, int numSamples) noexcept
         // No sample asks for reduction: the gain only recovers towards 1, and the clamp cannot
         // bite since |gain * x| <= |x| <= ceiling. Once the recovery stops moving in float, the
         // gain is a constant.
+        const auto untouched = gain == 1.0f;
         int i = 0;
         for (; i < numSamples; ++i)
         {
@@ -472,7 +620,7 @@ void MasterFxChain::limit (float* left, float* right, int numSamples) noexcept
             }
 
         limiterGain = gain;
-        return;
+        return untouched ? peak : -1.0f;
     }
 
     for (int i = 0; i < numSamples; ++i)
@@ -490,31 +638,41 @@ void MasterFxChain::limit (float* left, float* right, int numSamples) noexcept
     }
 
     limiterGain = gain;
+    return -1.0f;
 }
 
-void MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
+float MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
     if (numChannels < 1 || delayLeft.empty())
-        return;
+        return -1.0f;
 
     auto* outLeft = buffer.getWritePointer (0);
     auto* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
+    auto blockPeak = 0.0f;
 
     // Each stage runs over a chunk before the next one starts: every stage keeps its own state, so
     // the order of operations per sample is what it would be one sample at a time.
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
-        auto* L = chunkLeft.data();
-        auto* R = chunkRight.data();
-        const auto* inRight = outRight != nullptr ? outRight + start : outLeft + start;
+        const auto crushing = crusher.crushEnabled && crusher.crushMix > 0.0f;
 
-        // A non-finite sample is silence: once inside a delay or reverb line it would never leave.
-        copyFinite (outLeft + start, L, n);
-        copyFinite (inRight, R, n);
+        // With the delay, reverb and crusher passing the signal through untouched, a stereo chunk
+        // is worked on where it lies, and its non-finite samples are caught by the gain stage.
+        const auto inPlace = outRight != nullptr && ! delayEnabled && ! reverb.isEnabled() && ! crushing;
+        auto* L = inPlace ? outLeft + start : chunkLeft.data();
+        auto* R = inPlace ? outRight + start : chunkRight.data();
+
+        if (! inPlace)
+        {
+            // A non-finite sample is silence: once inside a delay or reverb line it would never leave.
+            const auto* inRight = outRight != nullptr ? outRight + start : outLeft + start;
+            copyFinite (outLeft + start, L, n);
+            copyFinite (inRight, R, n);
+        }
 
         if (delayEnabled || ! delayIdle)
             runDelay (L, R, n);
@@ -523,13 +681,15 @@ void MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
 
         reverb.process (L, R, n);
 
-        if (crusher.crushEnabled && crusher.crushMix > 0.0f)
+        if (crushing)
             crusher.process (L, R, n);
 
-        applyOutputGain (L, R, n);
+        const auto peak = applyOutputGain (L, R, n, inPlace);
+        const auto chunkPeak = limiterEnabled ? limit (L, R, n, peak) : -1.0f;
+        blockPeak = outRight != nullptr && chunkPeak >= 0.0f && blockPeak >= 0.0f ? std::max (blockPeak, chunkPeak) : -1.0f;
 
-        if (limiterEnabled)
-            limit (L, R, n);
+        if (inPlace)
+            continue;
 
         if (outRight != nullptr)
         {
@@ -546,5 +706,6 @@ void MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     reverb.noteBlockEnd();
+    return blockPeak;
 }
 } // namespace lantern::dsp

@@ -203,7 +203,9 @@ public:
     void updateParameters() noexcept;
 
     // In place over the first two channels; one channel is processed as L = R and folded back.
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
+    // Returns the largest magnitude written to the two channels where the limiter's work gives it
+    // for free, or -1 where it does not.
+    float process (juce::AudioBuffer<float>& buffer) noexcept;
 
     void updateDelayFilters() noexcept;
     void resetDelay() noexcept;
@@ -235,8 +237,8 @@ private:
     static constexpr int chunkSize = 256;
     void glideDelayTimes (int numSamples) noexcept;
     void runDelay (float* left, float* right, int numSamples) noexcept;
-    void applyOutputGain (float* left, float* right, int numSamples) noexcept;
-    void limit (float* left, float* right, int numSamples) noexcept;
+    float applyOutputGain (float* left, float* right, int numSamples, bool inputMayBeNonFinite) noexcept;
+    float limit (float* left, float* right, int numSamples, float peak) noexcept;
 
     // Delay
     double sampleRate = 44100.0;
@@ -270,6 +272,9 @@ private:
     float releaseMs = 80.0f;
     float releaseCoefficient = 2.834065e-4f; // 1 - exp (-1 / (44100 * 0.08))
     float limiterGain = 1.0f;
+    // What the ceiling gain and the release coefficient were last worked out for.
+    bool ceilingCurrent = false;
+    double releaseRate = 0.0;
 
     // The output gain is read every sample; its power is recomputed only when the value moves.
     float cachedGainDb = -6.0f;

@@ -60,6 +60,12 @@ public:
     // Four first-order allpasses around a feedback path; the result already holds the dry input.
     float processPhaser (float x, float lfo) noexcept { return processPhaser (running, x, lfo); }
 
+    // Both sides at once, each sample exactly as the per-sample calls make it. Where both run the
+    // phaser, the LFOs, centre frequencies and stage coefficients come first, four samples at a
+    // time, and left and right then share one register through the allpasses; otherwise each side
+    // takes its own block call.
+    static void processPair (ModFx& left, ModFx& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
+
 private:
     static constexpr float twoPi = 6.283185307179586f;
 
@@ -86,6 +92,8 @@ private:
     float processPhaser (Running& state, float x, float lfo) const noexcept;
     float runPhaser (Running& state, float x, float centre) const noexcept;
     void processPhaserRun (Running& state, float* samples, int numSamples) const noexcept;
+    bool isPhasing() const noexcept { return enabled && mix > 0.0f && ! ring.empty() && mode == phaser; }
+    static void processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
     void updateLfoIncrement() noexcept { lfoIncrement = twoPi * rateHz / (float) sampleRate; }
 
     double sampleRate = 0.0;
@@ -222,8 +230,10 @@ inline void ModFx::process (float* samples, int numSamples) noexcept
 {
     if (! enabled || mix <= 0.0f || ring.empty())
     {
-        for (int i = 0; i < numSamples; ++i)
-            running.tailLevel *= 0.995f;
+        // A tail at zero stays there (switching off clears it).
+        if (running.tailLevel != 0.0f)
+            for (int i = 0; i < numSamples; ++i)
+                running.tailLevel *= 0.995f;
         return;
     }
 

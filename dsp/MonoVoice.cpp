@@ -1,6 +1,7 @@
 #include "dsp/MonoVoice.h"
 
 #include "dsp/FastTrig.h"
+#include "dsp/VoiceOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,8 +99,17 @@ void clearFilterState (PostEq& eq) noexcept
     eq.setEnabled (enabled);
 }
 
+// Whether any of a segment's values is not zero (a NaN counts), without branching per value.
+bool anyNonZero (const float* values, int count) noexcept
+{
+    auto any = false;
+    for (int i = 0; i < count; ++i)
+        any |= values[i] != 0.0f;
+    return any;
+}
+
 template <typename Filter>
-float filterAfterDrive (Filter& filter, float x, float driven, float makeup, float driveMix, float filterShare) noexcept
+LANTERN_FORCE_INLINE float filterAfterDrive (Filter& filter, float x, float driven, float makeup, float driveMix, float filterShare) noexcept
 {
     const auto d = (driven * makeup - x) * driveMix + x;
     const auto f = filter.process (d);
@@ -107,7 +117,7 @@ float filterAfterDrive (Filter& filter, float x, float driven, float makeup, flo
 }
 
 template <typename Drive, typename Filter>
-float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float makeup, float driveMix, float filterShare) noexcept
+LANTERN_FORCE_INLINE float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float makeup, float driveMix, float filterShare) noexcept
 {
     if (order == (int) DrivePosition::postFilter)
     {
@@ -256,6 +266,7 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
                    smoothers[sLfoPhase].getCurrentValue());
     // A new rate starts both sides from the left one's state.
     partSides();
+    multiband[1] = multiband[0];
     sidesLinked = true;
 }
 
@@ -1100,8 +1111,7 @@ std::array<float, 2> MonoVoice::tickPair (int pair, bool heard) noexcept
         return { 0.0f, 0.0f };
     }
 
-    const auto y = left.tick();
-    return { y, right.tick() };
+    return PdOscillator::tickBoth (left, right);
 }
 
 void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
@@ -1204,23 +1214,47 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
     auto& sm = smoothers;
     auto* left = workBuffer.getWritePointer (0);
     auto* right = workBuffer.getWritePointer (1);
+    const auto* gain = vcaGain.data();
+    const auto* noiseLeft = postNoiseLeft.data();
+    const auto* noiseRight = postNoiseRight.data();
 
-    // The VCA, then the voice effects: over the chunk while their settings hold, sample by sample
-    // while a silent voice's tail takes them from the smoothers.
-    for (int k = 0; k < numSamples; ++k)
+    if (sounding)
     {
-        auto v = vcaGain[(size_t) k];
-        if (fadeInRemaining > 0)
+        // The VCA, a woken voice's fade-in first, then the voice effects over the chunk: their
+        // settings hold for it.
+        int k = 0;
+        for (; k < numSamples && fadeInRemaining > 0; ++k)
         {
-            v *= smoothstepProgress (fadeInRemaining, fadeInLength);
+            const auto v = gain[k] * smoothstepProgress (fadeInRemaining, fadeInLength);
             --fadeInRemaining;
+            left[k] = (noiseLeft[k] + left[k]) * v;
+            right[k] = (noiseRight[k] + right[k]) * v;
         }
 
-        left[k] = (postNoiseLeft[(size_t) k] + left[k]) * v;
-        right[k] = (postNoiseRight[(size_t) k] + right[k]) * v;
-
-        if (! sounding)
+        for (; k < numSamples; ++k)
         {
+            left[k] = (noiseLeft[k] + left[k]) * gain[k];
+            right[k] = (noiseRight[k] + right[k]) * gain[k];
+        }
+
+        ModFx::processPair (modFx[0], modFx[1], left, right, numSamples);
+        PostEq::processPair (postEq[0], postEq[1], left, right, numSamples);
+    }
+    else
+    {
+        // A silent voice's tail: the effects take their settings from the smoothers sample by sample.
+        for (int k = 0; k < numSamples; ++k)
+        {
+            auto v = gain[k];
+            if (fadeInRemaining > 0)
+            {
+                v *= smoothstepProgress (fadeInRemaining, fadeInLength);
+                --fadeInRemaining;
+            }
+
+            left[k] = (noiseLeft[k] + left[k]) * v;
+            right[k] = (noiseRight[k] + right[k]) * v;
+
             applyEffectSettings (readSwitch (modFxEnable), readInt (modFxMode), sm[sModFxRate].getNextValue(),
                                  sm[sModFxDepth].getNextValue(), sm[sModFxFeedback].getNextValue(), sm[sModFxMix].getNextValue(),
                                  readSwitch (postEqEnable), sm[sPostEqTilt].getNextValue(),
@@ -1228,13 +1262,6 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
             left[k] = postEq[0].process (modFx[0].process (left[k]));
             right[k] = postEq[1].process (modFx[1].process (right[k]));
         }
-    }
-
-    if (sounding)
-    {
-        modFx[0].process (left, numSamples);
-        modFx[1].process (right, numSamples);
-        PostEq::processPair (postEq[0], postEq[1], left, right, numSamples);
     }
 
     renderMonoLowAndOutput (buffer, startSample, numSamples);
@@ -1254,6 +1281,23 @@ void MonoVoice::renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int st
     // Arrived smoothers give their target on every call.
     const auto monoLowMoves = sm[sMonoLowEnable].isSmoothing() || sm[sMonoLowFreq].isSmoothing();
     const auto monoLowShareNow = sm[sMonoLowEnable].getTargetValue(), monoLowHzNow = sm[sMonoLowFreq].getTargetValue();
+
+    if (! monoLowMoves)
+    {
+        if (monoLowHzNow != monoLowCutoff)
+        {
+            monoLowCutoff = monoLowHzNow;
+            monoLowFilter.setCutoff (monoLowHzNow);
+        }
+
+        // Equal sides take one side's work.
+        auto* scratchLeft = workBuffer.getWritePointer (0);
+        if (! addLinkedSides (dcBlockers, monoLowFilter, scratchLeft, right, outLeft, outRight, numSamples))
+            addSides (dcBlockers, monoLowFilter, monoLowShareNow, scratchLeft, workBuffer.getWritePointer (1), outLeft, outRight, numSamples);
+        return;
+    }
+
+    // While the low cut's settings move, sample by sample.
 
     for (int k = 0; k < numSamples; ++k)
     {
@@ -1997,9 +2041,22 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
 
     // Each base sample takes three noise samples per side in a row: one after the VCA, two before
     // the drive at twice the rate.
+    // Noise nobody hears (both its levels 0 all through) is not drawn; the generators move on.
     std::array<std::array<float, 3 * controlInterval>, 2> noiseRun;
+    const auto noiseHeard = anyNonZero (c[cPreNoise].data() + segmentPosition, count)
+                         || anyNonZero (c[cPostNoise].data() + segmentPosition, count);
     for (size_t side = 0; side < 2; ++side)
-        noise[side].fill (noiseRun[side].data(), 3 * count);
+    {
+        if (noiseHeard)
+        {
+            noise[side].fill (noiseRun[side].data(), 3 * count);
+        }
+        else
+        {
+            noise[side].discard (3 * count);
+            std::fill_n (noiseRun[side].data(), 3 * count, 0.0f);
+        }
+    }
 
     for (int n = 0; n < count; ++n)
     {
@@ -2096,14 +2153,109 @@ void MonoVoice::mixSources (int count) noexcept
     }
 }
 
-// Drive, filter, feedback and multiband drive per side; recursive through the feedback, so sample
+// Drive, filter and feedback per side; recursive through the feedback, so sample
 // by sample.
 void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept
+{
+    const auto startedLinked = sidesLinked;
+    const auto end = 2 * count;
+    const auto linkedEnd = startedLinked ? std::min (segmentSignals.firstParted, end) : 0;
+
+    // Without feedback in the segment a sample does not wait for the one before it to come out;
+    // with nothing to hand over or fade either, each side runs as a chain of stages.
+    const auto fedBack = anyNonZero (segmentControls[cFeedbackGain].data() + segmentPosition, count);
+    if (! fedBack && ! applyControls && ! drivePositionFade.running())
+    {
+        renderCoreStages (0, upLeft, 0, linkedEnd);
+        if (linkedEnd < end)
+        {
+            if (sidesLinked)
+                partSides();
+            renderCoreStages (0, upLeft, linkedEnd, end);
+            renderCoreStages (1, upRight, linkedEnd, end);
+        }
+    }
+    else if (fedBack)
+    {
+        renderCoreSamples<1, true> (upLeft, upRight, 0, linkedEnd, applyControls);
+        renderCoreSamples<2, true> (upLeft, upRight, linkedEnd, end, applyControls);
+    }
+    else
+    {
+        renderCoreSamples<1, false> (upLeft, upRight, 0, linkedEnd, applyControls);
+        renderCoreSamples<2, false> (upLeft, upRight, linkedEnd, end, applyControls);
+    }
+
+    renderMultiband (upLeft, upRight, end, startedLinked);
+}
+
+// One side's samples from..to without feedback, fades or settings to hand over: the drive, the
+// filter and the feedback tap each over the run, as processSide gives them sample by sample.
+void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noexcept
+{
+    const auto& c = segmentControls;
+    const auto& s = segmentSignals;
+    const auto count = to - from;
+    if (count <= 0)
+        return;
+
+    const auto control = [&] (Control which, int k) { return c[which][(size_t) (segmentPosition + (from + k) / 2)]; };
+    float x[2 * controlInterval], shaped[2 * controlInterval];
+    for (int k = 0; k < count; ++k)
+        x[k] = s.sendSub[(size_t) (from + k)] + s.mixed[side][(size_t) (from + k)];
+
+    DriveStage* const stage[] = { &driveStages[side] };
+    float* const run[] = { shaped };
+    auto* y = out + from;
+    if (drivePositionCurrent == (int) DrivePosition::postFilter)
+    {
+        std::copy_n (x, count, y);
+        filters[side].process (y, count);
+        for (int k = 0; k < count; ++k)
+            shaped[k] = y[k] = (y[k] - x[k]) * control (cFilterShare, k) + x[k];
+        DriveStage::processRuns (stage, run, 1, count);
+        for (int k = 0; k < count; ++k)
+            y[k] = (shaped[k] * control (cMakeup, k) - y[k]) * control (cDriveMix, k) + y[k];
+    }
+    else
+    {
+        std::copy_n (x, count, shaped);
+        DriveStage::processRuns (stage, run, 1, count);
+        for (int k = 0; k < count; ++k)
+            x[k] = (shaped[k] * control (cMakeup, k) - x[k]) * control (cDriveMix, k) + x[k];
+        std::copy_n (x, count, y);
+        filters[side].process (y, count);
+        for (int k = 0; k < count; ++k)
+            y[k] = (y[k] - x[k]) * control (cFilterShare, k) + x[k];
+    }
+
+    // The tap keeps following the output while the feedback is silent.
+    auto tone = feedbackToneState[side];
+    auto tap = feedbackTap[side];
+    for (int k = 0; k < count; ++k)
+    {
+        tone += (y[k] - tone) * control (cTone, k);
+        tap = tone;
+        if (! (std::abs (tap) <= runawayLimit))
+        {
+            runaway = true;
+            tap = tone = 0.0f;
+        }
+    }
+    feedbackToneState[side] = tone;
+    feedbackTap[side] = tap;
+}
+
+// Samples from..to with the sides one (numSides 1: the left is computed, the multiband stage
+// copies it) or apart; the right side parts from the left at the first sample it is asked for.
+// Without feedback (its gain 0 all through) the fed-back term, a zero, is left out of the input.
+template <size_t numSides, bool fedBack>
+void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
 {
     const auto& c = segmentControls;
     const auto& s = segmentSignals;
 
-    for (int at = 0; at < 2 * count; ++at)
+    for (int at = from; at < to; ++at)
     {
         const auto index = segmentPosition + at / 2;
         const auto i = (size_t) index;
@@ -2111,7 +2263,7 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
         if (applyControls && (at & 1) == 0)
             applyDriveFilterControls (index);
 
-        if (sidesLinked && at >= s.firstParted)
+        if (numSides == 2 && sidesLinked)
             partSides();
 
         const auto positionFading = drivePositionFade.running();
@@ -2119,22 +2271,28 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
         const auto feedbackGain = c[cFeedbackGain][i];
         const auto postShare = s.postShare[a];
 
-        const auto numSides = sidesLinked ? 1u : 2u;
-        float x[2];
+        float x[numSides];
         for (size_t side = 0; side < numSides; ++side)
-            x[side] = feedbackGain * feedbackTap[side] * (1.0f - postShare) + s.sendSub[a] + s.mixed[side][a];
+            x[side] = fedBack ? feedbackGain * feedbackTap[side] * (1.0f - postShare) + s.sendSub[a] + s.mixed[side][a]
+                              : s.sendSub[a] + s.mixed[side][a];
 
-        if (numSides == 2 && ! positionFading)
+        if constexpr (numSides == 2)
         {
-            renderBothSides (x, i, postShare);
-            upLeft[at] = x[0] + s.cleanSub[a];
-            upRight[at] = x[1] + s.cleanSub[a];
+            if (! positionFading)
+            {
+                renderBothSides (x, i, postShare);
+                upLeft[at] = x[0];
+                upRight[at] = x[1];
+            }
+            else
+            {
+                upLeft[at] = processSide (0, x[0], index, postShare, positionFading, positionTheta);
+                upRight[at] = processSide (1, x[1], index, postShare, positionFading, positionTheta);
+            }
         }
         else
         {
-            upLeft[at] = processSide (0, x[0], index, postShare, positionFading, positionTheta) + s.cleanSub[a];
-            upRight[at] = numSides == 2 ? processSide (1, x[1], index, postShare, positionFading, positionTheta) + s.cleanSub[a]
-                                        : upLeft[at];
+            upLeft[at] = processSide (0, x[0], index, postShare, positionFading, positionTheta);
         }
 
         if (positionFading && --drivePositionFade.remaining == 0)
@@ -2142,6 +2300,33 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
             swapDriveFilterPairs();
             clearCrossfadePair();
             drivePositionFrom = drivePositionCurrent;
+        }
+    }
+}
+
+// The multiband drive sits after the feedback tap, outside the loop, so it runs over the core's
+// samples at once; then the clean sub joins. While the sides are one, the left is computed and
+// copied, and the right's multiband takes over the left's state where they part.
+void MonoVoice::renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept
+{
+    const auto& s = segmentSignals;
+    const auto linkedEnd = startedLinked ? std::min (s.firstParted, numSamples2x) : 0;
+
+    multiband[0].process (upLeft, linkedEnd);
+    for (int at = 0; at < linkedEnd; ++at)
+        upRight[at] = upLeft[at] += s.cleanSub[(size_t) at];
+
+    if (linkedEnd < numSamples2x)
+    {
+        if (startedLinked)
+            multiband[1] = multiband[0];
+
+        MultibandDrive::processPair (multiband[0], multiband[1], upLeft + linkedEnd, upRight + linkedEnd,
+                                     numSamples2x - linkedEnd);
+        for (int at = linkedEnd; at < numSamples2x; ++at)
+        {
+            upLeft[at] += s.cleanSub[(size_t) at];
+            upRight[at] += s.cleanSub[(size_t) at];
         }
     }
 }
@@ -2253,29 +2438,34 @@ void MonoVoice::partSides() noexcept
     crossfadeFilters[1] = crossfadeFilters[0];
     filters[1].setCoefficients (filterCoefficients[1]);
     crossfadeFilters[1].setCoefficients (filterCoefficients[1]);
-    multiband[1] = multiband[0];
     feedbackTap[1] = feedbackTap[0];
     feedbackToneState[1] = feedbackToneState[0];
     sidesLinked = false;
 }
 
-float MonoVoice::processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept
+// Inline in the core loop: a call per sample costs more than the drive and filter of the init patch.
+LANTERN_FORCE_INLINE float MonoVoice::processSide (size_t side, float x, int index, float postShare, bool positionFading,
+                                                   float positionTheta) noexcept
 {
     const auto& c = segmentControls;
     const auto i = (size_t) index;
     const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
 
-    auto y = driveAndFilter (driveStages[side], filters[side], positionFading ? drivePositionFrom : drivePositionCurrent,
-                             x, makeup, driveShare, filterShare);
-    if (positionFading)
-    {
-        const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,
-                                              x, makeup, driveShare, filterShare);
-        y = y * std::cos (positionTheta) + incoming * std::sin (positionTheta);
-    }
+    auto y = positionFading ? crossfadeDrivePosition (side, x, i, positionTheta)
+                            : driveAndFilter (driveStages[side], filters[side], drivePositionCurrent, x, makeup, driveShare,
+                                              filterShare);
+    return feedBack (side, y, i, postShare);
+}
 
-    y = feedBack (side, y, i, postShare);
-    return multiband[side].process (y);
+// Both orders of drive and filter while the drive position fades from one to the other.
+float MonoVoice::crossfadeDrivePosition (size_t side, float x, size_t i, float positionTheta) noexcept
+{
+    const auto& c = segmentControls;
+    const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
+    const auto outgoing = driveAndFilter (driveStages[side], filters[side], drivePositionFrom, x, makeup, driveShare, filterShare);
+    const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,
+                                          x, makeup, driveShare, filterShare);
+    return outgoing * std::cos (positionTheta) + incoming * std::sin (positionTheta);
 }
 
 // Both sides at once, each stage in shared lanes, as processSide on each would give.
@@ -2310,11 +2500,7 @@ void MonoVoice::renderBothSides (float (&x)[2], size_t i, float postShare) noexc
     }
 
     for (size_t side = 0; side < 2; ++side)
-        y[side] = feedBack (side, y[side], i, postShare);
-
-    MultibandDrive::processPair (multiband[0], multiband[1], y[0], y[1]);
-    x[0] = y[0];
-    x[1] = y[1];
+        x[side] = feedBack (side, y[side], i, postShare);
 }
 
 // The feedback tap after the drive and filter (and, post, the share that joins there).

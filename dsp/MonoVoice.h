@@ -279,7 +279,12 @@ private:
     void handOverDriveFilterControls (int index) noexcept;
     void partSides() noexcept;
     float processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept;
+    float crossfadeDrivePosition (size_t side, float x, size_t index, float positionTheta) noexcept;
     void renderBothSides (float (&x)[2], size_t index, float postShare) noexcept;
+    template <size_t numSides, bool fedBack>
+    void renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
+    void renderCoreStages (size_t side, float* out, int from, int to) noexcept;
+    void renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept;
     float feedBack (size_t side, float y, size_t index, float postShare) noexcept;
 
     VoiceParameterSource* parameterSource;

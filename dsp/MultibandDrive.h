@@ -128,38 +128,84 @@ public:
         float bands[] = { low, mid, high };
         DriveStage::processLanes (stages, bands, 3);
         const auto sum = bands[0] + bands[1] + bands[2];
-        return x + (sum - x) * mix;
+        return mixBands (x, sum);
     }
 
-    // Two instances (the voice's left and right), one sample each, as process() on each would give,
-    // state included: both crossovers of both run in four-lane evaluations and the six band stages
-    // share the drive's lanes. When either is inactive each takes its own way.
-    static void processPair (MultibandDrive& first, MultibandDrive& second, float& xFirst, float& xSecond) noexcept
+    // count samples in place, as process() on each gives: the splits run sample by sample, then each
+    // band's drive over the run.
+    void process (float* samples, int count) noexcept
+    {
+        if (! isActive())
+            return;
+
+        for (int start = 0; start < count; start += DriveStage::maxRunLength)
+        {
+            const auto n = std::min (DriveStage::maxRunLength, count - start);
+            auto* x = samples + start;
+            float low[DriveStage::maxRunLength], mid[DriveStage::maxRunLength], high[DriveStage::maxRunLength];
+            for (int i = 0; i < n; ++i)
+            {
+                float rest = 0.0f;
+                lowSplit.split (x[i], low[i], rest);
+                highSplit.split (rest, mid[i], high[i]);
+            }
+
+            DriveStage* const stages[] = { &lowStage, &midStage, &highStage };
+            float* const runs[] = { low, mid, high };
+            DriveStage::processRuns (stages, runs, 3, n);
+            for (int i = 0; i < n; ++i)
+                x[i] = mixBands (x[i], low[i] + mid[i] + high[i]);
+        }
+    }
+
+    // Two instances over count samples each, as process() on each gives, state included: the four
+    // crossovers of a sample share lanes, and the six band stages share the drive's run lanes.
+    static void processPair (MultibandDrive& first, MultibandDrive& second, float* samplesFirst, float* samplesSecond,
+                             int count) noexcept
     {
         if (! first.isActive() || ! second.isActive())
         {
-            xFirst = first.process (xFirst);
-            xSecond = second.process (xSecond);
+            first.process (samplesFirst, count);
+            second.process (samplesSecond, count);
             return;
         }
 
-        float lowRestFirst[2], lowRestSecond[2], midHighFirst[2], midHighSecond[2];
-        LinkwitzRileyCrossover::splitPair (first.lowSplit, second.lowSplit, xFirst, xSecond, lowRestFirst, lowRestSecond);
-        LinkwitzRileyCrossover::splitPair (first.highSplit, second.highSplit, lowRestFirst[1], lowRestSecond[1], midHighFirst, midHighSecond);
+        constexpr auto maxRun = DriveStage::maxRunLength;
+        for (int start = 0; start < count; start += maxRun)
+        {
+            const auto n = std::min (maxRun, count - start);
+            auto* x = samplesFirst + start;
+            auto* y = samplesSecond + start;
+            float bands[6][maxRun];
+            for (int i = 0; i < n; ++i)
+            {
+                float lowRestFirst[2], lowRestSecond[2], midHighFirst[2], midHighSecond[2];
+                LinkwitzRileyCrossover::splitPair (first.lowSplit, second.lowSplit, x[i], y[i], lowRestFirst, lowRestSecond);
+                LinkwitzRileyCrossover::splitPair (first.highSplit, second.highSplit, lowRestFirst[1], lowRestSecond[1],
+                                                   midHighFirst, midHighSecond);
+                bands[0][i] = lowRestFirst[0];
+                bands[1][i] = midHighFirst[0];
+                bands[2][i] = midHighFirst[1];
+                bands[3][i] = lowRestSecond[0];
+                bands[4][i] = midHighSecond[0];
+                bands[5][i] = midHighSecond[1];
+            }
 
-        DriveStage* const stages[] = { &first.lowStage, &first.midStage, &first.highStage, &second.lowStage,
-                                       &second.midStage, &second.highStage };
-        float bands[] = { lowRestFirst[0], midHighFirst[0], midHighFirst[1], lowRestSecond[0], midHighSecond[0], midHighSecond[1] };
-        DriveStage::processLanes (stages, bands, 4);
-        DriveStage::processLanes (stages + 4, bands + 4, 2);
-
-        const auto sumFirst = bands[0] + bands[1] + bands[2];
-        const auto sumSecond = bands[3] + bands[4] + bands[5];
-        xFirst = xFirst + (sumFirst - xFirst) * first.mix;
-        xSecond = xSecond + (sumSecond - xSecond) * second.mix;
+            DriveStage* const stages[] = { &first.lowStage, &first.midStage, &first.highStage,
+                                           &second.lowStage, &second.midStage, &second.highStage };
+            float* const runs[] = { bands[0], bands[1], bands[2], bands[3], bands[4], bands[5] };
+            DriveStage::processRuns (stages, runs, 6, n);
+            for (int i = 0; i < n; ++i)
+            {
+                x[i] = first.mixBands (x[i], bands[0][i] + bands[1][i] + bands[2][i]);
+                y[i] = second.mixBands (y[i], bands[3][i] + bands[4][i] + bands[5][i]);
+            }
+        }
     }
 
 private:
+    float mixBands (float dry, float bandSum) const noexcept { return dry + (bandSum - dry) * mix; }
+
     double sampleRate = 44100.0;
     bool enabled = false;
     float mix = 1.0f;

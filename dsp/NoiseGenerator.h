@@ -29,56 +29,104 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     float getBrownCoefficient() const noexcept { return brownCoefficient; }
 
-    // numSamples samples in a row, as as many calls of next() give them.
+    // numSamples samples in a row, as as many calls of next() give them; the colour is chosen once.
     void fill (float* out, int numSamples) noexcept
     {
-        if (colour == white)
+        catchUp();
+        switch (colour)
+        {
+            case white:
+                for (int i = 0; i < numSamples; ++i)
+                    out[i] = nextWhite();
+                break;
+
+            case pink:
+                for (int i = 0; i < numSamples; ++i)
+                    out[i] = pinkFrom (nextWhite());
+                break;
+
+            case brown:
+                for (int i = 0; i < numSamples; ++i)
+                    out[i] = brownFrom (nextWhite());
+                break;
+
+            default:
+                for (int i = 0; i < numSamples; ++i)
+                    out[i] = nextColoured();
+                break;
+        }
+    }
+
+    // Moves on by numSamples samples nobody hears, leaving the generator as numSamples calls of
+    // next() would. Without a colour filter to run, only the place in the sequence moves: the
+    // draws are owed and made up in one jump when a sample is drawn again.
+    void discard (int numSamples) noexcept
+    {
+        if (colour == pink || colour == brown)
+        {
+            catchUp();
             for (int i = 0; i < numSamples; ++i)
-                out[i] = nextWhite();
-        else
-            for (int i = 0; i < numSamples; ++i)
-                out[i] = next();
+                nextColoured();
+        }
+        else if (numSamples > 0)
+        {
+            owedDraws += (std::uint64_t) numSamples;
+        }
     }
 
     float next() noexcept
+    {
+        catchUp();
+        return nextColoured();
+    }
+
+private:
+    float nextColoured() noexcept
     {
         const auto w = nextWhite();
 
         switch (colour)
         {
-            case white:
-                return w;
-
-            case pink:
-            {
-                // Paul Kellet's refined pink filter (music-dsp archive, "pink noise filters").
-                pinkState[0] = 0.99886f * pinkState[0] + 0.0555179f * w;
-                pinkState[1] = 0.99332f * pinkState[1] + 0.0750759f * w;
-                pinkState[2] = 0.969f * pinkState[2] + 0.153852f * w;
-                pinkState[3] = 0.8665f * pinkState[3] + 0.3104856f * w;
-                pinkState[4] = 0.55f * pinkState[4] + 0.5329522f * w;
-                pinkState[5] = -0.7616f * pinkState[5] - 0.016898f * w;
-                const auto out = (pinkState[0] + pinkState[1] + pinkState[2] + pinkState[3] + pinkState[4]
-                                  + pinkState[5] + pinkState[6] + 0.5362f * w) * 0.11f;
-                pinkState[6] = 0.115926f * w;
-                return out;
-            }
-
-            case brown:
-            {
-                // A 16 Hz leaky integrator with a little white added; clipped, not rescaled.
-                auto b = brownState + (w - brownState) * brownCoefficient + 0.02f * w;
-                b = b > 1.0f ? 1.0f : (b < -1.0f ? -1.0f : b);
-                brownState = b;
-                return b;
-            }
-
-            default:
-                return 0.0f;
+            case white: return w;
+            case pink:  return pinkFrom (w);
+            case brown: return brownFrom (w);
+            default:    return 0.0f;
         }
     }
 
-private:
+    // Paul Kellet's refined pink filter (music-dsp archive, "pink noise filters").
+    float pinkFrom (float w) noexcept
+    {
+        pinkState[0] = 0.99886f * pinkState[0] + 0.0555179f * w;
+        pinkState[1] = 0.99332f * pinkState[1] + 0.0750759f * w;
+        pinkState[2] = 0.969f * pinkState[2] + 0.153852f * w;
+        pinkState[3] = 0.8665f * pinkState[3] + 0.3104856f * w;
+        pinkState[4] = 0.55f * pinkState[4] + 0.5329522f * w;
+        pinkState[5] = -0.7616f * pinkState[5] - 0.016898f * w;
+        const auto out = (pinkState[0] + pinkState[1] + pinkState[2] + pinkState[3] + pinkState[4]
+                          + pinkState[5] + pinkState[6] + 0.5362f * w) * 0.11f;
+        pinkState[6] = 0.115926f * w;
+        return out;
+    }
+
+    // A 16 Hz leaky integrator with a little white added; clipped, not rescaled.
+    float brownFrom (float w) noexcept
+    {
+        auto b = brownState + (w - brownState) * brownCoefficient + 0.02f * w;
+        b = b > 1.0f ? 1.0f : (b < -1.0f ? -1.0f : b);
+        brownState = b;
+        return b;
+    }
+
+    void catchUp() noexcept
+    {
+        if (owedDraws != 0)
+            jumpAhead();
+    }
+
+    // The owed draws in one jump: xorshift is linear over GF(2), so n steps are one matrix.
+    void jumpAhead() noexcept;
+
     float nextWhite() noexcept
     {
         state ^= state << 13;
@@ -89,6 +137,7 @@ private:
 
     double sampleRate = 44100.0;
     std::uint32_t state = defaultSeed;
+    std::uint64_t owedDraws = 0;
     std::int32_t colour = white;
     float pinkState[7] {};
     float brownState = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace lantern::dsp
 {
@@ -48,6 +49,42 @@ struct OnePole
         previousInput = x;
         previousOutput = y;
         return y;
+    }
+
+    // A run in place, each sample as process makes it; the state stays in registers.
+    void process (float* samples, int numSamples) noexcept
+    {
+        auto x1 = previousInput, y1 = previousOutput;
+        const auto c = coefficient;
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+            for (int j = 0; j < 4; ++j)
+            {
+                const auto x = samples[i + j];
+                y1 = (x + y1 - x1) * c;
+                x1 = x;
+                samples[i + j] = y1;
+            }
+        for (; i < numSamples; ++i)
+        {
+            const auto x = samples[i];
+            y1 = (x + y1 - x1) * c;
+            x1 = x;
+            samples[i] = y1;
+        }
+        previousInput = x1;
+        previousOutput = y1;
+    }
+
+    // Both state values zero: a silent input leaves them so.
+    bool isAtRest() const noexcept { return previousInput == 0.0f && previousOutput == 0.0f; }
+
+    // The same coefficient and, to the bit, the same state: the same input gives the same output.
+    bool matches (const OnePole& other) const noexcept
+    {
+        const float mine[] { coefficient, previousInput, previousOutput };
+        const float theirs[] { other.coefficient, other.previousInput, other.previousOutput };
+        return std::memcmp (mine, theirs, sizeof (mine)) == 0;
     }
 };
 } // namespace lantern::dsp

@@ -69,34 +69,34 @@ namespace
 template <int waveform>
 forcedinline WaveShape makeShapeOf (float dcw, float maxResonance) noexcept
 {
-    const auto d = std::clamp (dcw, 0.0f, 1.0f);
+    const auto d = fasttrig::clampOrdered (dcw, 0.0f, 1.0f);
 
     if constexpr (waveform == 0) // saw: the warped phase reaches 0.5 at p = m
     {
-        const auto m = std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f);
+        const auto m = fasttrig::clampOrdered (0.5f - 0.5f * d, 0.01f, 0.5f);
         return { waveform, (0.5f - m) / (1.0f - m), (0.5f - m) / m };
     }
     else if constexpr (waveform == 1) // square
     {
-        const auto k = std::clamp (std::pow (d, 0.25f), 0.0f, 0.999f);
+        const auto k = fasttrig::clampOrdered (std::pow (d, 0.25f), 0.0f, 0.999f);
         return { waveform, k / (1.0f - k), 0.0f };
     }
     else if constexpr (waveform == 2) // pulse
     {
-        const auto t = std::clamp (d, 0.0f, 0.99f);
+        const auto t = fasttrig::clampOrdered (d, 0.0f, 0.99f);
         return { waveform, t / (1.0f - t), 0.0f };
     }
     else if constexpr (waveform == 3) // sinepulse: two cycles, a floor of 0.5 - 0.49·d
     {
-        const auto v = std::clamp (0.5f - 0.49f * d, 0.01f, 0.5f);
+        const auto v = fasttrig::clampOrdered (0.5f - 0.49f * d, 0.01f, 0.5f);
         return { waveform, (0.5f - v) / (1.0f - v), (0.5f - v) / v };
     }
     else if constexpr (waveform == 4) // halfsine
-        return { waveform, std::clamp (0.5f - 0.5f * d, 0.01f, 0.5f), 0.0f };
+        return { waveform, fasttrig::clampOrdered (0.5f - 0.5f * d, 0.01f, 0.5f), 0.0f };
     else if constexpr (waveform == 8) // pwm
         return { waveform, 0.0f, 0.0f };
     else // the resonant shapes run r times the oscillator frequency
-        return { waveform, std::max (1.0f + (maxResonance - 1.0f) * d, 1.0f), 0.0f };
+        return { waveform, fasttrig::clampOrdered (1.0f + (maxResonance - 1.0f) * d, 1.0f, std::numeric_limits<float>::infinity()), 0.0f };
 }
 
 forcedinline WaveShape makeShape (int waveform, float dcw, float maxResonance) noexcept
@@ -272,6 +272,8 @@ void PdOscillator::prepare (double newSampleRate) noexcept
     fadeRemaining = 0;
     oldPhase = oldDcw = oldPhaseIncrement = 0.0f;
     fadeLength = std::max (1, (int) (newSampleRate * 0.005 + 0.5));
+    if (pendingBlep == 0.0f)
+        pending &= (std::uint8_t) ~samplesToFade;
 }
 
 void PdOscillator::reset() noexcept
@@ -283,6 +285,7 @@ void PdOscillator::reset() noexcept
     wrapFraction = 0.0f;
     pendingBlep = 0.0f;
     fadeRemaining = 0;
+    pending &= (std::uint8_t) ~samplesToFade;
 }
 
 void PdOscillator::setWaveform (int newWaveform) noexcept
@@ -351,17 +354,33 @@ void PdOscillator::takeWaveform() noexcept
     shapeDcw = nextShapeDcw = std::numeric_limits<float>::quiet_NaN();
 }
 
+template <int w>
+forcedinline void PdOscillator::refreshShape() noexcept
+{
+    if (shapeDcw != lastDcw)
+    {
+        shape = makeShapeOf<w> (lastDcw, maxResonance);
+        shapeDcw = lastDcw;
+    }
+}
+
+template <int next>
+forcedinline void PdOscillator::refreshNextShape() noexcept
+{
+    if (nextShapeDcw != lastDcw)
+    {
+        nextShape = makeShapeOf<next> (lastDcw, maxResonance);
+        nextShapeDcw = lastDcw;
+    }
+}
+
 // morphSample of one waveform's current settings at lastDcw, with the band-limited pwm step; the
 // pulse-width warp is worked out once for both waveforms of a morph.
 template <int w>
 forcedinline float PdOscillator::currentSampleOf (float p) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
-    if (shapeDcw != lastDcw)
-    {
-        shape = makeShapeOf<w> (lastDcw, maxResonance);
-        shapeDcw = lastDcw;
-    }
+    refreshShape<w>();
 
     const auto pw = pulseWidth;
     const auto q = pw != 0.5f ? warpPhase (p, pw) : p;
@@ -369,11 +388,7 @@ forcedinline float PdOscillator::currentSampleOf (float p) noexcept
     if (! (morph > 0.0f))
         return finishValue<w> (q, trigOf<w> (trigArgument<w> (shape, q))) * gain;
 
-    if (nextShapeDcw != lastDcw)
-    {
-        nextShape = makeShapeOf<next> (lastDcw, maxResonance);
-        nextShapeDcw = lastDcw;
-    }
+    refreshNextShape<next>();
 
     float y, e;
     if constexpr (next == pwmWaveform)
@@ -390,6 +405,45 @@ forcedinline float PdOscillator::currentSampleOf (float p) noexcept
     }
 
     return y + (e - y) * morph;
+}
+
+// currentSampleOf for both oscillators of a pair that morph alike, their cosines in one register.
+template <int w>
+forcedinline std::array<float, 2> PdOscillator::pairSampleOf (PdOscillator& a, PdOscillator& b) noexcept
+{
+    constexpr auto next = (w + 1) % numWaveforms;
+    if constexpr (next == pwmWaveform)
+    {
+        if (a.morph > 0.0f)
+            return { a.currentSampleOf<w> (a.phase), b.currentSampleOf<w> (b.phase) };
+    }
+
+    a.refreshShape<w>();
+    b.refreshShape<w>();
+    const auto qa = a.pulseWidth != 0.5f ? warpPhase (a.phase, a.pulseWidth) : a.phase;
+    const auto qb = b.pulseWidth != 0.5f ? warpPhase (b.phase, b.pulseWidth) : b.phase;
+
+    if (! (a.morph > 0.0f))
+    {
+        float ca, cb;
+        cyclesPair<readsSine<w>, readsSine<w>> (trigArgument<w> (a.shape, qa), trigArgument<w> (b.shape, qb), ca, cb);
+        return { finishValue<w> (qa, ca) * a.gain, finishValue<w> (qb, cb) * b.gain };
+    }
+
+    if constexpr (next != pwmWaveform)
+    {
+        a.refreshNextShape<next>();
+        b.refreshNextShape<next>();
+        float c[4];
+        cyclesQuad<readsSine<w>, readsSine<next>, readsSine<w>, readsSine<next>> (
+            trigArgument<w> (a.shape, qa), trigArgument<next> (a.nextShape, qa), trigArgument<w> (b.shape, qb),
+            trigArgument<next> (b.nextShape, qb), c);
+        const auto ya = finishValue<w> (qa, c[0]) * a.gain, ea = finishValue<next> (qa, c[1]) * a.nextGain;
+        const auto yb = finishValue<w> (qb, c[2]) * b.gain, eb = finishValue<next> (qb, c[3]) * b.nextGain;
+        return { ya + (ea - ya) * a.morph, yb + (eb - yb) * b.morph };
+    }
+
+    return {};
 }
 
 forcedinline float PdOscillator::currentSample (float p) noexcept
@@ -414,6 +468,7 @@ forcedinline float PdOscillator::currentSample (float p) noexcept
 
 void PdOscillator::restartPhase (float newPhase) noexcept
 {
+    settleDcw();
     oldPhase = phase;
     oldDcw = lastDcw;
     oldPhaseIncrement = phaseIncrement;
@@ -423,46 +478,70 @@ void PdOscillator::restartPhase (float newPhase) noexcept
     oldMorph = morph;
     fadeRemaining = fadeLength;
     phase = newPhase;
+    pending |= samplesToFade;
 }
 
 // High notes lose their DCW: from 1/60 cycle per sample on the oscillator is a pure cosine.
-forcedinline void PdOscillator::updateDcw() noexcept
+forcedinline float PdOscillator::dcwFor (float envelopeTimesDepth, float increment) noexcept
 {
-    const auto envelopeDcw = std::clamp (dcwEnvelope.getNextSample() * dcwDepth, 0.0f, 1.0f);
-    const auto limit = std::clamp (1.0f - 60.0f * phaseIncrement, 0.0f, 1.0f);
-    lastDcw = std::min (limit, envelopeDcw);
+    const auto envelopeDcw = fasttrig::clampOrdered (envelopeTimesDepth, 0.0f, 1.0f);
+    const auto limit = fasttrig::clampOrdered (1.0f - 60.0f * increment, 0.0f, 1.0f);
+    return std::min (limit, envelopeDcw);
 }
 
-forcedinline void PdOscillator::advanceWith (bool synced, float sourceWrapFraction) noexcept
+forcedinline void PdOscillator::updateDcw() noexcept
+{
+    lastDcw = dcwFor (dcwEnvelope.getNextSample() * dcwDepth, phaseIncrement);
+}
+
+forcedinline void PdOscillator::settleDcw() noexcept
+{
+    if ((pending & dcwUnsettled) != 0)
+    {
+        lastDcw = dcwFor (unsettledDcw, phaseIncrement);
+        pending &= (std::uint8_t) ~dcwUnsettled;
+    }
+}
+
+float PdOscillator::currentDcw() const noexcept
+{
+    return (pending & dcwUnsettled) != 0 ? dcwFor (unsettledDcw, phaseIncrement) : lastDcw;
+}
+
+// Nobody hears this sample: the DCW amount is only needed again by a sync step or a phase reset
+// (or the next tick, which works out its own), so its clamps wait for those.
+void PdOscillator::advance() noexcept
 {
     phaseIncrement = frequency * inverseSampleRate;
 
-    if (synced)
+    if (syncEnabled && syncSource != nullptr && syncSource->wrapped)
     {
-        const auto c = std::clamp (sourceWrapFraction, 0.0f, 1.0f);
+        const auto c = std::clamp (syncSource->wrapFraction, 0.0f, 1.0f);
         phase = (1.0f - c) * phaseIncrement;
         if (phase >= 1.0f)
             phase -= 1.0f;
     }
 
-    updateDcw();
-    pendingBlep = 0.0f;
+    unsettledDcw = dcwEnvelope.getNextSample() * dcwDepth;
 
-    if (fadeRemaining > 0)
+    if ((pending & samplesToFade) != 0)
     {
-        oldPhase += oldPhaseIncrement;
-        if (oldPhase >= 1.0f)
-            oldPhase -= std::floor (oldPhase);
-        --fadeRemaining;
+        pendingBlep = 0.0f;
+
+        if (fadeRemaining > 0)
+        {
+            oldPhase += oldPhaseIncrement;
+            if (oldPhase >= 1.0f)
+                oldPhase -= std::floor (oldPhase);
+            --fadeRemaining;
+        }
+
+        if (fadeRemaining <= 0)
+            pending &= (std::uint8_t) ~samplesToFade;
     }
 
+    pending |= dcwUnsettled;
     advancePhase();
-}
-
-void PdOscillator::advance() noexcept
-{
-    const auto synced = syncEnabled && syncSource != nullptr && syncSource->wrapped;
-    advanceWith (synced, synced ? syncSource->wrapFraction : 0.0f);
 }
 
 // The wrap and where it fell inside the sample, which a synced oscillator restarts from.
@@ -491,21 +570,79 @@ forcedinline float PdOscillator::quietTick() noexcept
     return y;
 }
 
+forcedinline bool PdOscillator::syncsNow() const noexcept
+{
+    return syncEnabled && syncSource != nullptr && syncSource->wrapped;
+}
+
+// Never inlined, so never split either: the compiler would otherwise cut the quiet path out into
+// a second function, and every sample would pay for two calls.
+#if defined(__GNUC__)
+__attribute__ ((noinline))
+#endif
 float PdOscillator::tick() noexcept
 {
-    phaseIncrement = frequency * inverseSampleRate;
-
-    // Most samples have no sync step to correct and no reset to fade.
-    if ((syncEnabled && syncSource != nullptr && syncSource->wrapped) || pendingBlep != 0.0f || fadeRemaining > 0)
+    // Most samples have no sync step to correct, no reset to fade and a DCW amount of their own.
+    if (pending != 0 || syncsNow())
         return tickWithEvents();
 
+    phaseIncrement = frequency * inverseSampleRate;
     return quietTick();
 }
 
 float PdOscillator::tickWithEvents() noexcept
 {
+    // A sync step reads the previous sample's DCW amount, worked out with the previous increment.
+    settleDcw();
+    phaseIncrement = frequency * inverseSampleRate;
     const auto synced = syncEnabled && syncSource != nullptr && syncSource->wrapped;
-    return eventsTick (synced, synced ? syncSource->wrapFraction : 0.0f);
+    const auto y = eventsTick (synced, synced ? syncSource->wrapFraction : 0.0f);
+    pending = pendingBlep != 0.0f || fadeRemaining > 0 ? samplesToFade : 0;
+    return y;
+}
+
+std::array<float, 2> PdOscillator::tickBoth (PdOscillator& left, PdOscillator& right) noexcept
+{
+    auto& a = left;
+    auto& b = right;
+    const auto w = a.waveform;
+
+    // Each takes its own path unless both are plain samples of one waveform that morph alike (and
+    // the right one does not sync to the left, which would have to tick first).
+    if (w != b.waveform || (a.pending | b.pending) != 0 || (a.morph > 0.0f) != (b.morph > 0.0f) || a.syncsNow()
+        || b.syncsNow() || b.syncSource == &a)
+    {
+        const auto y = a.tick();
+        return { y, b.tick() };
+    }
+
+    a.phaseIncrement = a.frequency * a.inverseSampleRate;
+    b.phaseIncrement = b.frequency * b.inverseSampleRate;
+    a.updateDcw();
+    b.updateDcw();
+    if (a.shape.waveform != w)
+        a.takeWaveform();
+    if (b.shape.waveform != w)
+        b.takeWaveform();
+
+    std::array<float, 2> y;
+    switch (w)
+    {
+        case 0: y = pairSampleOf<0> (a, b); break;
+        case 1: y = pairSampleOf<1> (a, b); break;
+        case 2: y = pairSampleOf<2> (a, b); break;
+        case 3: y = pairSampleOf<3> (a, b); break;
+        case 4: y = pairSampleOf<4> (a, b); break;
+        case 5: y = pairSampleOf<5> (a, b); break;
+        case 6: y = pairSampleOf<6> (a, b); break;
+        case 7: y = pairSampleOf<7> (a, b); break;
+        case 9: y = pairSampleOf<9> (a, b); break;
+        default: y = { a.currentSample (a.phase), b.currentSample (b.phase) }; break;
+    }
+
+    a.advancePhase();
+    b.advancePhase();
+    return y;
 }
 
 float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept

@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -51,9 +52,14 @@ public:
     void reset() noexcept;
 
     float tick() noexcept;
+    // left.tick() and right.tick(), in that order and with the same bits; where both are plain
+    // samples of one waveform their cosines share one register.
+    static std::array<float, 2> tickBoth (PdOscillator& left, PdOscillator& right) noexcept;
     // What tick does to the state, for an oscillator nobody hears: phase, sync, envelope and
     // fade move on, no waveform is computed.
     void advance() noexcept;
+    // The effective DCW amount of the last tick or advance.
+    float currentDcw() const noexcept;
     float renderSample (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSample (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
     void restartPhase (float newPhase) noexcept;
@@ -90,24 +96,39 @@ public:
     float oldPhase = 0.0f, oldDcw = 0.0f, oldPhaseIncrement = 0.0f;
     std::int32_t oldWaveform = 0;
     float oldGain = 1.0f, oldPulseWidth = 0.5f, oldMorph = 0.0f;
-    float lastDcw = 0.0f;
 
 private:
+    // What the next tick must look at besides the plain sample: a sync correction still to apply
+    // or a reset still fading, and a DCW amount advance() left to be worked out.
+    static constexpr std::uint8_t samplesToFade = 1, dcwUnsettled = 2;
+
+    static float dcwFor (float envelopeTimesDepth, float increment) noexcept;
+    void settleDcw() noexcept;
+    bool syncsNow() const noexcept;
     void advancePhase() noexcept;
     void updateDcw() noexcept;
     float quietTick() noexcept;
     float tickWithEvents() noexcept;
     float eventsTick (bool synced, float sourceWrapFraction) noexcept;
-    void advanceWith (bool synced, float sourceWrapFraction) noexcept;
     void takeWaveform() noexcept;
     float currentSample (float p) noexcept;
     template <int waveformIndex>
     float currentSampleOf (float p) noexcept;
+    template <int waveformIndex>
+    void refreshShape() noexcept;
+    template <int waveformIndex>
+    void refreshNextShape() noexcept;
+    template <int waveformIndex>
+    static std::array<float, 2> pairSampleOf (PdOscillator& a, PdOscillator& b) noexcept;
     float pwmSample (float p, float pw, float g, bool useBlep) const noexcept;
     float renderSampleInline (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSampleInline (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
 
     const float* gains;
+
+    float lastDcw = 0.0f;
+    float unsettledDcw = 0.0f;
+    std::uint8_t pending = 0;
 
     // The current waveform and the one it morphs towards, each at the DCW amount it was worked out
     // for (NaN: not yet); refreshed when the waveform or the amount moves.

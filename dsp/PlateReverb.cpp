@@ -239,7 +239,18 @@ void PlateReverb::process (float* left, float* right, int numSamples) noexcept
 
     if (idle && ! enabled)
     {
-        for (int i = 0; i < numSamples; ++i)
+        // The phase only grows between wraps, so four steps that end below 2π wrapped nowhere.
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto last = lfoPhase + lfoIncrement + lfoIncrement + lfoIncrement + lfoIncrement;
+            if (last < twoPi)
+                lfoPhase = last;
+            else
+                for (int k = 0; k < 4; ++k)
+                    advanceLfo();
+        }
+        for (; i < numSamples; ++i)
             advanceLfo();
         return;
     }

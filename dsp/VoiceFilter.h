@@ -166,6 +166,27 @@ public:
         return processCrossfading (x);
     }
 
+    // count samples in place, as process() on each gives. Without a crossfade the ladder, diode
+    // and state models keep their state in locals over the run instead of in memory per sample.
+    void process (float* samples, int count) noexcept
+    {
+        if (fadeRemaining < 1 && model == ladderModel)
+            runWith ([this] (float x, FourPole& p) { return ladderSample (x, p); }, ladder, samples, count);
+        else if (fadeRemaining < 1 && model == stateModel)
+            runWith ([this] (float x, FourPole& p) { return stateSample (x, p); }, state, samples, count);
+        else if (fadeRemaining < 1 && model == diodeModel)
+        {
+            auto lowCut = lowCutState;
+            runWith ([this, &lowCut] (float x, FourPole& p) { return diodeSample (x, p, lowCut); }, diode, samples, count);
+            lowCutState = lowCut;
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                samples[i] = process (samples[i]);
+        }
+    }
+
     // Two filters (the voice's left and right), one sample each, as process() on each would give,
     // state included. While both run the same ladder, diode or state model without a crossfade,
     // they share one evaluation in SIMD lanes with the same operations per lane; otherwise each
@@ -189,30 +210,48 @@ public:
         PairLanes lanes (first, second, model);
         const Float4 x (xFirst, xSecond, 0.0f, 0.0f);
         Float4 y (0.0f);
+        // Without resonance on either side the input goes in as it is, as in the scalar models.
+        const auto resonant = [&] (float VoiceFilter::*k) { return first.*k != 0.0f || second.*k != 0.0f; };
         if (model == ladderModel)
         {
-            const auto k = pairOf (first.ladderK, second.ladderK);
-            const auto S = lanes.feedbackEstimate();
-            y = lanes.cascade ((Float4 (1.0f) + Float4 (0.5f) * k) * x - k * tanhUnlessScaledByZero (k, S));
+            if (resonant (&VoiceFilter::ladderK))
+            {
+                const auto k = pairOf (first.ladderK, second.ladderK);
+                const auto S = lanes.feedbackEstimate();
+                y = lanes.cascade ((Float4 (1.0f) + Float4 (0.5f) * k) * x - k * tanhUnlessScaledByZero (k, S));
+            }
+            else
+            {
+                y = lanes.cascade (x);
+            }
         }
         else if (model == diodeModel)
         {
-            const auto k = pairOf (first.diodeK, second.diodeK);
-            const auto S = lanes.feedbackEstimate();
-            const auto positive = S >= Float4 (0.0f);
-            const auto t = rationalTanh (laneSelect (positive, S, S / Float4 (0.85f)));
-            const auto n = laneSelect (scaledByZeroAndFinite (k, S), S, laneSelect (positive, t, Float4 (0.85f) * t));
-            const auto y4 = lanes.cascade (x - k * n);
+            auto u = x;
+            if (resonant (&VoiceFilter::diodeK))
+            {
+                const auto k = pairOf (first.diodeK, second.diodeK);
+                const auto S = lanes.feedbackEstimate();
+                const auto positive = S >= Float4 (0.0f);
+                const auto t = rationalTanh (laneSelect (positive, S, S / Float4 (0.85f)));
+                const auto n = laneSelect (scaledByZeroAndFinite (k, S), S, laneSelect (positive, t, Float4 (0.85f) * t));
+                u = x - k * n;
+            }
+            const auto y4 = lanes.cascade (u);
             auto lowCut = pairOf (first.lowCutState, second.lowCutState);
             lowCut = lowCut + (y4 - lowCut) * pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
             first.lowCutState = lowCut.lane0();
             second.lowCutState = lowCut.lane1();
             y = (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
         }
-        else
+        else if (resonant (&VoiceFilter::stateK))
         {
             const auto k = pairOf (first.stateK, second.stateK);
             y = Float4 (0.85f) * lanes.cascade (x - k * tanhUnlessScaledByZero (k, lanes.s[3]));
+        }
+        else
+        {
+            y = Float4 (0.85f) * lanes.cascade (x);
         }
 
         lanes.store (first, second, model);
@@ -228,7 +267,18 @@ private:
 
     static Float4 pairOf (float first, float second) noexcept { return Float4::pair (first, second); }
 
-    // Where the scalar path passes the feedback through unsaturated.
+    template <typename Model>
+    LANTERN_FORCE_INLINE static void runWith (Model model, FourPole& poles, float* samples, int count) noexcept
+    {
+        auto p = poles;
+        for (int i = 0; i < count; ++i)
+            samples[i] = model (samples[i], p);
+        poles = p;
+    }
+
+    // A lane without resonance scales its saturated feedback by zero: a zero whose sign is that of
+    // the value, which the saturators keep for any finite input. Passing the value through
+    // unsaturated gives the same zero without the tanh.
     static Float4 scaledByZeroAndFinite (Float4 k, Float4 s) noexcept { return (k == Float4 (0.0f)) & (s - s == Float4 (0.0f)); }
 
     static Float4 tanhUnlessScaledByZero (Float4 k, Float4 s) noexcept
@@ -284,14 +334,6 @@ private:
         return y;
     }
 
-    // Without resonance the feedback term is k times a saturated value: a zero whose sign is that
-    // of k times the value's sign, and the saturators keep the sign of any finite input. Passing the
-    // input through unsaturated then gives the same zero, bit for bit, without the tanh.
-    static float tanhUnlessScaledByZero (float k, float s) noexcept
-    {
-        return k == 0.0f && std::isfinite (s) ? s : rationalTanh (s);
-    }
-
     float cascade (float u, FourPole& p) const noexcept
     {
         const auto G = coefficients.G;
@@ -309,27 +351,44 @@ private:
         return (c.G3 * p.s[0] + c.G2 * p.s[1] + c.G * p.s[2] + p.s[3]) * c.feedbackScale;
     }
 
-    float processLadder (float x) noexcept
+    // Without resonance (k exactly 0) the feedback term is a zero, so the input goes in as it is:
+    // the same value (a zero's sign aside), and the previous sample's cascade output is no longer
+    // on this sample's path, which lets consecutive samples overlap.
+    float processLadder (float x) noexcept { return ladderSample (x, ladder); }
+    float processDiode (float x) noexcept { return diodeSample (x, diode, lowCutState); }
+    float processState (float x) noexcept { return stateSample (x, state); }
+
+    // The models over a state passed in, so that a run can keep it in registers.
+    float ladderSample (float x, FourPole& p) const noexcept
     {
-        const auto S = feedbackEstimate (ladder);
-        const auto u = (1.0f + 0.5f * ladderK) * x - ladderK * tanhUnlessScaledByZero (ladderK, S);
-        return cascade (u, ladder);
+        if (ladderK == 0.0f)
+            return cascade (x, p);
+
+        const auto S = feedbackEstimate (p);
+        const auto u = (1.0f + 0.5f * ladderK) * x - ladderK * rationalTanh (S);
+        return cascade (u, p);
     }
 
-    float processDiode (float x) noexcept
+    float diodeSample (float x, FourPole& p, float& lowCut) const noexcept
     {
-        const auto S = feedbackEstimate (diode);
-        const auto n = diodeK == 0.0f && std::isfinite (S) ? S
-                     : S >= 0.0f ? rationalTanh (S) : 0.85f * rationalTanh (S / 0.85f);
-        const auto y4 = cascade (x - diodeK * n, diode);
-        lowCutState += (y4 - lowCutState) * coefficients.lowCutCoefficient;
-        return (y4 - 0.6f * lowCutState) * 0.95f;
+        const auto y4 = diodeK == 0.0f ? cascade (x, p) : cascade (x - diodeK * diodeFeedback (feedbackEstimate (p)), p);
+        lowCut += (y4 - lowCut) * coefficients.lowCutCoefficient;
+        return (y4 - 0.6f * lowCut) * 0.95f;
     }
 
-    float processState (float x) noexcept
+    float stateSample (float x, FourPole& p) const noexcept
     {
-        const auto u = x - stateK * tanhUnlessScaledByZero (stateK, state.s[3]);
-        return 0.85f * cascade (u, state);
+        if (stateK == 0.0f)
+            return 0.85f * cascade (x, p);
+
+        const auto u = x - stateK * rationalTanh (p.s[3]);
+        return 0.85f * cascade (u, p);
+    }
+
+    // The diode's feedback saturates its two polarities differently.
+    static float diodeFeedback (float S) noexcept
+    {
+        return S >= 0.0f ? rationalTanh (S) : 0.85f * rationalTanh (S / 0.85f);
     }
 
     float processPhase (float x) noexcept

@@ -345,40 +345,61 @@ TEST (DriveStage, ProcessingAllocatesNothing)
     EXPECT_EQ (guard.allocations(), 0u);
 }
 
-TEST (DriveStage, LanesGiveWhatEachStageGivesAlone)
+TEST (DriveStage, LanesAndRunsGiveWhatEachStageGivesAlone)
 {
-    // Diode stages share one four-lane evaluation; other shapes and a fading stage take their own
-    // way. Every stage must come out as process() on it would, state included.
+    // Diode stages share four-lane evaluations, a run's samples in lanes and the leftovers of all
+    // stages packed together; other shapes and a fading stage take their own way. Every stage must
+    // come out as process() on it would, sample by sample, state included.
     struct Case { int mode; float dB; bool fading; };
-    const Case lanes[][4] = {
+    const Case rows[][4] = {
         { { DriveStage::diodeShape, 6.0f, false }, { DriveStage::diodeShape, 10.0f, false }, { DriveStage::diodeShape, 24.0f, false }, { DriveStage::diodeShape, 0.0f, false } },
         { { DriveStage::diodeShape, 12.0f, false }, { DriveStage::softShape, 12.0f, false }, { DriveStage::diodeShape, 3.0f, true }, { DriveStage::foldShape, 8.0f, false } },
     };
+    const int runLengths[] = { 1, 4, 7, 16, 2, 9 };
 
-    for (const auto& row : lanes)
+    for (const auto& row : rows)
     {
-        std::vector<DriveStage> alone, together;
-        for (const auto& c : row)
+        for (const auto runLength : runLengths)
         {
-            alone.push_back (makeStage (c.mode, c.dB));
-            if (c.fading)
-                alone.back().requestMode (DriveStage::softShape);
-        }
-        together = alone;
-
-        for (int n = 0; n < 400; ++n)
-        {
-            float samples[4];
-            DriveStage* stages[4];
-            for (int i = 0; i < 4; ++i)
+            std::vector<DriveStage> alone, together;
+            for (const auto& c : row)
             {
-                samples[i] = sine (300.0 + 170.0 * i, n, twoX, 1.2f);
-                stages[i] = &together[(size_t) i];
+                alone.push_back (makeStage (c.mode, c.dB));
+                if (c.fading)
+                    alone.back().requestMode (DriveStage::softShape);
             }
+            together = alone;
 
-            DriveStage::processLanes (stages, samples, 4);
-            for (int i = 0; i < 4; ++i)
-                ASSERT_EQ (samples[i], alone[(size_t) i].process (sine (300.0 + 170.0 * i, n, twoX, 1.2f))) << "lane " << i << " sample " << n;
+            for (int n = 0; n < 400; n += runLength)
+            {
+                float samples[4][DriveStage::maxRunLength];
+                float* runs[4];
+                DriveStage* stages[4];
+                for (int i = 0; i < 4; ++i)
+                {
+                    for (int k = 0; k < runLength; ++k)
+                        samples[i][k] = sine (300.0 + 170.0 * i, n + k, twoX, 1.2f);
+                    runs[i] = samples[i];
+                    stages[i] = &together[(size_t) i];
+                }
+
+                if (runLength == 1)
+                {
+                    float lanes[4] = { samples[0][0], samples[1][0], samples[2][0], samples[3][0] };
+                    DriveStage::processLanes (stages, lanes, 4);
+                    for (int i = 0; i < 4; ++i)
+                        samples[i][0] = lanes[i];
+                }
+                else
+                {
+                    DriveStage::processRuns (stages, runs, 4, runLength);
+                }
+
+                for (int i = 0; i < 4; ++i)
+                    for (int k = 0; k < runLength; ++k)
+                        ASSERT_EQ (samples[i][k], alone[(size_t) i].process (sine (300.0 + 170.0 * i, n + k, twoX, 1.2f)))
+                            << "stage " << i << " sample " << n + k << " run " << runLength;
+            }
         }
     }
 }

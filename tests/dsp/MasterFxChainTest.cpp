@@ -265,55 +265,85 @@ TEST_F (MasterFxChainTest, DelayTimeGlidesButJumpsAfterReset)
 // the filtered, saturated feedback loop makes one channel at a time with the scalar fastTanh.
 TEST_F (MasterFxChainTest, DelayLanesMatchTheScalarLoop)
 {
-    set ("delayEnable", 1.0f);
-    set ("delayTimeMs", 7.3f);
-    set ("delayFeedback", 0.9f);
-    set ("delayTone", 3000.0f);
-    set ("delayMix", 0.7f);
-    const double rate = 48000.0;
-    start (rate);
+    // Blocks of odd length leave single samples between the two-sample steps; halfway the delay
+    // time moves and glides; ping-pong crosses the lines.
+    struct Case { int blockSize; bool pingPong; float secondTimeMs; };
+    const Case cases[] = { { 512, false, 7.3f }, { 77, false, 11.0f }, { 64, true, 7.3f }, { 33, true, 4.1f } };
 
-    std::mt19937 rng (12);
-    std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
-    const int length = 24000;
-    Channels in (2, std::vector<float> ((size_t) length, 0.0f));
-    for (int i = 0; i < 2000; ++i)
+    for (const auto& c : cases)
     {
-        in[0][(size_t) i] = noise (rng);
-        in[1][(size_t) i] = 0.3f * noise (rng);
-    }
-    const auto out = render (in, 512);
+        set ("delayEnable", 1.0f);
+        set ("delayPingPong", c.pingPong ? 1.0f : 0.0f);
+        set ("delayTimeMs", 7.3f);
+        set ("delayFeedback", 0.9f);
+        set ("delayTone", 3000.0f);
+        set ("delayMix", 0.7f);
+        const double rate = 48000.0;
+        start (rate);
 
-    const auto size = chain->getDelayRingSize();
-    const auto mask = size - 1;
-    const auto delay = chain->getTargetDelayLeft();
-    const auto tone = (float) (1.0 - std::exp (-6.283185307179586 * 3000.0 / rate));
-    const auto dc = (float) std::exp (-6.283185307179586 * 120.0 / rate);
-    int mismatches = 0;
+        std::mt19937 rng (12);
+        std::uniform_real_distribution<float> noise (-1.5f, 1.5f);
+        const int length = 24000, half = 12000;
+        Channels in (2, std::vector<float> ((size_t) length, 0.0f));
+        for (int i = 0; i < 2000; ++i)
+        {
+            in[0][(size_t) i] = noise (rng);
+            in[1][(size_t) i] = 0.3f * noise (rng);
+        }
+        const auto firstDelay = chain->getTargetDelayLeft();
+        Channels out (2);
+        for (const auto part : { 0, 1 })
+        {
+            if (part == 1)
+                set ("delayTimeMs", c.secondTimeMs);
+            Channels piece (2);
+            for (size_t ch = 0; ch < 2; ++ch)
+                piece[ch].assign (in[ch].begin() + part * half, in[ch].begin() + (part + 1) * half);
+            const auto rendered = render (piece, c.blockSize);
+            for (size_t ch = 0; ch < 2; ++ch)
+                out[ch].insert (out[ch].end(), rendered[ch].begin(), rendered[ch].end());
+        }
 
-    for (size_t c = 0; c < 2; ++c)
-    {
-        std::vector<float> ring ((size_t) size, 0.0f);
-        float lowPass = 0.0f, dcIn = 0.0f, dcOut = 0.0f;
+        const auto size = chain->getDelayRingSize();
+        const auto mask = size - 1;
+        const auto secondDelay = chain->getTargetDelayLeft();
+        const auto tone = (float) (1.0 - std::exp (-6.283185307179586 * 3000.0 / rate));
+        const auto dc = (float) std::exp (-6.283185307179586 * 120.0 / rate);
+        const auto glide = (float) (1.0 - std::exp (-1.0 / (0.03 * rate)));
+        int mismatches = 0;
+
+        std::vector<float> rings[2] { std::vector<float> ((size_t) size, 0.0f), std::vector<float> ((size_t) size, 0.0f) };
+        float lowPass[2] {}, dcIn[2] {}, dcOut[2] {};
+        auto delay = firstDelay;
         for (int i = 0; i < length; ++i)
         {
-            const auto p = (float) (i & mask) - delay;
-            const auto fi = std::floor (p);
-            const auto j = (std::int32_t) fi & mask;
-            const auto h = ring[(size_t) j] + (ring[(size_t) ((j + 1) & mask)] - ring[(size_t) j]) * (p - fi);
-            lowPass += (h - lowPass) * tone;
-            const auto y = dc * (lowPass - dcIn + dcOut);
-            dcIn = lowPass;
-            dcOut = y;
-            const auto x = in[c][(size_t) i];
-            ring[(size_t) (i & mask)] = 0.9f * lantern::dsp::fastTanh (y) + x;
-            const auto expected = x + (h - x) * 0.7f;
-            mismatches += std::memcmp (&expected, &out[c][(size_t) i], sizeof (float)) != 0;
-        }
-    }
+            if (i >= half)
+                delay += (secondDelay - delay) * glide;
 
-    EXPECT_EQ (mismatches, 0);
-    EXPECT_GT (energy (out[0], 6000, 8000), 1.0e-2); // the echoes, long after the input
+            float written[2];
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                const auto& ring = rings[ch];
+                const auto p = (float) (i & mask) - delay;
+                const auto fi = std::floor (p);
+                const auto j = (std::int32_t) fi & mask;
+                const auto h = ring[(size_t) j] + (ring[(size_t) ((j + 1) & mask)] - ring[(size_t) j]) * (p - fi);
+                lowPass[ch] += (h - lowPass[ch]) * tone;
+                const auto y = dc * (lowPass[ch] - dcIn[ch] + dcOut[ch]);
+                dcIn[ch] = lowPass[ch];
+                dcOut[ch] = y;
+                const auto x = in[ch][(size_t) i];
+                written[ch] = 0.9f * lantern::dsp::fastTanh (y) + x;
+                const auto expected = x + (h - x) * 0.7f;
+                mismatches += std::memcmp (&expected, &out[ch][(size_t) i], sizeof (float)) != 0;
+            }
+            for (size_t ch = 0; ch < 2; ++ch)
+                rings[ch][(size_t) (i & mask)] = written[c.pingPong ? 1 - ch : ch];
+        }
+
+        EXPECT_EQ (mismatches, 0) << "blocks of " << c.blockSize << (c.pingPong ? ", ping-pong" : "");
+        EXPECT_GT (energy (out[0], 6000, 8000), 1.0e-2); // the echoes, long after the input
+    }
 }
 
 TEST_F (MasterFxChainTest, DisabledDelayPassesDryWhileItsEchoesRecirculate)
@@ -390,6 +420,54 @@ TEST (BitCrusher, RoundsLikeTheLibrary)
     }
 
     EXPECT_TRUE (std::isnan (lantern::dsp::BitCrusher::roundHalfAway (notANumber)));
+}
+
+// The chain runs the crusher over runs of samples; every case must give what the per-sample call
+// gives, held values, dither draws and jitter included.
+TEST (BitCrusher, RunsMatchTheSampleBySampleCallToTheBit)
+{
+    struct Case { float bits, rateHz, jitter; bool dither; float mix; int runLength; };
+    const Case cases[] = {
+        { 10.0f, 11025.0f, 0.3f, true, 1.0f, 256 }, { 10.0f, 22050.0f, 0.0f, false, 0.5f, 7 },
+        { 7.5f, 3000.0f, 1.0f, true, 0.8f, 100 }, { 4.0f, 48000.0f, 0.0f, true, 1.0f, 65 },
+        { 16.0f, 96000.0f, 0.5f, false, 0.3f, 1 }, { 12.0f, 8000.0f, 0.0f, false, 1.0f, 130 },
+    };
+
+    for (const auto& c : cases)
+    {
+        lantern::dsp::BitCrusher single;
+        single.crushSampleRate = 48000.0;
+        single.crushEnabled = true;
+        single.crushDither = c.dither;
+        single.crushRateHz = c.rateHz;
+        single.crushJitter = c.jitter;
+        single.crushMix = c.mix;
+        single.setBits (c.bits);
+        auto runs = single;
+
+        int mismatches = 0;
+        for (int start = 0; start < 4800; start += c.runLength)
+        {
+            std::vector<float> left ((size_t) c.runLength), right ((size_t) c.runLength);
+            for (int i = 0; i < c.runLength; ++i)
+            {
+                // Past full scale now and then, so that the clamp bites.
+                left[(size_t) i] = 1.3f * (float) std::sin (0.011 * (start + i));
+                right[(size_t) i] = -0.4f * (float) std::sin (0.007 * (start + i) + 0.5);
+            }
+
+            auto expectedLeft = left, expectedRight = right;
+            for (size_t i = 0; i < left.size(); ++i)
+                single.process (expectedLeft[i], expectedRight[i]);
+            runs.process (left.data(), right.data(), c.runLength);
+
+            for (size_t i = 0; i < left.size(); ++i)
+                mismatches += std::memcmp (&left[i], &expectedLeft[i], sizeof (float)) != 0
+                              || std::memcmp (&right[i], &expectedRight[i], sizeof (float)) != 0;
+        }
+
+        EXPECT_EQ (mismatches, 0) << c.bits << " bits at " << c.rateHz << " Hz, jitter " << c.jitter << ", runs of " << c.runLength;
+    }
 }
 
 TEST_F (MasterFxChainTest, CrusherHoldsEachSampleForTwoAtHalfTheRate)
@@ -511,6 +589,26 @@ TEST_F (MasterFxChainTest, LimiterHoldsTheCeilingAndRecovers)
     EXPECT_NEAR (chain->getCeilingGain(), 0.96605f, 1.0e-5f);
 }
 
+// One chain through a run of settings and rates: each coefficient must follow the last change.
+TEST_F (MasterFxChainTest, LimiterReleaseFollowsItsSettingAndTheRate)
+{
+    struct Case { double rate; float ms, expectedMs; };
+    const Case cases[] = {
+        { 44100.0, 80.0f, 80.0f }, { 44100.0, 10.0f, 10.0f }, { 48000.0, 10.0f, 10.0f },
+        { 48000.0, 500.0f, 500.0f }, { 48000.0, 1.0e6f, 500.0f }, { 96000.0, notANumber, 80.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        set ("limiterReleaseMs", c.ms);
+        if (chain->getSampleRate() != c.rate)
+            chain->prepare (c.rate);
+        chain->updateParameters();
+        const auto expected = 1.0 - std::exp (-1.0 / (c.rate * c.expectedMs * 0.001));
+        EXPECT_NEAR (chain->getReleaseCoefficient(), expected, expected * 1.0e-6) << c.ms << " ms at " << c.rate;
+    }
+}
+
 TEST_F (MasterFxChainTest, NonFiniteInputIsSilenceAndNeverPoisonsTheLines)
 {
     for (const bool limiter : { true, false })
@@ -538,15 +636,59 @@ TEST_F (MasterFxChainTest, NonFiniteInputIsSilenceAndNeverPoisonsTheLines)
         EXPECT_GT (energy (out[0], 24000, 48000), 1.0e-6) << "limiter " << limiter;
     }
 
-    // With everything else off a non-finite sample comes out as 0.
+    // With everything else off a non-finite sample comes out as 0, limiter or not.
     set ("delayEnable", 0.0f);
     set ("reverbEnable", 0.0f);
-    set ("limiterEnable", 1.0f);
-    start (48000.0);
-    const auto out = render (Channels (2, std::vector<float> (4, notANumber)));
-    for (const auto& channel : out)
-        for (const auto y : channel)
-            EXPECT_EQ (y, 0.0f);
+    for (const bool limiter : { true, false })
+    {
+        set ("limiterEnable", limiter ? 1.0f : 0.0f);
+        start (48000.0);
+        Channels in (2, std::vector<float> (6, notANumber));
+        in[1] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), notANumber,
+                  std::numeric_limits<float>::infinity(), 0.5f, notANumber };
+        const auto out = render (in);
+        for (const auto& channel : out)
+            for (size_t i = 0; i < channel.size(); ++i)
+                EXPECT_EQ (channel[i], &channel == &out[1] && i == 4 ? 0.5f : 0.0f) << "limiter " << limiter;
+    }
+}
+
+// The engine's level meter takes the chain's peak where the chain reports one.
+TEST_F (MasterFxChainTest, ReportsThePeakItWroteWhereItMeasuredIt)
+{
+    struct Case { const char* name; bool delay, limiter; int channels; float level; bool known; };
+    const Case cases[] = {
+        { "everything off, limiter on", false, true, 2, 0.5f, true },
+        { "delay on, limiter on", true, true, 2, 0.5f, true },
+        { "limiting", false, true, 2, 4.0f, false },
+        { "no limiter", false, false, 2, 0.5f, false },
+        { "one channel", false, true, 1, 0.5f, false },
+    };
+
+    std::mt19937 rng (3);
+    for (const auto& c : cases)
+    {
+        set ("delayEnable", c.delay ? 1.0f : 0.0f);
+        set ("limiterEnable", c.limiter ? 1.0f : 0.0f);
+        set ("outputGain", -3.0f);
+        start (48000.0);
+
+        std::uniform_real_distribution<float> noise (-c.level, c.level);
+        for (const auto length : { 512, 300, 7 })
+        {
+            juce::AudioBuffer<float> buffer (c.channels, length);
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < length; ++i)
+                    buffer.setSample (ch, i, noise (rng));
+
+            chain->updateParameters();
+            const auto peak = chain->process (buffer);
+            EXPECT_EQ (peak >= 0.0f, c.known) << c.name << ", " << length;
+            if (peak >= 0.0f)
+                EXPECT_EQ (peak, std::max (buffer.getMagnitude (0, 0, length), buffer.getMagnitude (c.channels - 1, 0, length)))
+                    << c.name << ", " << length;
+        }
+    }
 }
 
 TEST_F (MasterFxChainTest, MonoBufferKeepsEqualSidesAndFoldsDifferentOnes)

@@ -366,3 +366,68 @@ TEST (ModFx, BlocksMatchTheSampleBySampleCallToTheBit)
         EXPECT_EQ (mismatches, 0) << "mode " << c.mode << " at " << c.rate << ", blocks of " << c.blockSize;
     }
 }
+
+// The voice runs its two instances as a pair: sides with their own settings, LFO offsets and input,
+// one of them now and then not a phaser or switched off, must come out as the per-sample calls.
+TEST (ModFx, PairsMatchTheSampleBySampleCallsToTheBit)
+{
+    // In step, both LFOs take every rate change and restart together, as in the voice.
+    struct Case { double rate; int rightMode; int blockSize; bool inStep; };
+    const Case cases[] = {
+        { 48000.0, ModFx::phaser, 1, false }, { 44100.0, ModFx::phaser, 17, false }, { 48000.0, ModFx::phaser, 512, true },
+        { 96000.0, ModFx::phaser, 333, false }, { 44100.0, ModFx::phaser, 37, true }, { 48000.0, ModFx::flanger, 64, false },
+        { 44100.0, ModFx::chorus, 100, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        ModFx singles[] { makeFx (c.rate, ModFx::phaser, 0.7f, 0.5f, 0.8f, 3.0f, 0.0f),
+                          makeFx (c.rate, c.rightMode, 0.4f, 0.8f, 0.6f, 3.0f, 1.5707963f) };
+        ModFx pairs[] { singles[0], singles[1] };
+        std::vector<float> left ((size_t) c.blockSize), right ((size_t) c.blockSize);
+        int mismatches = 0, blocks = 0;
+
+        for (int start = 0; start < (int) c.rate / 2; start += c.blockSize, ++blocks)
+        {
+            for (auto* fx : { &singles[0], &pairs[0], &singles[1], &pairs[1] })
+            {
+                const auto isLeft = fx == &singles[0] || fx == &pairs[0];
+                if (isLeft || c.inStep)
+                {
+                    fx->setEnabled (blocks % 50 < 45);
+                    fx->setRate (0.5f + (float) (blocks % 9));
+                }
+                if (isLeft)
+                    fx->setDepth ((float) (blocks % 5) * 0.25f);
+            }
+            for (auto* fx : { &singles[1], &pairs[1] })
+                fx->setMix (blocks % 30 == 7 ? 0.0f : 0.6f);
+
+            for (int i = 0; i < c.blockSize; ++i)
+            {
+                left[(size_t) i] = (float) std::sin (0.013 * (start + i));
+                right[(size_t) i] = 0.5f * (float) std::sin (0.021 * (start + i) + 1.0);
+            }
+            if (start == 0)
+                left[0] = right[0] = std::numeric_limits<float>::quiet_NaN();
+
+            auto expectedLeft = left, expectedRight = right;
+            for (auto& x : expectedLeft)
+                x = singles[0].process (x);
+            for (auto& x : expectedRight)
+                x = singles[1].process (x);
+            ModFx::processPair (pairs[0], pairs[1], left.data(), right.data(), c.blockSize);
+
+            for (int i = 0; i < c.blockSize; ++i)
+                if (std::memcmp (&left[(size_t) i], &expectedLeft[(size_t) i], sizeof (float)) != 0
+                    || std::memcmp (&right[(size_t) i], &expectedRight[(size_t) i], sizeof (float)) != 0)
+                    ++mismatches;
+            for (int side = 0; side < 2; ++side)
+                if (singles[side].getTailLevel() != pairs[side].getTailLevel())
+                    ++mismatches;
+        }
+
+        EXPECT_EQ (mismatches, 0) << "right mode " << c.rightMode << " at " << c.rate << ", blocks of " << c.blockSize
+                                  << (c.inStep ? ", in step" : "");
+    }
+}

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using lantern::dsp::DriveStage;
 using lantern::dsp::LinkwitzRileyCrossover;
@@ -258,11 +260,12 @@ TEST (MultibandDrive, ProcessingAllocatesNothing)
     EXPECT_EQ (guard.allocations(), 0u);
 }
 
-TEST (MultibandDrive, PairGivesWhatEachInstanceGivesAlone)
+TEST (MultibandDrive, RunsAndPairsGiveWhatEachInstanceGivesSampleBySample)
 {
-    // The voice runs its left and right instance together; every output sample and the state left
-    // behind must be what process() on each gives. Settings change mid-way, so that crossovers
-    // refit and stages fade while the pair runs.
+    // The voice runs its left and right instance together, over runs of samples; every output
+    // sample and the state left behind must be what process() on each sample gives, for runs that
+    // fill the drive's lanes, leave some over, or span more than one pass. Settings change mid-way,
+    // so that crossovers refit and stages fade while the pair runs.
     struct Side
     {
         bool enabled;
@@ -294,26 +297,40 @@ TEST (MultibandDrive, PairGivesWhatEachInstanceGivesAlone)
         drive.setBandModes (s.modes[(size_t) step % 3], s.modes[1], s.modes[2]);
     };
 
+    const int runLengths[] = { 8, 1, 3, 16, 37, 6, 4 };
     for (const auto& c : cases)
     {
         auto aloneFirst = makeMultiband(), aloneSecond = makeMultiband();
         auto pairFirst = makeMultiband(), pairSecond = makeMultiband();
-        for (int n = 0; n < 3000; ++n)
+        auto runFirst = makeMultiband();
+        for (int n = 0, run = 0; n < 3000; ++run)
         {
+            const auto length = std::min (runLengths[run % 7], 1000 - n % 1000);
             if (n % 1000 == 0)
             {
-                for (auto* drive : { &aloneFirst, &pairFirst })
+                for (auto* drive : { &aloneFirst, &pairFirst, &runFirst })
                     apply (*drive, c.first, n / 1000);
                 for (auto* drive : { &aloneSecond, &pairSecond })
                     apply (*drive, c.second, n / 1000);
             }
 
-            const auto inFirst = 0.8f * (float) std::sin (2.0 * pi * 110.0 * n / twoX) + 0.3f * (float) std::sin (2.0 * pi * 5100.0 * n / twoX);
-            const auto inSecond = 1.1f * (float) std::sin (2.0 * pi * 97.0 * n / twoX + 1.0);
-            auto first = inFirst, second = inSecond;
-            MultibandDrive::processPair (pairFirst, pairSecond, first, second);
-            ASSERT_EQ (first, aloneFirst.process (inFirst)) << c.name << " first, sample " << n;
-            ASSERT_EQ (second, aloneSecond.process (inSecond)) << c.name << " second, sample " << n;
+            std::vector<float> first, second;
+            for (int i = n; i < n + length; ++i)
+            {
+                first.push_back (0.8f * (float) std::sin (2.0 * pi * 110.0 * i / twoX) + 0.3f * (float) std::sin (2.0 * pi * 5100.0 * i / twoX));
+                second.push_back (1.1f * (float) std::sin (2.0 * pi * 97.0 * i / twoX + 1.0));
+            }
+            auto pairedFirst = first, pairedSecond = second, single = first;
+            MultibandDrive::processPair (pairFirst, pairSecond, pairedFirst.data(), pairedSecond.data(), length);
+            runFirst.process (single.data(), length);
+
+            for (int i = 0; i < length; ++i, ++n)
+            {
+                const auto expectedFirst = aloneFirst.process (first[(size_t) i]);
+                ASSERT_EQ (pairedFirst[(size_t) i], expectedFirst) << c.name << " first, sample " << n;
+                ASSERT_EQ (single[(size_t) i], expectedFirst) << c.name << " run, sample " << n;
+                ASSERT_EQ (pairedSecond[(size_t) i], aloneSecond.process (second[(size_t) i])) << c.name << " second, sample " << n;
+            }
         }
     }
 }

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 using lantern::dsp::NoiseGenerator;
@@ -243,4 +245,40 @@ TEST (NoiseGenerator, FillGivesWhatNextGives)
         for (size_t i = 0; i < filled.size(); ++i)
             ASSERT_EQ (filled[i], one.next()) << "colour " << colour << ", sample " << i;
     }
+}
+
+// The voice discards noise nobody hears; what comes after must be what drawing would have given,
+// in every colour, also after a change of colour and across a whole period of the generator.
+TEST (NoiseGenerator, DiscardedSamplesLeaveTheSequenceAsDrawingWould)
+{
+    struct Case { int colour, discarded, colourAfter; };
+    const Case cases[] = {
+        { NoiseGenerator::white, 1, NoiseGenerator::white }, { NoiseGenerator::white, 12, NoiseGenerator::pink },
+        { NoiseGenerator::white, 100003, NoiseGenerator::brown }, { NoiseGenerator::pink, 37, NoiseGenerator::pink },
+        { NoiseGenerator::brown, 500, NoiseGenerator::white }, { 7, 4096, NoiseGenerator::white },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto drawn = makeNoise (c.colour), skipped = makeNoise (c.colour);
+        for (int i = 0; i < c.discarded; ++i)
+            drawn.next();
+        for (int left = c.discarded; left > 0; left -= 1000)
+            skipped.discard (std::min (left, 1000));
+
+        drawn.setColour (c.colourAfter);
+        skipped.setColour (c.colourAfter);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ (skipped.next(), drawn.next()) << "colour " << c.colour << ", discarded " << c.discarded << ", sample " << i;
+    }
+
+    // A whole period (2^32 - 1 draws) brings the sequence back to where it was.
+    auto drawn = makeNoise (NoiseGenerator::white), skipped = makeNoise (NoiseGenerator::white);
+    skipped.discard (std::numeric_limits<int>::max());
+    skipped.discard (std::numeric_limits<int>::max());
+    skipped.discard (1);
+    std::vector<float> run (16);
+    skipped.fill (run.data(), 16);
+    for (size_t i = 0; i < run.size(); ++i)
+        ASSERT_EQ (run[i], drawn.next()) << "sample " << i;
 }

@@ -136,9 +136,9 @@ TEST (PdOscillator, HighNotesLoseTheirDcw)
 
     oscillator.frequency = 96000.0f / 60.0f;
     oscillator.tick();
-    EXPECT_NEAR (oscillator.lastDcw, 0.0f, 1.0e-6f);
+    EXPECT_NEAR (oscillator.currentDcw(), 0.0f, 1.0e-6f);
 
     oscillator.frequency = 96000.0f / 240.0f;
     oscillator.tick();
-    EXPECT_NEAR (oscillator.lastDcw, 0.75f, 1.0e-5f);
+    EXPECT_NEAR (oscillator.currentDcw(), 0.75f, 1.0e-5f);
 }

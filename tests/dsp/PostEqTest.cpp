@@ -208,11 +208,16 @@ TEST (PostEq, PairsMatchTheSampleBySampleCallsToTheBit)
     auto pair = singles;
     std::mt19937 rng (6);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    std::vector<float> left (64), right (64);
+    std::vector<float> left, right;
     int mismatches = 0;
 
     for (int block = 0; block < 600; ++block)
     {
+        // Odd lengths and runs longer than the pair's working pieces.
+        static constexpr int lengths[] { 64, 1, 7, 300, 2, 129 };
+        left.resize (lengths[block % 6]);
+        right.resize (left.size());
+
         for (size_t side = 0; side < 2; ++side)
             for (auto* eq : { &singles[side], &pair[side] })
             {

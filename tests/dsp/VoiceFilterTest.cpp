@@ -554,3 +554,48 @@ TEST (VoiceFilter, PairGivesWhatEachFilterGivesAlone)
         }
     }
 }
+
+TEST (VoiceFilter, RunsGiveWhatSampleBySampleGives)
+{
+    // The voice runs a side's filter over a run of samples when nothing is handed over between
+    // them; every model, with and without resonance and across a crossfade, must give what
+    // process() gives sample by sample, state included.
+    struct Case
+    {
+        int model;
+        float cutoff, resonance;
+        int switchTo;   // a model asked for mid-way, or -1
+    };
+    const Case cases[] = {
+        { ladder, 800.0f, 0.7f, -1 }, { ladder, 20000.0f, 0.0f, -1 }, { diode, 1200.0f, 0.9f, -1 },
+        { diode, 1200.0f, 0.0f, -1 }, { state, 300.0f, 1.0f, -1 }, { state, 5000.0f, 0.0f, -1 },
+        { phase, 1000.0f, 0.5f, -1 }, { diode, 1500.0f, 0.6f, ladder },
+    };
+    const int runLengths[] = { 8, 1, 5, 13, 2 };
+
+    for (const auto& c : cases)
+    {
+        auto alone = makeFilter (c.model, c.cutoff, c.resonance);
+        auto runs = alone;
+        for (int n = 0, run = 0; n < 3000; ++run)
+        {
+            if (n >= 1000 && n < 1013 && c.switchTo >= 0)
+                for (auto* filter : { &alone, &runs })
+                    filter->requestModel (c.switchTo);
+
+            const auto sweep = 1.0f + 0.5f * (float) std::sin (n * 0.002);
+            for (auto* filter : { &alone, &runs })
+                filter->setCutoff (c.cutoff * sweep);
+
+            const auto length = runLengths[run % 5];
+            std::vector<float> samples;
+            for (int i = n; i < n + length; ++i)
+                samples.push_back (2.0f * (float) std::sin (2.0 * pi * 110.0 * i / twoX) + (i % 97 == 0 ? 1.0f : 0.0f));
+            auto ran = samples;
+            runs.process (ran.data(), length);
+
+            for (int i = 0; i < length; ++i, ++n)
+                ASSERT_EQ (ran[(size_t) i], alone.process (samples[(size_t) i])) << "model " << c.model << ", sample " << n;
+        }
+    }
+}
