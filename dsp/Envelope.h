@@ -79,6 +79,10 @@ public:
 
     float getNextSample() noexcept
     {
+        // Most calls find the envelope sustaining (a held note); they skip the dispatch below.
+        if (state == State::sustain)
+            return level = parameters.sustain;
+
         switch (state)
         {
             case State::idle:

@@ -14,6 +14,8 @@ constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
 constexpr float ln10Over20 = 0.11512925464970228420f;
 constexpr float silenceThreshold = 1.0e-5f;
+// The filter's cutoff is clamped to this range per sample, after the ramp.
+constexpr float lowestCutoffHz = 20.0f, highestCutoffHz = 20000.0f;
 // Far beyond any level a stable patch reaches inside the voice (about +100 dB over full scale).
 constexpr float runawayLimit = 1.0e5f;
 
@@ -23,6 +25,22 @@ float gainFromDb (float dB, float floorDb = -90.0f) noexcept
     if (dB == 0.0f)
         return 1.0f;
     return dB > floorDb ? std::exp (dB * ln10Over20) : 0.0f;
+}
+
+// The index of the lowest set bit of a non-zero mask.
+size_t lowestBit (std::uint32_t bits) noexcept
+{
+#if defined (__GNUC__) || defined (__clang__)
+    return (size_t) __builtin_ctz (bits);
+#else
+    size_t index = 0;
+    while ((bits & 1u) == 0)
+    {
+        bits >>= 1;
+        ++index;
+    }
+    return index;
+#endif
 }
 
 float semitoneRatio (float semitones) noexcept { return semitones != 0.0f ? std::exp2 (semitones * (1.0f / 12.0f)) : 1.0f; }
@@ -692,6 +710,7 @@ void MonoVoice::setEnvelopeSet (int set, const EnvelopeValues& values) noexcept
 
     applied = values;
     appliedValid[(size_t) set] = true;
+    envelopesHeld = false;
 }
 
 void MonoVoice::updateEnvelopeParameters() noexcept
@@ -875,6 +894,11 @@ void MonoVoice::compactModulationRoutes() noexcept
         if (slot.source == 0)
             return;
 
+        // A macro at rest adds nothing for the whole chunk: its value is handed over per block.
+        if (slotIndex < 0 && slot.source >= toInt (ModSource::macro1) && slot.source <= toInt (ModSource::macro4)
+            && macroValues[(size_t) (slot.source - toInt (ModSource::macro1))] == 0.0f)
+            return;
+
         const auto first = routeCount;
         for (const auto& target : slot.targets)
         {
@@ -884,8 +908,9 @@ void MonoVoice::compactModulationRoutes() noexcept
 
             const auto inRange = d > 0 && d < numModDestinations;
             const auto fine = d == toInt (ModDestination::osc1Fine) || d == toInt (ModDestination::osc2Fine);
-            activeRoutes[(size_t) routeCount++] = { d, target.depth, inRange ? (fine ? d - 1 : d) : -1,
-                                                    ModulationTargets::takesAbsolute (d) ? d : -1 };
+            const auto sumIndex = inRange && d != toInt (ModDestination::amp) ? (fine ? d - 1 : d) : -1;
+            activeRoutes[(size_t) routeCount++] = { d, target.depth, sumIndex, ModulationTargets::takesAbsolute (d) ? d : -1,
+                                                    inRange ? ModulationTargets::addScale[(size_t) d] : 0.0f };
         }
 
         if (routeCount > first)
@@ -896,6 +921,13 @@ void MonoVoice::compactModulationRoutes() noexcept
         addSlot ((int) i, matrixSlots[i]);
     for (const auto& slot : macroSlots)
         addSlot (-1, slot);
+
+    routesReadLfo = routesReadBeat = false;
+    for (int s = 0; s < activeSlotCount; ++s)
+    {
+        routesReadLfo = routesReadLfo || activeSlots[(size_t) s].source == toInt (ModSource::lfo1);
+        routesReadBeat = routesReadBeat || activeSlots[(size_t) s].source == toInt (ModSource::beatPhase);
+    }
 
     targets.clear();
 }
@@ -972,7 +1004,10 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexc
                 continue;
 
             amountSum += amount;
-            targets.add (route.destination, amount, v);
+            if (route.sumIndex >= 0)
+                targets.sums[(size_t) route.sumIndex] += route.scale * amount;
+            else
+                targets.add (route.destination, amount, v);
         }
 
         if (slot.slot >= 0)
@@ -1162,6 +1197,9 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
         k += count;
     }
 
+    if (effectControlsPending)
+        effectControls();
+
     if (runaway || ! (std::abs (upLeft[2 * numSamples - 1]) + std::abs (upRight[2 * numSamples - 1]) <= runawayLimit))
         recoverFromRunaway (upLeft, upRight, 2 * numSamples);
 
@@ -1312,6 +1350,7 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
             for (size_t c = 0; c < numControls; ++c)
                 segmentControls[c].fill (controlTo[c]);
             flatControlsApplied = false;
+            movingControls = 0;
         }
         rampsFlat = true;
         segmentPosition = 0;
@@ -1320,6 +1359,9 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
 
     // A fresh segment (a note event, the voice waking) starts on the exact values of its first
     // sample, so that a jump in pitch or level stays a jump; later ones ramp on from the previous end.
+    if (controlRestart || controlDirty)
+        readChunkSettings();
+
     ControlValues from;
     auto firstRamped = 0;
     if (controlRestart)
@@ -1338,22 +1380,72 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
     advanceControl (firstRamped, controlInterval);
     evaluateControl (controlTo);
 
-    // Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and smoothers,
-    // which a geometric ramp follows exactly; the rest moves linearly.
+    rampControls (from, firstRamped);
+    segmentPosition = 0;
+}
+
+// Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and smoothers,
+// which a geometric ramp follows exactly; the rest moves linearly.
+void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexcept
+{
     const auto steps = (float) (controlInterval - firstRamped);
+
+    // One bit per control whose value moved since the last evaluation (a NaN counts as moved).
+    std::uint32_t moving = 0;
+#if LANTERN_FAST_MATH_SSE2
+    static_assert (numControls % 4 == 0);
+    for (size_t c = 0; c < numControls; c += 4)
+        moving |= (std::uint32_t) _mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (from.data() + c), _mm_loadu_ps (controlTo.data() + c))) << c;
+#else
     for (size_t c = 0; c < numControls; ++c)
+        if (! (from[c] == controlTo[c]))
+            moving |= 1u << c;
+#endif
+
+    // A cutoff ramp beyond one end of the clamp (an open filter swept by a route) is flat after it.
+    if ((moving & (1u << cCutoff)) != 0)
     {
+        const auto start = from[cCutoff], end = controlTo[cCutoff];
+        if ((start >= highestCutoffHz && end >= highestCutoffHz) || (start <= lowestCutoffHz && end <= lowestCutoffHz))
+            moving &= ~(1u << cCutoff);
+    }
+
+    // A ramp that stood still in the last segment already holds its value (or, for the cutoff, one
+    // beyond the same end of the clamp), unless this segment starts afresh from other values.
+    constexpr auto everyControl = (std::uint32_t) ((std::uint64_t { 1 } << numControls) - 1);
+    const auto refill = (firstRamped != 0 ? everyControl : movingControls) & ~moving;
+    for (auto bits = refill; bits != 0; bits &= bits - 1)
+    {
+        const auto c = lowestBit (bits);
+        segmentControls[c].fill (controlTo[c]);
+    }
+
+    for (auto bits = moving; bits != 0; bits &= bits - 1)
+    {
+        const auto c = lowestBit (bits);
         const auto start = from[c], end = controlTo[c];
         auto& ramp = segmentControls[c];
 
-        if (start == end)
+        const auto geometric = rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f;
+        if (firstRamped == 0)
         {
-            ramp.fill (end);
+            static_assert (controlInterval == 4);
+            if (geometric)
+            {
+                const auto ratio = std::exp2 (std::log2 (end / start) * 0.25f);
+                const auto first = start * ratio, second = first * ratio;
+                ramp = { first, second, second * ratio, end };
+            }
+            else
+            {
+                const auto step = (end - start) * 0.25f;
+                ramp = { start + step, start + step * 2.0f, start + step * 3.0f, end };
+            }
             continue;
         }
 
         ramp[0] = start;
-        if (rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f)
+        if (geometric)
         {
             const auto ratio = std::exp2 (std::log2 (end / start) / steps);
             auto value = start;
@@ -1370,7 +1462,7 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
         ramp[controlInterval - 1] = end;
     }
 
-    segmentPosition = 0;
+    movingControls = moving;
 }
 
 // Whether an evaluation now would repeat the last one: no smoother, envelope, glide or drift
@@ -1407,82 +1499,57 @@ bool MonoVoice::anySmootherMoving() const noexcept
 bool MonoVoice::routesReadSourcesThatMove() const noexcept
 {
     for (int s = 0; s < activeSlotCount; ++s)
-    {
-        const auto source = activeSlots[(size_t) s].source;
-        if (source == toInt (ModSource::lfo1) || source == toInt (ModSource::smoothRandom) || source == toInt (ModSource::beatPhase))
+        if (activeSlots[(size_t) s].source == toInt (ModSource::smoothRandom))
             return true;
-    }
 
-    return false;
+    return routesReadLfo || routesReadBeat;
 }
 
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
-// only. The amp envelope's values are kept for the VCA. In a settled segment the smoothers and the
-// glide have arrived and the envelopes hold still (one step is as good as many).
+// only, each source on its own. The amp envelope's values are kept for the VCA. A steady envelope
+// (idle or sustaining) holds its level, so one step is as good as many; in a settled segment the
+// smoothers and the glide have arrived too, and once the steady envelopes have taken their step
+// nothing but the free-running sources moves.
 void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
 {
+    if (first >= end)
+        return;
+
     if (settled)
     {
-        std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
-        for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-            envelope->getNextSample();
+        if (! envelopesHeld)
+        {
+            std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
+            for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+                envelope->getNextSample();
+            envelopesHeld = first == 0 && end == controlInterval;
+        }
     }
-
-    for (int i = first; i < end; ++i)
+    else
     {
-        if (! settled)
-        {
-            glidedNote += (targetNote - glidedNote) * glideCoefficient;
-            segmentAmp[(size_t) i] = ampEnvelope.getNextSample();
-            filterEnvelope.getNextSample();
-            dcwEnvelope1.getNextSample();
-            dcwEnvelope2.getNextSample();
-        }
+        envelopesHeld = false;
 
-        if (i == end - 1)
-        {
-            const auto p = lfo.phase + lfo.phaseOffset - std::floor (lfo.phase + lfo.phaseOffset);
-            switch (lfo.shape)
-            {
-                case 0:  lfoValue = std::sin (twoPi * p); break;
-                case 1:  lfoValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
-                case 2:  lfoValue = p < 0.5f ? 1.0f : -1.0f; break;
-                default: lfoValue = lfo.sampleHoldValue; break;
-            }
-            beatValue = std::sin (twoPi * beatPhase);
-        }
+        if (glidedNote != targetNote)
+            for (int i = first; i < end; ++i)
+                glidedNote += (targetNote - glidedNote) * glideCoefficient;
 
-        lfo.phase += lfo.phaseIncrement;
-        if (lfo.phase >= 1.0f)
-        {
-            lfo.phase -= std::floor (lfo.phase);
-            if (lfo.shape == (int) LfoShape::sampleAndHold)
-                lfo.sampleHoldValue = nextSampleHoldValue();
-        }
+        if (ampEnvelope.isSteady())
+            std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
+        else
+            for (int i = first; i < end; ++i)
+                segmentAmp[(size_t) i] = ampEnvelope.getNextSample();
 
-        if (smoothRandomCountdown < 1)
+        for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
         {
-            smoothRandomTarget = 2.0f * smoothRandomGenerator.nextFloat() - 1.0f;
-            smoothRandomCountdown = smoothRandomPeriod;
+            if (envelope->isSteady())
+                envelope->getNextSample();
+            else
+                for (int i = first; i < end; ++i)
+                    envelope->getNextSample();
         }
-        --smoothRandomCountdown;
-        smoothRandom += (smoothRandomTarget - smoothRandom) * smoothRandomCoefficient;
-
-        if (driftRunning)
-        {
-            if (driftCountdown < 1)
-            {
-                driftTarget = 2.0f * driftRandom.nextFloat() - 1.0f;
-                driftCountdown = driftPeriod;
-            }
-            --driftCountdown;
-            driftValue += (driftTarget - driftValue) * driftCoefficient;
-        }
-
-        beatPhase += beatIncrement;
-        if (beatPhase >= 1.0f)
-            beatPhase -= std::floor (beatPhase);
     }
+
+    advancePeriodicSources (first, end);
 
     if (settled || ! smoothersMayMove)
         return;
@@ -1492,6 +1559,126 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
     for (auto& smoother : multiplicativeSmoothers)
         smoother.skip (end - first);
     smoothersMayMove = anySmootherMoving();
+}
+
+// The LFO, smooth random, drift and beat run freely, read or not; the LFO and beat are read as
+// the last sample of the range sees them. Each runs in locals of its own, the same steps in the
+// same order as sample by sample.
+void MonoVoice::advancePeriodicSources (int first, int end) noexcept
+{
+    const auto count = end - first;
+    auto& reading = periodicReading;
+
+    {
+        auto phase = lfo.phase;
+        const auto increment = lfo.phaseIncrement;
+        const auto step = [&]
+        {
+            phase += increment;
+            if (phase >= 1.0f)
+            {
+                phase -= std::floor (phase);
+                if (lfo.shape == (int) LfoShape::sampleAndHold)
+                    lfo.sampleHoldValue = nextSampleHoldValue();
+            }
+        };
+        for (int i = 0; i < count - 1; ++i)
+            step();
+        reading.lfoPhase = phase;
+        reading.lfoPhaseOffset = lfo.phaseOffset;
+        reading.lfoShape = lfo.shape;
+        reading.lfoSampleHold = lfo.sampleHoldValue;
+        reading.lfoStale = true;
+        step();
+        lfo.phase = phase;
+    }
+
+    {
+        auto value = smoothRandom, target = smoothRandomTarget;
+        auto countdown = smoothRandomCountdown;
+        const auto coefficient = smoothRandomCoefficient;
+        for (int i = 0; i < count; ++i)
+        {
+            if (countdown < 1)
+            {
+                target = 2.0f * smoothRandomGenerator.nextFloat() - 1.0f;
+                countdown = smoothRandomPeriod;
+            }
+            --countdown;
+            value += (target - value) * coefficient;
+        }
+        smoothRandom = value;
+        smoothRandomTarget = target;
+        smoothRandomCountdown = countdown;
+    }
+
+    if (driftRunning)
+    {
+        auto value = driftValue, target = driftTarget;
+        auto countdown = driftCountdown;
+        const auto coefficient = driftCoefficient;
+        for (int i = 0; i < count; ++i)
+        {
+            if (countdown < 1)
+            {
+                target = 2.0f * driftRandom.nextFloat() - 1.0f;
+                countdown = driftPeriod;
+            }
+            --countdown;
+            value += (target - value) * coefficient;
+        }
+        driftValue = value;
+        driftTarget = target;
+        driftCountdown = countdown;
+    }
+
+    {
+        auto phase = beatPhase;
+        const auto increment = beatIncrement;
+        for (int i = 0; i < count - 1; ++i)
+        {
+            phase += increment;
+            if (phase >= 1.0f)
+                phase -= std::floor (phase);
+        }
+        reading.beatPhase = phase;
+        reading.beatStale = true;
+        phase += increment;
+        if (phase >= 1.0f)
+            phase -= std::floor (phase);
+        beatPhase = phase;
+    }
+}
+
+float MonoVoice::lfoReading() noexcept
+{
+    auto& reading = periodicReading;
+    if (reading.lfoStale)
+    {
+        const auto p = reading.lfoPhase + reading.lfoPhaseOffset - std::floor (reading.lfoPhase + reading.lfoPhaseOffset);
+        switch (reading.lfoShape)
+        {
+            case 0:  reading.lfoValue = std::sin (twoPi * p); break;
+            case 1:  reading.lfoValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
+            case 2:  reading.lfoValue = p < 0.5f ? 1.0f : -1.0f; break;
+            default: reading.lfoValue = reading.lfoSampleHold; break;
+        }
+        reading.lfoStale = false;
+    }
+
+    return reading.lfoValue;
+}
+
+float MonoVoice::beatReading() noexcept
+{
+    auto& reading = periodicReading;
+    if (reading.beatStale)
+    {
+        reading.beatValue = std::sin (twoPi * reading.beatPhase);
+        reading.beatStale = false;
+    }
+
+    return reading.beatValue;
 }
 
 namespace
@@ -1515,6 +1702,7 @@ void MonoVoice::rewindControl() noexcept
     {
         exchangeControlState (false);
         smoothersMayMove = true;
+        envelopesHeld = false;
         advanceControl (0, segmentPosition);
     }
 
@@ -1535,13 +1723,12 @@ void MonoVoice::exchangeControlState (bool save) noexcept
     exchange (save, s.glidedNote, glidedNote);
     exchange (save, s.lfoPhase, lfo.phase);
     exchange (save, s.lfoSampleHold, lfo.sampleHoldValue);
-    exchange (save, s.lfoValue, lfoValue);
+    exchange (save, s.reading, periodicReading);
     exchange (save, s.smoothRandom, smoothRandom);
     exchange (save, s.smoothRandomTarget, smoothRandomTarget);
     exchange (save, s.driftValue, driftValue);
     exchange (save, s.driftTarget, driftTarget);
     exchange (save, s.beatPhase, beatPhase);
-    exchange (save, s.beatValue, beatValue);
     exchange (save, s.smoothRandomCountdown, smoothRandomCountdown);
     exchange (save, s.driftCountdown, driftCountdown);
     exchange (save, s.lfoRandom, lfoRandom);
@@ -1549,20 +1736,34 @@ void MonoVoice::exchangeControlState (bool save) noexcept
     exchange (save, s.driftRandom, driftRandom);
 }
 
+// Settings the evaluations read directly, taken once per chunk (and at a fresh segment).
+void MonoVoice::readChunkSettings() noexcept
+{
+    reeseLocked = readSwitch (reeseLock);
+    subOctaves = read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f;
+    multibandEnabled = readSwitch (mbdEnable);
+    multibandModeChoices = { readInt (mbdLowMode), readInt (mbdMidMode), readInt (mbdHighMode) };
+    inverseRate = sampleRate > 0.0 ? (float) (1.0 / sampleRate) : 0.0f;
+    inverseRate2x = sampleRate > 0.0 ? (float) (0.5 / sampleRate) : 0.0f;
+}
+
 void MonoVoice::evaluateControl (ControlValues& out) noexcept
 {
     const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
     updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, smoothers[sLfoPhase].getCurrentValue());
 
-    gatherSources();
+    gatherSources (false);
     applyMatrix();
     pitchControls (out);
     toneControls (out);
     driveAndFilterControls (out);
-    multibandAndEffectControls();
+    multibandControls();
+    effectControlsPending = true;
 }
 
-void MonoVoice::gatherSources() noexcept
+// Every source, or (during an evaluation) those whose value may be read: the LFO's and the beat's
+// sines only when a route reads them.
+void MonoVoice::gatherSources (bool everySource) noexcept
 {
     const auto depth = std::clamp (smoothers[sLfoDepth].getCurrentValue() + lfoDepthOffset, 0.0f, 1.0f);
     const auto set = [this] (ModSource s, float value) { sources[(size_t) toInt (s)] = value; };
@@ -1571,14 +1772,16 @@ void MonoVoice::gatherSources() noexcept
     set (ModSource::key, keyValue);
     set (ModSource::modWheel, smoothers[sModWheel].getCurrentValue());
     set (ModSource::aftertouch, smoothers[sAftertouch].getCurrentValue());
-    set (ModSource::lfo1, depth * lfoValue);
+    if (everySource || routesReadLfo)
+        set (ModSource::lfo1, depth * lfoReading());
     set (ModSource::dcwEnvOsc1, dcwEnvelope1.getLevel());
     set (ModSource::dcwEnvOsc2, dcwEnvelope2.getLevel());
     set (ModSource::filterEnv, filterEnvelope.getLevel());
     set (ModSource::ampEnv, ampEnvelope.getLevel());
     set (ModSource::noteRandom, noteRandom);
     set (ModSource::smoothRandom, smoothRandom);
-    set (ModSource::beatPhase, beatValue);
+    if (everySource || routesReadBeat)
+        set (ModSource::beatPhase, beatReading());
 }
 
 void MonoVoice::applyMatrix() noexcept
@@ -1614,7 +1817,7 @@ void MonoVoice::pitchControls (ControlValues& out) noexcept
     using D = ModDestination;
     auto& sm = smoothers;
     const auto& t = targets;
-    const auto inverseFs = sampleRate > 0.0 ? (float) (1.0 / sampleRate) : 0.0f;
+    const auto inverseFs = inverseRate;
     const auto exp2Of = [] (float x) { return std::exp2 (x); };
 
     const auto bend = sm[sPitchBend].getCurrentValue() + t.sum (D::pitch);
@@ -1652,7 +1855,7 @@ void MonoVoice::pitchControls (ControlValues& out) noexcept
     out[cOsc2aHz] = r2 * f2a * driftRatio;
     out[cOsc2bHz] = r2 * f2b * driftRatio;
 
-    const auto subRatio = subRatioMemo (read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f, exp2Of);
+    const auto subRatio = subRatioMemo (subOctaves, exp2Of);
     out[cSubIncrement] = subRatio * f0 * (0.5f * inverseFs);
 }
 
@@ -1688,7 +1891,7 @@ void MonoVoice::toneControls (ControlValues& out) noexcept
     auto& sm = smoothers;
     const auto& t = targets;
 
-    const auto locked = readSwitch (reeseLock);
+    const auto locked = reeseLocked;
     out[cDcw1] = routedUnit (D::osc1Dcw, sOsc1Dcw);
     out[cDcw2] = routedUnit (D::osc2Dcw, locked ? sOsc1Dcw : sOsc2Dcw);
     out[cMorph] = routedUnit (D::pdMorph, sPdMorph);
@@ -1712,7 +1915,7 @@ void MonoVoice::toneControls (ControlValues& out) noexcept
     out[cSubSend] = std::clamp (sm[sSubDriveSend].getCurrentValue(), 0.0f, 1.0f);
 
     out[cFeedbackGain] = 0.35f * routedUnit (D::feedback, sFeedbackAmount);
-    const auto inverse2Fs = sampleRate > 0.0 ? (float) (0.5 / sampleRate) : 0.0f;
+    const auto inverse2Fs = inverseRate2x;
     out[cTone] = toneMemo (sm[sFeedbackTone].getCurrentValue(), [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
 
     const auto outputDb = (t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output);
@@ -1747,8 +1950,8 @@ void MonoVoice::driveAndFilterControls (ControlValues& out) noexcept
     out[cPhaseStereo] = std::clamp (sm[sPhaseStereo].getCurrentValue(), 0.0f, 1.0f);
 }
 
-// Settings that move slowly and are not ramped: the multiband drive's and the voice effects'.
-void MonoVoice::multibandAndEffectControls() noexcept
+// Settings that move slowly and are not ramped: the multiband drive's.
+void MonoVoice::multibandControls() noexcept
 {
     using D = ModDestination;
     auto& sm = smoothers;
@@ -1759,26 +1962,48 @@ void MonoVoice::multibandAndEffectControls() noexcept
         return std::clamp ((t.hasAbsolute (d) ? 24.0f * t.absolute (d) : sm[s].getCurrentValue()) + t.sum (d), 0.0f, 24.0f);
     };
     const auto mainMode = driveStages[0].getMode();
-    const auto bandMode = [&] (Param choice)
+    const auto bandMode = [&] (size_t band)
     {
-        const auto m = readInt (choice);
+        const auto m = multibandModeChoices[band];
         return m >= 1 && m <= 3 ? m - 1 : mainMode;
     };
 
     // A disabled multiband drive passes its input untouched, and enabling it applies every
     // setting before its first sample, so its setters can wait until then.
-    const auto enabled = readSwitch (mbdEnable);
+    const auto enabled = multibandEnabled;
+    for (auto& band : multiband)
+        band.setEnabled (enabled);
+    if (! enabled)
+        return;
+
+    const MultibandSettings settings { std::clamp (sm[sMbdMix].getCurrentValue(), 0.0f, 1.0f),
+                                       std::clamp (multiplicativeSmoothers[mLowCross].getCurrentValue(), 60.0f, 600.0f),
+                                       std::clamp (multiplicativeSmoothers[mHighCross].getCurrentValue(), 800.0f, 8000.0f),
+                                       { bandAmount (D::mbdLow, sMbdLow), bandAmount (D::mbdMid, sMbdMid), bandAmount (D::mbdHigh, sMbdHigh) },
+                                       { bandMode (0), bandMode (1), bandMode (2) } };
+
+    // The setters would find nothing moved; both bands hold the settings last handed over.
+    if (settings == appliedMultiband)
+        return;
+
     for (auto& band : multiband)
     {
-        band.setEnabled (enabled);
-        if (! enabled)
-            continue;
-        band.setMix (std::clamp (sm[sMbdMix].getCurrentValue(), 0.0f, 1.0f));
-        band.setCrossovers (std::clamp (multiplicativeSmoothers[mLowCross].getCurrentValue(), 60.0f, 600.0f),
-                            std::clamp (multiplicativeSmoothers[mHighCross].getCurrentValue(), 800.0f, 8000.0f));
-        band.setBandDrives (bandAmount (D::mbdLow, sMbdLow), bandAmount (D::mbdMid, sMbdMid), bandAmount (D::mbdHigh, sMbdHigh));
-        band.setBandModes (bandMode (mbdLowMode), bandMode (mbdMidMode), bandMode (mbdHighMode));
+        band.setMix (settings.mix);
+        band.setCrossovers (settings.lowCross, settings.highCross);
+        band.setBandDrives (settings.drives[0], settings.drives[1], settings.drives[2]);
+        band.setBandModes (settings.modes[0], settings.modes[1], settings.modes[2]);
     }
+    appliedMultiband = settings;
+}
+
+// The voice effects run after the chunk with the settings of its last evaluation; the targets and
+// smoothers still hold them when the chunk's segments are done.
+void MonoVoice::effectControls() noexcept
+{
+    using D = ModDestination;
+    auto& sm = smoothers;
+    const auto& t = targets;
+    effectControlsPending = false;
 
     modFxOn = readSwitch (modFxEnable);
     modFxModeValue = readInt (modFxMode);
@@ -2117,7 +2342,7 @@ void MonoVoice::renderMultiband (float* upLeft, float* upRight, int numSamples2x
 }
 
 // Hands one sample's ramped settings to the oscillators and the sub.
-void MonoVoice::applyOscillatorControls (size_t i) noexcept
+void MonoVoice::handOverOscillatorControls (size_t i) noexcept
 {
     const auto& c = segmentControls;
     oscillators[0].frequency = oscillators[1].frequency = c[cOsc1Hz][i];
@@ -2135,7 +2360,7 @@ void MonoVoice::applyOscillatorControls (size_t i) noexcept
 
 // Hands one sample's ramped settings to the drive and the filter. A value that did not move is
 // not passed again within a segment (the setters would ignore it).
-void MonoVoice::applyDriveFilterControls (int index) noexcept
+void MonoVoice::handOverDriveFilterControls (int index) noexcept
 {
     const auto& c = segmentControls;
     const auto i = (size_t) index;
@@ -2151,9 +2376,10 @@ void MonoVoice::applyDriveFilterControls (int index) noexcept
         for (auto& stage : crossfadeDriveStages)
             stage.setDriveDb (stageDb);
 
-    const auto cutoff = std::clamp (c[cCutoff][i], 20.0f, 20000.0f), stereoOffset = c[cPhaseStereo][i];
+    const auto cutoff = std::clamp (c[cCutoff][i], lowestCutoffHz, highestCutoffHz), stereoOffset = c[cPhaseStereo][i];
     const auto resonance = c[cResonance][i], phaseBlend = c[cPhaseMix][i], notchAmount = c[cPhaseNotch][i];
-    const auto coefficientsMoved = segmentStart || cutoff != lastCutoff || stereoOffset != lastPhaseStereo;
+    const auto offsetMoved = segmentStart || stereoOffset != lastPhaseStereo;
+    const auto coefficientsMoved = offsetMoved || cutoff != lastCutoff;
     const auto settingsMoved = segmentStart || resonance != lastResonance || phaseBlend != lastPhaseMix || notchAmount != lastPhaseNotch;
     lastCutoff = cutoff;
     lastPhaseStereo = stereoOffset;
@@ -2170,7 +2396,8 @@ void MonoVoice::applyDriveFilterControls (int index) noexcept
             runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
 
         filterCoefficients[0].setCutoff (cutoff);
-        filterCoefficients[0].setOctaveOffset (-stereoOffset);
+        if (offsetMoved)
+            filterCoefficients[0].setOctaveOffset (-stereoOffset);
         if (runsPhaseModel)
             filterCoefficients[0].refreshStages();
 
@@ -2181,7 +2408,8 @@ void MonoVoice::applyDriveFilterControls (int index) noexcept
         else
         {
             filterCoefficients[1].setCutoff (cutoff);
-            filterCoefficients[1].setOctaveOffset (stereoOffset);
+            if (offsetMoved)
+                filterCoefficients[1].setOctaveOffset (stereoOffset);
             if (runsPhaseModel)
                 filterCoefficients[1].refreshStages();
         }

@@ -136,12 +136,29 @@ private:
         numControls
     };
     using ControlValues = std::array<float, numControls>;
+    static_assert (numControls <= 32, "one bit per control");
+
+    // The controls each hand-over reads.
+    static constexpr std::uint32_t oscillatorControlBits = 1u << cOsc1Hz | 1u << cOsc2aHz | 1u << cOsc2bHz | 1u << cSubIncrement
+                                                         | 1u << cDcw1 | 1u << cDcw2 | 1u << cMorph | 1u << cSubDcw | 1u << cPw1 | 1u << cPw2;
+    static constexpr std::uint32_t driveFilterControlBits = 1u << cDriveDb | 1u << cCutoff | 1u << cPhaseStereo | 1u << cResonance
+                                                          | 1u << cPhaseMix | 1u << cPhaseNotch;
 
     static constexpr bool rampsGeometrically (Control c) noexcept
     {
         return c == cOsc1Hz || c == cOsc2aHz || c == cOsc2bHz || c == cSubIncrement || c == cCutoff || c == cMakeup
             || c == cLevel1 || c == cLevel2 || c == cLevelSub || c == cPreNoise || c == cPostNoise || c == cOutput;
     }
+
+    // The LFO and the beat as a segment's last sample sees them. Their sines are worked out only
+    // when something reads them: a route, or the editor once per chunk.
+    struct PeriodicReading
+    {
+        float lfoPhase = 0.0f, lfoPhaseOffset = 0.0f, lfoSampleHold = 0.0f, beatPhase = 0.0f;
+        std::int32_t lfoShape = 0;
+        float lfoValue = 0.0f, beatValue = 0.0f;
+        bool lfoStale = false, beatStale = false;
+    };
 
     // What the control stage moves on between evaluations, kept at each evaluation so that a note
     // event inside a segment can wind it back to the event's sample.
@@ -150,8 +167,8 @@ private:
         std::array<juce::SmoothedValue<float>, 49> smoothers;
         std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, 4> multiplicativeSmoothers;
         Envelope amp, filter, dcw1, dcw2;
-        float glidedNote, lfoPhase, lfoSampleHold, lfoValue, smoothRandom, smoothRandomTarget, driftValue, driftTarget,
-              beatPhase, beatValue;
+        PeriodicReading reading;
+        float glidedNote, lfoPhase, lfoSampleHold, smoothRandom, smoothRandomTarget, driftValue, driftTarget, beatPhase;
         std::int32_t smoothRandomCountdown, driftCountdown;
         juce::Random lfoRandom, smoothRandomGenerator, driftRandom;
     };
@@ -222,17 +239,23 @@ private:
     // matrix runs once and every derived setting is worked out for the segment's last sample; the
     // audio stages ramp linearly from the previous segment's values.
     void runControl (int samplesLeftInChunk) noexcept;
+    void rampControls (const ControlValues& from, int firstRamped) noexcept;
     bool controlIsSettled() noexcept;
     bool routesReadSourcesThatMove() const noexcept;
     bool anySmootherMoving() const noexcept;
     void advanceControl (int first, int end, bool settled = false) noexcept;
+    void advancePeriodicSources (int first, int end) noexcept;
+    float lfoReading() noexcept;
+    float beatReading() noexcept;
+    void readChunkSettings() noexcept;
     void evaluateControl (ControlValues& out) noexcept;
-    void gatherSources() noexcept;
+    void gatherSources (bool everySource = true) noexcept;
     void applyMatrix() noexcept;
     void pitchControls (ControlValues& out) noexcept;
     void toneControls (ControlValues& out) noexcept;
     void driveAndFilterControls (ControlValues& out) noexcept;
-    void multibandAndEffectControls() noexcept;
+    void multibandControls() noexcept;
+    void effectControls() noexcept;
     float routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept;
     float routedUnit (ModDestination d, Smoother s) const noexcept;
     float updateDriftRunning() noexcept;
@@ -244,8 +267,20 @@ private:
     void renderSources (int chunkOffset, int count, bool applyControls) noexcept;
     void mixSources (int count) noexcept;
     void renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept;
-    void applyOscillatorControls (size_t index) noexcept;
-    void applyDriveFilterControls (int index) noexcept;
+    // Within a segment flat ramps repeat what its first sample handed over; a drive-position fade
+    // hands the drive and filter settings to its crossfade pair on every sample.
+    void applyOscillatorControls (size_t index) noexcept
+    {
+        if (index == 0 || (movingControls & oscillatorControlBits) != 0)
+            handOverOscillatorControls (index);
+    }
+    void applyDriveFilterControls (int index) noexcept
+    {
+        if (index == 0 || (movingControls & driveFilterControlBits) != 0 || drivePositionFade.running())
+            handOverDriveFilterControls (index);
+    }
+    void handOverOscillatorControls (size_t index) noexcept;
+    void handOverDriveFilterControls (int index) noexcept;
     void partSides() noexcept;
     float processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept;
     float crossfadeDrivePosition (size_t side, float x, size_t index, float positionTheta) noexcept;
@@ -327,6 +362,7 @@ private:
         std::int32_t destination;
         float depth;
         std::int32_t sumIndex, absoluteIndex;   // the entries the route can write, -1 for none
+        float scale;                            // the destination's units per unit of amount
     };
     struct ActiveSlot
     {
@@ -383,6 +419,8 @@ private:
     ControlValues controlTo {};
     std::array<std::array<float, controlInterval>, numControls> segmentControls {};
     std::array<float, controlInterval> segmentAmp {};
+    // One bit per control whose ramp moves in the current segment.
+    std::uint32_t movingControls = ~std::uint32_t { 0 };
     ControlState controlAtEvaluation;
     // Flat settings of the last segment are already in the oscillators, drive and filter.
     bool flatControlsApplied = false;
@@ -400,14 +438,40 @@ private:
     };
     SegmentSignals segmentSignals;
     std::array<float, numModSources> sources {};
-    float lfoValue = 0.0f, beatValue = 0.0f, beatIncrement = 0.0f;
+    PeriodicReading periodicReading;
+    float beatIncrement = 0.0f;
+    // Whether a route reads the LFO or the beat (their sines are needed at every evaluation then).
+    bool routesReadLfo = false, routesReadBeat = false;
+    // Settled segments have stepped the steady envelopes once since anything could move them, and
+    // segmentAmp holds the amp envelope's level throughout.
+    bool envelopesHeld = false;
     bool driftRunning = false;
     // While the two sides have had identical input since the last reset only the left one runs.
     bool sidesLinked = false;
     bool ringMode = false, followMode = false, autoMakeupOn = false, hzDetune = false;
     float lastCutoff = -1.0f;
 
-    // The voice effects' settings of the last segment, handed over after the chunk.
+    // Settings read once per chunk for its evaluations.
+    bool reeseLocked = false, multibandEnabled = false;
+    float subOctaves = 0.0f, inverseRate = 0.0f, inverseRate2x = 0.0f;
+    std::array<std::int32_t, 3> multibandModeChoices {};
+
+    // The multiband drive's settings as last handed to both bands.
+    struct MultibandSettings
+    {
+        float mix = std::numeric_limits<float>::quiet_NaN(), lowCross = 0.0f, highCross = 0.0f;
+        std::array<float, 3> drives {};
+        std::array<std::int32_t, 3> modes {};
+
+        bool operator== (const MultibandSettings& o) const noexcept
+        {
+            return mix == o.mix && lowCross == o.lowCross && highCross == o.highCross && drives == o.drives && modes == o.modes;
+        }
+    };
+    MultibandSettings appliedMultiband;
+
+    // The voice effects' settings of the chunk's last evaluation, handed over after the chunk.
+    bool effectControlsPending = false;
     bool modFxOn = false, eqOn = false;
     int modFxModeValue = 0;
     float fxRate = 0.0f, fxDepth = 0.0f, fxFeedback = 0.0f, fxMix = 0.0f, eqTilt = 0.0f, eqNotch = 800.0f, eqNotchDepth = 0.0f;
