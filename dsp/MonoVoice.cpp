@@ -2209,10 +2209,18 @@ void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noe
     if (count <= 0)
         return;
 
-    const auto control = [&] (Control which, int k) { return c[which][(size_t) (segmentPosition + (from + k) / 2)]; };
+    // Each base sample's settings serve its two samples.
     float x[2 * controlInterval], shaped[2 * controlInterval];
+    float filterShare[2 * controlInterval], makeup[2 * controlInterval], driveMix[2 * controlInterval], tone[2 * controlInterval];
     for (int k = 0; k < count; ++k)
+    {
+        const auto i = (size_t) (segmentPosition + (from + k) / 2);
+        filterShare[k] = c[cFilterShare][i];
+        makeup[k] = c[cMakeup][i];
+        driveMix[k] = c[cDriveMix][i];
+        tone[k] = c[cTone][i];
         x[k] = s.sendSub[(size_t) (from + k)] + s.mixed[side][(size_t) (from + k)];
+    }
 
     DriveStage* const stage[] = { &driveStages[side] };
     float* const run[] = { shaped };
@@ -2222,37 +2230,37 @@ void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noe
         std::copy_n (x, count, y);
         filters[side].process (y, count);
         for (int k = 0; k < count; ++k)
-            shaped[k] = y[k] = (y[k] - x[k]) * control (cFilterShare, k) + x[k];
+            shaped[k] = y[k] = (y[k] - x[k]) * filterShare[k] + x[k];
         DriveStage::processRuns (stage, run, 1, count);
         for (int k = 0; k < count; ++k)
-            y[k] = (shaped[k] * control (cMakeup, k) - y[k]) * control (cDriveMix, k) + y[k];
+            y[k] = (shaped[k] * makeup[k] - y[k]) * driveMix[k] + y[k];
     }
     else
     {
         std::copy_n (x, count, shaped);
         DriveStage::processRuns (stage, run, 1, count);
         for (int k = 0; k < count; ++k)
-            x[k] = (shaped[k] * control (cMakeup, k) - x[k]) * control (cDriveMix, k) + x[k];
+            x[k] = (shaped[k] * makeup[k] - x[k]) * driveMix[k] + x[k];
         std::copy_n (x, count, y);
         filters[side].process (y, count);
         for (int k = 0; k < count; ++k)
-            y[k] = (y[k] - x[k]) * control (cFilterShare, k) + x[k];
+            y[k] = (y[k] - x[k]) * filterShare[k] + x[k];
     }
 
     // The tap keeps following the output while the feedback is silent.
-    auto tone = feedbackToneState[side];
+    auto toneState = feedbackToneState[side];
     auto tap = feedbackTap[side];
     for (int k = 0; k < count; ++k)
     {
-        tone += (y[k] - tone) * control (cTone, k);
-        tap = tone;
+        toneState += (y[k] - toneState) * tone[k];
+        tap = toneState;
         if (! (std::abs (tap) <= runawayLimit))
         {
             runaway = true;
-            tap = tone = 0.0f;
+            tap = toneState = 0.0f;
         }
     }
-    feedbackToneState[side] = tone;
+    feedbackToneState[side] = toneState;
     feedbackTap[side] = tap;
 }
 
