@@ -269,17 +269,19 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
 #if LANTERN_FAST_MATH_SSE2
     // Two samples at a time, the channels of both in the four lanes: where every delay on the glide
     // is at least 3 samples, no read of the second sample can reach a slot the first one writes.
+    // Left and right take the same arithmetic in lanes 0 and 1 of one register.
+    auto delays = _mm_setr_ps (delayL, delayR, 0.0f, 0.0f);
+    const auto targets = _mm_setr_ps (targetL, targetR, 0.0f, 0.0f);
+    auto tones = _mm_setr_ps (toneL, toneR, 0.0f, 0.0f);
+    auto dcIns = _mm_setr_ps (dcInL, dcInR, 0.0f, 0.0f);
+    auto dcOuts = _mm_setr_ps (dcOutL, dcOutR, 0.0f, 0.0f);
+    const auto glides = _mm_set1_ps (glide), tones4 = _mm_set1_ps (tone), dcs = _mm_set1_ps (dc);
+    const auto feedbacks = _mm_set1_ps (feedback), mixes = _mm_set1_ps (mix);
+    const auto masks = _mm_set1_epi32 (ringMask);
+    const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+
     if (enabled && std::min ({ delayL, delayR, targetL, targetR }) >= 3.0f)
     {
-        auto delays = _mm_setr_ps (delayL, delayR, 0.0f, 0.0f);
-        const auto targets = _mm_setr_ps (targetL, targetR, 0.0f, 0.0f);
-        auto tones = _mm_setr_ps (toneL, toneR, 0.0f, 0.0f);
-        auto dcIns = _mm_setr_ps (dcInL, dcInR, 0.0f, 0.0f);
-        auto dcOuts = _mm_setr_ps (dcOutL, dcOutR, 0.0f, 0.0f);
-        const auto glides = _mm_set1_ps (glide), tones4 = _mm_set1_ps (tone), dcs = _mm_set1_ps (dc);
-        const auto feedbacks = _mm_set1_ps (feedback), mixes = _mm_set1_ps (mix);
-        const auto masks = _mm_set1_epi32 (ringMask);
-
         for (; i + 2 <= numSamples; i += 2)
         {
             const auto next = (w + 1) & ringMask;
@@ -319,88 +321,66 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
             _mm_storel_pi (reinterpret_cast<__m64*> (left + i), sides);
             _mm_storeh_pi (reinterpret_cast<__m64*> (right + i), sides);
         }
-
-        delayL = _mm_cvtss_f32 (delays);
-        delayR = lane (delays, 1);
-        toneL = _mm_cvtss_f32 (tones);
-        toneR = lane (tones, 1);
-        dcInL = _mm_cvtss_f32 (dcIns);
-        dcInR = lane (dcIns, 1);
-        dcOutL = _mm_cvtss_f32 (dcOuts);
-        dcOutR = lane (dcOuts, 1);
     }
 
+    for (; i < numSamples; ++i)
     {
-        // Left and right take the same arithmetic in lanes 0 and 1 of one register.
-        auto delays = _mm_setr_ps (delayL, delayR, 0.0f, 0.0f);
-        const auto targets = _mm_setr_ps (targetL, targetR, 0.0f, 0.0f);
-        auto tones = _mm_setr_ps (toneL, toneR, 0.0f, 0.0f);
-        auto dcIns = _mm_setr_ps (dcInL, dcInR, 0.0f, 0.0f);
-        auto dcOuts = _mm_setr_ps (dcOutL, dcOutR, 0.0f, 0.0f);
-        const auto glides = _mm_set1_ps (glide), tones4 = _mm_set1_ps (tone), dcs = _mm_set1_ps (dc);
-        const auto feedbacks = _mm_set1_ps (feedback), mixes = _mm_set1_ps (mix);
-        const auto masks = _mm_set1_epi32 (ringMask);
-        const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        delays = _mm_add_ps (delays, _mm_mul_ps (_mm_sub_ps (targets, delays), glides));
+        const auto p = _mm_sub_ps (_mm_set1_ps ((float) w), delays);
+        const auto fi = floorLanes (p);
+        // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
+        const auto j = _mm_and_si128 (_mm_cvttps_epi32 (fi), masks);
+        const auto jNext = _mm_and_si128 (_mm_add_epi32 (_mm_cvttps_epi32 (fi), _mm_set1_epi32 (1)), masks);
+        const auto jL = _mm_cvtsi128_si32 (j), jR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (j, 0x55));
+        const auto nL = _mm_cvtsi128_si32 (jNext), nR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (jNext, 0x55));
+        const auto a = _mm_setr_ps (lineLeft[jL], lineRight[jR], 0.0f, 0.0f);
+        const auto b = _mm_setr_ps (lineLeft[nL], lineRight[nR], 0.0f, 0.0f);
+        const auto read = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_sub_ps (p, fi)));
 
-        for (; i < numSamples; ++i)
+        // One-pole low-pass at the tone frequency, one-pole DC blocker at 120 Hz, then tanh.
+        tones = _mm_add_ps (tones, _mm_mul_ps (_mm_sub_ps (read, tones), tones4));
+        const auto y = _mm_mul_ps (dcs, _mm_add_ps (_mm_sub_ps (tones, dcIns), dcOuts));
+        dcIns = tones;
+        dcOuts = y;
+
+        const auto dry = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
+        const auto written = _mm_add_ps (_mm_mul_ps (feedbacks, rationalTanh (Float4 (y)).v), enabled ? dry : _mm_setzero_ps());
+        const auto writtenL = _mm_cvtss_f32 (written);
+        const auto writtenR = _mm_cvtss_f32 (_mm_shuffle_ps (written, written, 0x55));
+        lineLeft[w] = crossed ? writtenR : writtenL;
+        lineRight[w] = crossed ? writtenL : writtenR;
+        w = (w + 1) & ringMask;
+
+        if (enabled)
         {
-            delays = _mm_add_ps (delays, _mm_mul_ps (_mm_sub_ps (targets, delays), glides));
-            const auto p = _mm_sub_ps (_mm_set1_ps ((float) w), delays);
-            const auto fi = floorLanes (p);
-            // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
-            const auto j = _mm_and_si128 (_mm_cvttps_epi32 (fi), masks);
-            const auto jNext = _mm_and_si128 (_mm_add_epi32 (_mm_cvttps_epi32 (fi), _mm_set1_epi32 (1)), masks);
-            const auto jL = _mm_cvtsi128_si32 (j), jR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (j, 0x55));
-            const auto nL = _mm_cvtsi128_si32 (jNext), nR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (jNext, 0x55));
-            const auto a = _mm_setr_ps (lineLeft[jL], lineRight[jR], 0.0f, 0.0f);
-            const auto b = _mm_setr_ps (lineLeft[nL], lineRight[nR], 0.0f, 0.0f);
-            const auto read = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_sub_ps (p, fi)));
-
-            // One-pole low-pass at the tone frequency, one-pole DC blocker at 120 Hz, then tanh.
-            tones = _mm_add_ps (tones, _mm_mul_ps (_mm_sub_ps (read, tones), tones4));
-            const auto y = _mm_mul_ps (dcs, _mm_add_ps (_mm_sub_ps (tones, dcIns), dcOuts));
-            dcIns = tones;
-            dcOuts = y;
-
-            const auto dry = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
-            const auto written = _mm_add_ps (_mm_mul_ps (feedbacks, rationalTanh (Float4 (y)).v), enabled ? dry : _mm_setzero_ps());
-            const auto writtenL = _mm_cvtss_f32 (written);
-            const auto writtenR = _mm_cvtss_f32 (_mm_shuffle_ps (written, written, 0x55));
-            lineLeft[w] = crossed ? writtenR : writtenL;
-            lineRight[w] = crossed ? writtenL : writtenR;
-            w = (w + 1) & ringMask;
-
-            if (enabled)
-            {
-                const auto out = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (read, dry), mixes));
-                left[i] = _mm_cvtss_f32 (out);
-                right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 0x55));
-                continue;
-            }
-
-            // Switched off, the line only carries its tail on. Once a whole line's length has
-            // been written below -140 dB nothing in it can be heard again, so the line is cleared
-            // and left alone until the delay is switched on.
-            const auto magnitude = _mm_and_ps (written, magnitudeMask);
-            if (std::max (_mm_cvtss_f32 (magnitude), lane (magnitude, 1)) > 1.0e-7f)
-                quiet = 0;
-            else if (++quiet > ringMask + 1)
-            {
-                cleared = true;
-                ++i;
-                break;
-            }
+            const auto out = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (read, dry), mixes));
+            left[i] = _mm_cvtss_f32 (out);
+            right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 0x55));
+            continue;
         }
 
-        delayL = _mm_cvtss_f32 (delays);
-        delayR = lane (delays, 1);
-        toneL = _mm_cvtss_f32 (tones);
-        toneR = lane (tones, 1);
-        dcInL = _mm_cvtss_f32 (dcIns);
-        dcInR = lane (dcIns, 1);
-        dcOutL = _mm_cvtss_f32 (dcOuts);
-        dcOutR = lane (dcOuts, 1);
+        // Switched off, the line only carries its tail on. Once a whole line's length has
+        // been written below -140 dB nothing in it can be heard again, so the line is cleared
+        // and left alone until the delay is switched on.
+        const auto magnitude = _mm_and_ps (written, magnitudeMask);
+        if (std::max (_mm_cvtss_f32 (magnitude), lane (magnitude, 1)) > 1.0e-7f)
+            quiet = 0;
+        else if (++quiet > ringMask + 1)
+        {
+            cleared = true;
+            ++i;
+            break;
+        }
     }
+
+    delayL = _mm_cvtss_f32 (delays);
+    delayR = lane (delays, 1);
+    toneL = _mm_cvtss_f32 (tones);
+    toneR = lane (tones, 1);
+    dcInL = _mm_cvtss_f32 (dcIns);
+    dcInR = lane (dcIns, 1);
+    dcOutL = _mm_cvtss_f32 (dcOuts);
+    dcOutR = lane (dcOuts, 1);
 #else
     const auto read = [ringMask] (const float* ring, float p) noexcept
     {

@@ -104,6 +104,29 @@ void clearFilterState (PostEq& eq) noexcept
     eq.setEnabled (enabled);
 }
 
+// count steps of a walk that draws a new target every period steps and glides towards it, in
+// locals: the random generator's state could otherwise alias the walk's and keep it in memory.
+template <typename Random>
+void stepRandomWalk (float& value, float& target, std::int32_t& countdown, float coefficient, std::int32_t period, Random& random,
+                     int count) noexcept
+{
+    auto v = value, t = target;
+    auto left = countdown;
+    for (int i = 0; i < count; ++i)
+    {
+        if (left < 1)
+        {
+            t = 2.0f * random.nextFloat() - 1.0f;
+            left = period;
+        }
+        --left;
+        v += (t - v) * coefficient;
+    }
+    value = v;
+    target = t;
+    countdown = left;
+}
+
 // Whether any of a segment's values is not zero (a NaN counts), without branching per value.
 bool anyNonZero (const float* values, int count) noexcept
 {
@@ -1593,44 +1616,10 @@ void MonoVoice::advancePeriodicSources (int first, int end) noexcept
         lfo.phase = phase;
     }
 
-    {
-        auto value = smoothRandom, target = smoothRandomTarget;
-        auto countdown = smoothRandomCountdown;
-        const auto coefficient = smoothRandomCoefficient;
-        for (int i = 0; i < count; ++i)
-        {
-            if (countdown < 1)
-            {
-                target = 2.0f * smoothRandomGenerator.nextFloat() - 1.0f;
-                countdown = smoothRandomPeriod;
-            }
-            --countdown;
-            value += (target - value) * coefficient;
-        }
-        smoothRandom = value;
-        smoothRandomTarget = target;
-        smoothRandomCountdown = countdown;
-    }
-
+    stepRandomWalk (smoothRandom, smoothRandomTarget, smoothRandomCountdown, smoothRandomCoefficient, smoothRandomPeriod,
+                    smoothRandomGenerator, count);
     if (driftRunning)
-    {
-        auto value = driftValue, target = driftTarget;
-        auto countdown = driftCountdown;
-        const auto coefficient = driftCoefficient;
-        for (int i = 0; i < count; ++i)
-        {
-            if (countdown < 1)
-            {
-                target = 2.0f * driftRandom.nextFloat() - 1.0f;
-                countdown = driftPeriod;
-            }
-            --countdown;
-            value += (target - value) * coefficient;
-        }
-        driftValue = value;
-        driftTarget = target;
-        driftCountdown = countdown;
-    }
+        stepRandomWalk (driftValue, driftTarget, driftCountdown, driftCoefficient, driftPeriod, driftRandom, count);
 
     {
         auto phase = beatPhase;
