@@ -166,8 +166,12 @@ public:
             plain[k] = stage.runsPlainDiode();
             if (! plain[k])
             {
-                for (int i = 0; i < count; ++i)
-                    x[i] = stage.process (x[i]);
+                // At 0 dB without a fade every shape passes its input: only the state moves on.
+                if (stage.fadeRemaining <= 0 && stage.drive <= 1.000001f)
+                    stage.previousInput = stage.previousOutput = x[count - 1];
+                else
+                    for (int i = 0; i < count; ++i)
+                        x[i] = stage.process (x[i]);
                 continue;
             }
 

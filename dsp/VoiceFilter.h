@@ -170,7 +170,10 @@ public:
     // and state models keep their state in locals over the run instead of in memory per sample.
     void process (float* samples, int count) noexcept
     {
-        if (fadeRemaining < 1 && model == ladderModel)
+        // Without resonance only the cascade runs (as ladderSample and stateSample give it).
+        if (fadeRemaining < 1 && model == ladderModel && ladderK == 0.0f)
+            runWith ([this] (float x, FourPole& p) { return cascade (x, p); }, ladder, samples, count);
+        else if (fadeRemaining < 1 && model == ladderModel)
             runWith ([this] (float x, FourPole& p) { return ladderSample (x, p); }, ladder, samples, count);
         else if (fadeRemaining < 1 && model == stateModel)
             runWith ([this] (float x, FourPole& p) { return stateSample (x, p); }, state, samples, count);
