@@ -104,8 +104,7 @@ void clearFilterState (PostEq& eq) noexcept
     eq.setEnabled (enabled);
 }
 
-// count steps of a walk that draws a new target every period steps and glides towards it, in
-// locals: the random generator's state could otherwise alias the walk's and keep it in memory.
+// count steps of a walk that draws a new target every period steps and glides towards it.
 template <typename Random>
 void stepRandomWalk (float& value, float& target, std::int32_t& countdown, float coefficient, std::int32_t period, Random& random,
                      int count) noexcept
@@ -2152,8 +2151,7 @@ void MonoVoice::mixSources (int count) noexcept
     }
 }
 
-// Drive, filter and feedback per side; recursive through the feedback, so sample
-// by sample.
+// Drive, filter and feedback per side; recursive through the feedback, so sample by sample.
 void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept
 {
     const auto startedLinked = sidesLinked;
