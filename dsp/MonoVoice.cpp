@@ -2172,6 +2172,11 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
             renderCoreStages (1, upRight, linkedEnd, end);
         }
     }
+    else if (! fedBack && ! drivePositionFade.running())
+    {
+        renderCoreSamples<1, false> (upLeft, upRight, 0, linkedEnd, applyControls);
+        renderBothSidesInPairs (upLeft, upRight, linkedEnd, end);
+    }
     else if (fedBack)
     {
         renderCoreSamples<1, true> (upLeft, upRight, 0, linkedEnd, applyControls);
@@ -2306,6 +2311,69 @@ void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int 
             clearCrossfadePair();
             drivePositionFrom = drivePositionCurrent;
         }
+    }
+}
+
+// Parted sides without feedback or a drive-position fade, with settings handed over every base
+// sample: each base sample's two samples run through drive and filter together, both sides in
+// lanes, as renderBothSides gives them one by one.
+void MonoVoice::renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept
+{
+    const auto& c = segmentControls;
+    const auto& s = segmentSignals;
+    DriveStage* const stages[] = { &driveStages[0], &driveStages[1] };
+
+    for (int at = from; at < to;)
+    {
+        const auto index = segmentPosition + at / 2;
+        const auto i = (size_t) index;
+        if ((at & 1) == 0)
+            applyDriveFilterControls (index);
+        if (sidesLinked)
+            partSides();
+
+        const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
+        const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
+        float x[2][2], d[2][2], f[2][2];
+        for (size_t side = 0; side < 2; ++side)
+            for (int j = 0; j < count; ++j)
+                x[side][j] = s.sendSub[(size_t) (at + j)] + s.mixed[side][(size_t) (at + j)];
+
+        float* const dRuns[] = { d[0], d[1] };
+        if (drivePositionCurrent == (int) DrivePosition::postFilter)
+        {
+            std::copy_n (x[0], 2, f[0]);
+            std::copy_n (x[1], 2, f[1]);
+            VoiceFilter::processPair (filters[0], filters[1], f[0], f[1], count);
+            for (size_t side = 0; side < 2; ++side)
+                for (int j = 0; j < count; ++j)
+                    d[side][j] = f[side][j] = (f[side][j] - x[side][j]) * filterShare + x[side][j];
+            DriveStage::processRuns (stages, dRuns, 2, count);
+            for (size_t side = 0; side < 2; ++side)
+                for (int j = 0; j < count; ++j)
+                    x[side][j] = (d[side][j] * makeup - f[side][j]) * driveShare + f[side][j];
+        }
+        else
+        {
+            std::copy_n (x[0], 2, d[0]);
+            std::copy_n (x[1], 2, d[1]);
+            DriveStage::processRuns (stages, dRuns, 2, count);
+            for (size_t side = 0; side < 2; ++side)
+                for (int j = 0; j < count; ++j)
+                    f[side][j] = d[side][j] = (d[side][j] * makeup - x[side][j]) * driveShare + x[side][j];
+            VoiceFilter::processPair (filters[0], filters[1], f[0], f[1], count);
+            for (size_t side = 0; side < 2; ++side)
+                for (int j = 0; j < count; ++j)
+                    x[side][j] = (f[side][j] - d[side][j]) * filterShare + d[side][j];
+        }
+
+        for (int j = 0; j < count; ++j)
+        {
+            const auto a = (size_t) (at + j);
+            upLeft[a] = feedBack (0, x[0][j], i, s.postShare[a]);
+            upRight[a] = feedBack (1, x[1][j], i, s.postShare[a]);
+        }
+        at += count;
     }
 }
 

@@ -288,6 +288,7 @@ private:
     template <size_t numSides, bool fedBack>
     void renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
     void renderCoreStages (size_t side, float* out, int from, int to) noexcept;
+    void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept;
     void renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept;
     float feedBack (size_t side, float y, size_t index, float postShare) noexcept;
 

@@ -196,70 +196,44 @@ public:
     // takes its own way.
     static void processPair (VoiceFilter& first, VoiceFilter& second, float& xFirst, float& xSecond) noexcept
     {
-        const auto model = first.model;
-        if (first.fadeRemaining >= 1 || second.fadeRemaining >= 1 || second.model != model
-            || ! (model == ladderModel || model == diodeModel || model == stateModel))
+        if (! lanesServe (first, second))
         {
             xFirst = first.process (xFirst);
             xSecond = second.process (xSecond);
             return;
         }
 
-        // The lanes read G, G^2, G^3 and the feedback scale as four floats in a row.
-        static_assert (offsetof (Coefficients, G2) == offsetof (Coefficients, G) + sizeof (float)
-                       && offsetof (Coefficients, G3) == offsetof (Coefficients, G) + 2 * sizeof (float)
-                       && offsetof (Coefficients, feedbackScale) == offsetof (Coefficients, G) + 3 * sizeof (float));
-
-        PairLanes lanes (first, second, model);
-        const Float4 x (xFirst, xSecond, 0.0f, 0.0f);
-        Float4 y (0.0f);
-        // Without resonance on either side the input goes in as it is, as in the scalar models.
-        const auto resonant = [&] (float VoiceFilter::*k) { return first.*k != 0.0f || second.*k != 0.0f; };
-        if (model == ladderModel)
-        {
-            if (resonant (&VoiceFilter::ladderK))
-            {
-                const auto k = pairOf (first.ladderK, second.ladderK);
-                const auto S = lanes.feedbackEstimate();
-                y = lanes.cascade ((Float4 (1.0f) + Float4 (0.5f) * k) * x - k * tanhUnlessScaledByZero (k, S));
-            }
-            else
-            {
-                y = lanes.cascade (x);
-            }
-        }
-        else if (model == diodeModel)
-        {
-            auto u = x;
-            if (resonant (&VoiceFilter::diodeK))
-            {
-                const auto k = pairOf (first.diodeK, second.diodeK);
-                const auto S = lanes.feedbackEstimate();
-                const auto positive = S >= Float4 (0.0f);
-                const auto t = rationalTanh (laneSelect (positive, S, S / Float4 (0.85f)));
-                const auto n = laneSelect (scaledByZeroAndFinite (k, S), S, laneSelect (positive, t, Float4 (0.85f) * t));
-                u = x - k * n;
-            }
-            const auto y4 = lanes.cascade (u);
-            auto lowCut = pairOf (first.lowCutState, second.lowCutState);
-            lowCut = lowCut + (y4 - lowCut) * pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
-            first.lowCutState = lowCut.lane0();
-            second.lowCutState = lowCut.lane1();
-            y = (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
-        }
-        else if (resonant (&VoiceFilter::stateK))
-        {
-            const auto k = pairOf (first.stateK, second.stateK);
-            y = Float4 (0.85f) * lanes.cascade (x - k * tanhUnlessScaledByZero (k, lanes.s[3]));
-        }
-        else
-        {
-            y = Float4 (0.85f) * lanes.cascade (x);
-        }
-
-        lanes.store (first, second, model);
+        PairLanes lanes (first, second, first.model);
+        const auto y = pairSample (first, second, lanes, first.model, Float4 (xFirst, xSecond, 0.0f, 0.0f));
+        lanes.store (first, second, first.model);
         xFirst = y.lane0();
         xSecond = y.lane1();
+    }
+
+    // Two filters over count samples each, as processPair on every sample gives; the lanes keep
+    // the states in registers over the run.
+    static void processPair (VoiceFilter& first, VoiceFilter& second, float* samplesFirst, float* samplesSecond,
+                             int count) noexcept
+    {
+        const auto model = first.model;
+        if (! lanesServe (first, second))
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                samplesFirst[i] = first.process (samplesFirst[i]);
+                samplesSecond[i] = second.process (samplesSecond[i]);
+            }
+            return;
+        }
+
+        PairLanes lanes (first, second, model);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto y = pairSample (first, second, lanes, model, Float4 (samplesFirst[i], samplesSecond[i], 0.0f, 0.0f));
+            samplesFirst[i] = y.lane0();
+            samplesSecond[i] = y.lane1();
+        }
+        lanes.store (first, second, model);
     }
 
 private:
@@ -321,6 +295,64 @@ private:
             return u;
         }
     };
+
+    // Both on the same ladder, diode or state model without a crossfade.
+    static bool lanesServe (const VoiceFilter& first, const VoiceFilter& second) noexcept
+    {
+        const auto model = first.model;
+        return first.fadeRemaining < 1 && second.fadeRemaining < 1 && second.model == model
+            && (model == ladderModel || model == diodeModel || model == stateModel);
+    }
+
+    // The lanes read G, G^2, G^3 and the feedback scale as four floats in a row.
+    static_assert (offsetof (Coefficients, G2) == offsetof (Coefficients, G) + sizeof (float)
+                   && offsetof (Coefficients, G3) == offsetof (Coefficients, G) + 2 * sizeof (float)
+                   && offsetof (Coefficients, feedbackScale) == offsetof (Coefficients, G) + 3 * sizeof (float));
+
+    // One sample of the lanes' model for both filters.
+    LANTERN_FORCE_INLINE static Float4 pairSample (VoiceFilter& first, VoiceFilter& second, PairLanes& lanes,
+                                                   std::int32_t model, Float4 x) noexcept
+    {
+        // Without resonance on either side the input goes in as it is, as in the scalar models.
+        const auto resonant = [&] (float VoiceFilter::*k) { return first.*k != 0.0f || second.*k != 0.0f; };
+        if (model == ladderModel)
+        {
+            if (! resonant (&VoiceFilter::ladderK))
+                return lanes.cascade (x);
+
+            const auto k = pairOf (first.ladderK, second.ladderK);
+            const auto S = lanes.feedbackEstimate();
+            return lanes.cascade ((Float4 (1.0f) + Float4 (0.5f) * k) * x - k * tanhUnlessScaledByZero (k, S));
+        }
+
+        if (model == diodeModel)
+        {
+            auto u = x;
+            if (resonant (&VoiceFilter::diodeK))
+            {
+                const auto k = pairOf (first.diodeK, second.diodeK);
+                const auto S = lanes.feedbackEstimate();
+                const auto positive = S >= Float4 (0.0f);
+                const auto t = rationalTanh (laneSelect (positive, S, S / Float4 (0.85f)));
+                const auto n = laneSelect (scaledByZeroAndFinite (k, S), S, laneSelect (positive, t, Float4 (0.85f) * t));
+                u = x - k * n;
+            }
+            const auto y4 = lanes.cascade (u);
+            auto lowCut = pairOf (first.lowCutState, second.lowCutState);
+            lowCut = lowCut + (y4 - lowCut) * pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
+            first.lowCutState = lowCut.lane0();
+            second.lowCutState = lowCut.lane1();
+            return (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
+        }
+
+        if (resonant (&VoiceFilter::stateK))
+        {
+            const auto k = pairOf (first.stateK, second.stateK);
+            return Float4 (0.85f) * lanes.cascade (x - k * tanhUnlessScaledByZero (k, lanes.s[3]));
+        }
+
+        return Float4 (0.85f) * lanes.cascade (x);
+    }
 
     FourPole& poles (std::int32_t forModel) noexcept { return forModel == ladderModel ? ladder : forModel == diodeModel ? diode : state; }
     const FourPole& poles (std::int32_t forModel) const noexcept

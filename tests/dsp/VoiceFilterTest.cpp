@@ -599,3 +599,55 @@ TEST (VoiceFilter, RunsGiveWhatSampleBySampleGives)
         }
     }
 }
+
+TEST (VoiceFilter, PairRunsGiveWhatEachFilterGivesSampleBySample)
+{
+    // The voice runs both sides' filters over the two samples of a base sample; the lanes keep the
+    // states over the run. Each output and the state left behind must match process() on each.
+    struct Case
+    {
+        int model;
+        float resonanceFirst, resonanceSecond;
+        int switchTo;
+    };
+    const Case cases[] = {
+        { ladder, 0.0f, 0.0f, -1 }, { ladder, 0.7f, 0.0f, -1 }, { diode, 0.9f, 0.9f, -1 },
+        { state, 0.0f, 1.0f, -1 }, { diode, 0.6f, 0.6f, ladder }, { phase, 0.5f, 0.5f, -1 },
+    };
+    const int runLengths[] = { 2, 1, 7, 2, 16 };
+
+    for (const auto& c : cases)
+    {
+        auto aloneFirst = makeFilter (c.model, 900.0f, c.resonanceFirst);
+        auto aloneSecond = makeFilter (c.model, 1400.0f, c.resonanceSecond);
+        auto pairFirst = aloneFirst, pairSecond = aloneSecond;
+        for (int n = 0, run = 0; n < 3000; ++run)
+        {
+            if (n >= 1000 && n < 1016 && c.switchTo >= 0)
+                for (auto* filter : { &aloneFirst, &aloneSecond, &pairFirst, &pairSecond })
+                    filter->requestModel (c.switchTo);
+
+            const auto sweep = 1.0f + 0.5f * (float) std::sin (n * 0.002);
+            for (auto* filter : { &aloneFirst, &pairFirst })
+                filter->setCutoff (900.0f * sweep);
+            for (auto* filter : { &aloneSecond, &pairSecond })
+                filter->setCutoff (1400.0f * sweep);
+
+            const auto length = runLengths[run % 5];
+            std::vector<float> first, second;
+            for (int i = n; i < n + length; ++i)
+            {
+                first.push_back (2.0f * (float) std::sin (2.0 * pi * 110.0 * i / twoX) + (i % 97 == 0 ? 1.0f : 0.0f));
+                second.push_back (1.5f * (float) std::sin (2.0 * pi * 171.0 * i / twoX + 0.5));
+            }
+            auto ranFirst = first, ranSecond = second;
+            VoiceFilter::processPair (pairFirst, pairSecond, ranFirst.data(), ranSecond.data(), length);
+
+            for (int i = 0; i < length; ++i, ++n)
+            {
+                ASSERT_EQ (ranFirst[(size_t) i], aloneFirst.process (first[(size_t) i])) << "model " << c.model << ", sample " << n;
+                ASSERT_EQ (ranSecond[(size_t) i], aloneSecond.process (second[(size_t) i])) << "model " << c.model << ", sample " << n;
+            }
+        }
+    }
+}
