@@ -2191,6 +2191,59 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
     renderMultiband (upLeft, upRight, end, startedLinked);
 }
 
+// Drive and filter over count samples of one side (numSides 1: firstSide) or both (in
+// lanes), in the drive position's order, as driveAndFilter gives them sample by sample. Each run in
+// samples holds the inputs and takes the outputs; the settings are per sample.
+template <size_t numSides>
+LANTERN_FORCE_INLINE void MonoVoice::driveAndFilterRuns (size_t firstSide, float* const* samples, int count,
+                                                         const float* makeup, const float* driveMix,
+                                                         const float* filterShare) noexcept
+{
+    float driven[numSides][2 * controlInterval], filtered[numSides][2 * controlInterval];
+    DriveStage* stages[numSides];
+    float* drivenRuns[numSides];
+    for (size_t n = 0; n < numSides; ++n)
+    {
+        stages[n] = &driveStages[firstSide + n];
+        drivenRuns[n] = driven[n];
+    }
+
+    const auto filterRuns = [&]
+    {
+        if constexpr (numSides == 2)
+            VoiceFilter::processPair (filters[0], filters[1], filtered[0], filtered[1], count);
+        else
+            filters[firstSide].process (filtered[0], count);
+    };
+
+    if (drivePositionCurrent == (int) DrivePosition::postFilter)
+    {
+        for (size_t n = 0; n < numSides; ++n)
+            std::copy_n (samples[n], count, filtered[n]);
+        filterRuns();
+        for (size_t n = 0; n < numSides; ++n)
+            for (int k = 0; k < count; ++k)
+                driven[n][k] = filtered[n][k] = (filtered[n][k] - samples[n][k]) * filterShare[k] + samples[n][k];
+        DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
+        for (size_t n = 0; n < numSides; ++n)
+            for (int k = 0; k < count; ++k)
+                samples[n][k] = (driven[n][k] * makeup[k] - filtered[n][k]) * driveMix[k] + filtered[n][k];
+    }
+    else
+    {
+        for (size_t n = 0; n < numSides; ++n)
+            std::copy_n (samples[n], count, driven[n]);
+        DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
+        for (size_t n = 0; n < numSides; ++n)
+            for (int k = 0; k < count; ++k)
+                filtered[n][k] = driven[n][k] = (driven[n][k] * makeup[k] - samples[n][k]) * driveMix[k] + samples[n][k];
+        filterRuns();
+        for (size_t n = 0; n < numSides; ++n)
+            for (int k = 0; k < count; ++k)
+                samples[n][k] = (filtered[n][k] - driven[n][k]) * filterShare[k] + driven[n][k];
+    }
+}
+
 // One side's samples from..to without feedback, fades or settings to hand over: the drive, the
 // filter and the feedback tap each over the run, as processSide gives them sample by sample.
 void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noexcept
@@ -2202,7 +2255,7 @@ void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noe
         return;
 
     // Each base sample's settings serve its two samples.
-    float x[2 * controlInterval], shaped[2 * controlInterval];
+    float x[2 * controlInterval];
     float filterShare[2 * controlInterval], makeup[2 * controlInterval], driveMix[2 * controlInterval], tone[2 * controlInterval];
     for (int k = 0; k < count; ++k)
     {
@@ -2214,30 +2267,10 @@ void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noe
         x[k] = s.sendSub[(size_t) (from + k)] + s.mixed[side][(size_t) (from + k)];
     }
 
-    DriveStage* const stage[] = { &driveStages[side] };
-    float* const run[] = { shaped };
+    float* const sides[] = { x };
+    driveAndFilterRuns<1> (side, sides, count, makeup, driveMix, filterShare);
     auto* y = out + from;
-    if (drivePositionCurrent == (int) DrivePosition::postFilter)
-    {
-        std::copy_n (x, count, y);
-        filters[side].process (y, count);
-        for (int k = 0; k < count; ++k)
-            shaped[k] = y[k] = (y[k] - x[k]) * filterShare[k] + x[k];
-        DriveStage::processRuns (stage, run, 1, count);
-        for (int k = 0; k < count; ++k)
-            y[k] = (shaped[k] * makeup[k] - y[k]) * driveMix[k] + y[k];
-    }
-    else
-    {
-        std::copy_n (x, count, shaped);
-        DriveStage::processRuns (stage, run, 1, count);
-        for (int k = 0; k < count; ++k)
-            x[k] = (shaped[k] * makeup[k] - x[k]) * driveMix[k] + x[k];
-        std::copy_n (x, count, y);
-        filters[side].process (y, count);
-        for (int k = 0; k < count; ++k)
-            y[k] = (y[k] - x[k]) * filterShare[k] + x[k];
-    }
+    std::copy_n (x, count, y);
 
     // The tap keeps following the output while the feedback is silent.
     auto toneState = feedbackToneState[side];
@@ -2321,7 +2354,6 @@ void MonoVoice::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
 {
     const auto& c = segmentControls;
     const auto& s = segmentSignals;
-    DriveStage* const stages[] = { &driveStages[0], &driveStages[1] };
 
     for (int at = from; at < to;)
     {
@@ -2333,39 +2365,15 @@ void MonoVoice::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
             partSides();
 
         const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
-        const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
-        float x[2][2], d[2][2], f[2][2];
+        const float makeup[] = { c[cMakeup][i], c[cMakeup][i] }, driveShare[] = { c[cDriveMix][i], c[cDriveMix][i] },
+                    filterShare[] = { c[cFilterShare][i], c[cFilterShare][i] };
+        float x[2][2 * controlInterval];
         for (size_t side = 0; side < 2; ++side)
             for (int j = 0; j < count; ++j)
                 x[side][j] = s.sendSub[(size_t) (at + j)] + s.mixed[side][(size_t) (at + j)];
 
-        float* const dRuns[] = { d[0], d[1] };
-        if (drivePositionCurrent == (int) DrivePosition::postFilter)
-        {
-            std::copy_n (x[0], 2, f[0]);
-            std::copy_n (x[1], 2, f[1]);
-            VoiceFilter::processPair (filters[0], filters[1], f[0], f[1], count);
-            for (size_t side = 0; side < 2; ++side)
-                for (int j = 0; j < count; ++j)
-                    d[side][j] = f[side][j] = (f[side][j] - x[side][j]) * filterShare + x[side][j];
-            DriveStage::processRuns (stages, dRuns, 2, count);
-            for (size_t side = 0; side < 2; ++side)
-                for (int j = 0; j < count; ++j)
-                    x[side][j] = (d[side][j] * makeup - f[side][j]) * driveShare + f[side][j];
-        }
-        else
-        {
-            std::copy_n (x[0], 2, d[0]);
-            std::copy_n (x[1], 2, d[1]);
-            DriveStage::processRuns (stages, dRuns, 2, count);
-            for (size_t side = 0; side < 2; ++side)
-                for (int j = 0; j < count; ++j)
-                    f[side][j] = d[side][j] = (d[side][j] * makeup - x[side][j]) * driveShare + x[side][j];
-            VoiceFilter::processPair (filters[0], filters[1], f[0], f[1], count);
-            for (size_t side = 0; side < 2; ++side)
-                for (int j = 0; j < count; ++j)
-                    x[side][j] = (f[side][j] - d[side][j]) * filterShare + d[side][j];
-        }
+        float* const sides[] = { x[0], x[1] };
+        driveAndFilterRuns<2> (0, sides, count, makeup, driveShare, filterShare);
 
         for (int j = 0; j < count; ++j)
         {

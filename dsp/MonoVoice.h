@@ -287,6 +287,9 @@ private:
     void renderBothSides (float (&x)[2], size_t index, float postShare) noexcept;
     template <size_t numSides, bool fedBack>
     void renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
+    template <size_t numSides>
+    void driveAndFilterRuns (size_t firstSide, float* const* samples, int count, const float* makeup, const float* driveMix,
+                             const float* filterShare) noexcept;
     void renderCoreStages (size_t side, float* out, int from, int to) noexcept;
     void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept;
     void renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept;
