@@ -2549,7 +2549,9 @@ float MonoVoice::crossfadeDrivePosition (size_t side, float x, size_t i, float p
     return outgoing * std::cos (positionTheta) + incoming * std::sin (positionTheta);
 }
 
-// Both sides at once, each stage in shared lanes, as processSide on each would give.
+// Both sides at once, each stage in shared lanes, as processSide on each would give. One sample
+// at a time with the feedback: driveAndFilterRuns with runs of one sample costs the heavy patch
+// about 5 % more.
 void MonoVoice::renderBothSides (float (&x)[2], size_t i, float postShare) noexcept
 {
     const auto& c = segmentControls;
