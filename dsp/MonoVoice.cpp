@@ -1382,7 +1382,10 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
     // A fresh segment (a note event, the voice waking) starts on the exact values of its first
     // sample, so that a jump in pitch or level stays a jump; later ones ramp on from the previous end.
     if (controlRestart || controlDirty)
+    {
         readChunkSettings();
+        driveFilterSettingsStale = true;
+    }
 
     ControlValues from;
     auto firstRamped = 0;
@@ -2348,40 +2351,83 @@ void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int 
 }
 
 // Parted sides without feedback or a drive-position fade, with settings handed over every base
-// sample: each base sample's two samples run through drive and filter together, both sides in
-// lanes, as renderBothSides gives them one by one.
+// sample: both sides in lanes through drive and filter, as renderBothSides gives them one by one.
+// While the drive and filter settings stand still after the segment's first hand-over the whole
+// range runs at once; otherwise each base sample's two samples run together after its hand-over.
 void MonoVoice::renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept
 {
-    const auto& c = segmentControls;
-    const auto& s = segmentSignals;
+    if ((movingControls & driveFilterControlBits) == 0)
+    {
+        if (from >= to)
+            return;
+        if ((from & 1) == 0)
+            applyDriveFilterControls (segmentPosition + from / 2);
+        if (sidesLinked)
+            partSides();
+        renderBothSidesRun (upLeft, upRight, from, to);
+        return;
+    }
 
     for (int at = from; at < to;)
     {
-        const auto index = segmentPosition + at / 2;
-        const auto i = (size_t) index;
         if ((at & 1) == 0)
-            applyDriveFilterControls (index);
+            applyDriveFilterControls (segmentPosition + at / 2);
         if (sidesLinked)
             partSides();
 
         const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
-        const float makeup[] = { c[cMakeup][i], c[cMakeup][i] }, driveShare[] = { c[cDriveMix][i], c[cDriveMix][i] },
-                    filterShare[] = { c[cFilterShare][i], c[cFilterShare][i] };
-        float x[2][2 * controlInterval];
-        for (size_t side = 0; side < 2; ++side)
-            for (int j = 0; j < count; ++j)
-                x[side][j] = s.sendSub[(size_t) (at + j)] + s.mixed[side][(size_t) (at + j)];
-
-        float* const sides[] = { x[0], x[1] };
-        driveAndFilterRuns<2> (0, sides, count, makeup, driveShare, filterShare);
-
-        for (int j = 0; j < count; ++j)
-        {
-            const auto a = (size_t) (at + j);
-            upLeft[a] = feedBack (0, x[0][j], i, s.postShare[a]);
-            upRight[a] = feedBack (1, x[1][j], i, s.postShare[a]);
-        }
+        renderBothSidesRun (upLeft, upRight, at, at + count);
         at += count;
+    }
+}
+
+// Samples from..to of both sides through drive, filter and the feedback tap, with the settings
+// already handed over; the feedback's gain is 0 throughout, its term is kept for the zero's sign.
+LANTERN_FORCE_INLINE void MonoVoice::renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
+{
+    const auto& c = segmentControls;
+    const auto& s = segmentSignals;
+    const auto count = to - from;
+
+    float makeup[2 * controlInterval], driveShare[2 * controlInterval], filterShare[2 * controlInterval];
+    float x[2][2 * controlInterval];
+    for (int k = 0; k < count; ++k)
+    {
+        const auto i = (size_t) (segmentPosition + (from + k) / 2);
+        const auto a = (size_t) (from + k);
+        makeup[k] = c[cMakeup][i];
+        driveShare[k] = c[cDriveMix][i];
+        filterShare[k] = c[cFilterShare][i];
+        x[0][k] = s.sendSub[a] + s.mixed[0][a];
+        x[1][k] = s.sendSub[a] + s.mixed[1][a];
+    }
+
+    float* const sides[] = { x[0], x[1] };
+    driveAndFilterRuns<2> (0, sides, count, makeup, driveShare, filterShare);
+
+    float* const outs[] = { upLeft, upRight };
+    for (size_t side = 0; side < 2; ++side)
+    {
+        auto toneState = feedbackToneState[side];
+        auto tap = feedbackTap[side];
+        auto* out = outs[side];
+        for (int k = 0; k < count; ++k)
+        {
+            const auto a = (size_t) (from + k);
+            const auto i = (size_t) (segmentPosition + (from + k) / 2);
+            auto y = x[side][k];
+            y += c[cFeedbackGain][i] * tap * s.postShare[a];
+            toneState += (y - toneState) * c[cTone][i];
+            tap = toneState;
+            if (! (std::abs (tap) <= runawayLimit))
+            {
+                runaway = true;
+                tap = toneState = 0.0f;
+            }
+            out[a] = y;
+        }
+        feedbackToneState[side] = toneState;
+        feedbackTap[side] = tap;
     }
 }
 
@@ -2429,17 +2475,19 @@ void MonoVoice::handOverOscillatorControls (size_t i) noexcept
     oscillators[2].pulseWidth = oscillators[3].pulseWidth = c[cPw2][i];
 }
 
-// Hands one sample's ramped settings to the drive and the filter. A value that did not move is
-// not passed again within a segment (the setters would ignore it).
+// Hands one sample's ramped settings to the drive and the filter. A value that did not move since
+// the last hand-over is not passed again (the setters would ignore it); everything is passed at a
+// chunk's first evaluation and after a note event, when anything may have changed around them.
 void MonoVoice::handOverDriveFilterControls (int index) noexcept
 {
     const auto& c = segmentControls;
     const auto i = (size_t) index;
-    const auto segmentStart = index == 0;
+    const auto passAll = driveFilterSettingsStale;
+    driveFilterSettingsStale = false;
     // The crossfade pair only runs while the drive position fades; it takes the settings then.
     const auto positionFadeRunning = drivePositionFade.running();
     const auto stageDb = c[cDriveDb][i];
-    if (segmentStart || stageDb != lastStageDb)
+    if (passAll || stageDb != lastStageDb)
         for (auto& stage : driveStages)
             stage.setDriveDb (stageDb);
     lastStageDb = stageDb;
@@ -2449,9 +2497,9 @@ void MonoVoice::handOverDriveFilterControls (int index) noexcept
 
     const auto cutoff = std::clamp (c[cCutoff][i], lowestCutoffHz, highestCutoffHz), stereoOffset = c[cPhaseStereo][i];
     const auto resonance = c[cResonance][i], phaseBlend = c[cPhaseMix][i], notchAmount = c[cPhaseNotch][i];
-    const auto offsetMoved = segmentStart || stereoOffset != lastPhaseStereo;
+    const auto offsetMoved = passAll || stereoOffset != lastPhaseStereo;
     const auto coefficientsMoved = offsetMoved || cutoff != lastCutoff;
-    const auto settingsMoved = segmentStart || resonance != lastResonance || phaseBlend != lastPhaseMix || notchAmount != lastPhaseNotch;
+    const auto settingsMoved = passAll || resonance != lastResonance || phaseBlend != lastPhaseMix || notchAmount != lastPhaseNotch;
     lastCutoff = cutoff;
     lastPhaseStereo = stereoOffset;
     lastResonance = resonance;

@@ -292,6 +292,7 @@ private:
                              const float* filterShare) noexcept;
     void renderCoreStages (size_t side, float* out, int from, int to) noexcept;
     void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept;
+    void renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept;
     void renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept;
     float feedBack (size_t side, float y, size_t index, float postShare) noexcept;
 
@@ -428,6 +429,8 @@ private:
     ControlState controlAtEvaluation;
     // Flat settings of the last segment are already in the oscillators, drive and filter.
     bool flatControlsApplied = false;
+    // The drive and filter take every setting at the next hand-over, not only those that moved.
+    bool driveFilterSettingsStale = true;
     // Whether a smoother may still move since the last targets (false once all had arrived), and
     // whether a route reads the LFO, smooth random or beat phase; both keep settled segments cheap.
     bool smoothersMayMove = true, routesReadMovingSources = false;
