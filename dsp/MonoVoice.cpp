@@ -910,6 +910,7 @@ void MonoVoice::compactModulationRoutes() noexcept
 {
     activeSlotCount = 0;
     int routeCount = 0;
+    routedDestinations = 0;
 
     const auto addSlot = [&] (int slotIndex, const ModulationSlot& slot)
     {
@@ -933,6 +934,8 @@ void MonoVoice::compactModulationRoutes() noexcept
             const auto sumIndex = inRange && d != toInt (ModDestination::amp) ? (fine ? d - 1 : d) : -1;
             activeRoutes[(size_t) routeCount++] = { d, target.depth, sumIndex, ModulationTargets::takesAbsolute (d) ? d : -1,
                                                     inRange ? ModulationTargets::addScale[(size_t) d] : 0.0f };
+            if (inRange)
+                routedDestinations |= std::uint64_t { 1 } << d | std::uint64_t { 1 } << std::max (sumIndex, 0);
         }
 
         if (routeCount > first)
@@ -1381,7 +1384,8 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
 
     // A fresh segment (a note event, the voice waking) starts on the exact values of its first
     // sample, so that a jump in pitch or level stays a jump; later ones ramp on from the previous end.
-    if (controlRestart || controlDirty)
+    const auto fresh = controlRestart || controlDirty;
+    if (fresh)
     {
         readChunkSettings();
         driveFilterSettingsStale = true;
@@ -1393,7 +1397,7 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
     {
         updateDriftRunning();
         advanceControl (0, 1);
-        evaluateControl (from);
+        evaluateControl (from, false);
         firstRamped = 1;
     }
     else
@@ -1403,7 +1407,8 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
 
     controlRestart = controlDirty = rampsFlat = flatControlsApplied = false;
     advanceControl (firstRamped, controlInterval);
-    evaluateControl (controlTo);
+    evaluateControl (controlTo, ! fresh && ! smoothersMovedSinceEvaluation);
+    smoothersMovedSinceEvaluation = false;
 
     rampControls (from, firstRamped);
     segmentPosition = 0;
@@ -1579,6 +1584,7 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
     if (settled || ! smoothersMayMove)
         return;
 
+    smoothersMovedSinceEvaluation = true;
     for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
         smoothers[s].skip (end - first);
     for (auto& smoother : multiplicativeSmoothers)
@@ -1738,7 +1744,7 @@ void MonoVoice::readChunkSettings() noexcept
     inverseRate2x = sampleRate > 0.0 ? (float) (0.5 / sampleRate) : 0.0f;
 }
 
-void MonoVoice::evaluateControl (ControlValues& out) noexcept
+void MonoVoice::evaluateControl (ControlValues& out, bool held) noexcept
 {
     const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
     updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, smoothers[sLfoPhase].getCurrentValue());
@@ -1746,8 +1752,8 @@ void MonoVoice::evaluateControl (ControlValues& out) noexcept
     gatherSources (false);
     applyMatrix();
     pitchControls (out);
-    toneControls (out);
-    driveAndFilterControls (out);
+    toneControls (out, held);
+    driveAndFilterControls (out, held);
     multibandControls();
     effectControlsPending = true;
 }
@@ -1788,7 +1794,11 @@ void MonoVoice::applyMatrix() noexcept
                                            { D::osc2DcwAttack, D::osc1DcwAttack }, { D::osc2DcwDecay, D::osc1DcwDecay },
                                            { D::osc2DcwSustain, D::osc1DcwSustain }, { D::osc2DcwRelease, D::osc1DcwRelease } };
         for (const auto& [to, from] : copies)
+        {
             t.sums[(size_t) toInt (to)] = t.sums[(size_t) toInt (from)];
+            if (routed (from))
+                routedDestinations |= std::uint64_t { 1 } << toInt (to);
+        }
         for (const auto& [to, from] : { std::pair<D, D> { D::osc2Dcw, D::osc1Dcw }, { D::osc2Pw, D::osc1Pw }, { D::osc2Level, D::osc1Level } })
             t.absolutes[(size_t) toInt (to)] = t.absolutes[(size_t) toInt (from)];
     }
@@ -1876,69 +1886,102 @@ float MonoVoice::routedUnit (ModDestination d, Smoother s) const noexcept
     return std::clamp ((t.hasAbsolute (d) ? t.absolute (d) : smoothers[(size_t) s].getCurrentValue()) + t.sum (d), 0.0f, 1.0f);
 }
 
-void MonoVoice::toneControls (ControlValues& out) noexcept
+void MonoVoice::toneControls (ControlValues& out, bool held) noexcept
 {
     using D = ModDestination;
     auto& sm = smoothers;
     const auto& t = targets;
+    // A held evaluation repeats the last one's inputs but for the routes: what no route reaches
+    // would come out as it did.
+    const auto redo = [this, held] (D d) { return ! held || routed (d); };
 
     const auto locked = reeseLocked;
-    out[cDcw1] = routedUnit (D::osc1Dcw, sOsc1Dcw);
-    out[cDcw2] = routedUnit (D::osc2Dcw, locked ? sOsc1Dcw : sOsc2Dcw);
-    out[cMorph] = routedUnit (D::pdMorph, sPdMorph);
-    out[cSubDcw] = routedUnit (D::subDcw, sSubDcw);
+    if (redo (D::osc1Dcw))
+        out[cDcw1] = routedUnit (D::osc1Dcw, sOsc1Dcw);
+    if (redo (D::osc2Dcw))
+        out[cDcw2] = routedUnit (D::osc2Dcw, locked ? sOsc1Dcw : sOsc2Dcw);
+    if (redo (D::pdMorph))
+        out[cMorph] = routedUnit (D::pdMorph, sPdMorph);
+    if (redo (D::subDcw))
+        out[cSubDcw] = routedUnit (D::subDcw, sSubDcw);
 
-    const auto w1 = std::clamp ((t.hasAbsolute (D::osc1Pw) ? 0.05f + 0.9f * t.absolute (D::osc1Pw) : sm[sOsc1Pw].getCurrentValue())
-                                    + t.sum (D::osc1Pw), 0.05f, 0.95f);
-    out[cPw1] = w1;
-    out[cPw2] = std::clamp ((t.hasAbsolute (D::osc2Pw) ? 0.05f + 0.9f * t.absolute (D::osc2Pw)
-                                                       : locked ? w1 : sm[sOsc2Pw].getCurrentValue())
-                                + t.sum (D::osc2Pw), 0.05f, 0.95f);
+    if (redo (D::osc1Pw) || redo (D::osc2Pw))
+    {
+        const auto w1 = std::clamp ((t.hasAbsolute (D::osc1Pw) ? 0.05f + 0.9f * t.absolute (D::osc1Pw) : sm[sOsc1Pw].getCurrentValue())
+                                        + t.sum (D::osc1Pw), 0.05f, 0.95f);
+        out[cPw1] = w1;
+        out[cPw2] = std::clamp ((t.hasAbsolute (D::osc2Pw) ? 0.05f + 0.9f * t.absolute (D::osc2Pw)
+                                                           : locked ? w1 : sm[sOsc2Pw].getCurrentValue())
+                                    + t.sum (D::osc2Pw), 0.05f, 0.95f);
+    }
 
-    out[cLevel1] = routedLevel (D::osc1Level, sOsc1Level, 96.0f, -90.0f);
-    out[cLevel2] = routedLevel (D::osc2Level, sOsc2Level, 96.0f, -90.0f);
-    out[cLevelSub] = routedLevel (D::subLevel, sSubLevel, 120.0f, -120.0f);
+    if (redo (D::osc1Level))
+        out[cLevel1] = routedLevel (D::osc1Level, sOsc1Level, 96.0f, -90.0f);
+    if (redo (D::osc2Level))
+        out[cLevel2] = routedLevel (D::osc2Level, sOsc2Level, 96.0f, -90.0f);
+    if (redo (D::subLevel))
+        out[cLevelSub] = routedLevel (D::subLevel, sSubLevel, 120.0f, -120.0f);
 
-    const auto noiseShare = std::clamp (sm[sNoiseRouting].getCurrentValue(), 0.0f, 1.0f);
-    const auto noiseGain = routedLevel (D::noiseLevel, sNoiseLevel, 90.0f, -90.0f);
-    out[cPreNoise] = (1.0f - noiseShare) * noiseGain;
-    out[cPostNoise] = noiseGain * noiseShare;
-    out[cSubSend] = std::clamp (sm[sSubDriveSend].getCurrentValue(), 0.0f, 1.0f);
+    if (redo (D::noiseLevel))
+    {
+        const auto noiseShare = std::clamp (sm[sNoiseRouting].getCurrentValue(), 0.0f, 1.0f);
+        const auto noiseGain = routedLevel (D::noiseLevel, sNoiseLevel, 90.0f, -90.0f);
+        out[cPreNoise] = (1.0f - noiseShare) * noiseGain;
+        out[cPostNoise] = noiseGain * noiseShare;
+    }
 
-    out[cFeedbackGain] = 0.35f * routedUnit (D::feedback, sFeedbackAmount);
-    const auto inverse2Fs = inverseRate2x;
-    out[cTone] = toneMemo (sm[sFeedbackTone].getCurrentValue(), [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
+    if (redo (D::feedback))
+        out[cFeedbackGain] = 0.35f * routedUnit (D::feedback, sFeedbackAmount);
 
-    const auto outputDb = (t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output);
-    const auto ampAbsolute = t.hasAbsolute (D::amp) ? t.absolute (D::amp) : 1.0f;
-    out[cOutput] = gainFromDb (outputDb) * ampAbsolute * t.ampFactor;
+    if (! held)
+    {
+        out[cSubSend] = std::clamp (sm[sSubDriveSend].getCurrentValue(), 0.0f, 1.0f);
+        const auto inverse2Fs = inverseRate2x;
+        out[cTone] = toneMemo (sm[sFeedbackTone].getCurrentValue(), [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
+    }
+
+    if (redo (D::output) || redo (D::amp))
+    {
+        const auto outputDb = (t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output);
+        const auto ampAbsolute = t.hasAbsolute (D::amp) ? t.absolute (D::amp) : 1.0f;
+        out[cOutput] = gainFromDb (outputDb) * ampAbsolute * t.ampFactor;
+    }
 }
 
-void MonoVoice::driveAndFilterControls (ControlValues& out) noexcept
+void MonoVoice::driveAndFilterControls (ControlValues& out, bool held) noexcept
 {
     using D = ModDestination;
     auto& sm = smoothers;
     const auto& t = targets;
+    const auto redo = [this, held] (D d) { return ! held || routed (d); };
 
+    // The make-up follows the drive's shape, which may change when a shape crossfade ends.
     const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getCurrentValue()) * velocityDriveScale
                        + t.sum (D::drive);
     const auto mainMode = driveStages[0].getMode();
     const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
     out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
     out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? std::exp (makeupSlope * driveDb * ln10Over20) : 1.0f) * sm[sDriveGain].getCurrentValue();
-    out[cDriveMix] = std::clamp (sm[sDriveMix].getCurrentValue(), 0.0f, 1.0f);
-    out[cFilterShare] = std::clamp (sm[sFilterEnable].getCurrentValue(), 0.0f, 1.0f);
+    if (! held)
+    {
+        out[cDriveMix] = std::clamp (sm[sDriveMix].getCurrentValue(), 0.0f, 1.0f);
+        out[cFilterShare] = std::clamp (sm[sFilterEnable].getCurrentValue(), 0.0f, 1.0f);
+        out[cPhaseStereo] = std::clamp (sm[sPhaseStereo].getCurrentValue(), 0.0f, 1.0f);
+    }
 
+    // The filter envelope moves the cutoff on its own.
     const auto cutoffBase = t.hasAbsolute (D::cutoff) ? 20.0f * std::pow (1000.0f, t.absolute (D::cutoff))
                                                       : multiplicativeSmoothers[mCutoff].getCurrentValue();
     const auto envAmount = t.hasAbsolute (D::filterEnv) ? 96.0f * t.absolute (D::filterEnv) - 48.0f : sm[sFilterEnvAmount].getCurrentValue();
     const auto cutoffOctaves = ((envAmount * velocityFilterEnvScale + t.sum (D::filterEnv)) * filterEnvelope.getLevel() + t.sum (D::cutoff)) / 12.0f;
     // Clamped per sample: a ramp across the clamp's corner would cut it.
     out[cCutoff] = cutoffOctaves != 0.0f ? cutoffBase * std::exp2 (cutoffOctaves) : cutoffBase;
-    out[cResonance] = routedUnit (D::resonance, sResonance);
-    out[cPhaseMix] = routedUnit (D::phaseMix, sPhaseMix);
-    out[cPhaseNotch] = routedUnit (D::phaseNotch, sPhaseNotch);
-    out[cPhaseStereo] = std::clamp (sm[sPhaseStereo].getCurrentValue(), 0.0f, 1.0f);
+    if (redo (D::resonance))
+        out[cResonance] = routedUnit (D::resonance, sResonance);
+    if (redo (D::phaseMix))
+        out[cPhaseMix] = routedUnit (D::phaseMix, sPhaseMix);
+    if (redo (D::phaseNotch))
+        out[cPhaseNotch] = routedUnit (D::phaseNotch, sPhaseNotch);
 }
 
 // Settings that move slowly and are not ramped: the multiband drive's.

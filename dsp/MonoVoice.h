@@ -248,12 +248,12 @@ private:
     float lfoReading() noexcept;
     float beatReading() noexcept;
     void readChunkSettings() noexcept;
-    void evaluateControl (ControlValues& out) noexcept;
+    void evaluateControl (ControlValues& out, bool held) noexcept;
     void gatherSources (bool everySource = true) noexcept;
     void applyMatrix() noexcept;
     void pitchControls (ControlValues& out) noexcept;
-    void toneControls (ControlValues& out) noexcept;
-    void driveAndFilterControls (ControlValues& out) noexcept;
+    void toneControls (ControlValues& out, bool held) noexcept;
+    void driveAndFilterControls (ControlValues& out, bool held) noexcept;
     void multibandControls() noexcept;
     void effectControls() noexcept;
     float routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept;
@@ -377,6 +377,10 @@ private:
     std::array<ActiveRoute, 96> activeRoutes {};
     std::array<ActiveSlot, 12> activeSlots {};
     int activeSlotCount = 0;
+    // One bit per destination (and sum entry) a route can write this chunk, follow copies included.
+    std::uint64_t routedDestinations = 0;
+    static_assert (numModDestinations <= 64, "one bit per destination");
+    bool routed (ModDestination d) const noexcept { return (routedDestinations >> toInt (d) & 1u) != 0; }
     ModulationTargets targets;
     std::array<float, 8> slotAmounts {};
 
@@ -434,6 +438,9 @@ private:
     // Whether a smoother may still move since the last targets (false once all had arrived), and
     // whether a route reads the LFO, smooth random or beat phase; both keep settled segments cheap.
     bool smoothersMayMove = true, routesReadMovingSources = false;
+    // Whether a smoother stepped since the last evaluation: while none did, an evaluation in the
+    // same chunk sees the last one's inputs but for the routes and the moving sources.
+    bool smoothersMovedSinceEvaluation = true;
 
     // What the source stages hand on, per sample at twice the rate, for one segment.
     struct SegmentSignals
