@@ -2393,6 +2393,61 @@ void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int 
     }
 }
 
+// Samples from..to of both sides through drive, filter and the feedback tap, with the settings
+// already handed over; the feedback's gain is 0 throughout, its term is kept for the zero's sign.
+// A whole segment (fixedCount samples from its start) has its length and place known at compile time.
+template <int fixedCount>
+LANTERN_FORCE_INLINE void MonoVoice::renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
+{
+    const auto& c = segmentControls;
+    const auto& s = segmentSignals;
+    const auto count = fixedCount > 0 ? fixedCount : to - from;
+    const auto first = fixedCount > 0 ? size_t { 0 } : (size_t) from;
+    const auto position = fixedCount > 0 ? size_t { 0 } : (size_t) segmentPosition;
+
+    float makeup[2 * controlInterval], driveShare[2 * controlInterval], filterShare[2 * controlInterval];
+    float gain[2 * controlInterval], tone[2 * controlInterval];
+    float x[2][2 * controlInterval];
+    for (int k = 0; k < count; ++k)
+    {
+        const auto a = first + (size_t) k;
+        const auto i = position + a / 2;
+        makeup[k] = c[cMakeup][i];
+        driveShare[k] = c[cDriveMix][i];
+        filterShare[k] = c[cFilterShare][i];
+        gain[k] = c[cFeedbackGain][i];
+        tone[k] = c[cTone][i];
+        x[0][k] = s.sendSub[a] + s.mixed[0][a];
+        x[1][k] = s.sendSub[a] + s.mixed[1][a];
+    }
+
+    float* const sides[] = { x[0], x[1] };
+    driveAndFilterRuns<2> (0, sides, count, makeup, driveShare, filterShare);
+
+    float* const outs[] = { upLeft + first, upRight + first };
+    for (size_t side = 0; side < 2; ++side)
+    {
+        auto toneState = feedbackToneState[side];
+        auto tap = feedbackTap[side];
+        auto* out = outs[side];
+        for (int k = 0; k < count; ++k)
+        {
+            auto y = x[side][k];
+            y += gain[k] * tap * s.postShare[first + (size_t) k];
+            toneState += (y - toneState) * tone[k];
+            tap = toneState;
+            if (! (std::abs (tap) <= runawayLimit))
+            {
+                runaway = true;
+                tap = toneState = 0.0f;
+            }
+            out[k] = y;
+        }
+        feedbackToneState[side] = toneState;
+        feedbackTap[side] = tap;
+    }
+}
+
 // Parted sides without feedback or a drive-position fade, with settings handed over every base
 // sample: both sides in lanes through drive and filter, as renderBothSides gives them one by one.
 // While the drive and filter settings stand still after the segment's first hand-over the whole
@@ -2407,7 +2462,10 @@ void MonoVoice::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
             applyDriveFilterControls (segmentPosition + from / 2);
         if (sidesLinked)
             partSides();
-        renderBothSidesRun (upLeft, upRight, from, to);
+        if (from == 0 && to == 2 * controlInterval && segmentPosition == 0)
+            renderBothSidesRun<2 * controlInterval> (upLeft, upRight, from, to);
+        else
+            renderBothSidesRun<0> (upLeft, upRight, from, to);
         return;
     }
 
@@ -2419,58 +2477,8 @@ void MonoVoice::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
             partSides();
 
         const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
-        renderBothSidesRun (upLeft, upRight, at, at + count);
+        renderBothSidesRun<0> (upLeft, upRight, at, at + count);
         at += count;
-    }
-}
-
-// Samples from..to of both sides through drive, filter and the feedback tap, with the settings
-// already handed over; the feedback's gain is 0 throughout, its term is kept for the zero's sign.
-LANTERN_FORCE_INLINE void MonoVoice::renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
-{
-    const auto& c = segmentControls;
-    const auto& s = segmentSignals;
-    const auto count = to - from;
-
-    float makeup[2 * controlInterval], driveShare[2 * controlInterval], filterShare[2 * controlInterval];
-    float x[2][2 * controlInterval];
-    for (int k = 0; k < count; ++k)
-    {
-        const auto i = (size_t) (segmentPosition + (from + k) / 2);
-        const auto a = (size_t) (from + k);
-        makeup[k] = c[cMakeup][i];
-        driveShare[k] = c[cDriveMix][i];
-        filterShare[k] = c[cFilterShare][i];
-        x[0][k] = s.sendSub[a] + s.mixed[0][a];
-        x[1][k] = s.sendSub[a] + s.mixed[1][a];
-    }
-
-    float* const sides[] = { x[0], x[1] };
-    driveAndFilterRuns<2> (0, sides, count, makeup, driveShare, filterShare);
-
-    float* const outs[] = { upLeft, upRight };
-    for (size_t side = 0; side < 2; ++side)
-    {
-        auto toneState = feedbackToneState[side];
-        auto tap = feedbackTap[side];
-        auto* out = outs[side];
-        for (int k = 0; k < count; ++k)
-        {
-            const auto a = (size_t) (from + k);
-            const auto i = (size_t) (segmentPosition + (from + k) / 2);
-            auto y = x[side][k];
-            y += c[cFeedbackGain][i] * tap * s.postShare[a];
-            toneState += (y - toneState) * c[cTone][i];
-            tap = toneState;
-            if (! (std::abs (tap) <= runawayLimit))
-            {
-                runaway = true;
-                tap = toneState = 0.0f;
-            }
-            out[a] = y;
-        }
-        feedbackToneState[side] = toneState;
-        feedbackTap[side] = tap;
     }
 }
 

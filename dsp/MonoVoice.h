@@ -292,6 +292,7 @@ private:
                              const float* filterShare) noexcept;
     void renderCoreStages (size_t side, float* out, int from, int to) noexcept;
     void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept;
+    template <int fixedCount>
     void renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept;
     void renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept;
     float feedBack (size_t side, float y, size_t index, float postShare) noexcept;
