@@ -911,6 +911,7 @@ void MonoVoice::compactModulationRoutes() noexcept
     activeSlotCount = 0;
     int routeCount = 0;
     routedDestinations = 0;
+    writtenSumCount = writtenAbsoluteCount = 0;
 
     const auto addSlot = [&] (int slotIndex, const ModulationSlot& slot)
     {
@@ -932,14 +933,23 @@ void MonoVoice::compactModulationRoutes() noexcept
             const auto inRange = d > 0 && d < numModDestinations;
             const auto fine = d == toInt (ModDestination::osc1Fine) || d == toInt (ModDestination::osc2Fine);
             const auto sumIndex = inRange && d != toInt (ModDestination::amp) ? (fine ? d - 1 : d) : -1;
-            activeRoutes[(size_t) routeCount++] = { d, target.depth, sumIndex, ModulationTargets::takesAbsolute (d) ? d : -1,
+            const auto absoluteIndex = ModulationTargets::takesAbsolute (d) ? d : -1;
+            // A down slot's amount is the negated product; negating the depth first gives the same bits.
+            const auto signedDepth = slot.mode == (int) MatrixMode::down ? -target.depth : target.depth;
+            activeRoutes[(size_t) routeCount++] = { d, signedDepth, sumIndex, absoluteIndex,
                                                     inRange ? ModulationTargets::addScale[(size_t) d] : 0.0f };
             if (inRange)
                 routedDestinations |= std::uint64_t { 1 } << d | std::uint64_t { 1 } << std::max (sumIndex, 0);
+            if (sumIndex >= 0)
+                writtenSums[(size_t) writtenSumCount++] = sumIndex;
+            if (absoluteIndex >= 0)
+                writtenAbsolutes[(size_t) writtenAbsoluteCount++] = absoluteIndex;
         }
 
+        const auto bipolar = slot.source == toInt (ModSource::lfo1) || slot.source == toInt (ModSource::noteRandom)
+                          || slot.source == toInt (ModSource::smoothRandom) || slot.source == toInt (ModSource::beatPhase);
         if (routeCount > first)
-            activeSlots[(size_t) activeSlotCount++] = { slotIndex, slot.source, slot.mode, slot.curve, first, routeCount - first, false };
+            activeSlots[(size_t) activeSlotCount++] = { slotIndex, slot.source, slot.mode, slot.curve, first, routeCount - first, bipolar };
     };
 
     for (size_t i = 0; i < matrixSlots.size(); ++i)
@@ -959,42 +969,27 @@ void MonoVoice::compactModulationRoutes() noexcept
 
 void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexcept
 {
-    // Only entries written in the last sample can hold values (the follow copies are rewritten
-    // every sample, and every chunk starts from a full clear).
-    for (int s = 0; s < activeSlotCount; ++s)
-    {
-        auto& slot = activeSlots[(size_t) s];
-        if (! slot.wrote)
-            continue;
-
-        for (int r = slot.firstRoute; r < slot.firstRoute + slot.routeCount; ++r)
-        {
-            const auto& route = activeRoutes[(size_t) r];
-            if (route.sumIndex >= 0)
-                targets.sums[(size_t) route.sumIndex] = 0.0f;
-            if (route.absoluteIndex >= 0)
-                targets.absolutes[(size_t) route.absoluteIndex] = -1.0f;
-        }
-
-        slot.wrote = false;
-    }
+    // Only the routes' entries can hold values (the follow copies are rewritten every sample, and
+    // every chunk starts from a full clear).
+    for (int e = 0; e < writtenSumCount; ++e)
+        targets.sums[(size_t) writtenSums[(size_t) e]] = 0.0f;
+    for (int e = 0; e < writtenAbsoluteCount; ++e)
+        targets.absolutes[(size_t) writtenAbsolutes[(size_t) e]] = -1.0f;
 
     targets.ampFactor = 1.0f;
     slotAmounts.fill (0.0f);
 
     for (int s = 0; s < activeSlotCount; ++s)
     {
-        auto& slot = activeSlots[(size_t) s];
+        const auto& slot = activeSlots[(size_t) s];
         auto v = slot.source > 0 && slot.source < numModSources ? values[(size_t) slot.source] : 0.0f;
-        const auto bipolar = slot.source == toInt (ModSource::lfo1) || slot.source == toInt (ModSource::noteRandom)
-                          || slot.source == toInt (ModSource::smoothRandom) || slot.source == toInt (ModSource::beatPhase);
 
         if (slot.mode == (int) MatrixMode::bidir)
         {
-            if (! bipolar)
+            if (! slot.bipolar)
                 v = 2.0f * v - 1.0f;
         }
-        else if (bipolar)
+        else if (slot.bipolar)
         {
             v = 0.5f * v + 0.5f;
         }
@@ -1002,37 +997,49 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexc
         if (slot.curve == (int) MatrixCurve::exponential)
             v *= std::abs (v);
 
-        // Every amount would be zero (a macro at rest, a wheel at its stop): nothing to add.
-        if (v == 0.0f && slot.mode != (int) MatrixMode::absolute)
-            continue;
-
-        slot.wrote = true;
+        const auto routes = activeRoutes.data() + slot.firstRoute;
         auto amountSum = 0.0f;
 
-        for (int r = slot.firstRoute; r < slot.firstRoute + slot.routeCount; ++r)
+        if (slot.mode == (int) MatrixMode::absolute)
         {
-            const auto& route = activeRoutes[(size_t) r];
-
-            if (slot.mode == (int) MatrixMode::absolute)
+            for (int r = 0; r < slot.routeCount; ++r)
             {
+                const auto& route = routes[r];
                 amountSum += v;
                 if (targets.setAbsolute (route.destination, v))
                     continue;
+
+                // A zero amount adds nothing and leaves the amp factor at 1.
+                const auto amount = route.depth * v;
+                if (amount == 0.0f)
+                    continue;
+
+                amountSum += amount;
+                if (route.sumIndex >= 0)
+                    targets.sums[(size_t) route.sumIndex] += route.scale * amount;
+                else
+                    targets.add (route.destination, amount, v);
             }
-
-            auto amount = route.depth * v;
-            if (slot.mode == (int) MatrixMode::down)
-                amount = -amount;
-
-            // A zero amount adds nothing and leaves the amp factor at 1.
-            if (amount == 0.0f)
+        }
+        else
+        {
+            // Every amount would be zero (a macro at rest, a wheel at its stop): nothing to add.
+            if (v == 0.0f)
                 continue;
 
-            amountSum += amount;
-            if (route.sumIndex >= 0)
-                targets.sums[(size_t) route.sumIndex] += route.scale * amount;
-            else
-                targets.add (route.destination, amount, v);
+            for (int r = 0; r < slot.routeCount; ++r)
+            {
+                const auto& route = routes[r];
+                const auto amount = route.depth * v;
+                if (amount == 0.0f)
+                    continue;
+
+                amountSum += amount;
+                if (route.sumIndex >= 0)
+                    targets.sums[(size_t) route.sumIndex] += route.scale * amount;
+                else
+                    targets.add (route.destination, amount, v);
+            }
         }
 
         if (slot.slot >= 0)

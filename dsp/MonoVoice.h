@@ -366,20 +366,23 @@ private:
     struct ActiveRoute
     {
         std::int32_t destination;
-        float depth;
+        float depth;                            // negated for a down slot
         std::int32_t sumIndex, absoluteIndex;   // the entries the route can write, -1 for none
         float scale;                            // the destination's units per unit of amount
     };
     struct ActiveSlot
     {
         std::int32_t slot, source, mode, curve, firstRoute, routeCount;
-        bool wrote;                             // its routes wrote in the last sample
+        bool bipolar;                           // its source swings -1..1
     };
     std::array<ActiveRoute, 96> activeRoutes {};
     std::array<ActiveSlot, 12> activeSlots {};
     int activeSlotCount = 0;
     // One bit per destination (and sum entry) a route can write this chunk, follow copies included.
     std::uint64_t routedDestinations = 0;
+    // The sum and absolute entries the routes write, cleared before every run of the matrix.
+    std::array<std::int32_t, 96> writtenSums {}, writtenAbsolutes {};
+    int writtenSumCount = 0, writtenAbsoluteCount = 0;
     static_assert (numModDestinations <= 64, "one bit per destination");
     bool routed (ModDestination d) const noexcept { return (routedDestinations >> toInt (d) & 1u) != 0; }
     ModulationTargets targets;
