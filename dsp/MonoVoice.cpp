@@ -2210,9 +2210,12 @@ void MonoVoice::mixSources (int count, bool flat) noexcept
 {
     const auto& c = segmentControls;
     auto& s = segmentSignals;
-    if (flat && ! subRoutingFade.running() && ! feedbackPositionFade.running())
+    if (! subRoutingFade.running() && ! feedbackPositionFade.running())
     {
-        mixSteadySources (count);
+        if (flat)
+            mixSourcesWithoutFades<true> (count);
+        else
+            mixSourcesWithoutFades<false> (count);
     }
     else
     {
@@ -2269,26 +2272,30 @@ void MonoVoice::mixSources (int count, bool flat) noexcept
     }
 }
 
-// mixSources with the settings holding and no routing fade running: the levels and shares are
-// constants, each array one pass.
-void MonoVoice::mixSteadySources (int count) noexcept
+// mixSources with no routing fade running: each array in one pass, a base sample's settings
+// serving its two samples (flat: the segment's first settings serving all).
+template <bool flat>
+void MonoVoice::mixSourcesWithoutFades (int count) noexcept
 {
+    const auto base = [] (size_t a) { return flat ? 0 : a / 2; };
     const auto& c = segmentControls;
     auto& s = segmentSignals;
-    const auto i = (size_t) segmentPosition;
+    const auto first = (size_t) segmentPosition;
     const auto end = (size_t) (2 * count);
-    const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], preNoise = c[cPreNoise][i];
-    const auto sendNow = subRoutingCurrent == (int) SubRouting::cleanPost ? 0.0f : c[cSubSend][i];
-    const auto cleanNow = 1.0f - sendNow;
     const auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
+    const auto clean = subRoutingCurrent == (int) SubRouting::cleanPost;
 
     for (size_t a = 0; a < end; ++a)
     {
+        const auto sendNow = clean ? 0.0f : c[cSubSend][first + base (a)];
         s.sendSub[a] = sendNow * s.subSignal[a];
-        s.cleanSub[a] = s.subSignal[a] * cleanNow;
+        s.cleanSub[a] = s.subSignal[a] * (1.0f - sendNow);
         s.postShare[a] = postShare;
     }
 
+    const auto* level1 = c[cLevel1].data() + first;
+    const auto* level2 = c[cLevel2].data() + first;
+    const auto* preNoise = c[cPreNoise].data() + first;
     const auto parted = (size_t) std::clamp (s.firstParted, 0, (int) end);
     for (size_t side = 0; side < 2; ++side)
     {
@@ -2298,10 +2305,10 @@ void MonoVoice::mixSteadySources (int count) noexcept
         auto* mixed = s.mixed[side].data();
         if (ringMode)
             for (auto a = side == 0 ? 0 : parted; a < end; ++a)
-                mixed[a] = preNoise * noiseIn[a] + (level2 * osc2[a]) * (level1 * osc1[a]);
+                mixed[a] = preNoise[base (a)] * noiseIn[a] + (level2[base (a)] * osc2[a]) * (level1[base (a)] * osc1[a]);
         else
             for (auto a = side == 0 ? 0 : parted; a < end; ++a)
-                mixed[a] = preNoise * noiseIn[a] + (level2 * osc2[a] + level1 * osc1[a]);
+                mixed[a] = preNoise[base (a)] * noiseIn[a] + (level2[base (a)] * osc2[a] + level1[base (a)] * osc1[a]);
     }
 }
 

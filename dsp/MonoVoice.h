@@ -269,8 +269,10 @@ private:
     using NoiseRuns = std::array<std::array<float, 3 * controlInterval>, 2>;
     bool sourcesRunAlone() const noexcept;
     void renderSteadySources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept;
+    // flat: the settings hold through the segment.
     void mixSources (int count, bool flat) noexcept;
-    void mixSteadySources (int count) noexcept;
+    template <bool flat>
+    void mixSourcesWithoutFades (int count) noexcept;
     void renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept;
     // Within a segment flat ramps repeat what its first sample handed over; a drive-position fade
     // hands the drive and filter settings to its crossfade pair on every sample.
