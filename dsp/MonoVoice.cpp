@@ -2281,7 +2281,9 @@ void MonoVoice::mixSourcesWithoutFades (int count) noexcept
     const auto& c = segmentControls;
     auto& s = segmentSignals;
     const auto first = (size_t) segmentPosition;
-    const auto end = (size_t) (2 * count);
+    // Flat settings run the whole arrays, a trip count the compiler knows; what lies past the
+    // segment is never read.
+    const auto end = flat ? SegmentSignals::size : (size_t) (2 * count);
     const auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
     const auto clean = subRoutingCurrent == (int) SubRouting::cleanPost;
 
@@ -2296,18 +2298,19 @@ void MonoVoice::mixSourcesWithoutFades (int count) noexcept
     const auto* level1 = c[cLevel1].data() + first;
     const auto* level2 = c[cLevel2].data() + first;
     const auto* preNoise = c[cPreNoise].data() + first;
-    const auto parted = (size_t) std::clamp (s.firstParted, 0, (int) end);
-    for (size_t side = 0; side < 2; ++side)
+    const auto parted = (size_t) std::clamp (s.firstParted, 0, 2 * count);
+    for (size_t side = 0; side < (parted < (size_t) (2 * count) ? 2u : 1u); ++side)
     {
         const auto* noiseIn = s.noise[side].data();
         const auto* osc1 = s.osc1[side].data();
         const auto* osc2 = s.osc2[side].data();
         auto* mixed = s.mixed[side].data();
+        const auto start = side == 0 || flat ? 0 : parted;
         if (ringMode)
-            for (auto a = side == 0 ? 0 : parted; a < end; ++a)
+            for (auto a = start; a < end; ++a)
                 mixed[a] = preNoise[base (a)] * noiseIn[a] + (level2[base (a)] * osc2[a]) * (level1[base (a)] * osc1[a]);
         else
-            for (auto a = side == 0 ? 0 : parted; a < end; ++a)
+            for (auto a = start; a < end; ++a)
                 mixed[a] = preNoise[base (a)] * noiseIn[a] + (level2[base (a)] * osc2[a] + level1[base (a)] * osc1[a]);
     }
 }

@@ -443,8 +443,8 @@ private:
     struct SegmentSignals
     {
         static constexpr size_t size = 2 * controlInterval;
-        std::array<std::array<float, size>, 2> osc1, osc2, noise, mixed;
-        std::array<float, size> subSignal, sendSub, cleanSub, postShare;
+        std::array<std::array<float, size>, 2> osc1 {}, osc2 {}, noise {}, mixed {};
+        std::array<float, size> subSignal {}, sendSub {}, cleanSub {}, postShare {};
         int firstParted = 0;   // the first sample whose sides differ while they are linked
     };
     SegmentSignals segmentSignals;
