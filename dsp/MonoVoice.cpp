@@ -2474,6 +2474,60 @@ void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noe
     if (count <= 0)
         return;
 
+    // A drive at 0 dB without a fade passes its input (its shapes return it unchanged), so one
+    // pass per sample takes every stage: the drive's mix, the filter, its share and the tap follow
+    // each other in registers, and the tap's chain overlaps the filter's instead of waiting for
+    // the whole run to land in memory. Each sample's operations are those of the runs below.
+    auto& stage = driveStages[side];
+    if (! stage.isCrossfading() && stage.getDrive() <= 1.000001f)
+    {
+        auto toneState = feedbackToneState[side];
+        auto tap = feedbackTap[side];
+        auto driveInput = 0.0f;
+        const auto run = [&] (auto preFilter)
+        {
+            filters[side].processEach (count, [&] (int k, auto filter)
+            {
+                const auto a = (size_t) (from + k);
+                const auto i = (size_t) (segmentPosition + (from + k) / 2);
+                const auto x = s.sendSub[a] + s.mixed[side][a];
+                float y;
+                if constexpr (decltype (preFilter)::value)
+                {
+                    const auto driven = (x * c[cMakeup][i] - x) * c[cDriveMix][i] + x;
+                    y = (filter (driven) - driven) * c[cFilterShare][i] + driven;
+                    driveInput = x;
+                }
+                else
+                {
+                    const auto filtered = (filter (x) - x) * c[cFilterShare][i] + x;
+                    y = (filtered * c[cMakeup][i] - filtered) * c[cDriveMix][i] + filtered;
+                    driveInput = filtered;
+                }
+                out[a] = y;
+
+                // The tap keeps following the output while the feedback is silent.
+                toneState += (y - toneState) * c[cTone][i];
+                tap = toneState;
+                if (! (std::abs (tap) <= runawayLimit))
+                {
+                    runaway = true;
+                    tap = toneState = 0.0f;
+                }
+            });
+        };
+        if (drivePositionCurrent == (int) DrivePosition::postFilter)
+            run (std::false_type {});
+        else
+            run (std::true_type {});
+
+        // The drive's state moves on to its last input, as its run gives it at 0 dB.
+        stage.process (driveInput);
+        feedbackToneState[side] = toneState;
+        feedbackTap[side] = tap;
+        return;
+    }
+
     // Each base sample's settings serve its two samples.
     float x[2 * controlInterval];
     float filterShare[2 * controlInterval], makeup[2 * controlInterval], driveMix[2 * controlInterval], tone[2 * controlInterval];

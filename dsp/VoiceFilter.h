@@ -170,23 +170,33 @@ public:
     // and state models keep their state in locals over the run instead of in memory per sample.
     void process (float* samples, int count) noexcept
     {
+        processEach (count, [samples] (int i, auto filter) { samples[i] = filter (samples[i]); });
+    }
+
+    // The run form for callers that work around each sample: body (i, filter) is called for
+    // i = 0 .. count - 1 in order, and filter (x) gives what process (x) gives, with the state in
+    // locals as in process (samples, count). The work around one sample then overlaps the
+    // filter's chain of the next instead of waiting for the whole run in memory.
+    template <typename Body>
+    LANTERN_FORCE_INLINE void processEach (int count, Body body) noexcept
+    {
         // Without resonance only the cascade runs (as ladderSample and stateSample give it).
         if (fadeRemaining < 1 && model == ladderModel && ladderK == 0.0f)
-            runWith ([this] (float x, FourPole& p) { return cascade (x, p); }, ladder, samples, count);
+            eachWith ([this] (float x, FourPole& p) { return cascade (x, p); }, ladder, count, body);
         else if (fadeRemaining < 1 && model == ladderModel)
-            runWith ([this] (float x, FourPole& p) { return ladderSample (x, p); }, ladder, samples, count);
+            eachWith ([this] (float x, FourPole& p) { return ladderSample (x, p); }, ladder, count, body);
         else if (fadeRemaining < 1 && model == stateModel)
-            runWith ([this] (float x, FourPole& p) { return stateSample (x, p); }, state, samples, count);
+            eachWith ([this] (float x, FourPole& p) { return stateSample (x, p); }, state, count, body);
         else if (fadeRemaining < 1 && model == diodeModel)
         {
             auto lowCut = lowCutState;
-            runWith ([this, &lowCut] (float x, FourPole& p) { return diodeSample (x, p, lowCut); }, diode, samples, count);
+            eachWith ([this, &lowCut] (float x, FourPole& p) { return diodeSample (x, p, lowCut); }, diode, count, body);
             lowCutState = lowCut;
         }
         else
         {
             for (int i = 0; i < count; ++i)
-                samples[i] = process (samples[i]);
+                body (i, [this] (float x) { return process (x); });
         }
     }
 
@@ -244,12 +254,12 @@ private:
 
     static Float4 pairOf (float first, float second) noexcept { return Float4::pair (first, second); }
 
-    template <typename Model>
-    LANTERN_FORCE_INLINE static void runWith (Model model, FourPole& poles, float* samples, int count) noexcept
+    template <typename Model, typename Body>
+    LANTERN_FORCE_INLINE static void eachWith (Model model, FourPole& poles, int count, Body& body) noexcept
     {
         auto p = poles;
         for (int i = 0; i < count; ++i)
-            samples[i] = model (samples[i], p);
+            body (i, [&model, &p] (float x) { return model (x, p); });
         poles = p;
     }
 

@@ -27,20 +27,30 @@ bool sameBitsFrom (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<fl
 // the same notes rendered in them must give the same bits as in long blocks, for every filter
 // model, both drive positions, a cutoff the filter envelope sweeps (ramps, then still at its
 // sustain) and one held beyond the clamp, the way a route sweeping an open filter leaves it; the
-// drive's make-up and mix then ramp while the filter stands still.
+// drive's make-up and mix then ramp while the filter stands still. A drive at 0 dB passes its
+// input, and the stages then run sample by sample in one pass, a filter without resonance
+// through its cascade alone.
 TEST (VoiceCorePath, NoFeedbackCoreGivesTheSameBitsWhateverTheRunLength)
 {
     struct Case
     {
         const char* name;
-        float model, position, cutoff, envAmount;
+        float model, position, cutoff, envAmount, drive, resonance;
     };
 
     const Case cases[] = {
-        { "ladder, drive first", 0.0f, 0.0f, 900.0f, 24.0f },   { "diode, drive first", 1.0f, 0.0f, 900.0f, 24.0f },
-        { "state, drive first", 2.0f, 0.0f, 900.0f, 24.0f },    { "phase, drive first", 3.0f, 0.0f, 900.0f, 24.0f },
-        { "ladder, filter first", 0.0f, 1.0f, 900.0f, 24.0f },  { "diode, filter first", 1.0f, 1.0f, 900.0f, 24.0f },
-        { "diode, open beyond the clamp", 1.0f, 0.0f, 20000.0f, 36.0f },
+        { "ladder, drive first", 0.0f, 0.0f, 900.0f, 24.0f, 14.0f, 0.6f },
+        { "diode, drive first", 1.0f, 0.0f, 900.0f, 24.0f, 14.0f, 0.6f },
+        { "state, drive first", 2.0f, 0.0f, 900.0f, 24.0f, 14.0f, 0.6f },
+        { "phase, drive first", 3.0f, 0.0f, 900.0f, 24.0f, 14.0f, 0.6f },
+        { "ladder, filter first", 0.0f, 1.0f, 900.0f, 24.0f, 14.0f, 0.6f },
+        { "diode, filter first", 1.0f, 1.0f, 900.0f, 24.0f, 14.0f, 0.6f },
+        { "diode, open beyond the clamp", 1.0f, 0.0f, 20000.0f, 36.0f, 14.0f, 0.6f },
+        { "ladder without resonance, 0 dB drive first", 0.0f, 0.0f, 900.0f, 24.0f, 0.0f, 0.0f },
+        { "ladder, 0 dB drive first", 0.0f, 0.0f, 900.0f, 24.0f, 0.0f, 0.6f },
+        { "diode, 0 dB filter first", 1.0f, 1.0f, 900.0f, 24.0f, 0.0f, 0.6f },
+        { "state without resonance, 0 dB filter first", 2.0f, 1.0f, 900.0f, 24.0f, 0.0f, 0.0f },
+        { "phase, 0 dB drive first", 3.0f, 0.0f, 900.0f, 24.0f, 0.0f, 0.6f },
     };
 
     constexpr int length = 30000, changeAt = 27000;
@@ -51,8 +61,8 @@ TEST (VoiceCorePath, NoFeedbackCoreGivesTheSameBitsWhateverTheRunLength)
         {
             VoiceRig rig (fs, blockSize);
             for (const auto& [id, value] : { std::pair<const char*, float> { "osc2Level", -6.0f }, { "osc2Detune", 9.0f },
-                                             { "stereoWidth", 0.7f }, { "phaseStereo", 0.3f }, { "drive", 14.0f },
-                                             { "filterReso", 0.6f }, { "osc1DcwDepth", 0.7f }, { "filterModel", c.model },
+                                             { "stereoWidth", 0.7f }, { "phaseStereo", 0.3f }, { "drive", c.drive },
+                                             { "filterReso", c.resonance }, { "osc1DcwDepth", 0.7f }, { "filterModel", c.model },
                                              { "drivePosition", c.position }, { "filterCutoff", c.cutoff },
                                              { "filterEnvAmount", c.envAmount } })
                 rig.parameters.set (id, value);
