@@ -2394,7 +2394,7 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
     }
     else if (! fedBack && ! drivePositionFade.running())
     {
-        renderCoreSamples<1, false> (upLeft, upRight, 0, linkedEnd, applyControls);
+        renderLinkedInPairs (upLeft, 0, linkedEnd);
         renderBothSidesInPairs (upLeft, upRight, linkedEnd, end);
     }
     else if (fedBack)
@@ -2464,6 +2464,92 @@ LANTERN_FORCE_INLINE void MonoVoice::driveAndFilterRuns (size_t firstSide, float
     }
 }
 
+// A drive at 0 dB without a fade passes its input (its shapes return it unchanged), so one pass
+// per sample takes every stage of one side's samples from..to: the drive's mix, the filter, its
+// share and the tap follow each other in registers, and the tap's chain overlaps the filter's
+// instead of waiting for the whole run to land in memory. Each sample's operations are those of
+// driveAndFilterRuns and the tap (keepsZeroTerm: with the feedback's zero term, as feedBack
+// adds it). Returns false, having done nothing, while the drive shapes or fades.
+template <bool keepsZeroTerm>
+bool MonoVoice::renderStagesThroughOpenDrive (size_t side, float* out, int from, int to) noexcept
+{
+    const auto& c = segmentControls;
+    const auto& s = segmentSignals;
+    const auto count = to - from;
+    auto& stage = driveStages[side];
+    if (stage.isCrossfading() || stage.getDrive() > 1.000001f)
+        return false;
+
+    auto toneState = feedbackToneState[side];
+    auto tap = feedbackTap[side];
+    auto driveInput = 0.0f;
+    const auto run = [&] (auto preFilter)
+    {
+        filters[side].processEach (count, [&] (int k, auto filter)
+        {
+            const auto a = (size_t) (from + k);
+            const auto i = (size_t) (segmentPosition + (from + k) / 2);
+            const auto x = s.sendSub[a] + s.mixed[side][a];
+            float y;
+            if constexpr (decltype (preFilter)::value)
+            {
+                const auto driven = (x * c[cMakeup][i] - x) * c[cDriveMix][i] + x;
+                y = (filter (driven) - driven) * c[cFilterShare][i] + driven;
+                driveInput = x;
+            }
+            else
+            {
+                const auto filtered = (filter (x) - x) * c[cFilterShare][i] + x;
+                y = (filtered * c[cMakeup][i] - filtered) * c[cDriveMix][i] + filtered;
+                driveInput = filtered;
+            }
+            if constexpr (keepsZeroTerm)
+                y += c[cFeedbackGain][i] * tap * s.postShare[a];
+            out[a] = y;
+
+            // The tap keeps following the output while the feedback is silent.
+            toneState += (y - toneState) * c[cTone][i];
+            tap = toneState;
+            if (! (std::abs (tap) <= runawayLimit))
+            {
+                runaway = true;
+                tap = toneState = 0.0f;
+            }
+        });
+    };
+    if (drivePositionCurrent == (int) DrivePosition::postFilter)
+        run (std::false_type {});
+    else
+        run (std::true_type {});
+
+    // The drive's state moves on to its last input, as its run gives it at 0 dB.
+    if (count > 0)
+        stage.process (driveInput);
+    feedbackToneState[side] = toneState;
+    feedbackTap[side] = tap;
+    return true;
+}
+
+// Linked sides without feedback or a drive-position fade, with settings handed over every base
+// sample: each base sample's two samples of the left run together after its hand-over, as
+// renderCoreSamples gives them one by one.
+void MonoVoice::renderLinkedInPairs (float* upLeft, int from, int to) noexcept
+{
+    const auto& s = segmentSignals;
+    for (int at = from; at < to;)
+    {
+        if ((at & 1) == 0)
+            applyDriveFilterControls (segmentPosition + at / 2);
+
+        const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
+        if (! renderStagesThroughOpenDrive<true> (0, upLeft, at, at + count))
+            for (int k = at; k < at + count; ++k)
+                upLeft[k] = processSide (0, s.sendSub[(size_t) k] + s.mixed[0][(size_t) k], segmentPosition + k / 2,
+                                         s.postShare[(size_t) k], false, 0.0f);
+        at += count;
+    }
+}
+
 // One side's samples from..to without feedback, fades or settings to hand over: the drive, the
 // filter and the feedback tap each over the run, as processSide gives them sample by sample.
 void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noexcept
@@ -2474,59 +2560,8 @@ void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noe
     if (count <= 0)
         return;
 
-    // A drive at 0 dB without a fade passes its input (its shapes return it unchanged), so one
-    // pass per sample takes every stage: the drive's mix, the filter, its share and the tap follow
-    // each other in registers, and the tap's chain overlaps the filter's instead of waiting for
-    // the whole run to land in memory. Each sample's operations are those of the runs below.
-    auto& stage = driveStages[side];
-    if (! stage.isCrossfading() && stage.getDrive() <= 1.000001f)
-    {
-        auto toneState = feedbackToneState[side];
-        auto tap = feedbackTap[side];
-        auto driveInput = 0.0f;
-        const auto run = [&] (auto preFilter)
-        {
-            filters[side].processEach (count, [&] (int k, auto filter)
-            {
-                const auto a = (size_t) (from + k);
-                const auto i = (size_t) (segmentPosition + (from + k) / 2);
-                const auto x = s.sendSub[a] + s.mixed[side][a];
-                float y;
-                if constexpr (decltype (preFilter)::value)
-                {
-                    const auto driven = (x * c[cMakeup][i] - x) * c[cDriveMix][i] + x;
-                    y = (filter (driven) - driven) * c[cFilterShare][i] + driven;
-                    driveInput = x;
-                }
-                else
-                {
-                    const auto filtered = (filter (x) - x) * c[cFilterShare][i] + x;
-                    y = (filtered * c[cMakeup][i] - filtered) * c[cDriveMix][i] + filtered;
-                    driveInput = filtered;
-                }
-                out[a] = y;
-
-                // The tap keeps following the output while the feedback is silent.
-                toneState += (y - toneState) * c[cTone][i];
-                tap = toneState;
-                if (! (std::abs (tap) <= runawayLimit))
-                {
-                    runaway = true;
-                    tap = toneState = 0.0f;
-                }
-            });
-        };
-        if (drivePositionCurrent == (int) DrivePosition::postFilter)
-            run (std::false_type {});
-        else
-            run (std::true_type {});
-
-        // The drive's state moves on to its last input, as its run gives it at 0 dB.
-        stage.process (driveInput);
-        feedbackToneState[side] = toneState;
-        feedbackTap[side] = tap;
+    if (renderStagesThroughOpenDrive<false> (side, out, from, to))
         return;
-    }
 
     // Each base sample's settings serve its two samples.
     float x[2 * controlInterval];

@@ -298,6 +298,9 @@ private:
     void driveAndFilterRuns (size_t firstSide, float* const* samples, int count, const float* makeup, const float* driveMix,
                              const float* filterShare) noexcept;
     void renderCoreStages (size_t side, float* out, int from, int to) noexcept;
+    template <bool keepsZeroTerm>
+    bool renderStagesThroughOpenDrive (size_t side, float* out, int from, int to) noexcept;
+    void renderLinkedInPairs (float* upLeft, int from, int to) noexcept;
     void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept;
     template <int fixedCount>
     void renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept;

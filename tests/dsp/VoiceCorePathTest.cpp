@@ -29,13 +29,15 @@ bool sameBitsFrom (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<fl
 // sustain) and one held beyond the clamp, the way a route sweeping an open filter leaves it; the
 // drive's make-up and mix then ramp while the filter stands still. A drive at 0 dB passes its
 // input, and the stages then run sample by sample in one pass, a filter without resonance
-// through its cascade alone.
+// through its cascade alone; linked sides (no width) run the left alone, a base sample's two
+// samples at a time while the settings move.
 TEST (VoiceCorePath, NoFeedbackCoreGivesTheSameBitsWhateverTheRunLength)
 {
     struct Case
     {
         const char* name;
         float model, position, cutoff, envAmount, drive, resonance;
+        bool linked = false;
     };
 
     const Case cases[] = {
@@ -51,6 +53,9 @@ TEST (VoiceCorePath, NoFeedbackCoreGivesTheSameBitsWhateverTheRunLength)
         { "diode, 0 dB filter first", 1.0f, 1.0f, 900.0f, 24.0f, 0.0f, 0.6f },
         { "state without resonance, 0 dB filter first", 2.0f, 1.0f, 900.0f, 24.0f, 0.0f, 0.0f },
         { "phase, 0 dB drive first", 3.0f, 0.0f, 900.0f, 24.0f, 0.0f, 0.6f },
+        { "linked ladder without resonance, 0 dB drive first", 0.0f, 0.0f, 900.0f, 24.0f, 0.0f, 0.0f, true },
+        { "linked diode, 0 dB filter first", 1.0f, 1.0f, 900.0f, 24.0f, 0.0f, 0.6f, true },
+        { "linked state, drive first", 2.0f, 0.0f, 900.0f, 24.0f, 14.0f, 0.6f, true },
     };
 
     constexpr int length = 30000, changeAt = 27000;
@@ -61,7 +66,8 @@ TEST (VoiceCorePath, NoFeedbackCoreGivesTheSameBitsWhateverTheRunLength)
         {
             VoiceRig rig (fs, blockSize);
             for (const auto& [id, value] : { std::pair<const char*, float> { "osc2Level", -6.0f }, { "osc2Detune", 9.0f },
-                                             { "stereoWidth", 0.7f }, { "phaseStereo", 0.3f }, { "drive", c.drive },
+                                             { "stereoWidth", c.linked ? 0.0f : 0.7f },
+                                             { "phaseStereo", c.linked ? 0.0f : 0.3f }, { "drive", c.drive },
                                              { "filterReso", c.resonance }, { "osc1DcwDepth", 0.7f }, { "filterModel", c.model },
                                              { "drivePosition", c.position }, { "filterCutoff", c.cutoff },
                                              { "filterEnvAmount", c.envAmount } })
@@ -79,6 +85,9 @@ TEST (VoiceCorePath, NoFeedbackCoreGivesTheSameBitsWhateverTheRunLength)
                 out.copyFrom (channel, changeAt, second, channel, 0, length - changeAt);
             }
             EXPECT_GT (out.getMagnitude (0, length / 2), 1.0e-3f) << c.name;
+            if (c.linked)
+                EXPECT_EQ (std::memcmp (out.getReadPointer (0), out.getReadPointer (1), sizeof (float) * (size_t) length), 0)
+                    << c.name << ": linked sides must stay one";
             return out;
         };
 
