@@ -181,4 +181,18 @@ inline void cyclesQuad (float x0, float x1, float x2, float x3, float (&y)[4]) n
     y[3] = sine3 ? sinCycles (x3) : cosCycles (x3);
 #endif
 }
+
+// Four values in a row, all cosines or all sines: a run of one oscillator's samples. Bit for bit
+// cosCycles or sinCycles of each.
+template <bool sine>
+inline Float4 cyclesOfFour (Float4 x) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2
+    return Float4 (fasttrig::cyclesLanes<sine, sine, sine, sine> (x.v));
+#else
+    for (auto& v : x.v)
+        v = sine ? sinCycles (v) : cosCycles (v);
+    return x;
+#endif
+}
 } // namespace lantern::dsp
