@@ -766,11 +766,19 @@ void PdOscillator::steadyRunOf (float* out, int count) noexcept
     auto last = phase;
     auto start = 0;
 
+    // Whole groups of four build their phases in registers: stored one by one and loaded as a
+    // vector they would wait for the stores to retire.
     for (; start + 4 <= count; start += 4)
     {
-        runPhases (p, 4);
-        last = p[3];
-        fourSamplesOf<w> (Float4::load (p), warped, morphing).store (out + start);
+        const auto step = [increment = phaseIncrement] (float x) noexcept
+        {
+            x += increment;
+            return x >= 1.0f ? x - std::floor (x) : x;
+        };
+        const auto p0 = phase, p1 = step (p0), p2 = step (p1), p3 = step (p2);
+        phase = step (p3);
+        last = p3;
+        fourSamplesOf<w> (Float4 (p0, p1, p2, p3), warped, morphing).store (out + start);
     }
 
     // Lanes past the end read phase 0 and are dropped.
