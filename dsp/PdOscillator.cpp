@@ -290,6 +290,48 @@ float pdWaveShapeValue (const WaveShape& shape, float p) noexcept
     return shapeValue (shape, p);
 }
 
+namespace
+{
+template <int w>
+void shapeValuesOf (const WaveShape& shape, const float* phases, float* out, int count) noexcept
+{
+    const auto values = [&shape] (Float4 p) { return finishValueLanes<w> (p, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (shape, p))); };
+    auto i = 0;
+
+    for (; i + 4 <= count; i += 4)
+        values (Float4::load (phases + i)).store (out + i);
+
+    // Lanes past the end read phase 0 and are dropped.
+    if (const auto n = count - i; n > 0)
+    {
+        alignas (16) float p[4] = {}, y[4];
+        std::copy_n (phases + i, n, p);
+        values (Float4::load (p)).store (y);
+        std::copy_n (y, n, out + i);
+    }
+}
+} // namespace
+
+void pdWaveShapeValues (const WaveShape& shape, const float* phases, float* out, int count) noexcept
+{
+    switch (shape.waveform)
+    {
+        case 0: shapeValuesOf<0> (shape, phases, out, count); break;
+        case 1: shapeValuesOf<1> (shape, phases, out, count); break;
+        case 2: shapeValuesOf<2> (shape, phases, out, count); break;
+        case 3: shapeValuesOf<3> (shape, phases, out, count); break;
+        case 4: shapeValuesOf<4> (shape, phases, out, count); break;
+        case 5: shapeValuesOf<5> (shape, phases, out, count); break;
+        case 6: shapeValuesOf<6> (shape, phases, out, count); break;
+        case 7: shapeValuesOf<7> (shape, phases, out, count); break;
+        case 9: shapeValuesOf<9> (shape, phases, out, count); break;
+        default: // pwm reads no cosine
+            for (int i = 0; i < count; ++i)
+                out[i] = shapeValue (shape, phases[i]);
+            break;
+    }
+}
+
 const float* waveformGains() noexcept
 {
     static const auto gains = computeWaveformGains();

@@ -36,6 +36,8 @@ float pdWaveform (int waveform, float phase, float dcw, float maxResonance) noex
 // at a DCW amount once, then the value at each phase (the value pdWaveform gives).
 WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept;
 float pdWaveShapeValue (const WaveShape& shape, float phase) noexcept;
+// pdWaveShapeValue at count phases, four at a time, with the same bits.
+void pdWaveShapeValues (const WaveShape& shape, const float* phases, float* out, int count) noexcept;
 
 struct WaveSettings
 {

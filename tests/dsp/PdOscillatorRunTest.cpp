@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -234,4 +235,36 @@ TEST (PdOscillatorRun, RunsStartingAroundAnEnvelopeTurnMatchSingleCalls)
                             << c.turn << (heard ? ", ticks" : ", advances") << " from sample " << start << ", run of "
                             << count << ", sample " << i << ": " << got[i] << " vs " << expected[i];
                 }
+}
+
+// The shape values of a run of phases (the sub reads its waveform this way) must be the bits the
+// one-phase call gives, for every waveform and one nobody knows, at the DCW amounts where the
+// shapes turn (none, part, full), over runs that fill the lanes, leave some over or fill none.
+TEST (PdOscillatorRun, ShapeValuesOfARunMatchSingleValues)
+{
+    // Phases over the cycle, with the points where the formulas switch branches.
+    std::vector<float> phases;
+    for (int i = 0; i < 200; ++i)
+        phases.push_back ((float) i / 200.0f + 0.0013f * (float) (i % 3));
+    for (const auto p : { 0.0f, 0.25f, 0.5f, std::nextafter (0.5f, 0.0f), 0.75f, std::nextafter (1.0f, 0.0f), 0.01f, 0.99f })
+        phases.push_back (p);
+
+    for (int waveform = -1; waveform <= numWaveforms; ++waveform)
+        for (const auto dcw : { 0.0f, 0.3f, 1.0f })
+            for (const auto count : { 1, 3, 4, 8, 13 })
+            {
+                const auto shape = pdWaveShape (waveform, dcw, PdOscillator::maxResonance);
+                float got[13];
+                for (size_t start = 0; start + (size_t) count <= phases.size(); start += (size_t) count)
+                {
+                    pdWaveShapeValues (shape, phases.data() + start, got, count);
+                    for (int i = 0; i < count; ++i)
+                    {
+                        const auto p = phases[start + (size_t) i];
+                        ASSERT_TRUE (sameBits (got[i], pdWaveShapeValue (shape, p)))
+                            << "waveform " << waveform << " dcw " << dcw << " run of " << count << " phase " << p << ": "
+                            << got[i] << " vs " << pdWaveShapeValue (shape, p);
+                    }
+                }
+            }
 }
