@@ -2230,13 +2230,11 @@ void MonoVoice::renderSteadySources (int chunkOffset, int count, const NoiseRuns
         auto& out = *outputs[pair];
         if (heard[pair])
         {
-            for (int at = 0; at < end; ++at)
-                out[0][(size_t) at] = oscillator.tick();
+            oscillator.tickRun (out[0].data(), end);
         }
         else
         {
-            for (int at = 0; at < end; ++at)
-                oscillator.advance();
+            oscillator.advanceRun (end);
             std::fill_n (out[0].data(), end, 0.0f);
         }
         std::copy_n (out[0].data(), end, out[1].data());
