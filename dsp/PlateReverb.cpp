@@ -88,6 +88,80 @@ void runAllpass (PlateReverb::DelayLine& line, float* x, int n) noexcept
     line.writeIndex = w;
 }
 
+// The four input diffusers one after the other over a run in place, four samples at a time
+// through all four while none of their rings wraps: each allpass keeps its operations per sample
+// (see runAllpass) and its input is still the one before's output of the same sample.
+void runAllpassChain (std::array<PlateReverb::DelayLine, 4>& lines, float* x, int n) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2
+    if (std::all_of (lines.begin(), lines.end(), [] (const PlateReverb::DelayLine& line) { return line.length >= 4; }))
+    {
+        std::int32_t w[4], r[4];
+        for (size_t d = 0; d < 4; ++d)
+        {
+            w[d] = lines[d].writeIndex;
+            r[d] = (w[d] - lines[d].length) & lines[d].mask;
+        }
+
+        for (int i = 0; i < n;)
+        {
+            auto count = n - i;
+            const float* from[4];
+            float* to[4];
+            __m128 g[4];
+            for (size_t d = 0; d < 4; ++d)
+            {
+                const auto size = lines[d].mask + 1;
+                count = std::min ({ count, size - w[d], size - r[d] });
+                from[d] = lines[d].ring.data() + r[d];
+                to[d] = lines[d].ring.data() + w[d];
+                g[d] = _mm_set1_ps (lines[d].coefficient);
+            }
+
+            auto* in = x + i;
+            int j = 0;
+            for (; j + 4 <= count; j += 4)
+            {
+                auto v = _mm_loadu_ps (in + j);
+                for (size_t d = 0; d < 4; ++d)
+                {
+                    const auto delayed = _mm_loadu_ps (from[d] + j);
+                    const auto t = _mm_sub_ps (v, _mm_mul_ps (g[d], delayed));
+                    _mm_storeu_ps (to[d] + j, t);
+                    v = _mm_add_ps (_mm_mul_ps (t, g[d]), delayed);
+                }
+                _mm_storeu_ps (in + j, v);
+            }
+            for (; j < count; ++j)
+            {
+                auto v = in[j];
+                for (size_t d = 0; d < 4; ++d)
+                {
+                    const auto delayed = from[d][j];
+                    const auto t = v - lines[d].coefficient * delayed;
+                    to[d][j] = t;
+                    v = t * lines[d].coefficient + delayed;
+                }
+                in[j] = v;
+            }
+
+            i += count;
+            for (size_t d = 0; d < 4; ++d)
+            {
+                w[d] = (w[d] + count) & lines[d].mask;
+                r[d] = (r[d] + count) & lines[d].mask;
+            }
+        }
+
+        for (size_t d = 0; d < 4; ++d)
+            lines[d].writeIndex = w[d];
+        return;
+    }
+#endif
+    for (auto& line : lines)
+        runAllpass (line, x, n);
+}
+
 // n values of a ring from position on, across its end where they wrap, and the other way.
 void readRing (const float* ring, std::int32_t mask, std::int32_t position, float* to, int n) noexcept
 {
@@ -317,8 +391,7 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
         bandwidthState = state;
     }
 
-    for (auto& diffuser : inputDiffusers)
-        runAllpass (diffuser, e, numSamples);
+    runAllpassChain (inputDiffusers, e, numSamples);
 
     // The tank. Each branch ends in a delay at least as long as the chunk, so what one branch
     // hands the other during the chunk was written before it: both cross-feeds are known up
