@@ -58,7 +58,7 @@ float quarterCycleAngle (int remaining, int length) noexcept
 }
 
 // The sub's sample now, faded from the old shape after a change.
-float subShape (SubOscillator& sub) noexcept
+LANTERN_FORCE_INLINE float subShape (SubOscillator& sub) noexcept
 {
     const auto pd = sub.mode == (int) SubMode::pd;
     if (pd && (sub.shape.waveform != sub.waveform || sub.shapeDcw != sub.dcw))
@@ -80,7 +80,7 @@ float subShape (SubOscillator& sub) noexcept
 }
 
 // The sub's phases move on by a sample, heard or not.
-void advanceSub (SubOscillator& sub) noexcept
+LANTERN_FORCE_INLINE void advanceSub (SubOscillator& sub) noexcept
 {
     if (sub.fadeRemaining > 0)
     {
@@ -93,6 +93,33 @@ void advanceSub (SubOscillator& sub) noexcept
     sub.phase += sub.phaseIncrement;
     if (sub.phase >= 1.0f)
         sub.phase -= std::floor (sub.phase);
+}
+
+// count samples of the sub at level (0: silent), as subShape and advanceSub give them in turn; a
+// sine without a fade runs four samples at a time.
+void renderSub (SubOscillator& sub, float level, float* out, int count) noexcept
+{
+    int at = 0;
+#if LANTERN_FAST_MATH_SSE2
+    if (level != 0.0f && sub.mode == (int) SubMode::sine && sub.fadeRemaining <= 0)
+    {
+        for (; at + 4 <= count; at += 4)
+        {
+            alignas (16) float phases[4];
+            for (auto& phase : phases)
+            {
+                phase = sub.phase;
+                advanceSub (sub);
+            }
+            _mm_storeu_ps (out + at, _mm_mul_ps (_mm_set1_ps (level), sinCyclesLanes (_mm_load_ps (phases))));
+        }
+    }
+#endif
+    for (; at < count; ++at)
+    {
+        out[at] = level != 0.0f ? level * subShape (sub) : 0.0f;
+        advanceSub (sub);
+    }
 }
 
 // The post EQ keeps its filters clear while it is switched off, so switching it off and back on
@@ -2018,7 +2045,7 @@ void MonoVoice::renderSegment (float* upLeft, float* upRight, int chunkOffset, i
     const auto applyControls = ! flatControlsApplied || drivePositionFade.running();
 
     renderSources (chunkOffset, count, applyControls);
-    mixSources (count);
+    mixSources (count, ! applyControls);
     renderCore (upLeft + 2 * chunkOffset, upRight + 2 * chunkOffset, count, applyControls);
 
     segmentPosition += count;
@@ -2032,10 +2059,8 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
     auto& s = segmentSignals;
     s.firstParted = sidesLinked ? 2 * count : 0;
 
-    // Each base sample takes three noise samples per side in a row: one after the VCA, two before
-    // the drive at twice the rate.
     // Noise nobody hears (both its levels 0 all through) is not drawn; the generators move on.
-    std::array<std::array<float, 3 * controlInterval>, 2> noiseRun;
+    NoiseRuns noiseRun;
     const auto noiseHeard = anyNonZero (c[cPreNoise].data() + segmentPosition, count)
                          || anyNonZero (c[cPostNoise].data() + segmentPosition, count);
     for (size_t side = 0; side < 2; ++side)
@@ -2049,6 +2074,12 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
             noise[side].discard (3 * count);
             std::fill_n (noiseRun[side].data(), 3 * count, 0.0f);
         }
+    }
+
+    if (! applyControls && sourcesRunAlone())
+    {
+        renderSteadySources (chunkOffset, count, noiseRun);
+        return;
     }
 
     for (int n = 0; n < count; ++n)
@@ -2093,47 +2124,137 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
     }
 }
 
-// Noise, oscillators and sub mixed per side, with the routing fades of the sub and the feedback.
-void MonoVoice::mixSources (int count) noexcept
+// Whether each source can run over the segment on its own: both oscillator pairs linked on one
+// frequency (one oscillator each ticks) and nothing synced to a wrap another one makes meanwhile.
+bool MonoVoice::sourcesRunAlone() const noexcept
+{
+    for (size_t pair = 0; pair < 2; ++pair)
+    {
+        const auto& left = oscillators[2 * pair];
+        if (! oscillatorPairLinked[pair] || left.frequency != oscillators[2 * pair + 1].frequency || left.syncEnabled)
+            return false;
+    }
+    return true;
+}
+
+// renderSources for a segment whose settings hold and whose sources run alone: each source over
+// the segment in turn, the same values the sample-by-sample loop gives. Out of line, so the loop
+// keeps its own code.
+#if defined(__GNUC__)
+__attribute__ ((noinline))
+#endif
+void MonoVoice::renderSteadySources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept
 {
     const auto& c = segmentControls;
     auto& s = segmentSignals;
+    const auto first = (size_t) segmentPosition;
+    const auto end = 2 * count;
 
-    for (int at = 0; at < 2 * count; ++at)
+    for (int n = 0; n < count; ++n)
     {
-        const auto i = (size_t) (segmentPosition + at / 2);
-        const auto a = (size_t) at;
-        const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], preNoise = c[cPreNoise][i];
-
-        const auto sendRaw = c[cSubSend][i];
-        auto sendNow = subRoutingCurrent == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
-        auto cleanNow = 1.0f - sendNow;
-        if (subRoutingFade.running())
+        const auto i = first + (size_t) n;
+        const auto k = (size_t) (chunkOffset + n);
+        vcaGain[k] = c[cOutput][i] * segmentAmp[i];
+        postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
+        postNoiseRight[k] = noiseRun[1][(size_t) (3 * n)] * c[cPostNoise][i];
+        for (size_t side = 0; side < 2; ++side)
         {
-            const auto theta = quarterCycleAngle (subRoutingFade.remaining, subRoutingFade.length);
-            const auto sendOld = subRoutingFrom == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
-            cleanNow = (1.0f - sendOld) * std::cos (theta) + cleanNow * std::sin (theta);
-            sendNow = sendNow * std::sin (theta) + sendOld * std::cos (theta);
-            --subRoutingFade.remaining;
+            s.noise[side][(size_t) (2 * n)] = noiseRun[side][(size_t) (3 * n + 1)];
+            s.noise[side][(size_t) (2 * n + 1)] = noiseRun[side][(size_t) (3 * n + 2)];
         }
+    }
 
-        auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
-        if (feedbackPositionFade.running())
+    const auto level1 = c[cLevel1][first], level2 = c[cLevel2][first], levelSub = c[cLevelSub][first];
+    const std::array<bool, 2> heard { level1 != 0.0f && (! ringMode || level2 != 0.0f),
+                                      level2 != 0.0f && (! ringMode || level1 != 0.0f) };
+    std::array<std::array<float, SegmentSignals::size>, 2>* outputs[] = { &s.osc1, &s.osc2 };
+    for (size_t pair = 0; pair < 2; ++pair)
+    {
+        auto& oscillator = oscillators[2 * pair];
+        auto& out = *outputs[pair];
+        if (heard[pair])
         {
-            const auto theta = quarterCycleAngle (feedbackPositionFade.remaining, feedbackPositionFade.length);
-            postShare = (feedbackPostFrom ? 1.0f : 0.0f) * std::cos (theta) + postShare * std::sin (theta);
-            if (--feedbackPositionFade.remaining == 0)
-                feedbackPostFrom = feedbackPostCurrent;
+            for (int at = 0; at < end; ++at)
+                out[0][(size_t) at] = oscillator.tick();
         }
+        else
+        {
+            for (int at = 0; at < end; ++at)
+                oscillator.advance();
+            std::fill_n (out[0].data(), end, 0.0f);
+        }
+        std::copy_n (out[0].data(), end, out[1].data());
+    }
 
-        s.sendSub[a] = sendNow * s.subSignal[a];
-        s.cleanSub[a] = s.subSignal[a] * cleanNow;
-        s.postShare[a] = postShare;
+    renderSub (subOscillator, levelSub, s.subSignal.data(), end);
 
-        for (size_t side = 0; side < (at < s.firstParted ? 1u : 2u); ++side)
-            s.mixed[side][a] = preNoise * s.noise[side][a]
-                             + (ringMode ? (level2 * s.osc2[side][a]) * (level1 * s.osc1[side][a])
-                                         : level2 * s.osc2[side][a] + level1 * s.osc1[side][a]);
+    // The sides part where they first differ, as the loop finds it.
+    const auto sameNoise = c[cPreNoise][first] == 0.0f, centred = c[cPhaseStereo][first] == 0.0f;
+    if (! (centred && sameNoise))
+    {
+        for (int at = 0; at < std::min (s.firstParted, end); ++at)
+        {
+            const auto a = (size_t) at;
+            if (! (s.osc1[0][a] == s.osc1[1][a] && s.osc2[0][a] == s.osc2[1][a]
+                   && (sameNoise || s.noise[0][a] == s.noise[1][a]) && centred))
+            {
+                s.firstParted = at;
+                break;
+            }
+        }
+    }
+}
+
+// Noise, oscillators and sub mixed per side, with the routing fades of the sub and the feedback.
+void MonoVoice::mixSources (int count, bool flat) noexcept
+{
+    const auto& c = segmentControls;
+    auto& s = segmentSignals;
+    if (! subRoutingFade.running() && ! feedbackPositionFade.running())
+    {
+        if (flat)
+            mixSourcesWithoutFades<true> (count);
+        else
+            mixSourcesWithoutFades<false> (count);
+    }
+    else
+    {
+        for (int at = 0; at < 2 * count; ++at)
+        {
+            const auto i = (size_t) (segmentPosition + at / 2);
+            const auto a = (size_t) at;
+            const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], preNoise = c[cPreNoise][i];
+
+            const auto sendRaw = c[cSubSend][i];
+            auto sendNow = subRoutingCurrent == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
+            auto cleanNow = 1.0f - sendNow;
+            if (subRoutingFade.running())
+            {
+                const auto theta = quarterCycleAngle (subRoutingFade.remaining, subRoutingFade.length);
+                const auto sendOld = subRoutingFrom == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
+                cleanNow = (1.0f - sendOld) * std::cos (theta) + cleanNow * std::sin (theta);
+                sendNow = sendNow * std::sin (theta) + sendOld * std::cos (theta);
+                --subRoutingFade.remaining;
+            }
+
+            auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
+            if (feedbackPositionFade.running())
+            {
+                const auto theta = quarterCycleAngle (feedbackPositionFade.remaining, feedbackPositionFade.length);
+                postShare = (feedbackPostFrom ? 1.0f : 0.0f) * std::cos (theta) + postShare * std::sin (theta);
+                if (--feedbackPositionFade.remaining == 0)
+                    feedbackPostFrom = feedbackPostCurrent;
+            }
+
+            s.sendSub[a] = sendNow * s.subSignal[a];
+            s.cleanSub[a] = s.subSignal[a] * cleanNow;
+            s.postShare[a] = postShare;
+
+            for (size_t side = 0; side < (at < s.firstParted ? 1u : 2u); ++side)
+                s.mixed[side][a] = preNoise * s.noise[side][a]
+                                 + (ringMode ? (level2 * s.osc2[side][a]) * (level1 * s.osc1[side][a])
+                                             : level2 * s.osc2[side][a] + level1 * s.osc1[side][a]);
+        }
     }
 
     // The DC blockers over the runs, their states in registers. The right side's stands still
@@ -2148,6 +2269,49 @@ void MonoVoice::mixSources (int count) noexcept
 
         dcBlockers2x[0].process (s.mixed[0].data() + linkedEnd, end - linkedEnd);
         dcBlockers2x[1].process (s.mixed[1].data() + linkedEnd, end - linkedEnd);
+    }
+}
+
+// mixSources with no routing fade running: each array in one pass, a base sample's settings
+// serving its two samples (flat: the segment's first settings serving all).
+template <bool flat>
+void MonoVoice::mixSourcesWithoutFades (int count) noexcept
+{
+    const auto base = [] (size_t a) { return flat ? 0 : a / 2; };
+    const auto& c = segmentControls;
+    auto& s = segmentSignals;
+    const auto first = (size_t) segmentPosition;
+    // Flat settings run the whole arrays, a trip count the compiler knows; what lies past the
+    // segment is never read.
+    const auto end = flat ? SegmentSignals::size : (size_t) (2 * count);
+    const auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
+    const auto clean = subRoutingCurrent == (int) SubRouting::cleanPost;
+
+    for (size_t a = 0; a < end; ++a)
+    {
+        const auto sendNow = clean ? 0.0f : c[cSubSend][first + base (a)];
+        s.sendSub[a] = sendNow * s.subSignal[a];
+        s.cleanSub[a] = s.subSignal[a] * (1.0f - sendNow);
+        s.postShare[a] = postShare;
+    }
+
+    const auto* level1 = c[cLevel1].data() + first;
+    const auto* level2 = c[cLevel2].data() + first;
+    const auto* preNoise = c[cPreNoise].data() + first;
+    const auto parted = (size_t) std::clamp (s.firstParted, 0, 2 * count);
+    for (size_t side = 0; side < (parted < (size_t) (2 * count) ? 2u : 1u); ++side)
+    {
+        const auto* noiseIn = s.noise[side].data();
+        const auto* osc1 = s.osc1[side].data();
+        const auto* osc2 = s.osc2[side].data();
+        auto* mixed = s.mixed[side].data();
+        const auto start = side == 0 || flat ? 0 : parted;
+        if (ringMode)
+            for (auto a = start; a < end; ++a)
+                mixed[a] = preNoise[base (a)] * noiseIn[a] + (level2[base (a)] * osc2[a]) * (level1[base (a)] * osc1[a]);
+        else
+            for (auto a = start; a < end; ++a)
+                mixed[a] = preNoise[base (a)] * noiseIn[a] + (level2[base (a)] * osc2[a] + level1[base (a)] * osc1[a]);
     }
 }
 

@@ -265,7 +265,14 @@ private:
     // Audio stages over a segment's samples.
     void renderSegment (float* upLeft, float* upRight, int chunkOffset, int count) noexcept;
     void renderSources (int chunkOffset, int count, bool applyControls) noexcept;
-    void mixSources (int count) noexcept;
+    // Each base sample's three noise samples per side: one after the VCA, two before the drive.
+    using NoiseRuns = std::array<std::array<float, 3 * controlInterval>, 2>;
+    bool sourcesRunAlone() const noexcept;
+    void renderSteadySources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept;
+    // flat: the settings hold through the segment.
+    void mixSources (int count, bool flat) noexcept;
+    template <bool flat>
+    void mixSourcesWithoutFades (int count) noexcept;
     void renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept;
     // Within a segment flat ramps repeat what its first sample handed over; a drive-position fade
     // hands the drive and filter settings to its crossfade pair on every sample.
@@ -436,8 +443,8 @@ private:
     struct SegmentSignals
     {
         static constexpr size_t size = 2 * controlInterval;
-        std::array<std::array<float, size>, 2> osc1, osc2, noise, mixed;
-        std::array<float, size> subSignal, sendSub, cleanSub, postShare;
+        std::array<std::array<float, size>, 2> osc1 {}, osc2 {}, noise {}, mixed {};
+        std::array<float, size> subSignal {}, sendSub {}, cleanSub {}, postShare {};
         int firstParted = 0;   // the first sample whose sides differ while they are linked
     };
     SegmentSignals segmentSignals;
