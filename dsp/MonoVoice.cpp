@@ -105,13 +105,16 @@ void renderSub (SubOscillator& sub, float level, float* out, int count) noexcept
     {
         for (; at + 4 <= count; at += 4)
         {
-            alignas (16) float phases[4];
+            // The phases gathered in registers: a vector load of four fresh scalar stores would
+            // wait for them to leave the store buffer.
+            float phases[4];
             for (auto& phase : phases)
             {
                 phase = sub.phase;
                 advanceSub (sub);
             }
-            _mm_storeu_ps (out + at, _mm_mul_ps (_mm_set1_ps (level), sinCyclesLanes (_mm_load_ps (phases))));
+            const auto lanes = _mm_setr_ps (phases[0], phases[1], phases[2], phases[3]);
+            _mm_storeu_ps (out + at, _mm_mul_ps (_mm_set1_ps (level), sinCyclesLanes (lanes)));
         }
     }
 #endif
