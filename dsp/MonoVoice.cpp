@@ -2119,17 +2119,15 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
     NoiseRuns noiseRun;
     const auto noiseHeard = anyNonZero (c[cPreNoise].data() + segmentPosition, count)
                          || anyNonZero (c[cPostNoise].data() + segmentPosition, count);
-    for (size_t side = 0; side < 2; ++side)
+    if (noiseHeard)
     {
-        if (noiseHeard)
-        {
-            noise[side].fill (noiseRun[side].data(), 3 * count);
-        }
-        else
-        {
-            noise[side].discard (3 * count);
-            std::fill_n (noiseRun[side].data(), 3 * count, 0.0f);
-        }
+        NoiseGenerator::fillPair (noise[0], noise[1], noiseRun[0].data(), noiseRun[1].data(), 3 * count);
+    }
+    else
+    {
+        NoiseGenerator::discardPair (noise[0], noise[1], 3 * count);
+        for (auto& run : noiseRun)
+            std::fill_n (run.data(), 3 * count, 0.0f);
     }
 
     if (! applyControls && sourcesRunAlone())
