@@ -1030,25 +1030,27 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexc
         const auto routes = activeRoutes.data() + slot.firstRoute;
         auto amountSum = 0.0f;
 
+        // A zero amount adds nothing and leaves the amp factor at 1.
+        const auto addRoute = [&] (const auto& route)
+        {
+            const auto amount = route.depth * v;
+            if (amount == 0.0f)
+                return;
+
+            amountSum += amount;
+            if (route.sumIndex >= 0)
+                targets.sums[(size_t) route.sumIndex] += route.scale * amount;
+            else
+                targets.add (route.destination, amount, v);
+        };
+
         if (slot.mode == (int) MatrixMode::absolute)
         {
             for (int r = 0; r < slot.routeCount; ++r)
             {
-                const auto& route = routes[r];
                 amountSum += v;
-                if (targets.setAbsolute (route.destination, v))
-                    continue;
-
-                // A zero amount adds nothing and leaves the amp factor at 1.
-                const auto amount = route.depth * v;
-                if (amount == 0.0f)
-                    continue;
-
-                amountSum += amount;
-                if (route.sumIndex >= 0)
-                    targets.sums[(size_t) route.sumIndex] += route.scale * amount;
-                else
-                    targets.add (route.destination, amount, v);
+                if (! targets.setAbsolute (routes[r].destination, v))
+                    addRoute (routes[r]);
             }
         }
         else
@@ -1058,18 +1060,7 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexc
                 continue;
 
             for (int r = 0; r < slot.routeCount; ++r)
-            {
-                const auto& route = routes[r];
-                const auto amount = route.depth * v;
-                if (amount == 0.0f)
-                    continue;
-
-                amountSum += amount;
-                if (route.sumIndex >= 0)
-                    targets.sums[(size_t) route.sumIndex] += route.scale * amount;
-                else
-                    targets.add (route.destination, amount, v);
-            }
+                addRoute (routes[r]);
         }
 
         if (slot.slot >= 0)
