@@ -1030,25 +1030,27 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexc
         const auto routes = activeRoutes.data() + slot.firstRoute;
         auto amountSum = 0.0f;
 
+        // A zero amount adds nothing and leaves the amp factor at 1.
+        const auto addRoute = [&] (const auto& route)
+        {
+            const auto amount = route.depth * v;
+            if (amount == 0.0f)
+                return;
+
+            amountSum += amount;
+            if (route.sumIndex >= 0)
+                targets.sums[(size_t) route.sumIndex] += route.scale * amount;
+            else
+                targets.add (route.destination, amount, v);
+        };
+
         if (slot.mode == (int) MatrixMode::absolute)
         {
             for (int r = 0; r < slot.routeCount; ++r)
             {
-                const auto& route = routes[r];
                 amountSum += v;
-                if (targets.setAbsolute (route.destination, v))
-                    continue;
-
-                // A zero amount adds nothing and leaves the amp factor at 1.
-                const auto amount = route.depth * v;
-                if (amount == 0.0f)
-                    continue;
-
-                amountSum += amount;
-                if (route.sumIndex >= 0)
-                    targets.sums[(size_t) route.sumIndex] += route.scale * amount;
-                else
-                    targets.add (route.destination, amount, v);
+                if (! targets.setAbsolute (routes[r].destination, v))
+                    addRoute (routes[r]);
             }
         }
         else
@@ -1058,18 +1060,7 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexc
                 continue;
 
             for (int r = 0; r < slot.routeCount; ++r)
-            {
-                const auto& route = routes[r];
-                const auto amount = route.depth * v;
-                if (amount == 0.0f)
-                    continue;
-
-                amountSum += amount;
-                if (route.sumIndex >= 0)
-                    targets.sums[(size_t) route.sumIndex] += route.scale * amount;
-                else
-                    targets.add (route.destination, amount, v);
-            }
+                addRoute (routes[r]);
         }
 
         if (slot.slot >= 0)
@@ -2119,17 +2110,15 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
     NoiseRuns noiseRun;
     const auto noiseHeard = anyNonZero (c[cPreNoise].data() + segmentPosition, count)
                          || anyNonZero (c[cPostNoise].data() + segmentPosition, count);
-    for (size_t side = 0; side < 2; ++side)
+    if (noiseHeard)
     {
-        if (noiseHeard)
-        {
-            noise[side].fill (noiseRun[side].data(), 3 * count);
-        }
-        else
-        {
-            noise[side].discard (3 * count);
-            std::fill_n (noiseRun[side].data(), 3 * count, 0.0f);
-        }
+        NoiseGenerator::fillPair (noise[0], noise[1], noiseRun[0].data(), noiseRun[1].data(), 3 * count);
+    }
+    else
+    {
+        NoiseGenerator::discardPair (noise[0], noise[1], 3 * count);
+        for (auto& run : noiseRun)
+            std::fill_n (run.data(), 3 * count, 0.0f);
     }
 
     if (! applyControls && sourcesRunAlone())
@@ -2230,13 +2219,11 @@ void MonoVoice::renderSteadySources (int chunkOffset, int count, const NoiseRuns
         auto& out = *outputs[pair];
         if (heard[pair])
         {
-            for (int at = 0; at < end; ++at)
-                out[0][(size_t) at] = oscillator.tick();
+            oscillator.tickRun (out[0].data(), end);
         }
         else
         {
-            for (int at = 0; at < end; ++at)
-                oscillator.advance();
+            oscillator.advanceRun (end);
             std::fill_n (out[0].data(), end, 0.0f);
         }
         std::copy_n (out[0].data(), end, out[1].data());
