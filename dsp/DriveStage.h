@@ -103,6 +103,24 @@ public:
         return mode == diodeShape && fadeRemaining <= 0 && drive > 1.000001f;
     }
 
+    // The plain diode in four lanes, each with its own stage's settings (getHalfDrive and
+    // getDiodeOutputScale): the same operations as process() on a stage that runsPlainDiode(). The
+    // plain diode keeps no state between samples; a caller that runs it this way hands each stage
+    // its last input and output with endPlainDiodeRun.
+    LANTERN_FORCE_INLINE static Float4 plainDiode (Float4 x, Float4 halfDrives, Float4 outputScales) noexcept
+    {
+        return outputScales * diodeNewton (halfDrives * x) * Float4 (0.9f);
+    }
+
+    float getHalfDrive() const noexcept { return halfDrive; }
+    float getDiodeOutputScale() const noexcept { return diodeOutputScale; }
+
+    void endPlainDiodeRun (float lastInput, float lastOutput) noexcept
+    {
+        previousInput = lastInput;
+        previousOutput = lastOutput;
+    }
+
     // Up to four stages one sample each, as process() on each gives; the ones running the plain
     // diode share one four-lane evaluation, the others take their own way. (processRuns with runs
     // of one sample gives the same, at the cost of its packing.)
