@@ -345,6 +345,52 @@ TEST (DriveStage, ProcessingAllocatesNothing)
     EXPECT_EQ (guard.allocations(), 0u);
 }
 
+TEST (DriveStage, PlainDiodeLanesGiveWhatProcessGives)
+{
+    // Callers that keep the plain diode in lanes of their own (the multiband pair, the voice's
+    // feedback loop) take each stage's settings into a lane; every lane must be what process()
+    // gives for its stage, for inputs from silence to far beyond full scale, and the stage handed
+    // the run's last sample must go on into a shape fade as if it had run them itself.
+    const float drives[] = { 0.5f, 6.0f, 12.0f, 24.0f };
+    const float inputs[] = { 0.0f, -0.0f, 1.0e-6f, -0.05f, 0.05f, 0.5f, -0.5f, 1.0f, -3.0f, 40.0f, -1.0e4f, 1.0e30f };
+
+    for (const auto x : inputs)
+    {
+        DriveStage lanes[4], alone[4];
+        for (int i = 0; i < 4; ++i)
+            lanes[i] = alone[i] = makeStage (DriveStage::diodeShape, drives[i]);
+
+        const auto lane = [&] (int i, float (DriveStage::*get)() const noexcept) { return (lanes[i].*get)(); };
+        const lantern::dsp::Float4 halfDrives (lane (0, &DriveStage::getHalfDrive), lane (1, &DriveStage::getHalfDrive),
+                                               lane (2, &DriveStage::getHalfDrive), lane (3, &DriveStage::getHalfDrive));
+        const lantern::dsp::Float4 scales (lane (0, &DriveStage::getDiodeOutputScale), lane (1, &DriveStage::getDiodeOutputScale),
+                                           lane (2, &DriveStage::getDiodeOutputScale), lane (3, &DriveStage::getDiodeOutputScale));
+        float out[4];
+        DriveStage::plainDiode (lantern::dsp::Float4 (x, -x, 0.5f * x, x), halfDrives, scales).store (out);
+        const float in[] = { x, -x, 0.5f * x, x };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            ASSERT_TRUE (lanes[i].runsPlainDiode());
+            const auto expected = alone[i].process (in[i]);
+            ASSERT_EQ (std::isnan (out[i]), std::isnan (expected)) << "input " << in[i] << " at " << drives[i] << " dB";
+            if (! std::isnan (expected))
+                ASSERT_EQ (out[i], expected) << "input " << in[i] << " at " << drives[i] << " dB";
+
+            lanes[i].endPlainDiodeRun (in[i], out[i]);
+            for (auto* stage : { &lanes[i], &alone[i] })
+                stage->requestMode (DriveStage::softShape);
+            for (int n = 0; n < 8; ++n)
+            {
+                const auto next = sine (500.0, n, twoX, 0.9f);
+                const auto fromLanes = lanes[i].process (next), fromAlone = alone[i].process (next);
+                if (! std::isnan (fromAlone))
+                    ASSERT_EQ (fromLanes, fromAlone) << "input " << in[i] << " at " << drives[i] << " dB, fade sample " << n;
+            }
+        }
+    }
+}
+
 TEST (DriveStage, LanesAndRunsGiveWhatEachStageGivesAlone)
 {
     // Diode stages share four-lane evaluations, a run's samples in lanes and the leftovers of all
