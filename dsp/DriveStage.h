@@ -270,17 +270,18 @@ private:
     // Vt = 0.026; the 0.7 makes the two polarities clip differently. The exponent is clamped to
     // +-30. Each step's quotient has numerator and denominator multiplied by c = e^(y/Vt), which
     // leaves one exponential and one division.
+    // The first step starts from y = v, where c·(y - v) is c·(+0) = +0 for every finite v, which
+    // leaves the sum beside it unchanged; it is left out. An infinite or NaN v ends in NaN either way.
     template <typename T>
     static T diodeNewton (T v) noexcept
     {
-        auto y = v;
-        for (int step = 0; step < 2; ++step)
-        {
-            const auto c = fastExpInRange (laneMin (laneMax (y * T (38.461536f), T (-30.0f)), T (30.0f)));
-            const auto c2 = c * c;
-            y = y - ((c2 - T (0.7f)) * T (0.1f) + c * (y - v)) / ((c2 + T (0.7f)) * T (3.8461537f) + c);
-        }
-        return y;
+        const auto exponential = [] (T y) { return fastExpInRange (laneMin (laneMax (y * T (38.461536f), T (-30.0f)), T (30.0f))); };
+        const auto c0 = exponential (v);
+        const auto c02 = c0 * c0;
+        const auto y = v - ((c02 - T (0.7f)) * T (0.1f)) / ((c02 + T (0.7f)) * T (3.8461537f) + c0);
+        const auto c = exponential (y);
+        const auto c2 = c * c;
+        return y - ((c2 - T (0.7f)) * T (0.1f) + c * (y - v)) / ((c2 + T (0.7f)) * T (3.8461537f) + c);
     }
 
     float diodeSample (float x) const noexcept

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using lantern::dsp::DriveStage;
@@ -65,6 +66,39 @@ TEST (DriveStage, DiodeAtTwelveDbClipsThePolaritiesUnequally)
     auto stage = makeStage (DriveStage::diodeShape, 12.0f);
     for (const auto& c : cases)
         EXPECT_NEAR (stage.process (c.input), c.expected, 1.0e-5f) << "input " << c.input;
+}
+
+TEST (DriveStage, DiodeIsBothNewtonStepsInFull)
+{
+    // The first Newton step leaves out its c·(y - v) term, a zero there; the shape must still be
+    // exactly both steps in full, for every input from silence to beyond any level and non-finite.
+    using lantern::dsp::fastExpInRange;
+    const auto fullSteps = [] (float v)
+    {
+        auto y = v;
+        for (int step = 0; step < 2; ++step)
+        {
+            const auto c = fastExpInRange (std::min (std::max (y * 38.461536f, -30.0f), 30.0f));
+            const auto c2 = c * c;
+            y = y - ((c2 - 0.7f) * 0.1f + c * (y - v)) / ((c2 + 0.7f) * 3.8461537f + c);
+        }
+        return y;
+    };
+
+    for (const auto dB : { 0.5f, 12.0f, 24.0f })
+    {
+        auto stage = makeStage (DriveStage::diodeShape, dB);
+        const auto halfDrive = 0.5f * std::pow (10.0f, dB / 20.0f);
+        const auto scale = 2.0f / std::max (2.0f * halfDrive, 1.0f);
+        for (int k = -4000; k <= 4000; ++k)
+        {
+            const auto x = (float) k * 1.0e-3f * (std::abs (k) > 3000 ? 1.0e3f : 1.0f);
+            ASSERT_EQ (stage.process (x), scale * fullSteps (halfDrive * x) * 0.9f) << "input " << x << " at " << dB << " dB";
+        }
+        for (const auto x : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN() })
+            ASSERT_TRUE (std::isnan (stage.process (x)) && std::isnan (fullSteps (halfDrive * x))) << "input " << x;
+    }
 }
 
 TEST (DriveStage, SteadyInputsSettleOnTheUnsmoothedShape)
