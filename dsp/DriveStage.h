@@ -275,11 +275,10 @@ private:
     template <typename T>
     static T diodeNewton (T v) noexcept
     {
-        const auto exponential = [] (T y) { return fastExpInRange (laneMin (laneMax (y * T (38.461536f), T (-30.0f)), T (30.0f))); };
-        const auto c0 = exponential (v);
+        const auto c0 = fastExpInRange (laneMin (laneMax (v * T (38.461536f), T (-30.0f)), T (30.0f)));
         const auto c02 = c0 * c0;
         const auto y = v - ((c02 - T (0.7f)) * T (0.1f)) / ((c02 + T (0.7f)) * T (3.8461537f) + c0);
-        const auto c = exponential (y);
+        const auto c = fastExpInRange (laneMin (laneMax (y * T (38.461536f), T (-30.0f)), T (30.0f)));
         const auto c2 = c * c;
         return y - ((c2 - T (0.7f)) * T (0.1f) + c * (y - v)) / ((c2 + T (0.7f)) * T (3.8461537f) + c);
     }
