@@ -147,7 +147,19 @@ inline __m128 cyclesLanes (__m128 x) noexcept
         y = _mm_or_ps (_mm_and_ps (lanes, sine), _mm_andnot_ps (lanes, y));
     }
 
-    return _mm_min_ps (one.get(), _mm_max_ps (minusOne.get(), sineOfQuarterCyclesLanes (y)));
+    // sineOfQuarterCyclesLanes with its coefficients loaded whole as well.
+    static constexpr Lanes c1 { { 6.283185482f, 6.283185482f, 6.283185482f, 6.283185482f } };
+    static constexpr Lanes c3 { { -41.34166336f, -41.34166336f, -41.34166336f, -41.34166336f } };
+    static constexpr Lanes c5 { { 81.60105133f, 81.60105133f, 81.60105133f, 81.60105133f } };
+    static constexpr Lanes c7 { { -76.54979706f, -76.54979706f, -76.54979706f, -76.54979706f } };
+    static constexpr Lanes c9 { { 39.53669357f, 39.53669357f, 39.53669357f, 39.53669357f } };
+    const auto y2 = _mm_mul_ps (y, y);
+    auto t = _mm_add_ps (c7.get(), _mm_mul_ps (y2, c9.get()));
+    t = _mm_add_ps (c5.get(), _mm_mul_ps (y2, t));
+    t = _mm_add_ps (c3.get(), _mm_mul_ps (y2, t));
+    t = _mm_add_ps (c1.get(), _mm_mul_ps (y2, t));
+
+    return _mm_min_ps (one.get(), _mm_max_ps (minusOne.get(), _mm_mul_ps (y, t)));
 }
 } // namespace fasttrig
 #endif
@@ -179,6 +191,20 @@ inline void cyclesQuad (float x0, float x1, float x2, float x3, float (&y)[4]) n
     y[1] = sine1 ? sinCycles (x1) : cosCycles (x1);
     y[2] = sine2 ? sinCycles (x2) : cosCycles (x2);
     y[3] = sine3 ? sinCycles (x3) : cosCycles (x3);
+#endif
+}
+
+// Four values in a row, all cosines or all sines: a run of one oscillator's samples. Bit for bit
+// cosCycles or sinCycles of each.
+template <bool sine>
+inline Float4 cyclesOfFour (Float4 x) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2
+    return Float4 (fasttrig::cyclesLanes<sine, sine, sine, sine> (x.v));
+#else
+    for (auto& v : x.v)
+        v = sine ? sinCycles (v) : cosCycles (v);
+    return x;
 #endif
 }
 } // namespace lantern::dsp

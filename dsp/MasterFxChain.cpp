@@ -282,6 +282,7 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
 
     if (enabled && std::min ({ delayL, delayR, targetL, targetR }) >= 3.0f)
     {
+        const auto nextSlots = _mm_setr_epi32 (0, 0, 1, 1);
         for (; i + 2 <= numSamples; i += 2)
         {
             const auto next = (w + 1) & ringMask;
@@ -291,11 +292,27 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
             const auto fi = floorLanes (p);
             const auto whole = _mm_cvttps_epi32 (fi);
             // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
-            alignas (16) std::int32_t j[4], k[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (j), _mm_and_si128 (whole, masks));
-            _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_and_si128 (_mm_add_epi32 (whole, _mm_set1_epi32 (1)), masks));
-            const auto a = _mm_setr_ps (lineLeft[j[0]], lineRight[j[1]], lineLeft[j[2]], lineRight[j[3]]);
-            const auto b = _mm_setr_ps (lineLeft[k[0]], lineRight[k[1]], lineLeft[k[2]], lineRight[k[3]]);
+            const auto masked = _mm_and_si128 (whole, masks);
+            __m128 a, b;
+            // A delay that holds still or glides slowly reads the second sample one slot on from the
+            // first: then a load of four slots per line serves both samples.
+            const auto firstSlots = _mm_shuffle_epi32 (masked, _MM_SHUFFLE (1, 0, 1, 0));
+            const auto jL = _mm_cvtsi128_si32 (masked), jR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (masked, 0x55));
+            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (masked, _mm_add_epi32 (firstSlots, nextSlots))) == 0xffff
+                && std::max (jL, jR) + 3 <= ringMask)
+            {
+                const auto l = _mm_loadu_ps (lineLeft + jL), r = _mm_loadu_ps (lineRight + jR);
+                a = _mm_unpacklo_ps (l, r);
+                b = _mm_shuffle_ps (a, _mm_unpackhi_ps (l, r), _MM_SHUFFLE (1, 0, 3, 2));
+            }
+            else
+            {
+                alignas (16) std::int32_t j[4], k[4];
+                _mm_store_si128 (reinterpret_cast<__m128i*> (j), masked);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_and_si128 (_mm_add_epi32 (whole, _mm_set1_epi32 (1)), masks));
+                a = _mm_setr_ps (lineLeft[j[0]], lineRight[j[1]], lineLeft[j[2]], lineRight[j[3]]);
+                b = _mm_setr_ps (lineLeft[k[0]], lineRight[k[1]], lineLeft[k[2]], lineRight[k[3]]);
+            }
             const auto read = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_sub_ps (p, fi)));
 
             // The recursive low-pass and DC blocker one sample after the other, then tanh of both.

@@ -128,32 +128,61 @@ struct BitCrusher
 private:
     void run (float* left, float* right, int numSamples) noexcept
     {
-        // With jitter the step keeps its division: m * (rate / fs) rounds differently, and one
-        // sample held a step earlier or later is heard through the quantiser.
         if (crushJitter > 0.0f)
+            runWith<true> (left, right, numSamples);
+        else
+            runWith<false> (left, right, numSamples);
+    }
+
+    // The held values come first, a piece at a time, then the mix over the piece, where the
+    // vector unit takes it.
+    template <bool jittered>
+    void runWith (float* left, float* right, int numSamples) noexcept
+    {
+        // With jitter the step keeps its division: m * (rate / fs) rounds differently, and one
+        // sample held a step earlier or later is heard through the quantiser. Without it the
+        // phase step is the same division every sample.
+        const auto fs = (float) crushSampleRate;
+        const auto increment = crushRateHz / fs;
+        constexpr int piece = 64;
+        alignas (16) float heldLefts[piece], heldRights[piece];
+
+        for (int start = 0; start < numSamples; start += piece)
         {
-            for (int i = 0; i < numSamples; ++i)
-                process (left[i], right[i]);
-            return;
-        }
+            const auto count = std::min (piece, numSamples - start);
+            auto* l = left + start;
+            auto* r = right + start;
 
-        // Without jitter the phase step is the same division every sample.
-        const auto increment = crushRateHz / (float) crushSampleRate;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            crushPhase += increment;
-
-            if (crushPhase >= 1.0f || ! hasHeld)
+            for (int i = 0; i < count; ++i)
             {
-                crushPhase -= std::floor (crushPhase);
-                heldLeft = quantise (left[i], ditherLeft);
-                heldRight = quantise (right[i], ditherRight);
-                hasHeld = true;
+                if constexpr (jittered)
+                {
+                    const auto m = (nextUniform() - 0.5f) * 1.5f * crushJitter + 1.0f;
+                    crushPhase += m * crushRateHz / fs;
+                }
+                else
+                {
+                    crushPhase += increment;
+                }
+
+                if (crushPhase >= 1.0f || ! hasHeld)
+                {
+                    crushPhase -= std::floor (crushPhase);
+                    heldLeft = quantise (l[i], ditherLeft);
+                    heldRight = quantise (r[i], ditherRight);
+                    hasHeld = true;
+                }
+
+                heldLefts[i] = heldLeft;
+                heldRights[i] = heldRight;
             }
 
-            left[i] += (heldLeft - left[i]) * crushMix;
-            right[i] += (heldRight - right[i]) * crushMix;
+            const auto mix = crushMix;
+            for (int i = 0; i < count; ++i)
+            {
+                l[i] += (heldLefts[i] - l[i]) * mix;
+                r[i] += (heldRights[i] - r[i]) * mix;
+            }
         }
     }
 };

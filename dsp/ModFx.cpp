@@ -64,11 +64,10 @@ void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, fl
     ModFx* const effects[] { &left, &right };
     Running states[] { left.running, right.running };
 
-    // Per side: the LFO's sine, then the centre frequency; per stage the coefficients of both
-    // sides, left and right of a sample side by side.
-    alignas (16) float centres[2][stretch] {};
-    alignas (16) float stageCoefficients[2][stages][stretch] {};
-    alignas (16) float coefficients[stages][2 * stretch] {};
+    // Left and right of a sample side by side: the LFO's sine, then the centre frequency, then per
+    // stage the coefficients, each side with its own settings in its lanes.
+    alignas (16) float centres[2 * stretch];
+    alignas (16) float coefficients[stages][2 * stretch];
 
     // Lanes 0 and 1 hold left and right.
     const auto pair = [] (float l, float r) noexcept { return _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r)); };
@@ -86,6 +85,11 @@ void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, fl
     const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
     const auto decay = _mm_set1_ps (0.995f);
 
+    const auto sidesTwice = [] (float l, float r) noexcept { return Float4 (l, r, l, r); };
+    const auto sweeps = sidesTwice (1.245f * left.depth, 1.245f * right.depth);
+    const auto ceilings = sidesTwice (left.phaserMaxHz, right.phaserMaxHz);
+    const auto radiansPerHz = sidesTwice (left.phaserRadiansPerHz, right.phaserRadiansPerHz);
+
     for (int start = 0; start < numSamples; start += stretch)
     {
         const auto count = std::min (stretch, numSamples - start);
@@ -99,48 +103,43 @@ void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, fl
             const auto offsetLeft = left.lfoPhaseOffset, offsetRight = right.lfoPhaseOffset;
             for (int i = 0; i < count; ++i)
             {
-                centres[0][i] = (phase + offsetLeft) * (1.0f / twoPi);
-                centres[1][i] = (phase + offsetRight) * (1.0f / twoPi);
+                centres[2 * i] = (phase + offsetLeft) * (1.0f / twoPi);
+                centres[2 * i + 1] = (phase + offsetRight) * (1.0f / twoPi);
                 phase += left.lfoIncrement;
                 if (phase >= twoPi)
                     phase -= twoPi;
             }
             states[0].lfoPhase = states[1].lfoPhase = phase;
         }
-
-        for (size_t side = 0; side < 2; ++side)
+        else
         {
-            const auto& fx = *effects[side];
-            auto& state = states[side];
-            auto* centre = centres[side];
-
-            for (int i = 0; ! inStep && i < count; ++i)
+            for (size_t side = 0; side < 2; ++side)
             {
-                centre[i] = (state.lfoPhase + fx.lfoPhaseOffset) * (1.0f / twoPi);
-                state.lfoPhase += fx.lfoIncrement;
-                if (state.lfoPhase >= twoPi)
-                    state.lfoPhase -= twoPi;
-            }
-
-            const auto sweep = Float4 (1.245f * fx.depth);
-            for (int i = 0; i < count; i += 4)
-                fastExp (sweep * Float4 (sinCyclesLanes (_mm_load_ps (centre + i))) + Float4 (6.765f)).store (centre + i);
-
-            for (int stage = 0; stage < stages; ++stage)
-                for (int i = 0; i < count; i += 4)
+                const auto& fx = *effects[side];
+                auto& state = states[side];
+                for (int i = 0; i < count; ++i)
                 {
-                    const auto hz = laneMin (laneMax (Float4::load (centre + i) * Float4 (spread[stage]), Float4 (20.0f)),
-                                             Float4 (fx.phaserMaxHz));
-                    fastTanQuarter (Float4 (0.785398163f) - hz * Float4 (fx.phaserRadiansPerHz)).store (stageCoefficients[side][stage] + i);
+                    centres[2 * i + (int) side] = (state.lfoPhase + fx.lfoPhaseOffset) * (1.0f / twoPi);
+                    state.lfoPhase += fx.lfoIncrement;
+                    if (state.lfoPhase >= twoPi)
+                        state.lfoPhase -= twoPi;
                 }
+            }
         }
 
+        // An odd count leaves half a register, filled with a harmless phase.
+        const auto pairs = 2 * count;
+        const auto padded = (pairs + 3) & ~3;
+        std::fill (centres + pairs, centres + padded, 0.0f);
+
+        for (int i = 0; i < padded; i += 4)
+            fastExp (sweeps * Float4 (sinCyclesLanes (_mm_load_ps (centres + i))) + Float4 (6.765f)).store (centres + i);
+
         for (int stage = 0; stage < stages; ++stage)
-            for (int i = 0; i < count; i += 4)
+            for (int i = 0; i < padded; i += 4)
             {
-                const auto l = _mm_load_ps (stageCoefficients[0][stage] + i), r = _mm_load_ps (stageCoefficients[1][stage] + i);
-                _mm_store_ps (coefficients[stage] + 2 * i, _mm_unpacklo_ps (l, r));
-                _mm_store_ps (coefficients[stage] + 2 * i + 4, _mm_unpackhi_ps (l, r));
+                const auto hz = laneMin (laneMax (Float4::load (centres + i) * Float4 (spread[stage]), Float4 (20.0f)), ceilings);
+                fastTanQuarter (Float4 (0.785398163f) - hz * radiansPerHz).store (coefficients[stage] + i);
             }
 
         for (int i = 0; i < count; ++i)

@@ -61,9 +61,9 @@ public:
     float processPhaser (float x, float lfo) noexcept { return processPhaser (running, x, lfo); }
 
     // Both sides at once, each sample exactly as the per-sample calls make it. Where both run the
-    // phaser, the LFOs, centre frequencies and stage coefficients come first, four samples at a
-    // time, and left and right then share one register through the allpasses; otherwise each side
-    // takes its own block call.
+    // phaser, the LFOs, centre frequencies and stage coefficients come first, left and right of two
+    // samples in the four lanes, and left and right then share one register through the allpasses;
+    // otherwise each side takes its own block call.
     static void processPair (ModFx& left, ModFx& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
 
 private:

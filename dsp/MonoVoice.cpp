@@ -56,7 +56,7 @@ float quarterCycleAngle (int remaining, int length) noexcept
 }
 
 // The sub's sample now, faded from the old shape after a change.
-float subShape (SubOscillator& sub) noexcept
+LANTERN_FORCE_INLINE float subShape (SubOscillator& sub) noexcept
 {
     const auto pd = sub.mode == (int) SubMode::pd;
     if (pd && (sub.shape.waveform != sub.waveform || sub.shapeDcw != sub.dcw))
@@ -78,7 +78,7 @@ float subShape (SubOscillator& sub) noexcept
 }
 
 // The sub's phases move on by a sample, heard or not.
-void advanceSub (SubOscillator& sub) noexcept
+LANTERN_FORCE_INLINE void advanceSub (SubOscillator& sub) noexcept
 {
     if (sub.fadeRemaining > 0)
     {
@@ -91,6 +91,36 @@ void advanceSub (SubOscillator& sub) noexcept
     sub.phase += sub.phaseIncrement;
     if (sub.phase >= 1.0f)
         sub.phase -= std::floor (sub.phase);
+}
+
+// count samples of the sub at level (0: silent), as subShape and advanceSub give them in turn; a
+// sine without a fade runs four samples at a time.
+void renderSub (SubOscillator& sub, float level, float* out, int count) noexcept
+{
+    int at = 0;
+#if LANTERN_FAST_MATH_SSE2
+    if (level != 0.0f && sub.mode == (int) SubMode::sine && sub.fadeRemaining <= 0)
+    {
+        for (; at + 4 <= count; at += 4)
+        {
+            // The phases gathered in registers: a vector load of four fresh scalar stores would
+            // wait for them to leave the store buffer.
+            float phases[4];
+            for (auto& phase : phases)
+            {
+                phase = sub.phase;
+                advanceSub (sub);
+            }
+            const auto lanes = _mm_setr_ps (phases[0], phases[1], phases[2], phases[3]);
+            _mm_storeu_ps (out + at, _mm_mul_ps (_mm_set1_ps (level), sinCyclesLanes (lanes)));
+        }
+    }
+#endif
+    for (; at < count; ++at)
+    {
+        out[at] = level != 0.0f ? level * subShape (sub) : 0.0f;
+        advanceSub (sub);
+    }
 }
 
 // The post EQ keeps its filters clear while it is switched off, so switching it off and back on
@@ -908,6 +938,8 @@ void MonoVoice::compactModulationRoutes() noexcept
 {
     activeSlotCount = 0;
     int routeCount = 0;
+    routedDestinations = 0;
+    writtenSumCount = writtenAbsoluteCount = 0;
 
     const auto addSlot = [&] (int slotIndex, const ModulationSlot& slot)
     {
@@ -929,12 +961,23 @@ void MonoVoice::compactModulationRoutes() noexcept
             const auto inRange = d > 0 && d < numModDestinations;
             const auto fine = d == toInt (ModDestination::osc1Fine) || d == toInt (ModDestination::osc2Fine);
             const auto sumIndex = inRange && d != toInt (ModDestination::amp) ? (fine ? d - 1 : d) : -1;
-            activeRoutes[(size_t) routeCount++] = { d, target.depth, sumIndex, ModulationTargets::takesAbsolute (d) ? d : -1,
+            const auto absoluteIndex = ModulationTargets::takesAbsolute (d) ? d : -1;
+            // A down slot's amount is the negated product; negating the depth first gives the same bits.
+            const auto signedDepth = slot.mode == (int) MatrixMode::down ? -target.depth : target.depth;
+            activeRoutes[(size_t) routeCount++] = { d, signedDepth, sumIndex, absoluteIndex,
                                                     inRange ? ModulationTargets::addScale[(size_t) d] : 0.0f };
+            if (inRange)
+                routedDestinations |= std::uint64_t { 1 } << d | std::uint64_t { 1 } << std::max (sumIndex, 0);
+            if (sumIndex >= 0)
+                writtenSums[(size_t) writtenSumCount++] = sumIndex;
+            if (absoluteIndex >= 0)
+                writtenAbsolutes[(size_t) writtenAbsoluteCount++] = absoluteIndex;
         }
 
+        const auto bipolar = slot.source == toInt (ModSource::lfo1) || slot.source == toInt (ModSource::noteRandom)
+                          || slot.source == toInt (ModSource::smoothRandom) || slot.source == toInt (ModSource::beatPhase);
         if (routeCount > first)
-            activeSlots[(size_t) activeSlotCount++] = { slotIndex, slot.source, slot.mode, slot.curve, first, routeCount - first, false };
+            activeSlots[(size_t) activeSlotCount++] = { slotIndex, slot.source, slot.mode, slot.curve, first, routeCount - first, bipolar };
     };
 
     for (size_t i = 0; i < matrixSlots.size(); ++i)
@@ -954,42 +997,27 @@ void MonoVoice::compactModulationRoutes() noexcept
 
 void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexcept
 {
-    // Only entries written in the last sample can hold values (the follow copies are rewritten
-    // every sample, and every chunk starts from a full clear).
-    for (int s = 0; s < activeSlotCount; ++s)
-    {
-        auto& slot = activeSlots[(size_t) s];
-        if (! slot.wrote)
-            continue;
-
-        for (int r = slot.firstRoute; r < slot.firstRoute + slot.routeCount; ++r)
-        {
-            const auto& route = activeRoutes[(size_t) r];
-            if (route.sumIndex >= 0)
-                targets.sums[(size_t) route.sumIndex] = 0.0f;
-            if (route.absoluteIndex >= 0)
-                targets.absolutes[(size_t) route.absoluteIndex] = -1.0f;
-        }
-
-        slot.wrote = false;
-    }
+    // Only the routes' entries can hold values (the follow copies are rewritten every sample, and
+    // every chunk starts from a full clear).
+    for (int e = 0; e < writtenSumCount; ++e)
+        targets.sums[(size_t) writtenSums[(size_t) e]] = 0.0f;
+    for (int e = 0; e < writtenAbsoluteCount; ++e)
+        targets.absolutes[(size_t) writtenAbsolutes[(size_t) e]] = -1.0f;
 
     targets.ampFactor = 1.0f;
     slotAmounts.fill (0.0f);
 
     for (int s = 0; s < activeSlotCount; ++s)
     {
-        auto& slot = activeSlots[(size_t) s];
+        const auto& slot = activeSlots[(size_t) s];
         auto v = slot.source > 0 && slot.source < numModSources ? values[(size_t) slot.source] : 0.0f;
-        const auto bipolar = slot.source == toInt (ModSource::lfo1) || slot.source == toInt (ModSource::noteRandom)
-                          || slot.source == toInt (ModSource::smoothRandom) || slot.source == toInt (ModSource::beatPhase);
 
         if (slot.mode == (int) MatrixMode::bidir)
         {
-            if (! bipolar)
+            if (! slot.bipolar)
                 v = 2.0f * v - 1.0f;
         }
-        else if (bipolar)
+        else if (slot.bipolar)
         {
             v = 0.5f * v + 0.5f;
         }
@@ -997,37 +1025,40 @@ void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexc
         if (slot.curve == (int) MatrixCurve::exponential)
             v *= std::abs (v);
 
-        // Every amount would be zero (a macro at rest, a wheel at its stop): nothing to add.
-        if (v == 0.0f && slot.mode != (int) MatrixMode::absolute)
-            continue;
-
-        slot.wrote = true;
+        const auto routes = activeRoutes.data() + slot.firstRoute;
         auto amountSum = 0.0f;
 
-        for (int r = slot.firstRoute; r < slot.firstRoute + slot.routeCount; ++r)
+        // A zero amount adds nothing and leaves the amp factor at 1.
+        const auto addRoute = [&] (const auto& route)
         {
-            const auto& route = activeRoutes[(size_t) r];
-
-            if (slot.mode == (int) MatrixMode::absolute)
-            {
-                amountSum += v;
-                if (targets.setAbsolute (route.destination, v))
-                    continue;
-            }
-
-            auto amount = route.depth * v;
-            if (slot.mode == (int) MatrixMode::down)
-                amount = -amount;
-
-            // A zero amount adds nothing and leaves the amp factor at 1.
+            const auto amount = route.depth * v;
             if (amount == 0.0f)
-                continue;
+                return;
 
             amountSum += amount;
             if (route.sumIndex >= 0)
                 targets.sums[(size_t) route.sumIndex] += route.scale * amount;
             else
                 targets.add (route.destination, amount, v);
+        };
+
+        if (slot.mode == (int) MatrixMode::absolute)
+        {
+            for (int r = 0; r < slot.routeCount; ++r)
+            {
+                amountSum += v;
+                if (! targets.setAbsolute (routes[r].destination, v))
+                    addRoute (routes[r]);
+            }
+        }
+        else
+        {
+            // Every amount would be zero (a macro at rest, a wheel at its stop): nothing to add.
+            if (v == 0.0f)
+                continue;
+
+            for (int r = 0; r < slot.routeCount; ++r)
+                addRoute (routes[r]);
         }
 
         if (slot.slot >= 0)
@@ -1379,8 +1410,12 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
 
     // A fresh segment (a note event, the voice waking) starts on the exact values of its first
     // sample, so that a jump in pitch or level stays a jump; later ones ramp on from the previous end.
-    if (controlRestart || controlDirty)
+    const auto fresh = controlRestart || controlDirty;
+    if (fresh)
+    {
         readChunkSettings();
+        driveFilterSettingsStale = true;
+    }
 
     ControlValues from;
     auto firstRamped = 0;
@@ -1388,7 +1423,7 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
     {
         updateDriftRunning();
         advanceControl (0, 1);
-        evaluateControl (from);
+        evaluateControl (from, false);
         firstRamped = 1;
     }
     else
@@ -1398,7 +1433,8 @@ void MonoVoice::runControl (int samplesLeftInChunk) noexcept
 
     controlRestart = controlDirty = rampsFlat = flatControlsApplied = false;
     advanceControl (firstRamped, controlInterval);
-    evaluateControl (controlTo);
+    evaluateControl (controlTo, ! fresh && ! smoothersMovedSinceEvaluation);
+    smoothersMovedSinceEvaluation = false;
 
     rampControls (from, firstRamped);
     segmentPosition = 0;
@@ -1574,6 +1610,7 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
     if (settled || ! smoothersMayMove)
         return;
 
+    smoothersMovedSinceEvaluation = true;
     for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
         smoothers[s].skip (end - first);
     for (auto& smoother : multiplicativeSmoothers)
@@ -1733,7 +1770,7 @@ void MonoVoice::readChunkSettings() noexcept
     inverseRate2x = sampleRate > 0.0 ? (float) (0.5 / sampleRate) : 0.0f;
 }
 
-void MonoVoice::evaluateControl (ControlValues& out) noexcept
+void MonoVoice::evaluateControl (ControlValues& out, bool held) noexcept
 {
     const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
     updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, smoothers[sLfoPhase].getCurrentValue());
@@ -1741,8 +1778,8 @@ void MonoVoice::evaluateControl (ControlValues& out) noexcept
     gatherSources (false);
     applyMatrix();
     pitchControls (out);
-    toneControls (out);
-    driveAndFilterControls (out);
+    toneControls (out, held);
+    driveAndFilterControls (out, held);
     multibandControls();
     effectControlsPending = true;
 }
@@ -1783,7 +1820,11 @@ void MonoVoice::applyMatrix() noexcept
                                            { D::osc2DcwAttack, D::osc1DcwAttack }, { D::osc2DcwDecay, D::osc1DcwDecay },
                                            { D::osc2DcwSustain, D::osc1DcwSustain }, { D::osc2DcwRelease, D::osc1DcwRelease } };
         for (const auto& [to, from] : copies)
+        {
             t.sums[(size_t) toInt (to)] = t.sums[(size_t) toInt (from)];
+            if (routed (from))
+                routedDestinations |= std::uint64_t { 1 } << toInt (to);
+        }
         for (const auto& [to, from] : { std::pair<D, D> { D::osc2Dcw, D::osc1Dcw }, { D::osc2Pw, D::osc1Pw }, { D::osc2Level, D::osc1Level } })
             t.absolutes[(size_t) toInt (to)] = t.absolutes[(size_t) toInt (from)];
     }
@@ -1871,69 +1912,102 @@ float MonoVoice::routedUnit (ModDestination d, Smoother s) const noexcept
     return std::clamp ((t.hasAbsolute (d) ? t.absolute (d) : smoothers[(size_t) s].getCurrentValue()) + t.sum (d), 0.0f, 1.0f);
 }
 
-void MonoVoice::toneControls (ControlValues& out) noexcept
+void MonoVoice::toneControls (ControlValues& out, bool held) noexcept
 {
     using D = ModDestination;
     auto& sm = smoothers;
     const auto& t = targets;
+    // A held evaluation repeats the last one's inputs but for the routes: what no route reaches
+    // would come out as it did.
+    const auto redo = [this, held] (D d) { return ! held || routed (d); };
 
     const auto locked = reeseLocked;
-    out[cDcw1] = routedUnit (D::osc1Dcw, sOsc1Dcw);
-    out[cDcw2] = routedUnit (D::osc2Dcw, locked ? sOsc1Dcw : sOsc2Dcw);
-    out[cMorph] = routedUnit (D::pdMorph, sPdMorph);
-    out[cSubDcw] = routedUnit (D::subDcw, sSubDcw);
+    if (redo (D::osc1Dcw))
+        out[cDcw1] = routedUnit (D::osc1Dcw, sOsc1Dcw);
+    if (redo (D::osc2Dcw))
+        out[cDcw2] = routedUnit (D::osc2Dcw, locked ? sOsc1Dcw : sOsc2Dcw);
+    if (redo (D::pdMorph))
+        out[cMorph] = routedUnit (D::pdMorph, sPdMorph);
+    if (redo (D::subDcw))
+        out[cSubDcw] = routedUnit (D::subDcw, sSubDcw);
 
-    const auto w1 = std::clamp ((t.hasAbsolute (D::osc1Pw) ? 0.05f + 0.9f * t.absolute (D::osc1Pw) : sm[sOsc1Pw].getCurrentValue())
-                                    + t.sum (D::osc1Pw), 0.05f, 0.95f);
-    out[cPw1] = w1;
-    out[cPw2] = std::clamp ((t.hasAbsolute (D::osc2Pw) ? 0.05f + 0.9f * t.absolute (D::osc2Pw)
-                                                       : locked ? w1 : sm[sOsc2Pw].getCurrentValue())
-                                + t.sum (D::osc2Pw), 0.05f, 0.95f);
+    if (redo (D::osc1Pw) || redo (D::osc2Pw))
+    {
+        const auto w1 = std::clamp ((t.hasAbsolute (D::osc1Pw) ? 0.05f + 0.9f * t.absolute (D::osc1Pw) : sm[sOsc1Pw].getCurrentValue())
+                                        + t.sum (D::osc1Pw), 0.05f, 0.95f);
+        out[cPw1] = w1;
+        out[cPw2] = std::clamp ((t.hasAbsolute (D::osc2Pw) ? 0.05f + 0.9f * t.absolute (D::osc2Pw)
+                                                           : locked ? w1 : sm[sOsc2Pw].getCurrentValue())
+                                    + t.sum (D::osc2Pw), 0.05f, 0.95f);
+    }
 
-    out[cLevel1] = routedLevel (D::osc1Level, sOsc1Level, 96.0f, -90.0f);
-    out[cLevel2] = routedLevel (D::osc2Level, sOsc2Level, 96.0f, -90.0f);
-    out[cLevelSub] = routedLevel (D::subLevel, sSubLevel, 120.0f, -120.0f);
+    if (redo (D::osc1Level))
+        out[cLevel1] = routedLevel (D::osc1Level, sOsc1Level, 96.0f, -90.0f);
+    if (redo (D::osc2Level))
+        out[cLevel2] = routedLevel (D::osc2Level, sOsc2Level, 96.0f, -90.0f);
+    if (redo (D::subLevel))
+        out[cLevelSub] = routedLevel (D::subLevel, sSubLevel, 120.0f, -120.0f);
 
-    const auto noiseShare = std::clamp (sm[sNoiseRouting].getCurrentValue(), 0.0f, 1.0f);
-    const auto noiseGain = routedLevel (D::noiseLevel, sNoiseLevel, 90.0f, -90.0f);
-    out[cPreNoise] = (1.0f - noiseShare) * noiseGain;
-    out[cPostNoise] = noiseGain * noiseShare;
-    out[cSubSend] = std::clamp (sm[sSubDriveSend].getCurrentValue(), 0.0f, 1.0f);
+    if (redo (D::noiseLevel))
+    {
+        const auto noiseShare = std::clamp (sm[sNoiseRouting].getCurrentValue(), 0.0f, 1.0f);
+        const auto noiseGain = routedLevel (D::noiseLevel, sNoiseLevel, 90.0f, -90.0f);
+        out[cPreNoise] = (1.0f - noiseShare) * noiseGain;
+        out[cPostNoise] = noiseGain * noiseShare;
+    }
 
-    out[cFeedbackGain] = 0.35f * routedUnit (D::feedback, sFeedbackAmount);
-    const auto inverse2Fs = inverseRate2x;
-    out[cTone] = toneMemo (sm[sFeedbackTone].getCurrentValue(), [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
+    if (redo (D::feedback))
+        out[cFeedbackGain] = 0.35f * routedUnit (D::feedback, sFeedbackAmount);
 
-    const auto outputDb = (t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output);
-    const auto ampAbsolute = t.hasAbsolute (D::amp) ? t.absolute (D::amp) : 1.0f;
-    out[cOutput] = gainFromDb (outputDb) * ampAbsolute * t.ampFactor;
+    if (! held)
+    {
+        out[cSubSend] = std::clamp (sm[sSubDriveSend].getCurrentValue(), 0.0f, 1.0f);
+        const auto inverse2Fs = inverseRate2x;
+        out[cTone] = toneMemo (sm[sFeedbackTone].getCurrentValue(), [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
+    }
+
+    if (redo (D::output) || redo (D::amp))
+    {
+        const auto outputDb = (t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output);
+        const auto ampAbsolute = t.hasAbsolute (D::amp) ? t.absolute (D::amp) : 1.0f;
+        out[cOutput] = gainFromDb (outputDb) * ampAbsolute * t.ampFactor;
+    }
 }
 
-void MonoVoice::driveAndFilterControls (ControlValues& out) noexcept
+void MonoVoice::driveAndFilterControls (ControlValues& out, bool held) noexcept
 {
     using D = ModDestination;
     auto& sm = smoothers;
     const auto& t = targets;
+    const auto redo = [this, held] (D d) { return ! held || routed (d); };
 
+    // The make-up follows the drive's shape, which may change when a shape crossfade ends.
     const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getCurrentValue()) * velocityDriveScale
                        + t.sum (D::drive);
     const auto mainMode = driveStages[0].getMode();
     const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
     out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
     out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? std::exp (makeupSlope * driveDb * ln10Over20) : 1.0f) * sm[sDriveGain].getCurrentValue();
-    out[cDriveMix] = std::clamp (sm[sDriveMix].getCurrentValue(), 0.0f, 1.0f);
-    out[cFilterShare] = std::clamp (sm[sFilterEnable].getCurrentValue(), 0.0f, 1.0f);
+    if (! held)
+    {
+        out[cDriveMix] = std::clamp (sm[sDriveMix].getCurrentValue(), 0.0f, 1.0f);
+        out[cFilterShare] = std::clamp (sm[sFilterEnable].getCurrentValue(), 0.0f, 1.0f);
+        out[cPhaseStereo] = std::clamp (sm[sPhaseStereo].getCurrentValue(), 0.0f, 1.0f);
+    }
 
+    // The filter envelope moves the cutoff on its own.
     const auto cutoffBase = t.hasAbsolute (D::cutoff) ? 20.0f * std::pow (1000.0f, t.absolute (D::cutoff))
                                                       : multiplicativeSmoothers[mCutoff].getCurrentValue();
     const auto envAmount = t.hasAbsolute (D::filterEnv) ? 96.0f * t.absolute (D::filterEnv) - 48.0f : sm[sFilterEnvAmount].getCurrentValue();
     const auto cutoffOctaves = ((envAmount * velocityFilterEnvScale + t.sum (D::filterEnv)) * filterEnvelope.getLevel() + t.sum (D::cutoff)) / 12.0f;
     // Clamped per sample: a ramp across the clamp's corner would cut it.
     out[cCutoff] = cutoffOctaves != 0.0f ? cutoffBase * std::exp2 (cutoffOctaves) : cutoffBase;
-    out[cResonance] = routedUnit (D::resonance, sResonance);
-    out[cPhaseMix] = routedUnit (D::phaseMix, sPhaseMix);
-    out[cPhaseNotch] = routedUnit (D::phaseNotch, sPhaseNotch);
-    out[cPhaseStereo] = std::clamp (sm[sPhaseStereo].getCurrentValue(), 0.0f, 1.0f);
+    if (redo (D::resonance))
+        out[cResonance] = routedUnit (D::resonance, sResonance);
+    if (redo (D::phaseMix))
+        out[cPhaseMix] = routedUnit (D::phaseMix, sPhaseMix);
+    if (redo (D::phaseNotch))
+        out[cPhaseNotch] = routedUnit (D::phaseNotch, sPhaseNotch);
 }
 
 // Settings that move slowly and are not ramped: the multiband drive's.
@@ -2016,7 +2090,7 @@ void MonoVoice::renderSegment (float* upLeft, float* upRight, int chunkOffset, i
     const auto applyControls = ! flatControlsApplied || drivePositionFade.running();
 
     renderSources (chunkOffset, count, applyControls);
-    mixSources (count);
+    mixSources (count, ! applyControls);
     renderCore (upLeft + 2 * chunkOffset, upRight + 2 * chunkOffset, count, applyControls);
 
     segmentPosition += count;
@@ -2030,23 +2104,25 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
     auto& s = segmentSignals;
     s.firstParted = sidesLinked ? 2 * count : 0;
 
-    // Each base sample takes three noise samples per side in a row: one after the VCA, two before
-    // the drive at twice the rate.
     // Noise nobody hears (both its levels 0 all through) is not drawn; the generators move on.
-    std::array<std::array<float, 3 * controlInterval>, 2> noiseRun;
+    NoiseRuns noiseRun;
     const auto noiseHeard = anyNonZero (c[cPreNoise].data() + segmentPosition, count)
                          || anyNonZero (c[cPostNoise].data() + segmentPosition, count);
-    for (size_t side = 0; side < 2; ++side)
+    if (noiseHeard)
     {
-        if (noiseHeard)
-        {
-            noise[side].fill (noiseRun[side].data(), 3 * count);
-        }
-        else
-        {
-            noise[side].discard (3 * count);
-            std::fill_n (noiseRun[side].data(), 3 * count, 0.0f);
-        }
+        NoiseGenerator::fillPair (noise[0], noise[1], noiseRun[0].data(), noiseRun[1].data(), 3 * count);
+    }
+    else
+    {
+        NoiseGenerator::discardPair (noise[0], noise[1], 3 * count);
+        for (auto& run : noiseRun)
+            std::fill_n (run.data(), 3 * count, 0.0f);
+    }
+
+    if (! applyControls && sourcesRunAlone())
+    {
+        renderSteadySources (chunkOffset, count, noiseRun);
+        return;
     }
 
     for (int n = 0; n < count; ++n)
@@ -2091,47 +2167,135 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
     }
 }
 
-// Noise, oscillators and sub mixed per side, with the routing fades of the sub and the feedback.
-void MonoVoice::mixSources (int count) noexcept
+// Whether each source can run over the segment on its own: both oscillator pairs linked on one
+// frequency (one oscillator each ticks) and nothing synced to a wrap another one makes meanwhile.
+bool MonoVoice::sourcesRunAlone() const noexcept
+{
+    for (size_t pair = 0; pair < 2; ++pair)
+    {
+        const auto& left = oscillators[2 * pair];
+        if (! oscillatorPairLinked[pair] || left.frequency != oscillators[2 * pair + 1].frequency || left.syncEnabled)
+            return false;
+    }
+    return true;
+}
+
+// renderSources for a segment whose settings hold and whose sources run alone: each source over
+// the segment in turn, the same values the sample-by-sample loop gives. Out of line, so the loop
+// keeps its own code.
+#if defined(__GNUC__)
+__attribute__ ((noinline))
+#endif
+void MonoVoice::renderSteadySources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept
 {
     const auto& c = segmentControls;
     auto& s = segmentSignals;
+    const auto first = (size_t) segmentPosition;
+    const auto end = 2 * count;
 
-    for (int at = 0; at < 2 * count; ++at)
+    for (int n = 0; n < count; ++n)
     {
-        const auto i = (size_t) (segmentPosition + at / 2);
-        const auto a = (size_t) at;
-        const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], preNoise = c[cPreNoise][i];
-
-        const auto sendRaw = c[cSubSend][i];
-        auto sendNow = subRoutingCurrent == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
-        auto cleanNow = 1.0f - sendNow;
-        if (subRoutingFade.running())
+        const auto i = first + (size_t) n;
+        const auto k = (size_t) (chunkOffset + n);
+        vcaGain[k] = c[cOutput][i] * segmentAmp[i];
+        postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
+        postNoiseRight[k] = noiseRun[1][(size_t) (3 * n)] * c[cPostNoise][i];
+        for (size_t side = 0; side < 2; ++side)
         {
-            const auto theta = quarterCycleAngle (subRoutingFade.remaining, subRoutingFade.length);
-            const auto sendOld = subRoutingFrom == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
-            cleanNow = (1.0f - sendOld) * std::cos (theta) + cleanNow * std::sin (theta);
-            sendNow = sendNow * std::sin (theta) + sendOld * std::cos (theta);
-            --subRoutingFade.remaining;
+            s.noise[side][(size_t) (2 * n)] = noiseRun[side][(size_t) (3 * n + 1)];
+            s.noise[side][(size_t) (2 * n + 1)] = noiseRun[side][(size_t) (3 * n + 2)];
         }
+    }
 
-        auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
-        if (feedbackPositionFade.running())
+    const auto level1 = c[cLevel1][first], level2 = c[cLevel2][first], levelSub = c[cLevelSub][first];
+    const std::array<bool, 2> heard { level1 != 0.0f && (! ringMode || level2 != 0.0f),
+                                      level2 != 0.0f && (! ringMode || level1 != 0.0f) };
+    std::array<std::array<float, SegmentSignals::size>, 2>* outputs[] = { &s.osc1, &s.osc2 };
+    for (size_t pair = 0; pair < 2; ++pair)
+    {
+        auto& oscillator = oscillators[2 * pair];
+        auto& out = *outputs[pair];
+        if (heard[pair])
         {
-            const auto theta = quarterCycleAngle (feedbackPositionFade.remaining, feedbackPositionFade.length);
-            postShare = (feedbackPostFrom ? 1.0f : 0.0f) * std::cos (theta) + postShare * std::sin (theta);
-            if (--feedbackPositionFade.remaining == 0)
-                feedbackPostFrom = feedbackPostCurrent;
+            oscillator.tickRun (out[0].data(), end);
         }
+        else
+        {
+            oscillator.advanceRun (end);
+            std::fill_n (out[0].data(), end, 0.0f);
+        }
+        std::copy_n (out[0].data(), end, out[1].data());
+    }
 
-        s.sendSub[a] = sendNow * s.subSignal[a];
-        s.cleanSub[a] = s.subSignal[a] * cleanNow;
-        s.postShare[a] = postShare;
+    renderSub (subOscillator, levelSub, s.subSignal.data(), end);
 
-        for (size_t side = 0; side < (at < s.firstParted ? 1u : 2u); ++side)
-            s.mixed[side][a] = preNoise * s.noise[side][a]
-                             + (ringMode ? (level2 * s.osc2[side][a]) * (level1 * s.osc1[side][a])
-                                         : level2 * s.osc2[side][a] + level1 * s.osc1[side][a]);
+    // The sides part where they first differ, as the loop finds it.
+    const auto sameNoise = c[cPreNoise][first] == 0.0f, centred = c[cPhaseStereo][first] == 0.0f;
+    if (! (centred && sameNoise))
+    {
+        for (int at = 0; at < std::min (s.firstParted, end); ++at)
+        {
+            const auto a = (size_t) at;
+            if (! (s.osc1[0][a] == s.osc1[1][a] && s.osc2[0][a] == s.osc2[1][a]
+                   && (sameNoise || s.noise[0][a] == s.noise[1][a]) && centred))
+            {
+                s.firstParted = at;
+                break;
+            }
+        }
+    }
+}
+
+// Noise, oscillators and sub mixed per side, with the routing fades of the sub and the feedback.
+void MonoVoice::mixSources (int count, bool flat) noexcept
+{
+    const auto& c = segmentControls;
+    auto& s = segmentSignals;
+    if (! subRoutingFade.running() && ! feedbackPositionFade.running())
+    {
+        if (flat)
+            mixSourcesWithoutFades<true> (count);
+        else
+            mixSourcesWithoutFades<false> (count);
+    }
+    else
+    {
+        for (int at = 0; at < 2 * count; ++at)
+        {
+            const auto i = (size_t) (segmentPosition + at / 2);
+            const auto a = (size_t) at;
+            const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], preNoise = c[cPreNoise][i];
+
+            const auto sendRaw = c[cSubSend][i];
+            auto sendNow = subRoutingCurrent == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
+            auto cleanNow = 1.0f - sendNow;
+            if (subRoutingFade.running())
+            {
+                const auto theta = quarterCycleAngle (subRoutingFade.remaining, subRoutingFade.length);
+                const auto sendOld = subRoutingFrom == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
+                cleanNow = (1.0f - sendOld) * std::cos (theta) + cleanNow * std::sin (theta);
+                sendNow = sendNow * std::sin (theta) + sendOld * std::cos (theta);
+                --subRoutingFade.remaining;
+            }
+
+            auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
+            if (feedbackPositionFade.running())
+            {
+                const auto theta = quarterCycleAngle (feedbackPositionFade.remaining, feedbackPositionFade.length);
+                postShare = (feedbackPostFrom ? 1.0f : 0.0f) * std::cos (theta) + postShare * std::sin (theta);
+                if (--feedbackPositionFade.remaining == 0)
+                    feedbackPostFrom = feedbackPostCurrent;
+            }
+
+            s.sendSub[a] = sendNow * s.subSignal[a];
+            s.cleanSub[a] = s.subSignal[a] * cleanNow;
+            s.postShare[a] = postShare;
+
+            for (size_t side = 0; side < (at < s.firstParted ? 1u : 2u); ++side)
+                s.mixed[side][a] = preNoise * s.noise[side][a]
+                                 + (ringMode ? (level2 * s.osc2[side][a]) * (level1 * s.osc1[side][a])
+                                             : level2 * s.osc2[side][a] + level1 * s.osc1[side][a]);
+        }
     }
 
     // The DC blockers over the runs, their states in registers. The right side's stands still
@@ -2146,6 +2310,49 @@ void MonoVoice::mixSources (int count) noexcept
 
         dcBlockers2x[0].process (s.mixed[0].data() + linkedEnd, end - linkedEnd);
         dcBlockers2x[1].process (s.mixed[1].data() + linkedEnd, end - linkedEnd);
+    }
+}
+
+// mixSources with no routing fade running: each array in one pass, a base sample's settings
+// serving its two samples (flat: the segment's first settings serving all).
+template <bool flat>
+void MonoVoice::mixSourcesWithoutFades (int count) noexcept
+{
+    const auto base = [] (size_t a) { return flat ? 0 : a / 2; };
+    const auto& c = segmentControls;
+    auto& s = segmentSignals;
+    const auto first = (size_t) segmentPosition;
+    // Flat settings run the whole arrays, a trip count the compiler knows; what lies past the
+    // segment is never read.
+    const auto end = flat ? SegmentSignals::size : (size_t) (2 * count);
+    const auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
+    const auto clean = subRoutingCurrent == (int) SubRouting::cleanPost;
+
+    for (size_t a = 0; a < end; ++a)
+    {
+        const auto sendNow = clean ? 0.0f : c[cSubSend][first + base (a)];
+        s.sendSub[a] = sendNow * s.subSignal[a];
+        s.cleanSub[a] = s.subSignal[a] * (1.0f - sendNow);
+        s.postShare[a] = postShare;
+    }
+
+    const auto* level1 = c[cLevel1].data() + first;
+    const auto* level2 = c[cLevel2].data() + first;
+    const auto* preNoise = c[cPreNoise].data() + first;
+    const auto parted = (size_t) std::clamp (s.firstParted, 0, 2 * count);
+    for (size_t side = 0; side < (parted < (size_t) (2 * count) ? 2u : 1u); ++side)
+    {
+        const auto* noiseIn = s.noise[side].data();
+        const auto* osc1 = s.osc1[side].data();
+        const auto* osc2 = s.osc2[side].data();
+        auto* mixed = s.mixed[side].data();
+        const auto start = side == 0 || flat ? 0 : parted;
+        if (ringMode)
+            for (auto a = start; a < end; ++a)
+                mixed[a] = preNoise[base (a)] * noiseIn[a] + (level2[base (a)] * osc2[a]) * (level1[base (a)] * osc1[a]);
+        else
+            for (auto a = start; a < end; ++a)
+                mixed[a] = preNoise[base (a)] * noiseIn[a] + (level2[base (a)] * osc2[a] + level1[base (a)] * osc1[a]);
     }
 }
 
@@ -2351,40 +2558,91 @@ void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int 
     }
 }
 
-// Parted sides without feedback or a drive-position fade, with settings handed over every base
-// sample: each base sample's two samples run through drive and filter together, both sides in
-// lanes, as renderBothSides gives them one by one.
-void MonoVoice::renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept
+// Samples from..to of both sides through drive, filter and the feedback tap, with the settings
+// already handed over; the feedback's gain is 0 throughout, its term is kept for the zero's sign.
+// A whole segment (fixedCount samples from its start) has its length and place known at compile time.
+template <int fixedCount>
+LANTERN_FORCE_INLINE void MonoVoice::renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
 {
     const auto& c = segmentControls;
     const auto& s = segmentSignals;
+    const auto count = fixedCount > 0 ? fixedCount : to - from;
+    const auto first = fixedCount > 0 ? size_t { 0 } : (size_t) from;
+    const auto position = fixedCount > 0 ? size_t { 0 } : (size_t) segmentPosition;
+
+    float makeup[2 * controlInterval], driveShare[2 * controlInterval], filterShare[2 * controlInterval];
+    float gain[2 * controlInterval], tone[2 * controlInterval];
+    float x[2][2 * controlInterval];
+    for (int k = 0; k < count; ++k)
+    {
+        const auto a = first + (size_t) k;
+        const auto i = position + a / 2;
+        makeup[k] = c[cMakeup][i];
+        driveShare[k] = c[cDriveMix][i];
+        filterShare[k] = c[cFilterShare][i];
+        gain[k] = c[cFeedbackGain][i];
+        tone[k] = c[cTone][i];
+        x[0][k] = s.sendSub[a] + s.mixed[0][a];
+        x[1][k] = s.sendSub[a] + s.mixed[1][a];
+    }
+
+    float* const sides[] = { x[0], x[1] };
+    driveAndFilterRuns<2> (0, sides, count, makeup, driveShare, filterShare);
+
+    float* const outs[] = { upLeft + first, upRight + first };
+    for (size_t side = 0; side < 2; ++side)
+    {
+        auto toneState = feedbackToneState[side];
+        auto tap = feedbackTap[side];
+        auto* out = outs[side];
+        for (int k = 0; k < count; ++k)
+        {
+            auto y = x[side][k];
+            y += gain[k] * tap * s.postShare[first + (size_t) k];
+            toneState += (y - toneState) * tone[k];
+            tap = toneState;
+            if (! (std::abs (tap) <= runawayLimit))
+            {
+                runaway = true;
+                tap = toneState = 0.0f;
+            }
+            out[k] = y;
+        }
+        feedbackToneState[side] = toneState;
+        feedbackTap[side] = tap;
+    }
+}
+
+// Parted sides without feedback or a drive-position fade, with settings handed over every base
+// sample: both sides in lanes through drive and filter, as renderBothSides gives them one by one.
+// While the drive and filter settings stand still after the segment's first hand-over the whole
+// range runs at once; otherwise each base sample's two samples run together after its hand-over.
+void MonoVoice::renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept
+{
+    if ((movingControls & driveFilterControlBits) == 0)
+    {
+        if (from >= to)
+            return;
+        if ((from & 1) == 0)
+            applyDriveFilterControls (segmentPosition + from / 2);
+        if (sidesLinked)
+            partSides();
+        if (from == 0 && to == 2 * controlInterval && segmentPosition == 0)
+            renderBothSidesRun<2 * controlInterval> (upLeft, upRight, from, to);
+        else
+            renderBothSidesRun<0> (upLeft, upRight, from, to);
+        return;
+    }
 
     for (int at = from; at < to;)
     {
-        const auto index = segmentPosition + at / 2;
-        const auto i = (size_t) index;
         if ((at & 1) == 0)
-            applyDriveFilterControls (index);
+            applyDriveFilterControls (segmentPosition + at / 2);
         if (sidesLinked)
             partSides();
 
         const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
-        const float makeup[] = { c[cMakeup][i], c[cMakeup][i] }, driveShare[] = { c[cDriveMix][i], c[cDriveMix][i] },
-                    filterShare[] = { c[cFilterShare][i], c[cFilterShare][i] };
-        float x[2][2 * controlInterval];
-        for (size_t side = 0; side < 2; ++side)
-            for (int j = 0; j < count; ++j)
-                x[side][j] = s.sendSub[(size_t) (at + j)] + s.mixed[side][(size_t) (at + j)];
-
-        float* const sides[] = { x[0], x[1] };
-        driveAndFilterRuns<2> (0, sides, count, makeup, driveShare, filterShare);
-
-        for (int j = 0; j < count; ++j)
-        {
-            const auto a = (size_t) (at + j);
-            upLeft[a] = feedBack (0, x[0][j], i, s.postShare[a]);
-            upRight[a] = feedBack (1, x[1][j], i, s.postShare[a]);
-        }
+        renderBothSidesRun<0> (upLeft, upRight, at, at + count);
         at += count;
     }
 }
@@ -2433,17 +2691,19 @@ void MonoVoice::handOverOscillatorControls (size_t i) noexcept
     oscillators[2].pulseWidth = oscillators[3].pulseWidth = c[cPw2][i];
 }
 
-// Hands one sample's ramped settings to the drive and the filter. A value that did not move is
-// not passed again within a segment (the setters would ignore it).
+// Hands one sample's ramped settings to the drive and the filter. A value that did not move since
+// the last hand-over is not passed again (the setters would ignore it); everything is passed at a
+// chunk's first evaluation and after a note event, when anything may have changed around them.
 void MonoVoice::handOverDriveFilterControls (int index) noexcept
 {
     const auto& c = segmentControls;
     const auto i = (size_t) index;
-    const auto segmentStart = index == 0;
+    const auto passAll = driveFilterSettingsStale;
+    driveFilterSettingsStale = false;
     // The crossfade pair only runs while the drive position fades; it takes the settings then.
     const auto positionFadeRunning = drivePositionFade.running();
     const auto stageDb = c[cDriveDb][i];
-    if (segmentStart || stageDb != lastStageDb)
+    if (passAll || stageDb != lastStageDb)
         for (auto& stage : driveStages)
             stage.setDriveDb (stageDb);
     lastStageDb = stageDb;
@@ -2453,9 +2713,9 @@ void MonoVoice::handOverDriveFilterControls (int index) noexcept
 
     const auto cutoff = std::clamp (c[cCutoff][i], lowestCutoffHz, highestCutoffHz), stereoOffset = c[cPhaseStereo][i];
     const auto resonance = c[cResonance][i], phaseBlend = c[cPhaseMix][i], notchAmount = c[cPhaseNotch][i];
-    const auto offsetMoved = segmentStart || stereoOffset != lastPhaseStereo;
+    const auto offsetMoved = passAll || stereoOffset != lastPhaseStereo;
     const auto coefficientsMoved = offsetMoved || cutoff != lastCutoff;
-    const auto settingsMoved = segmentStart || resonance != lastResonance || phaseBlend != lastPhaseMix || notchAmount != lastPhaseNotch;
+    const auto settingsMoved = passAll || resonance != lastResonance || phaseBlend != lastPhaseMix || notchAmount != lastPhaseNotch;
     lastCutoff = cutoff;
     lastPhaseStereo = stereoOffset;
     lastResonance = resonance;

@@ -251,12 +251,12 @@ private:
     float lfoReading() noexcept;
     float beatReading() noexcept;
     void readChunkSettings() noexcept;
-    void evaluateControl (ControlValues& out) noexcept;
+    void evaluateControl (ControlValues& out, bool held) noexcept;
     void gatherSources (bool everySource = true) noexcept;
     void applyMatrix() noexcept;
     void pitchControls (ControlValues& out) noexcept;
-    void toneControls (ControlValues& out) noexcept;
-    void driveAndFilterControls (ControlValues& out) noexcept;
+    void toneControls (ControlValues& out, bool held) noexcept;
+    void driveAndFilterControls (ControlValues& out, bool held) noexcept;
     void multibandControls() noexcept;
     void effectControls() noexcept;
     float routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept;
@@ -268,7 +268,14 @@ private:
     // Audio stages over a segment's samples.
     void renderSegment (float* upLeft, float* upRight, int chunkOffset, int count) noexcept;
     void renderSources (int chunkOffset, int count, bool applyControls) noexcept;
-    void mixSources (int count) noexcept;
+    // Each base sample's three noise samples per side: one after the VCA, two before the drive.
+    using NoiseRuns = std::array<std::array<float, 3 * controlInterval>, 2>;
+    bool sourcesRunAlone() const noexcept;
+    void renderSteadySources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept;
+    // flat: the settings hold through the segment.
+    void mixSources (int count, bool flat) noexcept;
+    template <bool flat>
+    void mixSourcesWithoutFades (int count) noexcept;
     void renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept;
     // Within a segment flat ramps repeat what its first sample handed over; a drive-position fade
     // hands the drive and filter settings to its crossfade pair on every sample.
@@ -296,6 +303,8 @@ private:
                              const float* filterShare) noexcept;
     void renderCoreStages (size_t side, float* out, int from, int to) noexcept;
     void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept;
+    template <int fixedCount>
+    void renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept;
     void renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept;
     float feedBack (size_t side, float y, size_t index, float postShare) noexcept;
 
@@ -368,18 +377,25 @@ private:
     struct ActiveRoute
     {
         std::int32_t destination;
-        float depth;
+        float depth;                            // negated for a down slot
         std::int32_t sumIndex, absoluteIndex;   // the entries the route can write, -1 for none
         float scale;                            // the destination's units per unit of amount
     };
     struct ActiveSlot
     {
         std::int32_t slot, source, mode, curve, firstRoute, routeCount;
-        bool wrote;                             // its routes wrote in the last sample
+        bool bipolar;                           // its source swings -1..1
     };
     std::array<ActiveRoute, 96> activeRoutes {};
     std::array<ActiveSlot, 12> activeSlots {};
     int activeSlotCount = 0;
+    // One bit per destination (and sum entry) a route can write this chunk, follow copies included.
+    std::uint64_t routedDestinations = 0;
+    // The sum and absolute entries the routes write, cleared before every run of the matrix.
+    std::array<std::int32_t, 96> writtenSums {}, writtenAbsolutes {};
+    int writtenSumCount = 0, writtenAbsoluteCount = 0;
+    static_assert (numModDestinations <= 64, "one bit per destination");
+    bool routed (ModDestination d) const noexcept { return (routedDestinations >> toInt (d) & 1u) != 0; }
     ModulationTargets targets;
     std::array<float, 8> slotAmounts {};
 
@@ -432,16 +448,21 @@ private:
     ControlState controlAtEvaluation;
     // Flat settings of the last segment are already in the oscillators, drive and filter.
     bool flatControlsApplied = false;
+    // The drive and filter take every setting at the next hand-over, not only those that moved.
+    bool driveFilterSettingsStale = true;
     // Whether a smoother may still move since the last targets (false once all had arrived), and
     // whether a route reads the LFO, smooth random or beat phase; both keep settled segments cheap.
     bool smoothersMayMove = true, routesReadMovingSources = false;
+    // Whether a smoother stepped since the last evaluation: while none did, an evaluation in the
+    // same chunk sees the last one's inputs but for the routes and the moving sources.
+    bool smoothersMovedSinceEvaluation = true;
 
     // What the source stages hand on, per sample at twice the rate, for one segment.
     struct SegmentSignals
     {
         static constexpr size_t size = 2 * controlInterval;
-        std::array<std::array<float, size>, 2> osc1, osc2, noise, mixed;
-        std::array<float, size> subSignal, sendSub, cleanSub, postShare;
+        std::array<std::array<float, size>, 2> osc1 {}, osc2 {}, noise {}, mixed {};
+        std::array<float, size> subSignal {}, sendSub {}, cleanSub {}, postShare {};
         int firstParted = 0;   // the first sample whose sides differ while they are linked
     };
     SegmentSignals segmentSignals;

@@ -217,6 +217,58 @@ forcedinline float warpPhase (float p, float pw) noexcept
     return p < pw ? p * 0.5f / pw : (p - pw) * 0.5f / (1.0f - pw) + 0.5f;
 }
 
+// trigArgument, finishValue and warpPhase in four lanes, for four samples of one run: each lane
+// does the scalar operations in their order. std::min (x, y) is y < x ? y : x, which laneMin (y, x)
+// gives (a tie or a NaN picks x), and a selection takes the branch the scalar code would.
+template <int waveform>
+forcedinline Float4 trigArgumentLanes (const WaveShape& s, Float4 p) noexcept
+{
+    const Float4 one (1.0f);
+    if constexpr (waveform == 0)
+        return p + laneMin (Float4 (s.b) * p, Float4 (s.a) * (one - p));
+    else if constexpr (waveform == 1) // frac has no lane form
+    {
+        alignas (16) float q[4];
+        p.store (q);
+        for (auto& x : q)
+            x = trigArgument<1> (s, x);
+        return Float4::load (q);
+    }
+    else if constexpr (waveform == 2)
+        return p - laneMin (p, Float4 (s.a) * (one - p));
+    else if constexpr (waveform == 3)
+        return Float4 (2.0f) * (p + laneMin (Float4 (s.b) * p, Float4 (s.a) * (one - p)));
+    else if constexpr (waveform == 4)
+    {
+        const Float4 half (0.5f);
+        return laneSelect (p < half, p, laneMin (one, half + (p - half) * half / Float4 (s.a)));
+    }
+    else
+        return Float4 (s.a) * p;
+}
+
+template <int waveform>
+forcedinline Float4 finishValueLanes (Float4 p, Float4 c) noexcept
+{
+    const Float4 one (1.0f), two (2.0f), half (0.5f);
+    if constexpr (waveform == 5)
+        return one - (half - half * c) * two * (one - p);
+    else if constexpr (waveform == 6)
+        return laneSelect (p < half, two * p, two - two * p) * (half * c + half) * two - one;
+    else if constexpr (waveform == 7)
+        return c * laneMin (one, two * (one - p));
+    else if constexpr (waveform == 9)
+        return c * laneSelect (p < half, one - two * p, two * (p - half));
+    else
+        return c;
+}
+
+forcedinline Float4 warpPhaseLanes (Float4 p, Float4 pw) noexcept
+{
+    const Float4 half (0.5f);
+    return laneSelect (p < pw, p * half / pw, (p - pw) * half / (Float4 (1.0f) - pw) + half);
+}
+
 forcedinline float waveformValue (int waveform, float p, float dcw, float maxResonance) noexcept
 {
     return shapeValue (makeShape (waveform, dcw, maxResonance), p);
@@ -236,6 +288,48 @@ WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept
 float pdWaveShapeValue (const WaveShape& shape, float p) noexcept
 {
     return shapeValue (shape, p);
+}
+
+namespace
+{
+template <int w>
+void shapeValuesOf (const WaveShape& shape, const float* phases, float* out, int count) noexcept
+{
+    const auto values = [&shape] (Float4 p) { return finishValueLanes<w> (p, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (shape, p))); };
+    auto i = 0;
+
+    for (; i + 4 <= count; i += 4)
+        values (Float4::load (phases + i)).store (out + i);
+
+    // Lanes past the end read phase 0 and are dropped.
+    if (const auto n = count - i; n > 0)
+    {
+        alignas (16) float p[4] = {}, y[4];
+        std::copy_n (phases + i, n, p);
+        values (Float4::load (p)).store (y);
+        std::copy_n (y, n, out + i);
+    }
+}
+} // namespace
+
+void pdWaveShapeValues (const WaveShape& shape, const float* phases, float* out, int count) noexcept
+{
+    switch (shape.waveform)
+    {
+        case 0: shapeValuesOf<0> (shape, phases, out, count); break;
+        case 1: shapeValuesOf<1> (shape, phases, out, count); break;
+        case 2: shapeValuesOf<2> (shape, phases, out, count); break;
+        case 3: shapeValuesOf<3> (shape, phases, out, count); break;
+        case 4: shapeValuesOf<4> (shape, phases, out, count); break;
+        case 5: shapeValuesOf<5> (shape, phases, out, count); break;
+        case 6: shapeValuesOf<6> (shape, phases, out, count); break;
+        case 7: shapeValuesOf<7> (shape, phases, out, count); break;
+        case 9: shapeValuesOf<9> (shape, phases, out, count); break;
+        default: // pwm reads no cosine
+            for (int i = 0; i < count; ++i)
+                out[i] = shapeValue (shape, phases[i]);
+            break;
+    }
 }
 
 const float* waveformGains() noexcept
@@ -653,6 +747,179 @@ std::array<float, 2> PdOscillator::tickBoth (PdOscillator& left, PdOscillator& r
     a.advancePhase();
     b.advancePhase();
     return y;
+}
+
+// The phases of the next n samples, the phase moved on past them as advancePhase moves it; the
+// wrap flags are left to the last sample of the run.
+forcedinline void PdOscillator::runPhases (float* p, int n) noexcept
+{
+    auto x = phase;
+    const auto increment = phaseIncrement;
+
+    for (int i = 0; i < n; ++i)
+    {
+        p[i] = x;
+        x += increment;
+        if (x >= 1.0f)
+            x -= std::floor (x);
+    }
+
+    phase = x;
+}
+
+// currentSampleOf at four phases of a run, whose DCW amount, and with it the shapes, holds.
+template <int w>
+forcedinline Float4 PdOscillator::fourSamplesOf (Float4 p, bool warped, bool morphing) noexcept
+{
+    constexpr auto next = (w + 1) % numWaveforms;
+    const auto q = warped ? warpPhaseLanes (p, Float4 (pulseWidth)) : p;
+    const auto y = finishValueLanes<w> (q, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (shape, q))) * Float4 (gain);
+
+    if (! morphing)
+        return y;
+
+    if constexpr (next == pwmWaveform)
+    {
+        alignas (16) float phases[4], e[4];
+        p.store (phases);
+        for (int i = 0; i < 4; ++i)
+            e[i] = pwmSample (phases[i], pulseWidth, nextGain, true);
+        return y + (Float4::load (e) - y) * Float4 (morph);
+    }
+    else
+    {
+        const auto e = finishValueLanes<next> (q, cyclesOfFour<readsSine<next>> (trigArgumentLanes<next> (nextShape, q)))
+                     * Float4 (nextGain);
+        return y + (e - y) * Float4 (morph);
+    }
+}
+
+template <int w>
+void PdOscillator::steadyRunOf (float* out, int count) noexcept
+{
+    constexpr auto next = (w + 1) % numWaveforms;
+    refreshShape<w>();
+    const auto morphing = morph > 0.0f;
+    if (morphing)
+        refreshNextShape<next>();
+
+    const auto warped = pulseWidth != 0.5f;
+    alignas (16) float p[4] = {};
+    auto last = phase;
+    auto start = 0;
+
+    // Whole groups of four build their phases in registers: stored one by one and loaded as a
+    // vector they would wait for the stores to retire.
+    for (; start + 4 <= count; start += 4)
+    {
+        const auto step = [increment = phaseIncrement] (float x) noexcept
+        {
+            x += increment;
+            return x >= 1.0f ? x - std::floor (x) : x;
+        };
+        const auto p0 = phase, p1 = step (p0), p2 = step (p1), p3 = step (p2);
+        phase = step (p3);
+        last = p3;
+        fourSamplesOf<w> (Float4 (p0, p1, p2, p3), warped, morphing).store (out + start);
+    }
+
+    // Lanes past the end read phase 0 and are dropped.
+    if (const auto n = count - start; n > 0)
+    {
+        alignas (16) float y[4];
+        p[1] = p[2] = p[3] = 0.0f;
+        runPhases (p, n);
+        last = p[n - 1];
+        fourSamplesOf<w> (Float4::load (p), warped, morphing).store (y);
+        std::copy_n (y, n, out + start);
+    }
+
+    // The last sample's step once more, now with its wrap flags.
+    phase = last;
+    advancePhase();
+}
+
+void PdOscillator::steadyRun (float* out, int count) noexcept
+{
+    if (shape.waveform != waveform)
+        takeWaveform();
+
+    switch (waveform)
+    {
+        case 0: steadyRunOf<0> (out, count); break;
+        case 1: steadyRunOf<1> (out, count); break;
+        case 2: steadyRunOf<2> (out, count); break;
+        case 3: steadyRunOf<3> (out, count); break;
+        case 4: steadyRunOf<4> (out, count); break;
+        case 5: steadyRunOf<5> (out, count); break;
+        case 6: steadyRunOf<6> (out, count); break;
+        case 7: steadyRunOf<7> (out, count); break;
+        case 9: steadyRunOf<9> (out, count); break;
+        default: // pwm reads no cosine
+            for (int i = 0; i < count; ++i)
+            {
+                out[i] = currentSample (phase);
+                advancePhase();
+            }
+            break;
+    }
+}
+
+void PdOscillator::tickRun (float* out, int count) noexcept
+{
+    // A sync step, a fading reset or a moving DCW amount changes something from sample to sample.
+    if ((pending & samplesToFade) != 0 || syncsNow() || ! dcwEnvelope.isSteady())
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = tick();
+        return;
+    }
+
+    if (count <= 0)
+        return;
+
+    // A steady envelope gives its value again at every call: the run's first sample works out the
+    // DCW amount of all of them (and replaces one advance() left unsettled, as tick() would).
+    pending = 0;
+    phaseIncrement = frequency * inverseSampleRate;
+    updateDcw();
+    steadyRun (out, count);
+}
+
+void PdOscillator::advanceRun (int count) noexcept
+{
+    if ((pending & samplesToFade) != 0 || syncsNow())
+    {
+        for (int i = 0; i < count; ++i)
+            advance();
+        return;
+    }
+
+    if (count <= 0)
+        return;
+
+    phaseIncrement = frequency * inverseSampleRate;
+
+    // Only the last envelope value is kept. A steady one gives it at the first call; one that
+    // arrives at its sustain on the way may still jump there (an attack without decay), so it steps.
+    const auto steady = dcwEnvelope.isSteady();
+    auto level = dcwEnvelope.getNextSample();
+    if (! steady)
+        for (int i = 1; i < count; ++i)
+            level = dcwEnvelope.getNextSample();
+
+    unsettledDcw = level * dcwDepth;
+    pending |= dcwUnsettled;
+
+    auto x = phase;
+    for (int i = 1; i < count; ++i)
+    {
+        x += phaseIncrement;
+        if (x >= 1.0f)
+            x -= std::floor (x);
+    }
+    phase = x;
+    advancePhase();
 }
 
 float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/DspTypes.h"
 #include "dsp/Envelope.h"
+#include "dsp/FastMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -35,6 +36,8 @@ float pdWaveform (int waveform, float phase, float dcw, float maxResonance) noex
 // at a DCW amount once, then the value at each phase (the value pdWaveform gives).
 WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept;
 float pdWaveShapeValue (const WaveShape& shape, float phase) noexcept;
+// pdWaveShapeValue at count phases, four at a time, with the same bits.
+void pdWaveShapeValues (const WaveShape& shape, const float* phases, float* out, int count) noexcept;
 
 struct WaveSettings
 {
@@ -63,6 +66,14 @@ public:
     // What tick does to the state, for an oscillator nobody hears: phase, sync, envelope and
     // fade move on, no waveform is computed.
     void advance() noexcept;
+    // What count calls of tick() give and leave, the outputs in out[0, count), for a run in which
+    // frequency and settings hold and no other oscillator ticks. Without a sync step, a fading reset
+    // or a moving DCW envelope the DCW amount and the waveform constants hold over the run and the
+    // cosines go four at a time; otherwise it ticks sample by sample.
+    void tickRun (float* out, int count) noexcept;
+    // What count calls of advance() leave, on the same terms; without a sync step or a fading reset
+    // only the phase and the envelope move.
+    void advanceRun (int count) noexcept;
     // The effective DCW amount of the last tick or advance.
     float currentDcw() const noexcept;
     float renderSample (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
@@ -111,6 +122,7 @@ private:
     void settleDcw() noexcept;
     bool syncsNow() const noexcept;
     void advancePhase() noexcept;
+    void runPhases (float* p, int n) noexcept;
     void updateDcw() noexcept;
     float quietTick() noexcept;
     float tickWithEvents() noexcept;
@@ -119,6 +131,11 @@ private:
     float currentSample (float p) noexcept;
     template <int waveformIndex>
     float currentSampleOf (float p) noexcept;
+    template <int waveformIndex>
+    Float4 fourSamplesOf (Float4 phases, bool warped, bool morphing) noexcept;
+    template <int waveformIndex>
+    void steadyRunOf (float* out, int count) noexcept;
+    void steadyRun (float* out, int count) noexcept;
     template <int waveformIndex>
     void refreshShape() noexcept;
     template <int waveformIndex>

@@ -88,13 +88,109 @@ void runAllpass (PlateReverb::DelayLine& line, float* x, int n) noexcept
     line.writeIndex = w;
 }
 
+// The four input diffusers one after the other over a run in place, four samples at a time
+// through all four while none of their rings wraps: each allpass keeps its operations per sample
+// (see runAllpass) and its input is still the one before's output of the same sample.
+void runAllpassChain (std::array<PlateReverb::DelayLine, 4>& lines, float* x, int n) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2
+    if (std::all_of (lines.begin(), lines.end(), [] (const PlateReverb::DelayLine& line) { return line.length >= 4; }))
+    {
+        std::int32_t w[4], r[4];
+        for (size_t d = 0; d < 4; ++d)
+        {
+            w[d] = lines[d].writeIndex;
+            r[d] = (w[d] - lines[d].length) & lines[d].mask;
+        }
+
+        for (int i = 0; i < n;)
+        {
+            auto count = n - i;
+            const float* from[4];
+            float* to[4];
+            __m128 g[4];
+            for (size_t d = 0; d < 4; ++d)
+            {
+                const auto size = lines[d].mask + 1;
+                count = std::min ({ count, size - w[d], size - r[d] });
+                from[d] = lines[d].ring.data() + r[d];
+                to[d] = lines[d].ring.data() + w[d];
+                g[d] = _mm_set1_ps (lines[d].coefficient);
+            }
+
+            auto* in = x + i;
+            int j = 0;
+            for (; j + 4 <= count; j += 4)
+            {
+                auto v = _mm_loadu_ps (in + j);
+                for (size_t d = 0; d < 4; ++d)
+                {
+                    const auto delayed = _mm_loadu_ps (from[d] + j);
+                    const auto t = _mm_sub_ps (v, _mm_mul_ps (g[d], delayed));
+                    _mm_storeu_ps (to[d] + j, t);
+                    v = _mm_add_ps (_mm_mul_ps (t, g[d]), delayed);
+                }
+                _mm_storeu_ps (in + j, v);
+            }
+            for (; j < count; ++j)
+            {
+                auto v = in[j];
+                for (size_t d = 0; d < 4; ++d)
+                {
+                    const auto delayed = from[d][j];
+                    const auto t = v - lines[d].coefficient * delayed;
+                    to[d][j] = t;
+                    v = t * lines[d].coefficient + delayed;
+                }
+                in[j] = v;
+            }
+
+            i += count;
+            for (size_t d = 0; d < 4; ++d)
+            {
+                w[d] = (w[d] + count) & lines[d].mask;
+                r[d] = (r[d] + count) & lines[d].mask;
+            }
+        }
+
+        for (size_t d = 0; d < 4; ++d)
+            lines[d].writeIndex = w[d];
+        return;
+    }
+#endif
+    for (auto& line : lines)
+        runAllpass (line, x, n);
+}
+
+// n values of a ring from position on, across its end where they wrap, and the other way.
+void readRing (const float* ring, std::int32_t mask, std::int32_t position, float* to, int n) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        const auto stretch = std::min (n - done, mask + 1 - position);
+        std::copy (ring + position, ring + position + stretch, to + done);
+        done += stretch;
+        position = 0;
+    }
+}
+
+void writeRing (float* ring, std::int32_t mask, std::int32_t position, const float* from, int n) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        const auto stretch = std::min (n - done, mask + 1 - position);
+        std::copy (from + done, from + done + stretch, ring + position);
+        done += stretch;
+        position = 0;
+    }
+}
+
 // The plain delay over a run in place: writes x[n], then reads what was written length - 1
 // samples before it. A run no longer than length - 1 finds all it reads already in the ring, so
 // the reads can all come first.
 void runDelay (PlateReverb::DelayLine& line, float* x, int n) noexcept
 {
     auto* ring = line.ring.data();
-    const auto size = line.mask + 1;
 
     if (n > line.length - 1)
     {
@@ -110,32 +206,13 @@ void runDelay (PlateReverb::DelayLine& line, float* x, int n) noexcept
     }
 
     alignas (16) float written[64];
-    const auto copyOut = [&] (std::int32_t position, float* destination, int count)
-    {
-        for (int done = 0; done < count;)
-        {
-            const auto stretch = std::min (count - done, size - position);
-            std::copy (ring + position, ring + position + stretch, destination + done);
-            done += stretch;
-            position = 0;
-        }
-    };
-
     for (int start = 0; start < n; start += 64)
     {
         const auto count = std::min (64, n - start);
         std::copy (x + start, x + start + count, written);
-        copyOut ((line.writeIndex + 1 - line.length) & line.mask, x + start, count);
-
-        auto w = line.writeIndex;
-        for (int done = 0; done < count;)
-        {
-            const auto stretch = std::min (count - done, size - w);
-            std::copy (written + done, written + done + stretch, ring + w);
-            done += stretch;
-            w = (w + stretch) & line.mask;
-        }
-        line.writeIndex = w;
+        readRing (ring, line.mask, (line.writeIndex + 1 - line.length) & line.mask, x + start, count);
+        writeRing (ring, line.mask, line.writeIndex, written, count);
+        line.writeIndex = (line.writeIndex + count) & line.mask;
     }
 }
 
@@ -278,25 +355,43 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
         auto* ring = predelayRing.data();
         const auto ringMask = predelayMask;
         const auto delay = predelaySamples;
-        auto w = predelayWriteIndex;
+        const auto w = predelayWriteIndex;
+        alignas (16) float delayed[chunkSize];
+
+        // A delay as long as the chunk reads only what was written before it; a shorter one reads
+        // what the chunk writes, and may write first where the chunk's writes leave what it reads
+        // from before the chunk alone.
+        if (delay >= numSamples)
+        {
+            readRing (ring, ringMask, (w - delay) & ringMask, delayed, numSamples);
+            writeRing (ring, ringMask, w, e, numSamples);
+        }
+        else if (delay + numSamples <= ringMask + 1)
+        {
+            writeRing (ring, ringMask, w, e, numSamples);
+            readRing (ring, ringMask, (w - delay) & ringMask, delayed, numSamples);
+        }
+        else
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                ring[(w + i) & ringMask] = e[i];
+                delayed[i] = ring[(w + i - delay) & ringMask];
+            }
+        }
+        predelayWriteIndex = (w + numSamples) & ringMask;
+
         auto state = bandwidthState;
         const auto coefficient = bandwidthCoefficient;
-
         for (int i = 0; i < numSamples; ++i)
         {
-            ring[w] = e[i];
-            const auto x = ring[(w - delay) & ringMask];
-            w = (w + 1) & ringMask;
-            state += (x - state) * coefficient;
+            state += (delayed[i] - state) * coefficient;
             e[i] = state;
         }
-
-        predelayWriteIndex = w;
         bandwidthState = state;
     }
 
-    for (auto& diffuser : inputDiffusers)
-        runAllpass (diffuser, e, numSamples);
+    runAllpassChain (inputDiffusers, e, numSamples);
 
     // The tank. Each branch ends in a delay at least as long as the chunk, so what one branch
     // hands the other during the chunk was written before it: both cross-feeds are known up
@@ -307,24 +402,45 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
     const auto k = decay;
 
     {
+        // The branch outputs of samples 0 .. n - 2, read as the delay would have read them then.
         const auto& last0 = tank[0].lines[3];
         const auto& last1 = tank[1].lines[3];
         into[0][0] = feedIntoFirst;
         into[1][0] = feedIntoSecond;
-        for (int n = 1; n < numSamples; ++n)
-        {
-            // The branch outputs of sample n - 1, read as the delay would have read them then.
-            into[0][n] = last1.ring[(size_t) ((last1.writeIndex + n - last1.length) & last1.mask)] * k;
-            into[1][n] = last0.ring[(size_t) ((last0.writeIndex + n - last0.length) & last0.mask)] * k;
-        }
+        readRing (last1.ring.data(), last1.mask, (last1.writeIndex + 1 - last1.length) & last1.mask, into[0] + 1, numSamples - 1);
+        readRing (last0.ring.data(), last0.mask, (last0.writeIndex + 1 - last0.length) & last0.mask, into[1] + 1, numSamples - 1);
         for (int b = 0; b < 2; ++b)
-            for (int n = 0; n < numSamples; ++n)
-                into[b][n] = e[n] + k * into[b][n];
+        {
+            into[b][0] = e[0] + k * into[b][0];
+            for (int n = 1; n < numSamples; ++n)
+                into[b][n] = e[n] + k * (into[b][n] * k);
+        }
     }
 
     {
         auto phase = lfoPhase;
-        for (int n = 0; n < numSamples; ++n)
+        const auto excursion = 8.0f * scale;
+        int n = 0;
+#if LANTERN_FAST_MATH_SSE2
+        // The phase only grows between wraps, so four steps that end below 2π wrapped nowhere;
+        // the sines of a run of four phases take four lanes with sinCycles' operations.
+        const auto toCycles = _mm_set1_ps (0.159154943f), size = _mm_set1_ps (excursion);
+        for (; n + 4 <= numSamples; n += 4)
+        {
+            const auto p1 = phase + lfoIncrement;
+            const auto p2 = p1 + lfoIncrement;
+            const auto p3 = p2 + lfoIncrement;
+            const auto p4 = p3 + lfoIncrement;
+            if (! (p4 < twoPi))
+                break;
+            phase = p4;
+            const auto phases = _mm_setr_ps (p1, p2, p3, p4);
+            _mm_store_ps (excursions[0] + n, _mm_mul_ps (sinCyclesLanes (_mm_mul_ps (phases, toCycles)), size));
+            _mm_store_ps (excursions[1] + n, _mm_mul_ps (sinCyclesLanes (_mm_mul_ps (_mm_add_ps (phases, _mm_set1_ps (2.094f)), toCycles)), size));
+        }
+#endif
+        const auto rest = n;
+        for (; n < numSamples; ++n)
         {
             phase += lfoIncrement;
             if (phase >= twoPi)
@@ -333,28 +449,70 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
             excursions[1][n] = phase + 2.094f;
         }
         lfoPhase = phase;
-        lfoExcursions (excursions[0], numSamples, 8.0f * scale);
-        lfoExcursions (excursions[1], numSamples, 8.0f * scale);
+        lfoExcursions (excursions[0] + rest, numSamples - rest, excursion);
+        lfoExcursions (excursions[1] + rest, numSamples - rest, excursion);
+    }
+
+    // The branches do not meet within a chunk, so each stage runs for both before the next.
+    for (size_t b = 0; b < 2; ++b)
+    {
+        runAllpass (tank[b].lines[0], into[b], numSamples);
+        runDelay (tank[b].lines[1], into[b], numSamples);
+    }
+
+    {
+        // The damping low-pass of both branches side by side, in lanes 0 and 1.
+        const auto damp = dampingCoefficient;
+        int n = 0;
+#if LANTERN_FAST_MATH_SSE2
+        auto* x0 = into[0];
+        auto* x1 = into[1];
+        auto state = _mm_unpacklo_ps (_mm_set_ss (tank[0].dampingState), _mm_set_ss (tank[1].dampingState));
+        const auto damps = _mm_set1_ps (damp), decays = _mm_set1_ps (k);
+        const auto step = [&] (__m128 x) noexcept
+        {
+            state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (x, state), damps));
+            return _mm_mul_ps (state, decays);
+        };
+        for (; n + 4 <= numSamples; n += 4)
+        {
+            // Four samples of each branch as pairs [x0[i], x1[i], x0[i + 1], x1[i + 1]].
+            const auto a = _mm_loadu_ps (x0 + n), b = _mm_loadu_ps (x1 + n);
+            const auto low = _mm_unpacklo_ps (a, b), high = _mm_unpackhi_ps (a, b);
+            const auto y0 = step (low);
+            const auto y1 = step (_mm_movehl_ps (low, low));
+            const auto y2 = step (high);
+            const auto y3 = step (_mm_movehl_ps (high, high));
+            const auto first = _mm_movelh_ps (y0, y1), second = _mm_movelh_ps (y2, y3);
+            _mm_storeu_ps (x0 + n, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+            _mm_storeu_ps (x1 + n, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+        }
+        for (; n < numSamples; ++n)
+        {
+            const auto y = step (_mm_unpacklo_ps (_mm_load_ss (x0 + n), _mm_load_ss (x1 + n)));
+            _mm_store_ss (x0 + n, y);
+            _mm_store_ss (x1 + n, _mm_shuffle_ps (y, y, 0x55));
+        }
+        tank[0].dampingState = _mm_cvtss_f32 (state);
+        tank[1].dampingState = _mm_cvtss_f32 (_mm_shuffle_ps (state, state, 0x55));
+#else
+        for (size_t b = 0; b < 2; ++b)
+        {
+            auto state = tank[b].dampingState;
+            for (n = 0; n < numSamples; ++n)
+            {
+                state += (into[b][n] - state) * damp;
+                into[b][n] = state * k;
+            }
+            tank[b].dampingState = state;
+        }
+#endif
     }
 
     for (size_t b = 0; b < 2; ++b)
     {
         auto* x = into[b];
         auto& lines = tank[b].lines;
-
-        runAllpass (lines[0], x, numSamples);
-        runDelay (lines[1], x, numSamples);
-
-        {
-            auto state = tank[b].dampingState;
-            const auto damp = dampingCoefficient;
-            for (int n = 0; n < numSamples; ++n)
-            {
-                state += (x[n] - state) * damp;
-                x[n] = state * k;
-            }
-            tank[b].dampingState = state;
-        }
 
         {
             auto& line = lines[2];
@@ -375,6 +533,7 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
                 const auto g4 = _mm_set1_ps (g);
                 const auto lengths = _mm_set1_ps (length);
                 const auto masks = _mm_set1_epi32 (ringMask);
+                const auto steps = _mm_setr_epi32 (0, 1, 2, 3);
                 alignas (16) std::int32_t first[4], second[4];
 
                 while (n + 4 <= numSamples)
@@ -387,10 +546,24 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
                     const auto truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (p));
                     const auto fi = _mm_sub_ps (truncated, _mm_and_ps (_mm_cmpgt_ps (truncated, p), _mm_set1_ps (1.0f)));
                     const auto i = _mm_cvttps_epi32 (fi);
-                    _mm_store_si128 (reinterpret_cast<__m128i*> (first), _mm_and_si128 (i, masks));
-                    _mm_store_si128 (reinterpret_cast<__m128i*> (second), _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (1)), masks));
-                    const auto a = _mm_setr_ps (ring[first[0]], ring[first[1]], ring[first[2]], ring[first[3]]);
-                    const auto c = _mm_setr_ps (ring[second[0]], ring[second[1]], ring[second[2]], ring[second[3]]);
+                    // The excursion moves by far less than a sample per sample, so the four reads
+                    // mostly lie side by side: then two loads serve them.
+                    const auto i0 = _mm_cvtsi128_si32 (i);
+                    const auto j0 = i0 & ringMask;
+                    __m128 a, c;
+                    if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (i, _mm_add_epi32 (_mm_set1_epi32 (i0), steps))) == 0xffff
+                        && j0 + 4 < size)
+                    {
+                        a = _mm_loadu_ps (ring + j0);
+                        c = _mm_loadu_ps (ring + j0 + 1);
+                    }
+                    else
+                    {
+                        _mm_store_si128 (reinterpret_cast<__m128i*> (first), _mm_and_si128 (i, masks));
+                        _mm_store_si128 (reinterpret_cast<__m128i*> (second), _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (1)), masks));
+                        a = _mm_setr_ps (ring[first[0]], ring[first[1]], ring[first[2]], ring[first[3]]);
+                        c = _mm_setr_ps (ring[second[0]], ring[second[1]], ring[second[2]], ring[second[3]]);
+                    }
                     const auto d = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (c, a), _mm_sub_ps (p, fi)));
                     const auto v = _mm_sub_ps (_mm_loadu_ps (x + n), _mm_mul_ps (g4, d));
                     _mm_storeu_ps (ring + w, v);
@@ -418,15 +591,8 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
         {
             // Only written: its outputs were taken before the chunk and are read again after it.
             auto& line = lines[3];
-            auto w = line.writeIndex;
-            for (int done = 0; done < numSamples;)
-            {
-                const auto stretch = std::min (numSamples - done, line.mask + 1 - w);
-                std::copy (x + done, x + done + stretch, line.ring.data() + w);
-                done += stretch;
-                w = (w + stretch) & line.mask;
-            }
-            line.writeIndex = w;
+            writeRing (line.ring.data(), line.mask, line.writeIndex, x, numSamples);
+            line.writeIndex = (line.writeIndex + numSamples) & line.mask;
         }
     }
 
@@ -436,57 +602,62 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
     if (! enabled)
         return;
 
-    // Sample n's taps, with every line's write index as it stood after that sample.
-    float* sums[2] = { into[0], into[1] };
-    // A tap's run of values lies in at most two contiguous stretches of its ring.
-    enum class Sum { first, add, subtract };
-    const auto gather = [numSamples] (float* sum, const DelayLine& line, std::int32_t length, Sum how) noexcept
-    {
-        const auto* ring = line.ring.data();
-        const auto size = line.mask + 1;
-        auto position = (line.writeIndex - numSamples + 1 - length) & line.mask;
-
-        for (int done = 0; done < numSamples;)
-        {
-            const auto count = std::min (numSamples - done, size - position);
-            const auto* from = ring + position;
-            auto* to = sum + done;
-            if (how == Sum::first)
-                std::copy (from, from + count, to);
-            else if (how == Sum::add)
-                for (int n = 0; n < count; ++n)
-                    to[n] += from[n];
-            else
-                for (int n = 0; n < count; ++n)
-                    to[n] -= from[n];
-            done += count;
-            position = 0;
-        }
-    };
-
+    // Sample n's taps, with every line's write index as it stood after that sample: seven per
+    // side, summed in the order of the per-sample call, over stretches where no tap's run wraps.
     const auto& b1 = tank[0].lines;
     const auto& b2 = tank[1].lines;
-    gather (sums[0], b2[1], leftTaps[0], Sum::first);
-    gather (sums[0], b2[1], leftTaps[1], Sum::add);
-    gather (sums[0], b2[2], leftTaps[2], Sum::subtract);
-    gather (sums[0], b2[3], leftTaps[3], Sum::add);
-    gather (sums[0], b1[1], leftTaps[4], Sum::subtract);
-    gather (sums[0], b1[2], leftTaps[5], Sum::subtract);
-    gather (sums[0], b1[3], leftTaps[6], Sum::subtract);
-    gather (sums[1], b1[1], rightTaps[0], Sum::first);
-    gather (sums[1], b1[1], rightTaps[1], Sum::add);
-    gather (sums[1], b1[2], rightTaps[2], Sum::subtract);
-    gather (sums[1], b1[3], rightTaps[3], Sum::add);
-    gather (sums[1], b2[1], rightTaps[4], Sum::subtract);
-    gather (sums[1], b2[2], rightTaps[5], Sum::subtract);
-    gather (sums[1], b2[3], rightTaps[6], Sum::subtract);
-
+    const DelayLine* const tapLines[2][7] { { &b2[1], &b2[1], &b2[2], &b2[3], &b1[1], &b1[2], &b1[3] },
+                                            { &b1[1], &b1[1], &b1[2], &b1[3], &b2[1], &b2[2], &b2[3] } };
+    const std::array<std::int32_t, 7>* const tapLengths[2] { &leftTaps, &rightTaps };
+    float* const outputs[2] { left, right };
     const auto wet = mix;
-    for (int n = 0; n < numSamples; ++n)
+
+    for (size_t side = 0; side < 2; ++side)
     {
-        const auto l0 = left[n], r0 = right[n];
-        left[n] = l0 + (0.6f * sums[0][n] - l0) * wet;
-        right[n] = r0 + (0.6f * sums[1][n] - r0) * wet;
+        std::int32_t positions[7];
+        for (size_t t = 0; t < 7; ++t)
+        {
+            const auto& line = *tapLines[side][t];
+            positions[t] = (line.writeIndex - numSamples + 1 - (*tapLengths[side])[t]) & line.mask;
+        }
+
+        auto* out = outputs[side];
+        for (int done = 0; done < numSamples;)
+        {
+            auto count = numSamples - done;
+            const float* r[7];
+            for (size_t t = 0; t < 7; ++t)
+            {
+                count = std::min (count, tapLines[side][t]->mask + 1 - positions[t]);
+                r[t] = tapLines[side][t]->ring.data() + positions[t];
+            }
+
+            auto* o = out + done;
+            int n = 0;
+#if LANTERN_FAST_MATH_SSE2
+            const auto wets = _mm_set1_ps (wet);
+            for (; n + 4 <= count; n += 4)
+            {
+                auto sum = _mm_add_ps (_mm_loadu_ps (r[0] + n), _mm_loadu_ps (r[1] + n));
+                sum = _mm_sub_ps (sum, _mm_loadu_ps (r[2] + n));
+                sum = _mm_add_ps (sum, _mm_loadu_ps (r[3] + n));
+                sum = _mm_sub_ps (sum, _mm_loadu_ps (r[4] + n));
+                sum = _mm_sub_ps (sum, _mm_loadu_ps (r[5] + n));
+                sum = _mm_sub_ps (sum, _mm_loadu_ps (r[6] + n));
+                const auto dry = _mm_loadu_ps (o + n);
+                _mm_storeu_ps (o + n, _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (_mm_set1_ps (0.6f), sum), dry), wets)));
+            }
+#endif
+            for (; n < count; ++n)
+            {
+                const auto y = r[0][n] + r[1][n] - r[2][n] + r[3][n] - r[4][n] - r[5][n] - r[6][n];
+                o[n] = o[n] + (0.6f * y - o[n]) * wet;
+            }
+
+            done += count;
+            for (size_t t = 0; t < 7; ++t)
+                positions[t] = (positions[t] + count) & tapLines[side][t]->mask;
+        }
     }
 }
 

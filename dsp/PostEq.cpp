@@ -26,31 +26,35 @@ void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float
 {
 #if LANTERN_FAST_MATH_SSE2
     if (left.enabled && right.enabled && left.tiltActive() == right.tiltActive()
-        && left.notchActive() == right.notchActive())
+        && left.notchActive() == right.notchActive() && numSamples > 0)
     {
         struct Lanes
         {
             __m128 b0, b1, b2, a1, a2, x1, x2, y1, y2;
         };
-        const auto pack = [] (const Biquad& l, const Biquad& r) noexcept
+        // Lanes 0 and 1 from one pair of filters, 2 and 3 from another.
+        const auto pack = [] (const Biquad& l, const Biquad& r, const Biquad& upperL, const Biquad& upperR) noexcept
         {
-            return Lanes { _mm_setr_ps (l.b0, r.b0, 0.0f, 0.0f), _mm_setr_ps (l.b1, r.b1, 0.0f, 0.0f),
-                           _mm_setr_ps (l.b2, r.b2, 0.0f, 0.0f), _mm_setr_ps (l.a1, r.a1, 0.0f, 0.0f),
-                           _mm_setr_ps (l.a2, r.a2, 0.0f, 0.0f), _mm_setr_ps (l.x1, r.x1, 0.0f, 0.0f),
-                           _mm_setr_ps (l.x2, r.x2, 0.0f, 0.0f), _mm_setr_ps (l.y1, r.y1, 0.0f, 0.0f),
-                           _mm_setr_ps (l.y2, r.y2, 0.0f, 0.0f) };
+            const auto four = [&] (float Biquad::*field) noexcept { return _mm_setr_ps (l.*field, r.*field, upperL.*field, upperR.*field); };
+            return Lanes { four (&Biquad::b0), four (&Biquad::b1), four (&Biquad::b2), four (&Biquad::a1), four (&Biquad::a2),
+                           four (&Biquad::x1), four (&Biquad::x2), four (&Biquad::y1), four (&Biquad::y2) };
         };
-        const auto unpack = [] (const Lanes& f, Biquad& l, Biquad& r) noexcept
+        // Lanes 2 and 3 are left out where they hold no filter of their own.
+        const auto unpack = [] (const Lanes& f, Biquad& l, Biquad& r, Biquad* upperL, Biquad* upperR) noexcept
         {
             alignas (16) float lanes[4][4];
             _mm_store_ps (lanes[0], f.x1);
             _mm_store_ps (lanes[1], f.x2);
             _mm_store_ps (lanes[2], f.y1);
             _mm_store_ps (lanes[3], f.y2);
-            l.x1 = lanes[0][0], r.x1 = lanes[0][1];
-            l.x2 = lanes[1][0], r.x2 = lanes[1][1];
-            l.y1 = lanes[2][0], r.y1 = lanes[2][1];
-            l.y2 = lanes[3][0], r.y2 = lanes[3][1];
+            Biquad* const filters[] { &l, &r, upperL, upperR };
+            for (size_t i = 0; i < (upperL != nullptr ? 4u : 2u); ++i)
+            {
+                filters[i]->x1 = lanes[0][i];
+                filters[i]->x2 = lanes[1][i];
+                filters[i]->y1 = lanes[2][i];
+                filters[i]->y2 = lanes[3][i];
+            }
         };
         // Direct form I, in the order the scalar filter adds its terms.
         const auto run = [] (Lanes& f, __m128 x) noexcept
@@ -65,30 +69,67 @@ void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float
             f.y1 = y;
             return y;
         };
+        // The states of the lanes in keep from before, the others from after.
+        const auto keepLanes = [] (Lanes& f, const Lanes& before, __m128 keep) noexcept
+        {
+            for (auto field : { &Lanes::x1, &Lanes::x2, &Lanes::y1, &Lanes::y2 })
+                f.*field = _mm_or_ps (_mm_and_ps (keep, before.*field), _mm_andnot_ps (keep, f.*field));
+        };
+        const auto input = [leftSamples, rightSamples] (int i) noexcept
+        { return _mm_unpacklo_ps (_mm_load_ss (leftSamples + i), _mm_load_ss (rightSamples + i)); };
+        const auto output = [leftSamples, rightSamples] (int i, __m128 y) noexcept
+        {
+            _mm_store_ss (leftSamples + i, y);
+            _mm_store_ss (rightSamples + i, _mm_shuffle_ps (y, y, 0x55));
+        };
 
         const auto tilt = left.tiltActive(), notch = left.notchActive();
-        auto low = pack (left.lowShelf, right.lowShelf);
-        auto high = pack (left.highShelf, right.highShelf);
-        auto cut = pack (left.notch, right.notch);
 
-        for (int i = 0; i < numSamples; ++i)
+        if (! tilt)
         {
-            auto x = _mm_setr_ps (leftSamples[i], rightSamples[i], 0.0f, 0.0f);
-            if (tilt)
-                x = run (high, run (low, x));
-            if (notch)
-                x = run (cut, x);
-            leftSamples[i] = _mm_cvtss_f32 (x);
-            rightSamples[i] = _mm_cvtss_f32 (_mm_shuffle_ps (x, x, 0x55));
+            if (! notch)
+                return;
+
+            auto cut = pack (left.notch, right.notch, left.notch, right.notch);
+            for (int i = 0; i < numSamples; ++i)
+                output (i, run (cut, input (i)));
+            unpack (cut, left.notch, right.notch, nullptr, nullptr);
+            return;
         }
 
-        if (tilt)
+        // The low shelves in lanes 0 and 1 run one sample ahead of the high shelves in lanes 2
+        // and 3, which take what the low shelves gave the step before; the notches follow the
+        // high shelves in a second register.
+        auto shelves = pack (left.lowShelf, right.lowShelf, left.highShelf, right.highShelf);
+        auto cut = pack (left.notch, right.notch, left.notch, right.notch);
+        const auto upperLanes = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
+        const auto lowerLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+
+        // Sample 0 through the low shelves only.
+        auto before = shelves;
+        auto lows = run (shelves, input (0));
+        keepLanes (shelves, before, upperLanes);
+
+        const auto finish = [&] (int i, __m128 shelved) noexcept
         {
-            unpack (low, left.lowShelf, right.lowShelf);
-            unpack (high, left.highShelf, right.highShelf);
+            const auto high = _mm_movehl_ps (shelved, shelved);
+            output (i, notch ? run (cut, high) : high);
+        };
+
+        for (int i = 1; i < numSamples; ++i)
+        {
+            lows = run (shelves, _mm_movelh_ps (input (i), lows));
+            finish (i - 1, lows);
         }
+
+        // The last sample through the high shelves only.
+        before = shelves;
+        finish (numSamples - 1, run (shelves, _mm_movelh_ps (_mm_setzero_ps(), lows)));
+        keepLanes (shelves, before, lowerLanes);
+
+        unpack (shelves, left.lowShelf, right.lowShelf, &left.highShelf, &right.highShelf);
         if (notch)
-            unpack (cut, left.notch, right.notch);
+            unpack (cut, left.notch, right.notch, nullptr, nullptr);
         return;
     }
 #endif

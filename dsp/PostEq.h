@@ -84,9 +84,10 @@ public:
             run (notch);
     }
 
-    // Both sides at once: where they take the same stages, left and right run in two lanes of
-    // one register, each with its own coefficients and states; otherwise each takes its own block
-    // call. Every sample is what the per-sample calls make.
+    // Both sides at once: where they take the same stages, left and right run in lanes, each with
+    // its own coefficients and states, the high shelves a sample behind the low shelves in the
+    // same register; otherwise each takes its own block call. Every sample is what the per-sample
+    // calls make.
     static void processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
 
 private:

@@ -1,5 +1,6 @@
 #include "VoiceTestRig.h"
 
+#include <cstring>
 #include <functional>
 
 using lantern::test::VoiceRig;
@@ -121,5 +122,78 @@ TEST (ControlStage, UnreadPeriodicSourcesStillMoveForTheEditor)
 
         EXPECT_LT (lowest, -0.9f) << c.name;
         EXPECT_GT (highest, 0.9f) << c.name;
+    }
+}
+
+// While a route reads a source that moves by itself, every segment is evaluated; within a chunk an
+// evaluation whose smoothers stood still repeats only what a route reaches. In host blocks of 3
+// samples every evaluation is a chunk's first and works out everything, so the same notes must
+// give the same bits in long blocks as in those (past a note's first samples, which the
+// downsampler moves by a rounding step with the block size), while settings change and smooth
+// mid-note, in follow mode, with the reese lock, with routes in absolute mode and on the amp.
+TEST (ControlStage, HeldEvaluationsGiveWhatFullOnesGive)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+    struct Case
+    {
+        const char* name;
+        Settings setUp, change;
+    };
+
+    const Settings changes { { "filterReso", 0.7f },  { "osc2Level", -12.0f },    { "osc1PulseWidth", 0.2f },
+                             { "osc2PulseWidth", 0.8f }, { "noiseLevel", -30.0f }, { "noiseRouting", 0.5f },
+                             { "driveMix", 0.5f },   { "driveGain", -3.0f },     { "subLevel", -10.0f },
+                             { "osc2DcwDepth", 0.9f }, { "pdMorphAmount", 0.6f }, { "filterCutoff", 3000.0f } };
+
+    const Case cases[] = {
+        // The route reaches nothing that sounds after the note's start.
+        { "lfo on the second oscillator's start phase", { { "mod2Target1Dest", 12.0f } }, changes },
+        { "follow mode, lfo on the first oscillator",
+          { { "oscRelation", 2.0f }, { "mod2Target1Dest", 8.0f }, { "mod2Target2Dest", 21.0f }, { "mod2Target2Depth", 0.3f } },
+          changes },
+        { "reese lock, lfo on the first pulse width",
+          { { "reeseLock", 1.0f }, { "mod2Target1Dest", 21.0f } }, changes },
+        { "absolute lfo on the resonance, lfo on the amp",
+          { { "matrix2Mode", 3.0f }, { "mod2Target1Dest", 14.0f }, { "mod3Source", 5.0f }, { "mod3Target1Dest", 3.0f },
+            { "mod3Target1Depth", 0.5f } },
+          changes },
+    };
+
+    constexpr int length = 24000, changeAt = 12100;
+
+    for (const auto& c : cases)
+    {
+        const auto renderInBlocks = [&c] (int blockSize)
+        {
+            VoiceRig rig (fs, blockSize);
+            for (const auto& [id, value] : Settings { { "osc2Level", -6.0f }, { "osc2Detune", 7.0f }, { "stereoWidth", 0.5f },
+                                                      { "drive", 9.0f }, { "filterCutoff", 1500.0f }, { "filterReso", 0.3f },
+                                                      { "lfo1Rate", 7.0f }, { "lfo1Depth", 0.8f }, { "mod2Source", 5.0f },
+                                                      { "mod2Target1Depth", 0.4f }, { "subLevel", -20.0f } })
+                rig.parameters.set (id, value);
+            for (const auto& [id, value] : c.setUp)
+                rig.parameters.set (id, value);
+            rig.prepare();
+            rig.voice.noteOn (50, 0.8f, false);
+
+            juce::AudioBuffer<float> out (2, length);
+            const auto first = rig.render (changeAt);
+            for (const auto& [id, value] : c.change)
+                rig.parameters.set (id, value);
+            const auto second = rig.render (length - changeAt);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                out.copyFrom (channel, 0, first, channel, 0, changeAt);
+                out.copyFrom (channel, changeAt, second, channel, 0, length - changeAt);
+            }
+            return out;
+        };
+
+        const auto held = renderInBlocks (512), full = renderInBlocks (3);
+        ASSERT_GT (held.getMagnitude (0, changeAt, length - changeAt), 1.0e-3f) << c.name;
+        auto same = true;
+        for (int channel = 0; channel < 2; ++channel)
+            same = same && std::memcmp (held.getReadPointer (channel, 64), full.getReadPointer (channel, 64), sizeof (float) * (length - 64)) == 0;
+        EXPECT_TRUE (same) << c.name;
     }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -281,4 +282,64 @@ TEST (NoiseGenerator, DiscardedSamplesLeaveTheSequenceAsDrawingWould)
     skipped.fill (run.data(), 16);
     for (size_t i = 0; i < run.size(); ++i)
         ASSERT_EQ (run[i], drawn.next()) << "sample " << i;
+}
+
+// The voice draws both sides' noise in one call; every sample and the state each generator is left
+// in must be what two single calls give, whatever the colours, the run lengths and the draws owed.
+TEST (NoiseGenerator, PairCallsAreTwoSingleCallsToTheBit)
+{
+    struct Case { int colourA, colourB; double rateA, rateB; };
+    const Case cases[] = {
+        { NoiseGenerator::white, NoiseGenerator::white, 44100.0, 44100.0 },
+        { NoiseGenerator::pink, NoiseGenerator::pink, 48000.0, 48000.0 },
+        { NoiseGenerator::brown, NoiseGenerator::brown, 44100.0, 96000.0 },
+        { NoiseGenerator::brown, NoiseGenerator::brown, 50.0, 50.0 }, // clips often
+        { 7, 7, 44100.0, 44100.0 },
+        { NoiseGenerator::pink, NoiseGenerator::brown, 44100.0, 44100.0 },
+        { NoiseGenerator::white, NoiseGenerator::pink, 44100.0, 44100.0 },
+    };
+
+    const auto sameBits = [] (const std::vector<float>& x, const std::vector<float>& y)
+    { return std::memcmp (x.data(), y.data(), x.size() * sizeof (float)) == 0; };
+
+    for (const auto& c : cases)
+    {
+        auto pairA = makeNoise (c.colourA, leftSeed, c.rateA), pairB = makeNoise (c.colourB, rightSeed, c.rateB);
+        // Draws owed from a discard without a colour filter are made up first.
+        pairA.discard (5);
+        pairB.discard (3);
+        auto singleA = pairA, singleB = pairB;
+
+        // Every run length from 1 to 13 and back, each third call a discard: odd and even runs
+        // follow one another, so runs start on either phase of the pairs of samples.
+        int call = 0;
+        for (const auto count : { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1 })
+        {
+            if (++call % 3 == 0)
+            {
+                NoiseGenerator::discardPair (pairA, pairB, count);
+                singleA.discard (count);
+                singleB.discard (count);
+                continue;
+            }
+
+            std::vector<float> pa ((size_t) count, -9.0f), pb ((size_t) count, -9.0f);
+            auto sa = pa, sb = pb;
+            NoiseGenerator::fillPair (pairA, pairB, pa.data(), pb.data(), count);
+            singleA.fill (sa.data(), count);
+            singleB.fill (sb.data(), count);
+            ASSERT_TRUE (sameBits (pa, sa) && sameBits (pb, sb))
+                << "colours " << c.colourA << "/" << c.colourB << ", rates " << c.rateA << "/" << c.rateB << ", call " << call;
+        }
+
+        // The states after: the same next samples in every colour.
+        for (int n = 0; n < 32; ++n)
+        {
+            const auto colour = n < 16 ? NoiseGenerator::pink : NoiseGenerator::brown;
+            for (auto* g : { &pairA, &pairB, &singleA, &singleB })
+                g->setColour (n < 8 ? g->getColour() : colour);
+            const std::vector<float> fromPair { pairA.next(), pairB.next() }, fromSingle { singleA.next(), singleB.next() };
+            ASSERT_TRUE (sameBits (fromPair, fromSingle)) << "colours " << c.colourA << "/" << c.colourB << ", sample " << n;
+        }
+    }
 }

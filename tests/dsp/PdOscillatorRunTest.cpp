@@ -1,0 +1,270 @@
+#include "dsp/PdOscillator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace lantern::dsp;
+
+namespace
+{
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+std::string describe (const PdOscillator& o)
+{
+    return "phase " + std::to_string (o.phase) + " wrapped " + std::to_string (o.wrapped) + " dcw "
+         + std::to_string (o.currentDcw()) + " fade " + std::to_string (o.fadeRemaining);
+}
+
+// Everything a later tick, advance or sync partner reads.
+bool sameState (const PdOscillator& a, const PdOscillator& b)
+{
+    return sameBits (a.phase, b.phase) && a.wrapped == b.wrapped && sameBits (a.wrapFraction, b.wrapFraction)
+        && sameBits (a.phaseIncrement, b.phaseIncrement) && sameBits (a.currentDcw(), b.currentDcw())
+        && sameBits (a.dcwEnvelope.getLevel(), b.dcwEnvelope.getLevel()) && a.dcwEnvelope.isSteady() == b.dcwEnvelope.isSteady()
+        && sameBits (a.pendingBlep, b.pendingBlep) && a.fadeRemaining == b.fadeRemaining && sameBits (a.oldPhase, b.oldPhase);
+}
+} // namespace
+
+// A run of ticks or advances must give and leave what the same number of single calls give and
+// leave, bit for bit, whichever path it takes: runs of every length from one sample to more than
+// the four lanes hold, across wraps, through the envelope's attack, decay, sustain, release and
+// idle, a fading phase reset, a sync partner that wrapped, and settings that change between runs.
+// Now and then both sides advance instead (the run side with advanceRun) or tick one by one, so
+// that runs start from what the other calls leave and the other calls from what runs leave.
+TEST (PdOscillatorRun, RunsMatchSingleCallsBitForBit)
+{
+    struct Case
+    {
+        int waveform;
+        float morph, pulseWidth;
+    };
+
+    std::vector<Case> cases;
+    for (int w = 0; w < numWaveforms; ++w)
+        for (const auto morph : { 0.0f, 0.4f })
+            for (const auto pulseWidth : { 0.5f, 0.3f })
+                cases.push_back ({ w, morph, pulseWidth });
+
+    constexpr double rate = 88200.0;
+    constexpr int runLengths[] = { 1, 3, 4, 8, 13 };
+    constexpr int length = 6400;
+
+    for (const auto& c : cases)
+    {
+        // The partner both sync to ticks between runs, so that some runs start with it wrapped.
+        PdOscillator source, run, ticked;
+        source.prepare (rate);
+        source.setWaveform (0);
+        source.frequency = 730.0f;
+
+        for (auto* o : { &run, &ticked })
+        {
+            o->prepare (rate);
+            o->setWaveform (c.waveform);
+            o->morph = c.morph;
+            o->pulseWidth = c.pulseWidth;
+            o->dcwDepth = 0.8f;
+            o->syncSource = &source;
+            o->dcwEnvelope.setParameters ({ 0.002f, 0.005f, 0.6f, 0.005f });
+            o->dcwEnvelope.noteOn();
+        }
+
+        bool resetOnce = false, releasedOnce = false, retriggered = false, resetTwice = false;
+        float got[16], expected[16];
+
+        for (int r = 0, t = 0; t < length; ++r)
+        {
+            const auto count = runLengths[r % 5];
+
+            for (auto* o : { &run, &ticked })
+            {
+                // Up to 3000 samples a low note whose DCW stays whole, later one high enough to
+                // limit it; a long stretch wraps every 200 samples, the high one every 30.
+                o->frequency = t < 5600 ? 440.0f + 13.0f * (float) (r % 7) : 2900.0f;
+                o->dcwDepth = (r / 40) % 2 == 0 ? 0.8f : 0.55f;
+                o->syncEnabled = t >= 3800 && t < 4400;
+                if (t >= 5000)
+                    o->setWaveform ((c.waveform + 4) % numWaveforms);
+            }
+
+            if (t >= 1500 && ! resetOnce)
+            {
+                run.restartPhase (0.0f);
+                ticked.restartPhase (0.0f);
+                resetOnce = true;
+            }
+            if (t >= 2500 && ! releasedOnce)
+            {
+                run.dcwEnvelope.noteOff();
+                ticked.dcwEnvelope.noteOff();
+                releasedOnce = true;
+            }
+            if (t >= 3200 && ! retriggered)
+            {
+                // No decay: the attack jumps to the sustain level as it ends.
+                for (auto* o : { &run, &ticked })
+                {
+                    o->dcwEnvelope.setParameters ({ 0.002f, 0.0f, 0.5f, 0.005f });
+                    o->dcwEnvelope.noteOn();
+                }
+                retriggered = true;
+            }
+            if (t >= 4500 && ! resetTwice)
+            {
+                run.restartPhase (0.37f);
+                ticked.restartPhase (0.37f);
+                resetTwice = true;
+            }
+
+            const auto heard = r % 11 < 8;
+            const auto singly = r % 13 == 5;
+
+            if (! heard)
+            {
+                if (singly)
+                    for (int i = 0; i < count; ++i)
+                        run.advance();
+                else
+                    run.advanceRun (count);
+
+                for (int i = 0; i < count; ++i)
+                    ticked.advance();
+            }
+            else
+            {
+                if (singly)
+                    for (int i = 0; i < count; ++i)
+                        got[i] = run.tick();
+                else
+                    run.tickRun (got, count);
+
+                for (int i = 0; i < count; ++i)
+                    expected[i] = ticked.tick();
+
+                for (int i = 0; i < count; ++i)
+                    ASSERT_TRUE (sameBits (got[i], expected[i]))
+                        << "waveform " << c.waveform << " morph " << c.morph << " width " << c.pulseWidth << " sample "
+                        << t + i << " of a run of " << count << ": " << got[i] << " vs " << expected[i];
+            }
+
+            ASSERT_TRUE (sameState (run, ticked))
+                << "waveform " << c.waveform << " morph " << c.morph << " width " << c.pulseWidth << " after sample "
+                << t + count << (heard ? " (ticks)" : " (advances)") << ": " << describe (run) << " vs " << describe (ticked);
+
+            source.tick();
+            t += count;
+        }
+    }
+}
+
+// A run that starts on or just before the sample where the DCW envelope turns (attack into decay,
+// attack straight to the sustain level, release into idle) must still give what single calls give:
+// which path it takes depends on the envelope at its first sample.
+TEST (PdOscillatorRun, RunsStartingAroundAnEnvelopeTurnMatchSingleCalls)
+{
+    struct Case
+    {
+        const char* turn;
+        Envelope::Parameters envelope;
+        int turnAt;   // samples after the note on (or off) where the turn falls
+        bool release;
+    };
+
+    // 0.1 ms at 88.2 kHz is 8.82 samples: the attack ends in its ninth sample, the release too.
+    const Case cases[] = {
+        { "attack into decay", { 0.0001f, 0.005f, 0.6f, 0.005f }, 9, false },
+        { "attack to the sustain level", { 0.0001f, 0.0f, 0.5f, 0.005f }, 9, false },
+        { "release into idle", { 0.0001f, 0.0f, 0.5f, 0.0001f }, 9, true },
+    };
+
+    for (const auto& c : cases)
+        for (const auto heard : { true, false })
+            for (const auto count : { 1, 3, 8, 13 })
+                for (int start = 0; start <= c.turnAt + 2; ++start)
+                {
+                    PdOscillator run, ticked;
+                    for (auto* o : { &run, &ticked })
+                    {
+                        o->prepare (88200.0);
+                        o->setWaveform (5);
+                        o->frequency = 300.0f;
+                        o->dcwEnvelope.setParameters (c.envelope);
+                        o->dcwEnvelope.noteOn();
+                        if (c.release)
+                        {
+                            for (int i = 0; i < 200; ++i)
+                                o->tick();
+                            o->dcwEnvelope.noteOff();
+                        }
+                        for (int i = 0; i < start; ++i)
+                            o->tick();
+                    }
+
+                    float got[16] = {}, expected[16] = {};
+                    if (heard)
+                    {
+                        run.tickRun (got, count);
+                        for (int i = 0; i < count; ++i)
+                            expected[i] = ticked.tick();
+                    }
+                    else
+                    {
+                        run.advanceRun (count);
+                        for (int i = 0; i < count; ++i)
+                            ticked.advance();
+                    }
+
+                    ASSERT_TRUE (sameState (run, ticked)) << c.turn << " from sample " << start << ", run of " << count;
+
+                    // The samples after the run show what it left behind.
+                    for (int i = count; i < count + 2; ++i)
+                    {
+                        got[i] = run.tick();
+                        expected[i] = ticked.tick();
+                    }
+
+                    for (int i = 0; i < count + 2; ++i)
+                        ASSERT_TRUE (sameBits (got[i], expected[i]))
+                            << c.turn << (heard ? ", ticks" : ", advances") << " from sample " << start << ", run of "
+                            << count << ", sample " << i << ": " << got[i] << " vs " << expected[i];
+                }
+}
+
+// The shape values of a run of phases (the sub reads its waveform this way) must be the bits the
+// one-phase call gives, for every waveform and one nobody knows, at the DCW amounts where the
+// shapes turn (none, part, full), over runs that fill the lanes, leave some over or fill none.
+TEST (PdOscillatorRun, ShapeValuesOfARunMatchSingleValues)
+{
+    // Phases over the cycle, with the points where the formulas switch branches.
+    std::vector<float> phases;
+    for (int i = 0; i < 200; ++i)
+        phases.push_back ((float) i / 200.0f + 0.0013f * (float) (i % 3));
+    for (const auto p : { 0.0f, 0.25f, 0.5f, std::nextafter (0.5f, 0.0f), 0.75f, std::nextafter (1.0f, 0.0f), 0.01f, 0.99f })
+        phases.push_back (p);
+
+    for (int waveform = -1; waveform <= numWaveforms; ++waveform)
+        for (const auto dcw : { 0.0f, 0.3f, 1.0f })
+            for (const auto count : { 1, 3, 4, 8, 13 })
+            {
+                const auto shape = pdWaveShape (waveform, dcw, PdOscillator::maxResonance);
+                float got[13];
+                for (size_t start = 0; start + (size_t) count <= phases.size(); start += (size_t) count)
+                {
+                    pdWaveShapeValues (shape, phases.data() + start, got, count);
+                    for (int i = 0; i < count; ++i)
+                    {
+                        const auto p = phases[start + (size_t) i];
+                        ASSERT_TRUE (sameBits (got[i], pdWaveShapeValue (shape, p)))
+                            << "waveform " << waveform << " dcw " << dcw << " run of " << count << " phase " << p << ": "
+                            << got[i] << " vs " << pdWaveShapeValue (shape, p);
+                    }
+                }
+            }
+}

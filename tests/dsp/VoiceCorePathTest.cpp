@@ -1,0 +1,79 @@
+#include "VoiceTestRig.h"
+
+#include <cstring>
+
+using lantern::test::VoiceRig;
+
+namespace
+{
+constexpr double fs = 48000.0;
+
+// Whether two renders hold the same bits from sample start on. The downsampler snaps its tiny
+// states to zero after every host block, as JUCE's does, which moves the first few samples of a
+// note by a rounding step with the block size; past them the voice must not move at all.
+bool sameBitsFrom (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start)
+{
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (std::memcmp (a.getReadPointer (channel, start), b.getReadPointer (channel, start),
+                         sizeof (float) * (size_t) (a.getNumSamples() - start)) != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+// Without feedback the drive and filter of parted sides run over as many samples at once as the
+// settings allow: a whole control segment while they stand still, a base sample's two samples
+// while they ramp. Host blocks of 1 and 3 samples cut the segments into pieces of every length, so
+// the same notes rendered in them must give the same bits as in long blocks, for every filter
+// model, both drive positions, a cutoff the filter envelope sweeps (ramps, then still at its
+// sustain) and one held beyond the clamp, the way a route sweeping an open filter leaves it; the
+// drive's make-up and mix then ramp while the filter stands still.
+TEST (VoiceCorePath, NoFeedbackCoreGivesTheSameBitsWhateverTheRunLength)
+{
+    struct Case
+    {
+        const char* name;
+        float model, position, cutoff, envAmount;
+    };
+
+    const Case cases[] = {
+        { "ladder, drive first", 0.0f, 0.0f, 900.0f, 24.0f },   { "diode, drive first", 1.0f, 0.0f, 900.0f, 24.0f },
+        { "state, drive first", 2.0f, 0.0f, 900.0f, 24.0f },    { "phase, drive first", 3.0f, 0.0f, 900.0f, 24.0f },
+        { "ladder, filter first", 0.0f, 1.0f, 900.0f, 24.0f },  { "diode, filter first", 1.0f, 1.0f, 900.0f, 24.0f },
+        { "diode, open beyond the clamp", 1.0f, 0.0f, 20000.0f, 36.0f },
+    };
+
+    constexpr int length = 30000, changeAt = 27000;
+
+    for (const auto& c : cases)
+    {
+        const auto renderInBlocks = [&c] (int blockSize)
+        {
+            VoiceRig rig (fs, blockSize);
+            for (const auto& [id, value] : { std::pair<const char*, float> { "osc2Level", -6.0f }, { "osc2Detune", 9.0f },
+                                             { "stereoWidth", 0.7f }, { "phaseStereo", 0.3f }, { "drive", 14.0f },
+                                             { "filterReso", 0.6f }, { "osc1DcwDepth", 0.7f }, { "filterModel", c.model },
+                                             { "drivePosition", c.position }, { "filterCutoff", c.cutoff },
+                                             { "filterEnvAmount", c.envAmount } })
+                rig.parameters.set (id, value);
+            rig.prepare();
+            rig.voice.noteOn (45, 0.9f, false);
+            juce::AudioBuffer<float> out (2, length);
+            const auto first = rig.render (changeAt);
+            rig.parameters.set ("driveGain", -4.0f);
+            rig.parameters.set ("driveMix", 0.6f);
+            const auto second = rig.render (length - changeAt);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                out.copyFrom (channel, 0, first, channel, 0, changeAt);
+                out.copyFrom (channel, changeAt, second, channel, 0, length - changeAt);
+            }
+            EXPECT_GT (out.getMagnitude (0, length / 2), 1.0e-3f) << c.name;
+            return out;
+        };
+
+        const auto reference = renderInBlocks (512);
+        for (const auto blockSize : { 1, 3 })
+            EXPECT_TRUE (sameBitsFrom (renderInBlocks (blockSize), reference, 64)) << c.name << ", blocks of " << blockSize;
+    }
+}
