@@ -420,14 +420,12 @@ private:
     // Without resonance (k exactly 0) the feedback term is a zero, so the input goes in as it is:
     // the same value (a zero's sign aside), and the previous sample's cascade output is no longer
     // on this sample's path, which lets consecutive samples overlap.
-    LANTERN_FORCE_INLINE float processLadder (float x) noexcept { return ladderSample (x, ladder); }
+    float processLadder (float x) noexcept { return ladderSample (x, ladder); }
     float processDiode (float x) noexcept { return diodeSample (x, diode, lowCutState); }
     float processState (float x) noexcept { return stateSample (x, state); }
 
-    // The models over a state passed in, so that a run can keep it in registers. The ladder, the
-    // init patch's model, is inlined wherever it is used: left to the compiler, it falls out of
-    // the voice's core loops whenever the size of something else in their unit moves.
-    LANTERN_FORCE_INLINE float ladderSample (float x, FourPole& p) const noexcept
+    // The models over a state passed in, so that a run can keep it in registers.
+    float ladderSample (float x, FourPole& p) const noexcept
     {
         if (ladderK == 0.0f)
             return cascade (x, p);
