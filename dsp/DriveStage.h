@@ -103,6 +103,24 @@ public:
         return mode == diodeShape && fadeRemaining <= 0 && drive > 1.000001f;
     }
 
+    // The plain diode in four lanes, each with its own stage's settings (getHalfDrive and
+    // getDiodeOutputScale): the same operations as process() on a stage that runsPlainDiode(). The
+    // plain diode keeps no state between samples; a caller that runs it this way hands each stage
+    // its last input and output with endPlainDiodeRun.
+    LANTERN_FORCE_INLINE static Float4 plainDiode (Float4 x, Float4 halfDrives, Float4 outputScales) noexcept
+    {
+        return outputScales * diodeNewton (halfDrives * x) * Float4 (0.9f);
+    }
+
+    float getHalfDrive() const noexcept { return halfDrive; }
+    float getDiodeOutputScale() const noexcept { return diodeOutputScale; }
+
+    void endPlainDiodeRun (float lastInput, float lastOutput) noexcept
+    {
+        previousInput = lastInput;
+        previousOutput = lastOutput;
+    }
+
     // Up to four stages one sample each, as process() on each gives; the ones running the plain
     // diode share one four-lane evaluation, the others take their own way. (processRuns with runs
     // of one sample gives the same, at the cost of its packing.)
@@ -252,17 +270,17 @@ private:
     // Vt = 0.026; the 0.7 makes the two polarities clip differently. The exponent is clamped to
     // +-30. Each step's quotient has numerator and denominator multiplied by c = e^(y/Vt), which
     // leaves one exponential and one division.
+    // The first step starts from y = v, where c·(y - v) is c·(+0) = +0 for every finite v, which
+    // leaves the sum beside it unchanged; it is left out. An infinite or NaN v ends in NaN either way.
     template <typename T>
     static T diodeNewton (T v) noexcept
     {
-        auto y = v;
-        for (int step = 0; step < 2; ++step)
-        {
-            const auto c = fastExpInRange (laneMin (laneMax (y * T (38.461536f), T (-30.0f)), T (30.0f)));
-            const auto c2 = c * c;
-            y = y - ((c2 - T (0.7f)) * T (0.1f) + c * (y - v)) / ((c2 + T (0.7f)) * T (3.8461537f) + c);
-        }
-        return y;
+        const auto c0 = fastExpInRange (laneMin (laneMax (v * T (38.461536f), T (-30.0f)), T (30.0f)));
+        const auto c02 = c0 * c0;
+        const auto y = v - ((c02 - T (0.7f)) * T (0.1f)) / ((c02 + T (0.7f)) * T (3.8461537f) + c0);
+        const auto c = fastExpInRange (laneMin (laneMax (y * T (38.461536f), T (-30.0f)), T (30.0f)));
+        const auto c2 = c * c;
+        return y - ((c2 - T (0.7f)) * T (0.1f) + c * (y - v)) / ((c2 + T (0.7f)) * T (3.8461537f) + c);
     }
 
     float diodeSample (float x) const noexcept

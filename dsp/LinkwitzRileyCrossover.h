@@ -43,34 +43,67 @@ public:
         }
     }
 
-    // Two crossovers, one sample each, in one four-lane evaluation (first's low and high, then
-    // second's): the same operations as split() on each, so the results are equal bit for bit.
+    // Two crossovers in four lanes (first's low-pass and high-pass, then second's), coefficients
+    // and histories held in registers over a run: the same operations as split() on each, so the
+    // results are equal bit for bit. store() hands the histories back.
+    class PairLanes
+    {
+    public:
+        PairLanes (LinkwitzRileyCrossover& firstSplit, LinkwitzRileyCrossover& secondSplit) noexcept
+            : first (firstSplit), second (secondSplit),
+              b0 (load (&LinkwitzRileyCrossover::b0)), b1 (load (&LinkwitzRileyCrossover::b1)),
+              b2 (load (&LinkwitzRileyCrossover::b2)), a1 (load (&LinkwitzRileyCrossover::a1)),
+              a2 (load (&LinkwitzRileyCrossover::a2)), x1 (load (&LinkwitzRileyCrossover::x1)),
+              x2 (load (&LinkwitzRileyCrossover::x2)), m1 (load (&LinkwitzRileyCrossover::m1)),
+              m2 (load (&LinkwitzRileyCrossover::m2)), y1 (load (&LinkwitzRileyCrossover::y1)),
+              y2 (load (&LinkwitzRileyCrossover::y2))
+        {
+        }
+
+        // x holds first's input in lanes 0 and 1 and second's in lanes 2 and 3; the result holds
+        // first's low and high band, then second's.
+        LANTERN_FORCE_INLINE Float4 split (Float4 x) noexcept
+        {
+            const auto m = b0 * x + b1 * x1 + b2 * x2 - a1 * m1 - a2 * m2;
+            const auto y = b0 * m + b1 * m1 + b2 * m2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            m2 = m1;
+            m1 = m;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+
+        void store() const noexcept
+        {
+            x1.storePairs (first.x1, second.x1);
+            x2.storePairs (first.x2, second.x2);
+            m1.storePairs (first.m1, second.m1);
+            m2.storePairs (first.m2, second.m2);
+            y1.storePairs (first.y1, second.y1);
+            y2.storePairs (first.y2, second.y2);
+        }
+
+    private:
+        Float4 load (const float (LinkwitzRileyCrossover::*pair)[2]) const noexcept
+        {
+            return Float4::loadPairs (first.*pair, second.*pair);
+        }
+
+        LinkwitzRileyCrossover& first;
+        LinkwitzRileyCrossover& second;
+        const Float4 b0, b1, b2, a1, a2;
+        Float4 x1, x2, m1, m2, y1, y2;
+    };
+
+    // Two crossovers, one sample each: first's low and high band, then second's.
     static void splitPair (LinkwitzRileyCrossover& first, LinkwitzRileyCrossover& second, float xFirst, float xSecond,
                            float (&bandsFirst)[2], float (&bandsSecond)[2]) noexcept
     {
-        const auto load = [&] (const float (LinkwitzRileyCrossover::*pair)[2])
-        {
-            return Float4::loadPairs (first.*pair, second.*pair);
-        };
-
-        const Float4 x (xFirst, xFirst, xSecond, xSecond);
-        const auto b0 = load (&LinkwitzRileyCrossover::b0), b1 = load (&LinkwitzRileyCrossover::b1),
-                   b2 = load (&LinkwitzRileyCrossover::b2), a1 = load (&LinkwitzRileyCrossover::a1),
-                   a2 = load (&LinkwitzRileyCrossover::a2);
-        const auto x1 = load (&LinkwitzRileyCrossover::x1), x2 = load (&LinkwitzRileyCrossover::x2),
-                   m1 = load (&LinkwitzRileyCrossover::m1), m2 = load (&LinkwitzRileyCrossover::m2),
-                   y1 = load (&LinkwitzRileyCrossover::y1), y2 = load (&LinkwitzRileyCrossover::y2);
-
-        const auto m = b0 * x + b1 * x1 + b2 * x2 - a1 * m1 - a2 * m2;
-        const auto y = b0 * m + b1 * m1 + b2 * m2 - a1 * y1 - a2 * y2;
-
-        x1.storePairs (first.x2, second.x2);
-        x.storePairs (first.x1, second.x1);
-        m1.storePairs (first.m2, second.m2);
-        m.storePairs (first.m1, second.m1);
-        y1.storePairs (first.y2, second.y2);
-        y.storePairs (first.y1, second.y1);
-        y.storePairs (bandsFirst, bandsSecond);
+        PairLanes lanes (first, second);
+        lanes.split (Float4 (xFirst, xFirst, xSecond, xSecond)).storePairs (bandsFirst, bandsSecond);
+        lanes.store();
     }
 
 private:

@@ -16,8 +16,6 @@ constexpr float ln10Over20 = 0.11512925464970228420f;
 constexpr float silenceThreshold = 1.0e-5f;
 // The filter's cutoff is clamped to this range per sample, after the ramp.
 constexpr float lowestCutoffHz = 20.0f, highestCutoffHz = 20000.0f;
-// Far beyond any level a stable patch reaches inside the voice (about +100 dB over full scale).
-constexpr float runawayLimit = 1.0e5f;
 
 // 10^(dB/20), with everything at or below the floor silent.
 float gainFromDb (float dB, float floorDb = -90.0f) noexcept
@@ -2593,6 +2591,12 @@ void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int 
 {
     const auto& c = segmentControls;
     const auto& s = segmentSignals;
+
+    // The lanes need the plain diode and a four-pole model without a fade on both sides: a patch
+    // that has none of them does not even call.
+    if constexpr (numSides == 2 && fedBack)
+        if (from < to && driveStages[0].runsPlainDiode() && VoiceFilter::PairRun::serves (filters[0], filters[0]))
+            from = renderBothSidesInLanes (upLeft, upRight, from, to, applyControls);
 
     for (int at = from; at < to; ++at)
     {

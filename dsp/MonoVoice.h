@@ -127,6 +127,9 @@ private:
 
     static constexpr int controlInterval = 4;
 
+    // Far beyond any level a stable patch reaches inside the voice (about +100 dB over full scale).
+    static constexpr float runawayLimit = 1.0e5f;
+
     // The settings the audio stages read per sample, ramped across a control segment.
     enum Control
     {
@@ -292,6 +295,7 @@ private:
     float processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept;
     float crossfadeDrivePosition (size_t side, float x, size_t index, float positionTheta) noexcept;
     void renderBothSides (float (&x)[2], size_t index, float postShare) noexcept;
+    int renderBothSidesInLanes (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
     template <size_t numSides, bool fedBack>
     void renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
     template <size_t numSides>

@@ -170,6 +170,12 @@ public:
             return;
         }
 
+        if (first.bandsRunPlainDiode() && second.bandsRunPlainDiode())
+        {
+            processPairOfPlainDiodes (first, second, samplesFirst, samplesSecond, count);
+            return;
+        }
+
         constexpr auto maxRun = DriveStage::maxRunLength;
         for (int start = 0; start < count; start += maxRun)
         {
@@ -205,6 +211,99 @@ public:
 
 private:
     float mixBands (float dry, float bandSum) const noexcept { return dry + (bandSum - dry) * mix; }
+
+    bool bandsRunPlainDiode() const noexcept
+    {
+        return lowStage.runsPlainDiode() && midStage.runsPlainDiode() && highStage.runsPlainDiode();
+    }
+
+    // Lanes i0 and i1 of a, then lanes i2 and i3 of b.
+    template <int i0, int i1, int i2, int i3>
+    static Float4 pick (Float4 a, Float4 b) noexcept
+    {
+#if LANTERN_FAST_MATH_SSE2
+        return Float4 (_mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (i3, i2, i1, i0)));
+#else
+        return Float4 (a.v[i0], a.v[i1], b.v[i2], b.v[i3]);
+#endif
+    }
+
+    // processPair while all six band stages run the plain diode, which keeps no state between
+    // samples. Each split runs over the run with its histories in registers, both sides in one
+    // register (low-pass and high-pass of each); the second split's output is a sample's mid and
+    // high bands of both sides, four diodes at once with fixed lane settings, and the low bands of
+    // two samples fill the other four-lane evaluation. The same operations as process() on every
+    // sample of each instance, so the results are equal bit for bit.
+    static void processPairOfPlainDiodes (MultibandDrive& first, MultibandDrive& second, float* samplesFirst,
+                                          float* samplesSecond, int count) noexcept
+    {
+        constexpr auto maxRun = DriveStage::maxRunLength;
+        static_assert (maxRun % 2 == 0);
+
+        const Float4 lowDrives (first.lowStage.getHalfDrive(), second.lowStage.getHalfDrive(),
+                                first.lowStage.getHalfDrive(), second.lowStage.getHalfDrive());
+        const Float4 lowScales (first.lowStage.getDiodeOutputScale(), second.lowStage.getDiodeOutputScale(),
+                                first.lowStage.getDiodeOutputScale(), second.lowStage.getDiodeOutputScale());
+        const Float4 upperDrives (first.midStage.getHalfDrive(), first.highStage.getHalfDrive(),
+                                  second.midStage.getHalfDrive(), second.highStage.getHalfDrive());
+        const Float4 upperScales (first.midStage.getDiodeOutputScale(), first.highStage.getDiodeOutputScale(),
+                                  second.midStage.getDiodeOutputScale(), second.highStage.getDiodeOutputScale());
+
+        // lowSplit[i]: first's low and rest, second's low and rest; upper[i]: first's mid and high,
+        // second's mid and high; lowBandsOut: first's and second's low, sample by sample.
+        alignas (16) float lowSplit[4 * (maxRun + 1)], upperIn[4 * maxRun], upperOut[4 * maxRun];
+        alignas (16) float lowBandsOut[2 * maxRun + 2];
+        LinkwitzRileyCrossover::PairLanes lows (first.lowSplit, second.lowSplit), highs (first.highSplit, second.highSplit);
+        const auto mixFirst = first.mix, mixSecond = second.mix;
+        auto n = 0;
+        for (int start = 0; start < count; start += maxRun)
+        {
+            n = std::min (maxRun, count - start);
+            auto* x = samplesFirst + start;
+            auto* y = samplesSecond + start;
+
+            for (int i = 0; i < n; ++i)
+                lows.split (Float4 (x[i], x[i], y[i], y[i])).store (lowSplit + 4 * i);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto rest = Float4::load (lowSplit + 4 * i);
+                const auto bands = highs.split (pick<1, 1, 3, 3> (rest, rest));
+                bands.store (upperIn + 4 * i);
+                DriveStage::plainDiode (bands, upperDrives, upperScales).store (upperOut + 4 * i);
+            }
+
+            // An odd run leaves the last evaluation's upper lanes over.
+            if (n % 2 != 0)
+                Float4 (0.0f).store (lowSplit + 4 * n);
+            for (int i = 0; i < n; i += 2)
+            {
+                const auto lowBands = pick<0, 2, 0, 2> (Float4::load (lowSplit + 4 * i), Float4::load (lowSplit + 4 * i + 4));
+                DriveStage::plainDiode (lowBands, lowDrives, lowScales).store (lowBandsOut + 2 * i);
+            }
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto sumFirst = lowBandsOut[2 * i] + upperOut[4 * i] + upperOut[4 * i + 1];
+                const auto sumSecond = lowBandsOut[2 * i + 1] + upperOut[4 * i + 2] + upperOut[4 * i + 3];
+                x[i] += (sumFirst - x[i]) * mixFirst;
+                y[i] += (sumSecond - y[i]) * mixSecond;
+            }
+        }
+        lows.store();
+        highs.store();
+
+        if (n == 0)
+            return;
+
+        const auto last = n - 1;
+        first.lowStage.endPlainDiodeRun (lowSplit[4 * last], lowBandsOut[2 * last]);
+        second.lowStage.endPlainDiodeRun (lowSplit[4 * last + 2], lowBandsOut[2 * last + 1]);
+        first.midStage.endPlainDiodeRun (upperIn[4 * last], upperOut[4 * last]);
+        first.highStage.endPlainDiodeRun (upperIn[4 * last + 1], upperOut[4 * last + 1]);
+        second.midStage.endPlainDiodeRun (upperIn[4 * last + 2], upperOut[4 * last + 2]);
+        second.highStage.endPlainDiodeRun (upperIn[4 * last + 3], upperOut[4 * last + 3]);
+    }
 
     double sampleRate = 44100.0;
     bool enabled = false;

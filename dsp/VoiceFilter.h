@@ -364,6 +364,37 @@ private:
         return Float4 (0.85f) * lanes.cascade (x);
     }
 
+public:
+    // Two filters run together one sample at a time, for a caller with recursive work of its own
+    // between the samples (the voice's feedback loop): the lanes keep the four-pole states in
+    // registers until store(). Each sample is what processPair gives, bit for bit. Only while
+    // serves() holds, which nothing but a model request or a crossfade's end changes.
+    class PairRun
+    {
+    public:
+        static bool serves (const VoiceFilter& first, const VoiceFilter& second) noexcept { return lanesServe (first, second); }
+
+        PairRun (VoiceFilter& firstFilter, VoiceFilter& secondFilter) noexcept
+            : first (firstFilter), second (secondFilter), model (firstFilter.model), lanes (firstFilter, secondFilter, model)
+        {
+        }
+
+        // Reads the coefficients again after the filters were handed new ones.
+        void refreshCoefficients() noexcept { Float4::transposeFromTwo (&first.coefficients.G, &second.coefficients.G, lanes.c); }
+
+        // Lane 0 the first filter's input and output, lane 1 the second's.
+        LANTERN_FORCE_INLINE Float4 process (Float4 x) noexcept { return pairSample (first, second, lanes, model, x); }
+
+        void store() const noexcept { lanes.store (first, second, model); }
+
+    private:
+        VoiceFilter& first;
+        VoiceFilter& second;
+        const std::int32_t model;
+        PairLanes lanes;
+    };
+
+private:
     FourPole& poles (std::int32_t forModel) noexcept { return forModel == ladderModel ? ladder : forModel == diodeModel ? diode : state; }
     const FourPole& poles (std::int32_t forModel) const noexcept
     {

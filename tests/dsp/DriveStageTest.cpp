@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using lantern::dsp::DriveStage;
@@ -65,6 +66,39 @@ TEST (DriveStage, DiodeAtTwelveDbClipsThePolaritiesUnequally)
     auto stage = makeStage (DriveStage::diodeShape, 12.0f);
     for (const auto& c : cases)
         EXPECT_NEAR (stage.process (c.input), c.expected, 1.0e-5f) << "input " << c.input;
+}
+
+TEST (DriveStage, DiodeIsBothNewtonStepsInFull)
+{
+    // The first Newton step leaves out its c·(y - v) term, a zero there; the shape must still be
+    // exactly both steps in full, for every input from silence to beyond any level and non-finite.
+    using lantern::dsp::fastExpInRange;
+    const auto fullSteps = [] (float v)
+    {
+        auto y = v;
+        for (int step = 0; step < 2; ++step)
+        {
+            const auto c = fastExpInRange (std::min (std::max (y * 38.461536f, -30.0f), 30.0f));
+            const auto c2 = c * c;
+            y = y - ((c2 - 0.7f) * 0.1f + c * (y - v)) / ((c2 + 0.7f) * 3.8461537f + c);
+        }
+        return y;
+    };
+
+    for (const auto dB : { 0.5f, 12.0f, 24.0f })
+    {
+        auto stage = makeStage (DriveStage::diodeShape, dB);
+        const auto halfDrive = 0.5f * std::pow (10.0f, dB / 20.0f);
+        const auto scale = 2.0f / std::max (2.0f * halfDrive, 1.0f);
+        for (int k = -4000; k <= 4000; ++k)
+        {
+            const auto x = (float) k * 1.0e-3f * (std::abs (k) > 3000 ? 1.0e3f : 1.0f);
+            ASSERT_EQ (stage.process (x), scale * fullSteps (halfDrive * x) * 0.9f) << "input " << x << " at " << dB << " dB";
+        }
+        for (const auto x : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN() })
+            ASSERT_TRUE (std::isnan (stage.process (x)) && std::isnan (fullSteps (halfDrive * x))) << "input " << x;
+    }
 }
 
 TEST (DriveStage, SteadyInputsSettleOnTheUnsmoothedShape)
@@ -343,6 +377,52 @@ TEST (DriveStage, ProcessingAllocatesNothing)
     }
     stage.clearIfUnstable();
     EXPECT_EQ (guard.allocations(), 0u);
+}
+
+TEST (DriveStage, PlainDiodeLanesGiveWhatProcessGives)
+{
+    // Callers that keep the plain diode in lanes of their own (the multiband pair, the voice's
+    // feedback loop) take each stage's settings into a lane; every lane must be what process()
+    // gives for its stage, for inputs from silence to far beyond full scale, and the stage handed
+    // the run's last sample must go on into a shape fade as if it had run them itself.
+    const float drives[] = { 0.5f, 6.0f, 12.0f, 24.0f };
+    const float inputs[] = { 0.0f, -0.0f, 1.0e-6f, -0.05f, 0.05f, 0.5f, -0.5f, 1.0f, -3.0f, 40.0f, -1.0e4f, 1.0e30f };
+
+    for (const auto x : inputs)
+    {
+        DriveStage lanes[4], alone[4];
+        for (int i = 0; i < 4; ++i)
+            lanes[i] = alone[i] = makeStage (DriveStage::diodeShape, drives[i]);
+
+        const auto lane = [&] (int i, float (DriveStage::*get)() const noexcept) { return (lanes[i].*get)(); };
+        const lantern::dsp::Float4 halfDrives (lane (0, &DriveStage::getHalfDrive), lane (1, &DriveStage::getHalfDrive),
+                                               lane (2, &DriveStage::getHalfDrive), lane (3, &DriveStage::getHalfDrive));
+        const lantern::dsp::Float4 scales (lane (0, &DriveStage::getDiodeOutputScale), lane (1, &DriveStage::getDiodeOutputScale),
+                                           lane (2, &DriveStage::getDiodeOutputScale), lane (3, &DriveStage::getDiodeOutputScale));
+        float out[4];
+        DriveStage::plainDiode (lantern::dsp::Float4 (x, -x, 0.5f * x, x), halfDrives, scales).store (out);
+        const float in[] = { x, -x, 0.5f * x, x };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            ASSERT_TRUE (lanes[i].runsPlainDiode());
+            const auto expected = alone[i].process (in[i]);
+            ASSERT_EQ (std::isnan (out[i]), std::isnan (expected)) << "input " << in[i] << " at " << drives[i] << " dB";
+            if (! std::isnan (expected))
+                ASSERT_EQ (out[i], expected) << "input " << in[i] << " at " << drives[i] << " dB";
+
+            lanes[i].endPlainDiodeRun (in[i], out[i]);
+            for (auto* stage : { &lanes[i], &alone[i] })
+                stage->requestMode (DriveStage::softShape);
+            for (int n = 0; n < 8; ++n)
+            {
+                const auto next = sine (500.0, n, twoX, 0.9f);
+                const auto fromLanes = lanes[i].process (next), fromAlone = alone[i].process (next);
+                if (! std::isnan (fromAlone))
+                    ASSERT_EQ (fromLanes, fromAlone) << "input " << in[i] << " at " << drives[i] << " dB, fade sample " << n;
+            }
+        }
+    }
 }
 
 TEST (DriveStage, LanesAndRunsGiveWhatEachStageGivesAlone)

@@ -335,6 +335,56 @@ TEST (MultibandDrive, RunsAndPairsGiveWhatEachInstanceGivesSampleBySample)
     }
 }
 
+TEST (MultibandDrive, PairOfPlainDiodesLeavesEveryStageAsProcessDoes)
+{
+    // While every band runs the plain diode the pair hands the stages their last output at the end
+    // of a run; the slew limit of a later shape fade starts from it, so a switch after runs of
+    // every length must go on exactly as process() would.
+    struct Case
+    {
+        int runLength, laterMode;
+    };
+    const Case cases[] = { { 1, 0 }, { 3, 2 }, { 8, 0 }, { 16, 2 }, { 21, 0 } };
+
+    for (const auto& c : cases)
+    {
+        auto aloneFirst = makeMultiband(), aloneSecond = makeMultiband();
+        auto pairFirst = makeMultiband(), pairSecond = makeMultiband();
+        for (auto* drive : { &aloneFirst, &aloneSecond, &pairFirst, &pairSecond })
+        {
+            drive->setEnabled (true);
+            drive->setMix (0.8f);
+            drive->setBandDrives (9.0f, 15.0f, 21.0f);
+            drive->setBandModes (1, 1, 1);
+        }
+        // The stages start on the soft shape: let the fade to the diode end first.
+        for (int n = 0; n < 2000; ++n)
+            for (auto* drive : { &aloneFirst, &aloneSecond, &pairFirst, &pairSecond })
+                drive->process (0.0f);
+
+        for (int n = 0; n < 1200;)
+        {
+            if (n >= 600 && n < 600 + c.runLength)
+                for (auto* drive : { &aloneFirst, &aloneSecond, &pairFirst, &pairSecond })
+                    drive->setBandModes (c.laterMode, c.laterMode, c.laterMode);
+
+            std::vector<float> first, second;
+            for (int i = n; i < n + c.runLength; ++i)
+            {
+                first.push_back (1.3f * (float) std::sin (2.0 * pi * 330.0 * i / twoX) + (i % 50 == 0 ? 0.9f : 0.0f));
+                second.push_back (0.7f * (float) std::sin (2.0 * pi * 2900.0 * i / twoX + 2.0));
+            }
+            auto pairedFirst = first, pairedSecond = second;
+            MultibandDrive::processPair (pairFirst, pairSecond, pairedFirst.data(), pairedSecond.data(), c.runLength);
+            for (int i = 0; i < c.runLength; ++i, ++n)
+            {
+                ASSERT_EQ (pairedFirst[(size_t) i], aloneFirst.process (first[(size_t) i])) << c.runLength << ", sample " << n;
+                ASSERT_EQ (pairedSecond[(size_t) i], aloneSecond.process (second[(size_t) i])) << c.runLength << ", sample " << n;
+            }
+        }
+    }
+}
+
 TEST (LinkwitzRileyCrossover, PairSplitsAsEachAlone)
 {
     LinkwitzRileyCrossover aloneFirst (300.0f), aloneSecond (4000.0f), pairFirst (300.0f), pairSecond (4000.0f);

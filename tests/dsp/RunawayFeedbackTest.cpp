@@ -35,18 +35,21 @@ BlockStats renderBlocks (ProcessorHarness& host, int numBlocks, int blockSize = 
 // diode shape does not bound it either: once its exponent clamps it passes large signals at 0.9.
 TEST (RunawayFeedback, StaysFiniteAndRecoversWithAndWithoutTheLimiter)
 {
-    struct Case { float makeupDb; bool limiter; bool effects; int position; float driveDb; int driveMode; int blockSize; };
+    // A stereo width with a detuned second oscillator parts the sides, which then run drive,
+    // filter and feedback in lanes.
+    struct Case { float makeupDb; bool limiter; bool effects; int position; float driveDb; int driveMode; int blockSize; float width = 0.0f; };
     const Case cases[] = {
         { 12.0f, true, true, 0, 0.0f, 0, 480 },  { 24.0f, false, true, 0, 0.0f, 0, 480 }, { 9.5f, false, false, 0, 0.0f, 0, 480 },
         { 24.0f, true, false, 1, 0.0f, 0, 480 }, { 18.0f, false, true, 1, 0.0f, 0, 480 }, { 24.0f, true, true, 0, 12.0f, 1, 480 },
         { 10.0f, false, true, 0, 0.0f, 0, 64 },  { 10.0f, true, true, 0, 0.0f, 0, 64 },
+        { 24.0f, true, true, 0, 12.0f, 1, 480, 0.8f }, { 24.0f, false, false, 1, 12.0f, 1, 64, 0.8f },
     };
 
     for (const auto& c : cases)
     {
         const auto name = juce::String (c.makeupDb) + " dB make-up, limiter " + juce::String ((int) c.limiter)
                         + ", drive " + juce::String (c.driveDb) + " dB mode " + juce::String (c.driveMode)
-                        + ", block " + juce::String (c.blockSize);
+                        + ", block " + juce::String (c.blockSize) + ", width " + juce::String (c.width);
 
         ProcessorHarness host (48000.0, c.blockSize);
         host.setParameter ("feedbackAmount", 1.0f);
@@ -54,6 +57,9 @@ TEST (RunawayFeedback, StaysFiniteAndRecoversWithAndWithoutTheLimiter)
         host.setParameter ("drive", c.driveDb);
         host.setParameter ("driveMode", (float) c.driveMode);
         host.setParameter ("driveGain", c.makeupDb);
+        host.setParameter ("stereoWidth", c.width);
+        host.setParameter ("osc2Level", c.width > 0.0f ? -4.0f : -90.0f);
+        host.setParameter ("osc2Detune", 14.0f);
         host.setParameter ("limiterEnable", c.limiter ? 1.0f : 0.0f);
         host.setParameter ("delayEnable", c.effects ? 1.0f : 0.0f);
         host.setParameter ("reverbEnable", c.effects ? 1.0f : 0.0f);

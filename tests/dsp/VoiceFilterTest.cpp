@@ -651,3 +651,59 @@ TEST (VoiceFilter, PairRunsGiveWhatEachFilterGivesSampleBySample)
         }
     }
 }
+
+TEST (VoiceFilter, PairRunGivesWhatEachFilterGivesAcrossNewCoefficients)
+{
+    // The voice's feedback loop runs both filters one sample at a time with the states held in
+    // lanes, handing over a new cutoff and resonance every second sample. Each output, and the
+    // states the filters are left with at the end of every run, must match process() on each.
+    struct Case
+    {
+        int model;
+        float resonanceFirst, resonanceSecond;
+    };
+    const Case cases[] = {
+        { ladder, 0.7f, 0.0f }, { diode, 0.9f, 0.9f }, { diode, 0.0f, 0.6f }, { state, 1.0f, 0.4f }, { ladder, 0.0f, 0.0f },
+    };
+    const int runLengths[] = { 1, 2, 7, 16, 3 };
+
+    for (const auto& c : cases)
+    {
+        auto aloneFirst = makeFilter (c.model, 900.0f, c.resonanceFirst);
+        auto aloneSecond = makeFilter (c.model, 1400.0f, c.resonanceSecond);
+        auto pairFirst = aloneFirst, pairSecond = aloneSecond;
+        ASSERT_TRUE (VoiceFilter::PairRun::serves (pairFirst, pairSecond));
+
+        for (int n = 0, run = 0; n < 3000; ++run)
+        {
+            VoiceFilter::PairRun lanes (pairFirst, pairSecond);
+            const auto length = runLengths[run % 5];
+            for (int i = 0; i < length; ++i, ++n)
+            {
+                if (n % 2 == 0)
+                {
+                    const auto sweep = 1.0f + 0.5f * (float) std::sin (n * 0.002);
+                    const auto resonanceSweep = 0.8f + 0.2f * (float) std::sin (n * 0.0031);
+                    for (auto* filter : { &aloneFirst, &pairFirst })
+                    {
+                        filter->setCutoff (900.0f * sweep);
+                        filter->setResonance (c.resonanceFirst * resonanceSweep);
+                    }
+                    for (auto* filter : { &aloneSecond, &pairSecond })
+                    {
+                        filter->setCutoff (1400.0f * sweep);
+                        filter->setResonance (c.resonanceSecond * resonanceSweep);
+                    }
+                    lanes.refreshCoefficients();
+                }
+
+                const auto inFirst = 2.0f * (float) std::sin (2.0 * pi * 110.0 * n / twoX) + (n % 97 == 0 ? 1.0f : 0.0f);
+                const auto inSecond = 1.5f * (float) std::sin (2.0 * pi * 171.0 * n / twoX + 0.5);
+                const auto out = lanes.process (lantern::dsp::Float4::pair (inFirst, inSecond));
+                ASSERT_EQ (out.lane0(), aloneFirst.process (inFirst)) << "model " << c.model << ", sample " << n;
+                ASSERT_EQ (out.lane1(), aloneSecond.process (inSecond)) << "model " << c.model << ", sample " << n;
+            }
+            lanes.store();
+        }
+    }
+}
