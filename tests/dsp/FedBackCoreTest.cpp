@@ -1,23 +1,11 @@
 #include "VoiceTestRig.h"
 
-#include <cstring>
-
 using lantern::test::VoiceRig;
+using lantern::test::sameBitsFrom;
 
 namespace
 {
 constexpr double fs = 48000.0;
-
-// Whether two renders hold the same bits from sample start on (the downsampler's first samples
-// after a note start move by a rounding step with the host block size).
-bool sameBitsFrom (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start)
-{
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel, start), b.getReadPointer (channel, start),
-                         sizeof (float) * (size_t) (a.getNumSamples() - start)) != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 // With feedback, parted sides on the plain diode run drive, filter and feedback in lanes from

@@ -1,24 +1,11 @@
 #include "VoiceTestRig.h"
 
-#include <cstring>
-
 using lantern::test::VoiceRig;
+using lantern::test::sameBitsFrom;
 
 namespace
 {
 constexpr double fs = 48000.0;
-
-// Whether two renders hold the same bits from sample start on. The downsampler snaps its tiny
-// states to zero after every host block, as JUCE's does, which moves the first few samples of a
-// note by a rounding step with the block size; past them the voice must not move at all.
-bool sameBitsFrom (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start)
-{
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel, start), b.getReadPointer (channel, start),
-                         sizeof (float) * (size_t) (a.getNumSamples() - start)) != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 // Without feedback the drive and filter of parted sides run over as many samples at once as the

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -180,5 +181,17 @@ inline std::complex<double> toneAmplitude (const float* samples, int start, int 
 inline float peakOf (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
 {
     return buffer.getMagnitude (channel, start, length);
+}
+
+// Whether two renders hold the same bits from sample start on. The downsampler snaps its tiny
+// states to zero after every host block, as JUCE's does, which moves the first few samples of a
+// note by a rounding step with the block size; past them the voice must not move at all.
+inline bool sameBitsFrom (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start)
+{
+    for (int channel = 0; channel < a.getNumChannels(); ++channel)
+        if (std::memcmp (a.getReadPointer (channel, start), b.getReadPointer (channel, start),
+                         sizeof (float) * (size_t) (a.getNumSamples() - start)) != 0)
+            return false;
+    return true;
 }
 } // namespace lantern::test
