@@ -2493,13 +2493,7 @@ bool MonoVoice::renderStagesThroughOpenDrive (size_t side, float* out, int from,
             out[a] = y;
 
             // The tap keeps following the output while the feedback is silent.
-            toneState += (y - toneState) * c[cTone][i];
-            tap = toneState;
-            if (! (std::abs (tap) <= runawayLimit))
-            {
-                runaway = true;
-                tap = toneState = 0.0f;
-            }
+            followTap (toneState, tap, y, c[cTone][i]);
         });
     };
     if (drivePositionCurrent == (int) DrivePosition::postFilter)
@@ -2570,15 +2564,7 @@ void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noe
     auto toneState = feedbackToneState[side];
     auto tap = feedbackTap[side];
     for (int k = 0; k < count; ++k)
-    {
-        toneState += (y[k] - toneState) * tone[k];
-        tap = toneState;
-        if (! (std::abs (tap) <= runawayLimit))
-        {
-            runaway = true;
-            tap = toneState = 0.0f;
-        }
-    }
+        followTap (toneState, tap, y[k], tone[k]);
     feedbackToneState[side] = toneState;
     feedbackTap[side] = tap;
 }
@@ -2688,13 +2674,7 @@ LANTERN_FORCE_INLINE void MonoVoice::renderBothSidesRun (float* upLeft, float* u
         {
             auto y = x[side][k];
             y += gain[k] * tap * s.postShare[first + (size_t) k];
-            toneState += (y - toneState) * tone[k];
-            tap = toneState;
-            if (! (std::abs (tap) <= runawayLimit))
-            {
-                runaway = true;
-                tap = toneState = 0.0f;
-            }
+            followTap (toneState, tap, y, tone[k]);
             out[k] = y;
         }
         feedbackToneState[side] = toneState;
@@ -2944,17 +2924,7 @@ float MonoVoice::feedBack (size_t side, float y, size_t i, float postShare) noex
 {
     const auto& c = segmentControls;
     y += c[cFeedbackGain][i] * feedbackTap[side] * postShare;
-    feedbackToneState[side] += (y - feedbackToneState[side]) * c[cTone][i];
-    feedbackTap[side] = feedbackToneState[side];
-
-    // A loop gain above 1 (full feedback, no drive, high make-up) grows without bound and would
-    // leave infinities and NaNs in every state it passes through.
-    if (! (std::abs (feedbackTap[side]) <= runawayLimit))
-    {
-        runaway = true;
-        feedbackTap[side] = feedbackToneState[side] = 0.0f;
-    }
-
+    followTap (feedbackToneState[side], feedbackTap[side], y, c[cTone][i]);
     return y;
 }
 } // namespace lantern::dsp

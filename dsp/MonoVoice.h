@@ -292,6 +292,19 @@ private:
     void handOverOscillatorControls (size_t index) noexcept;
     void handOverDriveFilterControls (int index) noexcept;
     void partSides() noexcept;
+    // The feedback tap follows the output y through its tone filter. A loop gain above 1 (full
+    // feedback, no drive, high make-up) grows without bound and would leave infinities and NaNs
+    // in every state it passes through: such a tap starts again from silence.
+    LANTERN_FORCE_INLINE void followTap (float& toneState, float& tap, float y, float tone) noexcept
+    {
+        toneState += (y - toneState) * tone;
+        tap = toneState;
+        if (! (std::abs (tap) <= runawayLimit))
+        {
+            runaway = true;
+            tap = toneState = 0.0f;
+        }
+    }
     float processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept;
     float crossfadeDrivePosition (size_t side, float x, size_t index, float positionTheta) noexcept;
     void renderBothSides (float (&x)[2], size_t index, float postShare) noexcept;
