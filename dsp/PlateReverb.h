@@ -155,7 +155,7 @@ private:
     bool idle = true;
 
     // The input path runs stage by stage over chunks of this many samples before the tank.
-    static constexpr int chunkSize = 64;
+    static constexpr int chunkSize = 256;
     std::int32_t chunkLength = 1;
     alignas (16) std::array<float, chunkSize> diffused {};
 };
