@@ -58,15 +58,15 @@ void ModFx::processPair (ModFx& left, ModFx& right, float* leftSamples, float* r
 void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
 {
     static constexpr float spread[] { 0.5f, 0.85f, 1.2f, 1.6f };
-    constexpr int stretch = 16;
+    constexpr int stretch = 32;
     constexpr int stages = 4;
 
     ModFx* const effects[] { &left, &right };
     Running states[] { left.running, right.running };
 
-    // Left and right of a sample side by side: the LFO's sine, then the centre frequency, then per
-    // stage the coefficients, each side with its own settings in its lanes.
-    alignas (16) float centres[2 * stretch];
+    // Left and right of a sample side by side: the LFO's phase in cycles, then per stage the
+    // coefficients, each side with its own settings in its lanes.
+    alignas (16) float cycles[2 * stretch];
     alignas (16) float coefficients[stages][2 * stretch];
 
     // Lanes 0 and 1 hold left and right.
@@ -89,27 +89,65 @@ void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, fl
     const auto sweeps = sidesTwice (1.245f * left.depth, 1.245f * right.depth);
     const auto ceilings = sidesTwice (left.phaserMaxHz, right.phaserMaxHz);
     const auto radiansPerHz = sidesTwice (left.phaserRadiansPerHz, right.phaserRadiansPerHz);
+    const auto offsets = _mm_setr_ps (left.lfoPhaseOffset, right.lfoPhaseOffset, left.lfoPhaseOffset, right.lfoPhaseOffset);
+    const auto toCycles = _mm_set1_ps (1.0f / twoPi);
+
+    // Nothing non-finite may enter the allpass states, where it would stay for good.
+    const auto finite = [magnitudeMask, largest] (__m128 x) noexcept
+    { return _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitudeMask), largest)); };
+
+    // One sample of both sides through the allpasses; x in lanes 0 and 1, already finite.
+    const auto step = [&] (__m128 x, int index) noexcept
+    {
+        tail = _mm_max_ps (_mm_mul_ps (decay, tail), _mm_and_ps (x, magnitudeMask));
+
+        auto u = _mm_add_ps (_mm_mul_ps (feedbacks, feedbackState), x);
+        for (int stage = 0; stage < stages; ++stage)
+        {
+            const auto a = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (coefficients[stage] + 2 * index));
+            const auto y = _mm_add_ps (_mm_sub_ps (x1[stage], _mm_mul_ps (a, u)), _mm_mul_ps (a, y1[stage]));
+            x1[stage] = u;
+            y1[stage] = y;
+            u = y;
+        }
+        feedbackState = u;
+
+        const auto wet = _mm_add_ps (u, x);
+        const auto out = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (wet, x), mixes));
+        tail = _mm_max_ps (tail, _mm_and_ps (out, magnitudeMask));
+        return out;
+    };
 
     for (int start = 0; start < numSamples; start += stretch)
     {
         const auto count = std::min (stretch, numSamples - start);
+        // An odd count leaves half a register, filled with a harmless phase.
+        const auto padded = (2 * count + 3) & ~3;
 
-        // The two LFOs mostly run in step, a fixed offset apart: then one phase run serves both.
+        // The two LFOs mostly run in step, a fixed offset apart: then one phase run serves both,
+        // and the offsets go on four lanes at a time.
         const auto inStep = std::memcmp (&states[0].lfoPhase, &states[1].lfoPhase, sizeof (float)) == 0
                             && std::memcmp (&left.lfoIncrement, &right.lfoIncrement, sizeof (float)) == 0;
         if (inStep)
         {
+            alignas (16) float phases[stretch + 1];
             auto phase = states[0].lfoPhase;
-            const auto offsetLeft = left.lfoPhaseOffset, offsetRight = right.lfoPhaseOffset;
+            const auto increment = left.lfoIncrement;
             for (int i = 0; i < count; ++i)
             {
-                centres[2 * i] = (phase + offsetLeft) * (1.0f / twoPi);
-                centres[2 * i + 1] = (phase + offsetRight) * (1.0f / twoPi);
-                phase += left.lfoIncrement;
+                phases[i] = phase;
+                phase += increment;
                 if (phase >= twoPi)
                     phase -= twoPi;
             }
+            phases[count] = 0.0f;
             states[0].lfoPhase = states[1].lfoPhase = phase;
+
+            for (int i = 0; i < padded; i += 4)
+            {
+                const auto two = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (phases + i / 2)));
+                _mm_store_ps (cycles + i, _mm_mul_ps (_mm_add_ps (_mm_unpacklo_ps (two, two), offsets), toCycles));
+            }
         }
         else
         {
@@ -119,54 +157,48 @@ void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, fl
                 auto& state = states[side];
                 for (int i = 0; i < count; ++i)
                 {
-                    centres[2 * i + (int) side] = (state.lfoPhase + fx.lfoPhaseOffset) * (1.0f / twoPi);
+                    cycles[2 * i + (int) side] = (state.lfoPhase + fx.lfoPhaseOffset) * (1.0f / twoPi);
                     state.lfoPhase += fx.lfoIncrement;
                     if (state.lfoPhase >= twoPi)
                         state.lfoPhase -= twoPi;
                 }
             }
+            std::fill (cycles + 2 * count, cycles + padded, 0.0f);
         }
 
-        // An odd count leaves half a register, filled with a harmless phase.
-        const auto pairs = 2 * count;
-        const auto padded = (pairs + 3) & ~3;
-        std::fill (centres + pairs, centres + padded, 0.0f);
-
+        // The centre frequencies and from them the stage coefficients, two samples of both sides
+        // in each register.
         for (int i = 0; i < padded; i += 4)
-            fastExp (sweeps * Float4 (sinCyclesLanes (_mm_load_ps (centres + i))) + Float4 (6.765f)).store (centres + i);
-
-        for (int stage = 0; stage < stages; ++stage)
-            for (int i = 0; i < padded; i += 4)
-            {
-                const auto hz = laneMin (laneMax (Float4::load (centres + i) * Float4 (spread[stage]), Float4 (20.0f)), ceilings);
-                fastTanQuarter (Float4 (0.785398163f) - hz * radiansPerHz).store (coefficients[stage] + i);
-            }
-
-        for (int i = 0; i < count; ++i)
         {
-            auto* l = leftSamples + start + i;
-            auto* r = rightSamples + start + i;
-            auto x = _mm_unpacklo_ps (_mm_load_ss (l), _mm_load_ss (r));
-            // Nothing non-finite may enter the allpass states, where it would stay for good.
-            x = _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitudeMask), largest));
-            tail = _mm_max_ps (_mm_mul_ps (decay, tail), _mm_and_ps (x, magnitudeMask));
-
-            auto u = _mm_add_ps (_mm_mul_ps (feedbacks, feedbackState), x);
+            const auto centres = fastExp (sweeps * Float4 (sinCyclesLanes (_mm_load_ps (cycles + i))) + Float4 (6.765f));
             for (int stage = 0; stage < stages; ++stage)
             {
-                const auto a = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (coefficients[stage] + 2 * i));
-                const auto y = _mm_add_ps (_mm_sub_ps (x1[stage], _mm_mul_ps (a, u)), _mm_mul_ps (a, y1[stage]));
-                x1[stage] = u;
-                y1[stage] = y;
-                u = y;
+                const auto hz = laneMin (laneMax (centres * Float4 (spread[stage]), Float4 (20.0f)), ceilings);
+                _mm_store_ps (coefficients[stage] + i, fastTanQuarter (Float4 (0.785398163f) - hz * radiansPerHz).v);
             }
-            feedbackState = u;
+        }
 
-            const auto wet = _mm_add_ps (u, x);
-            const auto out = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (wet, x), mixes));
-            tail = _mm_max_ps (tail, _mm_and_ps (out, magnitudeMask));
-            _mm_store_ss (l, out);
-            _mm_store_ss (r, _mm_shuffle_ps (out, out, 0x55));
+        // Four samples of both sides are loaded, made finite and stored at once.
+        auto* l = leftSamples + start;
+        auto* r = rightSamples + start;
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            const auto lefts = finite (_mm_loadu_ps (l + i)), rights = finite (_mm_loadu_ps (r + i));
+            const auto first = _mm_unpacklo_ps (lefts, rights), second = _mm_unpackhi_ps (lefts, rights);
+            const auto out0 = step (first, i);
+            const auto out1 = step (_mm_movehl_ps (first, first), i + 1);
+            const auto out2 = step (second, i + 2);
+            const auto out3 = step (_mm_movehl_ps (second, second), i + 3);
+            const auto low = _mm_unpacklo_ps (out0, out1), high = _mm_unpacklo_ps (out2, out3);
+            _mm_storeu_ps (l + i, _mm_shuffle_ps (low, high, _MM_SHUFFLE (1, 0, 1, 0)));
+            _mm_storeu_ps (r + i, _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 2, 3, 2)));
+        }
+        for (; i < count; ++i)
+        {
+            const auto out = step (finite (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i))), i);
+            _mm_store_ss (l + i, out);
+            _mm_store_ss (r + i, _mm_shuffle_ps (out, out, 0x55));
         }
     }
 
