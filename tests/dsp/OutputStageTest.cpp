@@ -72,13 +72,14 @@ TEST (OutputStage, OnePoleRunsMatchTheSampleBySampleCallToTheBit)
 }
 
 // Chunks of equal sides take the one-side path, the others the passes over both sides; each must
-// carry on from exactly where the sample-by-sample stage would have left the blockers and the low cut.
+// carry on from exactly where the sample-by-sample stage would have left the blockers and the low cut,
+// whether a chunk fills the four-sample groups of the lanes, leaves some over or is shorter than one.
 TEST (OutputStage, ChunksGiveWhatTheStageMakesSampleBySampleToTheBit)
 {
-    constexpr int chunk = 67;
     // Equal sides, then sides that part, then equal again: the low cut then holds the side's tail.
     const bool equalChunks[] = { true, true, false, true, true };
 
+    for (const auto chunk : { 1, 3, 4, 8, 67, 512 })
     for (const auto [stereo, share] : { std::pair (true, 0.75f), std::pair (false, 0.75f), std::pair (true, 0.0f) })
     {
         OutputStageModel model, stage;
@@ -96,7 +97,7 @@ TEST (OutputStage, ChunksGiveWhatTheStageMakesSampleBySampleToTheBit)
         for (size_t c = 0; c < std::size (equalChunks); ++c)
         {
             // A DC offset for the blockers to remove, and a tone.
-            std::vector<float> left (chunk), right (chunk);
+            std::vector<float> left ((size_t) chunk), right ((size_t) chunk);
             for (int k = 0; k < chunk; ++k)
             {
                 const auto n = (int) c * chunk + k;
@@ -104,7 +105,7 @@ TEST (OutputStage, ChunksGiveWhatTheStageMakesSampleBySampleToTheBit)
                 right[(size_t) k] = equalChunks[c] ? left[(size_t) k] : left[(size_t) k] * 0.5f - 0.1f;
             }
 
-            std::vector<float> outLeft (chunk, 0.25f), outRight (chunk, -0.25f);
+            std::vector<float> outLeft ((size_t) chunk, 0.25f), outRight ((size_t) chunk, -0.25f);
             auto modelLeft = outLeft, modelRight = outRight;
             model.add (left.data(), right.data(), modelLeft.data(), stereo ? modelRight.data() : nullptr, chunk);
 
@@ -124,12 +125,12 @@ TEST (OutputStage, ChunksGiveWhatTheStageMakesSampleBySampleToTheBit)
 
         // The first two chunks went the one-side way; after the parting the low cut's tail keeps
         // the full stage running.
-        EXPECT_EQ (linkedChunks, 2) << stereo << ", share " << share;
+        EXPECT_EQ (linkedChunks, 2) << chunk << ", " << stereo << ", share " << share;
 
         for (size_t i = 0; i < expectedLeft.size(); ++i)
         {
-            ASSERT_TRUE (sameBits (actualLeft[i], expectedLeft[i])) << stereo << ", share " << share << ", sample " << i;
-            ASSERT_TRUE (sameBits (actualRight[i], expectedRight[i])) << stereo << ", share " << share << ", sample " << i;
+            ASSERT_TRUE (sameBits (actualLeft[i], expectedLeft[i])) << chunk << ", " << stereo << ", share " << share << ", sample " << i;
+            ASSERT_TRUE (sameBits (actualRight[i], expectedRight[i])) << chunk << ", " << stereo << ", share " << share << ", sample " << i;
         }
     }
 }
