@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FastMath.h"
 #include "dsp/PlateReverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -134,8 +135,58 @@ private:
             runWith<false> (left, right, numSamples);
     }
 
-    // The held values come first, a piece at a time, then the mix over the piece, where the
-    // vector unit takes it.
+#if LANTERN_FAST_MATH_SSE2
+public:
+    // roundHalfAway in each lane, to the bit, without a branch.
+    static __m128 roundHalfAwayLanes (__m128 y) noexcept
+    {
+        const auto signBit = _mm_set1_ps (-0.0f), one = _mm_set1_ps (1.0f);
+        // False for NaN and from 2^23 on, where y is handed through as it is.
+        const auto inRange = _mm_cmplt_ps (_mm_andnot_ps (signBit, y), _mm_set1_ps (8388608.0f));
+        const auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (y));
+        const auto fraction = _mm_sub_ps (y, whole);
+        const auto up = _mm_and_ps (_mm_cmpge_ps (fraction, _mm_set1_ps (0.5f)), one);
+        const auto down = _mm_and_ps (_mm_cmple_ps (fraction, _mm_set1_ps (-0.5f)), one);
+        // A step up or down leaves the sign of y; otherwise the whole part takes it, as -0.4 gives -0.
+        const auto rounded = _mm_sub_ps (_mm_add_ps (whole, up), down);
+        const auto signedRounded = _mm_or_ps (_mm_andnot_ps (signBit, rounded), _mm_and_ps (signBit, y));
+        return _mm_or_ps (_mm_and_ps (inRange, signedRounded), _mm_andnot_ps (inRange, y));
+    }
+
+private:
+    // quantise of left and right in lanes 0 and 1, each with its dither state in the same lane of
+    // ditherStates: the same operations, and the dither's four draws in the order the two calls take them.
+    __m128 quantisePair (__m128 x, __m128& ditherStates) noexcept
+    {
+        if (levels < 1.0f)
+            return _mm_setzero_ps();
+
+        const auto steps = _mm_set1_ps (step);
+        if (crushDither)
+        {
+            const auto draw = [this] () noexcept
+            {
+                noiseState ^= noiseState << 13;
+                noiseState ^= noiseState >> 17;
+                noiseState ^= noiseState << 5;
+                return (std::int32_t) (noiseState & 0xFFFFFFu);
+            };
+            const auto u1Left = draw(), u2Left = draw(), u1Right = draw(), u2Right = draw();
+            const auto u = _mm_mul_ps (_mm_cvtepi32_ps (_mm_setr_epi32 (u1Left, u1Right, u2Left, u2Right)),
+                                       _mm_set1_ps (1.0f / 16777216.0f));
+            const auto d = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_add_ps (u, _mm_movehl_ps (u, u)), _mm_set1_ps (1.0f)), steps),
+                                       _mm_set1_ps (0.5f));
+            x = _mm_sub_ps (_mm_add_ps (x, d), ditherStates);
+            ditherStates = d;
+        }
+
+        // std::clamp (v, -1, 1) as maxps (-1, v), then minps (1, ·), NaN handed through.
+        const auto v = _mm_mul_ps (roundHalfAwayLanes (_mm_div_ps (x, steps)), steps);
+        return _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), v));
+    }
+
+    // The held values come first, a piece at a time, both sides of a sample side by side, then the
+    // mix over the piece.
     template <bool jittered>
     void runWith (float* left, float* right, int numSamples) noexcept
     {
@@ -145,7 +196,71 @@ private:
         const auto fs = (float) crushSampleRate;
         const auto increment = crushRateHz / fs;
         constexpr int piece = 64;
-        alignas (16) float heldLefts[piece], heldRights[piece];
+        alignas (16) float heldPairs[2 * piece];
+        auto held = _mm_unpacklo_ps (_mm_set_ss (heldLeft), _mm_set_ss (heldRight));
+        auto ditherStates = _mm_unpacklo_ps (_mm_set_ss (ditherLeft), _mm_set_ss (ditherRight));
+        const auto mixes = _mm_set1_ps (crushMix);
+
+        for (int start = 0; start < numSamples; start += piece)
+        {
+            const auto count = std::min (piece, numSamples - start);
+            auto* l = left + start;
+            auto* r = right + start;
+
+            for (int i = 0; i < count; ++i)
+            {
+                if constexpr (jittered)
+                {
+                    const auto m = (nextUniform() - 0.5f) * 1.5f * crushJitter + 1.0f;
+                    crushPhase += m * crushRateHz / fs;
+                }
+                else
+                {
+                    crushPhase += increment;
+                }
+
+                if (crushPhase >= 1.0f || ! hasHeld)
+                {
+                    crushPhase -= std::floor (crushPhase);
+                    held = quantisePair (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)), ditherStates);
+                    hasHeld = true;
+                }
+
+                _mm_storel_pi (reinterpret_cast<__m64*> (heldPairs + 2 * i), held);
+            }
+
+            int i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                const auto first = _mm_load_ps (heldPairs + 2 * i), second = _mm_load_ps (heldPairs + 2 * i + 4);
+                const auto heldLefts = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
+                const auto heldRights = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
+                const auto dryLeft = _mm_loadu_ps (l + i), dryRight = _mm_loadu_ps (r + i);
+                _mm_storeu_ps (l + i, _mm_add_ps (dryLeft, _mm_mul_ps (_mm_sub_ps (heldLefts, dryLeft), mixes)));
+                _mm_storeu_ps (r + i, _mm_add_ps (dryRight, _mm_mul_ps (_mm_sub_ps (heldRights, dryRight), mixes)));
+            }
+            for (; i < count; ++i)
+            {
+                l[i] += (heldPairs[2 * i] - l[i]) * crushMix;
+                r[i] += (heldPairs[2 * i + 1] - r[i]) * crushMix;
+            }
+        }
+
+        heldLeft = _mm_cvtss_f32 (held);
+        heldRight = _mm_cvtss_f32 (_mm_shuffle_ps (held, held, 0x55));
+        ditherLeft = _mm_cvtss_f32 (ditherStates);
+        ditherRight = _mm_cvtss_f32 (_mm_shuffle_ps (ditherStates, ditherStates, 0x55));
+    }
+#else
+    // The held values come first, a piece at a time, then the mix over the piece, where the
+    // vector unit takes it.
+    template <bool jittered>
+    void runWith (float* left, float* right, int numSamples) noexcept
+    {
+        const auto fs = (float) crushSampleRate;
+        const auto increment = crushRateHz / fs;
+        constexpr int piece = 64;
+        float heldLefts[piece], heldRights[piece];
 
         for (int start = 0; start < numSamples; start += piece)
         {
@@ -185,6 +300,7 @@ private:
             }
         }
     }
+#endif
 };
 
 // The master effects over the whole host block after the voice: stereo or ping-pong delay, plate

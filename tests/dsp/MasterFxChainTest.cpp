@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -404,10 +405,24 @@ TEST (BitCrusher, RoundsLikeTheLibrary)
                             1.0e20f, -3.0e38f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                             std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::min() };
 
+    // The lanes' version must give the same bits in every lane.
+    const auto inLanes = [] (float x)
+    {
+#if LANTERN_FAST_MATH_SSE2
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, lantern::dsp::BitCrusher::roundHalfAwayLanes (_mm_setr_ps (0.25f, x, -7.5f, x)));
+        return std::array<float, 2> { lanes[1], lanes[3] };
+#else
+        return std::array<float, 2> { std::round (x), std::round (x) };
+#endif
+    };
+
     for (const auto x : cases)
     {
         const auto expected = std::round (x), actual = lantern::dsp::BitCrusher::roundHalfAway (x);
         EXPECT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0) << x << ": " << expected << " vs " << actual;
+        for (const auto lane : inLanes (x))
+            EXPECT_EQ (std::memcmp (&expected, &lane, sizeof (float)), 0) << x << ": " << expected << " vs " << lane << " in lanes";
     }
 
     std::mt19937 rng (2);
@@ -417,20 +432,24 @@ TEST (BitCrusher, RoundsLikeTheLibrary)
         const auto x = wide (rng);
         const auto expected = std::round (x), actual = lantern::dsp::BitCrusher::roundHalfAway (x);
         ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0) << x;
+        ASSERT_EQ (std::memcmp (&expected, &inLanes (x)[0], sizeof (float)), 0) << x << " in lanes";
     }
 
     EXPECT_TRUE (std::isnan (lantern::dsp::BitCrusher::roundHalfAway (notANumber)));
+    EXPECT_TRUE (std::isnan (inLanes (notANumber)[0]));
 }
 
 // The chain runs the crusher over runs of samples; every case must give what the per-sample call
 // gives, held values, dither draws and jitter included.
 TEST (BitCrusher, RunsMatchTheSampleBySampleCallToTheBit)
 {
-    struct Case { float bits, rateHz, jitter; bool dither; float mix; int runLength; };
+    // With extremes, now and then a value the rounding hands through (huge, infinite, NaN) or a -0.
+    struct Case { float bits, rateHz, jitter; bool dither; float mix; int runLength; bool extremes = false; };
     const Case cases[] = {
         { 10.0f, 11025.0f, 0.3f, true, 1.0f, 256 }, { 10.0f, 22050.0f, 0.0f, false, 0.5f, 7 },
         { 7.5f, 3000.0f, 1.0f, true, 0.8f, 100 }, { 4.0f, 48000.0f, 0.0f, true, 1.0f, 65 },
         { 16.0f, 96000.0f, 0.5f, false, 0.3f, 1 }, { 12.0f, 8000.0f, 0.0f, false, 1.0f, 130 },
+        { 16.0f, 30000.0f, 0.2f, true, 0.7f, 61, true }, { 5.0f, 22050.0f, 0.0f, false, 1.0f, 512, true },
     };
 
     for (const auto& c : cases)
@@ -454,6 +473,9 @@ TEST (BitCrusher, RunsMatchTheSampleBySampleCallToTheBit)
                 // Past full scale now and then, so that the clamp bites.
                 left[(size_t) i] = 1.3f * (float) std::sin (0.011 * (start + i));
                 right[(size_t) i] = -0.4f * (float) std::sin (0.007 * (start + i) + 0.5);
+                const float extremes[] { 3.0e5f, -1.0e9f, std::numeric_limits<float>::infinity(), notANumber, -0.0f };
+                if (c.extremes && (start + i) % 37 == 5)
+                    ((start + i) % 2 == 0 ? left : right)[(size_t) i] = extremes[(size_t) ((start + i) / 37) % std::size (extremes)];
             }
 
             auto expectedLeft = left, expectedRight = right;
