@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace lantern::dsp
 {
@@ -280,15 +281,29 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
     const auto masks = _mm_set1_epi32 (ringMask);
     const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
 
-    if (enabled && std::min ({ delayL, delayR, targetL, targetR }) >= 3.0f)
+    // Ping-pong or not, and a delay that has arrived at its target, are settled before the loop:
+    // an arrived glide adds (target - delay)·g = +0, which leaves a delay of at least 3 unchanged.
+    const auto runPairs = [&] (auto crossedPairs, auto arrived) noexcept
     {
         const auto nextSlots = _mm_setr_epi32 (0, 0, 1, 1);
+        // The write positions of both samples as floats, lanes 0 and 1 the first, 2 and 3 the second.
+        auto slots = _mm_setr_epi32 (w, w, (w + 1) & ringMask, (w + 1) & ringMask);
+        const auto two = _mm_set1_epi32 (2);
         for (; i + 2 <= numSamples; i += 2)
         {
             const auto next = (w + 1) & ringMask;
-            const auto first = _mm_add_ps (delays, _mm_mul_ps (_mm_sub_ps (targets, delays), glides));
-            delays = _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (targets, first), glides));
-            const auto p = _mm_sub_ps (_mm_setr_ps ((float) w, (float) w, (float) next, (float) next), _mm_movelh_ps (first, delays));
+            __m128 first;
+            if constexpr (decltype (arrived)::value)
+            {
+                first = delays;
+            }
+            else
+            {
+                first = _mm_add_ps (delays, _mm_mul_ps (_mm_sub_ps (targets, delays), glides));
+                delays = _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (targets, first), glides));
+            }
+            const auto p = _mm_sub_ps (_mm_cvtepi32_ps (slots), _mm_movelh_ps (first, delays));
+            slots = _mm_and_si128 (_mm_add_epi32 (slots, two), masks);
             const auto fi = floorLanes (p);
             const auto whole = _mm_cvttps_epi32 (fi);
             // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
@@ -325,12 +340,14 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
 
             const auto dry = _mm_unpacklo_ps (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (left + i)),
                                               _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (right + i)));
-            alignas (16) float written[4];
-            _mm_store_ps (written, _mm_add_ps (_mm_mul_ps (feedbacks, rationalTanh (Float4 (_mm_movelh_ps (y, dcOuts))).v), dry));
-            lineLeft[w] = crossed ? written[1] : written[0];
-            lineRight[w] = crossed ? written[0] : written[1];
-            lineLeft[next] = crossed ? written[3] : written[2];
-            lineRight[next] = crossed ? written[2] : written[3];
+            auto written = _mm_add_ps (_mm_mul_ps (feedbacks, rationalTanh (Float4 (_mm_movelh_ps (y, dcOuts))).v), dry);
+            // Ping-pong: each side's echo goes into the other side's line.
+            if constexpr (decltype (crossedPairs)::value)
+                written = _mm_shuffle_ps (written, written, _MM_SHUFFLE (2, 3, 0, 1));
+            _mm_store_ss (lineLeft + w, written);
+            _mm_store_ss (lineRight + w, _mm_shuffle_ps (written, written, 0x55));
+            _mm_store_ss (lineLeft + next, _mm_movehl_ps (written, written));
+            _mm_store_ss (lineRight + next, _mm_shuffle_ps (written, written, 0xff));
             w = (next + 1) & ringMask;
 
             const auto out = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (read, dry), mixes));
@@ -338,6 +355,17 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
             _mm_storel_pi (reinterpret_cast<__m64*> (left + i), sides);
             _mm_storeh_pi (reinterpret_cast<__m64*> (right + i), sides);
         }
+    };
+
+    if (enabled && std::min ({ delayL, delayR, targetL, targetR }) >= 3.0f)
+    {
+        using Yes = std::true_type;
+        using No = std::false_type;
+        const auto arrived = delayL == targetL && delayR == targetR;
+        if (crossed)
+            arrived ? runPairs (Yes {}, Yes {}) : runPairs (Yes {}, No {});
+        else
+            arrived ? runPairs (No {}, Yes {}) : runPairs (No {}, No {});
     }
 
     for (; i < numSamples; ++i)
