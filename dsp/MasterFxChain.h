@@ -221,7 +221,8 @@ private:
 
                 if (crushPhase >= 1.0f || ! hasHeld)
                 {
-                    crushPhase -= std::floor (crushPhase);
+                    // The phase only grows from 0, so truncation is its floor while it fits an int.
+                    crushPhase -= crushPhase < 2147483648.0f ? (float) (std::int32_t) crushPhase : std::floor (crushPhase);
                     held = quantisePair (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)), ditherStates);
                     hasHeld = true;
                 }
