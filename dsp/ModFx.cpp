@@ -170,7 +170,8 @@ void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, fl
         // in each register.
         for (int i = 0; i < padded; i += 4)
         {
-            const auto centres = fastExp (sweeps * Float4 (sinCyclesLanes (_mm_load_ps (cycles + i))) + Float4 (6.765f));
+            // cyclesOfFour loads its constants whole, where sinCyclesLanes has each rebuilt from a scalar.
+            const auto centres = fastExp (sweeps * cyclesOfFour<true> (Float4 (_mm_load_ps (cycles + i))) + Float4 (6.765f));
             for (int stage = 0; stage < stages; ++stage)
             {
                 const auto hz = laneMin (laneMax (centres * Float4 (spread[stage]), Float4 (20.0f)), ceilings);
