@@ -383,11 +383,17 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
 
         auto state = bandwidthState;
         const auto coefficient = bandwidthCoefficient;
-        for (int i = 0; i < numSamples; ++i)
+        const auto lowPass = [&state, coefficient] (float x) noexcept
         {
-            state += (delayed[i] - state) * coefficient;
-            e[i] = state;
-        }
+            state += (x - state) * coefficient;
+            return state;
+        };
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+            for (int j = 0; j < 4; ++j)
+                e[i + j] = lowPass (delayed[i + j]);
+        for (; i < numSamples; ++i)
+            e[i] = lowPass (delayed[i]);
         bandwidthState = state;
     }
 
