@@ -110,13 +110,35 @@ void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float
         auto lows = run (shelves, input (0));
         keepLanes (shelves, before, upperLanes);
 
-        const auto finish = [&] (int i, __m128 shelved) noexcept
+        // What the high shelves (and notches) give from a step of the shelves, for the sample before.
+        const auto highs = [&] (__m128 shelved) noexcept
         {
             const auto high = _mm_movehl_ps (shelved, shelved);
-            output (i, notch ? run (cut, high) : high);
+            return notch ? run (cut, high) : high;
         };
+        const auto finish = [&] (int i, __m128 shelved) noexcept { output (i, highs (shelved)); };
 
-        for (int i = 1; i < numSamples; ++i)
+        int i = 1;
+        // Four samples of both sides are loaded at once, and four results stored at once a sample
+        // behind them (in place: each was loaded before).
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto l = _mm_loadu_ps (leftSamples + i), r = _mm_loadu_ps (rightSamples + i);
+            const auto first = _mm_unpacklo_ps (l, r), second = _mm_unpackhi_ps (l, r);
+            lows = run (shelves, _mm_movelh_ps (first, lows));
+            const auto out0 = highs (lows);
+            lows = run (shelves, _mm_shuffle_ps (first, lows, _MM_SHUFFLE (1, 0, 3, 2)));
+            const auto out1 = highs (lows);
+            lows = run (shelves, _mm_movelh_ps (second, lows));
+            const auto out2 = highs (lows);
+            lows = run (shelves, _mm_shuffle_ps (second, lows, _MM_SHUFFLE (1, 0, 3, 2)));
+            const auto out3 = highs (lows);
+
+            const auto low = _mm_unpacklo_ps (out0, out1), high = _mm_unpacklo_ps (out2, out3);
+            _mm_storeu_ps (leftSamples + i - 1, _mm_movelh_ps (low, high));
+            _mm_storeu_ps (rightSamples + i - 1, _mm_movehl_ps (high, low));
+        }
+        for (; i < numSamples; ++i)
         {
             lows = run (shelves, _mm_movelh_ps (input (i), lows));
             finish (i - 1, lows);
