@@ -2767,10 +2767,40 @@ void MonoVoice::handOverDriveFilterControls (int index) noexcept
 {
     const auto& c = segmentControls;
     const auto i = (size_t) index;
-    const auto passAll = driveFilterSettingsStale;
-    driveFilterSettingsStale = false;
     // The crossfade pair only runs while the drive position fades; it takes the settings then.
     const auto positionFadeRunning = drivePositionFade.running();
+
+    // While nothing but the cutoff moves (a swept filter), only the cutoff part of the coefficient
+    // sets changes: the other settings hold what was last handed over, their ramps being flat.
+    constexpr auto cutoffBit = 1u << cCutoff;
+    if (! driveFilterSettingsStale && ! positionFadeRunning && (movingControls & driveFilterControlBits & ~cutoffBit) == 0
+        && ! filters[0].runsPhaseModel() && ! filters[1].runsPhaseModel())
+    {
+        const auto cutoff = std::clamp (c[cCutoff][i], lowestCutoffHz, highestCutoffHz);
+        if (cutoff == lastCutoff)
+            return;
+
+        // Both sets are given the same cutoffs (the right one is a copy of the left while the
+        // offset is 0), so their cutoff parts agree; they differ in their phase stages alone.
+        lastCutoff = cutoff;
+        auto& left = filterCoefficients[0];
+        left.setCutoff (cutoff);
+        filterCoefficients[1].takeCutoffPart (left);
+        for (auto& filter : filters)
+            filter.setCutoffCoefficients (left);
+        return;
+    }
+
+    handOverEveryDriveFilterControl (index);
+}
+
+void MonoVoice::handOverEveryDriveFilterControl (int index) noexcept
+{
+    const auto& c = segmentControls;
+    const auto i = (size_t) index;
+    const auto positionFadeRunning = drivePositionFade.running();
+    const auto passAll = driveFilterSettingsStale;
+    driveFilterSettingsStale = false;
     const auto stageDb = c[cDriveDb][i];
     if (passAll || stageDb != lastStageDb)
         for (auto& stage : driveStages)

@@ -291,6 +291,7 @@ private:
     }
     void handOverOscillatorControls (size_t index) noexcept;
     void handOverDriveFilterControls (int index) noexcept;
+    void handOverEveryDriveFilterControl (int index) noexcept;
     void partSides() noexcept;
     // The feedback tap follows the output y through its tone filter. A loop gain above 1 (full
     // feedback, no drive, high make-up) grows without bound and would leave infinities and NaNs
