@@ -1780,7 +1780,7 @@ void MonoVoice::evaluateControl (ControlValues& out, bool held) noexcept
     pitchControls (out);
     toneControls (out, held);
     driveAndFilterControls (out, held);
-    multibandControls();
+    multibandControls (held);
     effectControlsPending = true;
 }
 
@@ -1987,7 +1987,8 @@ void MonoVoice::driveAndFilterControls (ControlValues& out, bool held) noexcept
     const auto mainMode = driveStages[0].getMode();
     const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
     out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
-    out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? std::exp (makeupSlope * driveDb * ln10Over20) : 1.0f) * sm[sDriveGain].getCurrentValue();
+    out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * driveDb * ln10Over20, [] (float x) { return std::exp (x); }) : 1.0f)
+                 * sm[sDriveGain].getCurrentValue();
     if (! held)
     {
         out[cDriveMix] = std::clamp (sm[sDriveMix].getCurrentValue(), 0.0f, 1.0f);
@@ -2011,17 +2012,25 @@ void MonoVoice::driveAndFilterControls (ControlValues& out, bool held) noexcept
 }
 
 // Settings that move slowly and are not ramped: the multiband drive's.
-void MonoVoice::multibandControls() noexcept
+void MonoVoice::multibandControls (bool held) noexcept
 {
     using D = ModDestination;
     auto& sm = smoothers;
     const auto& t = targets;
 
+    // A held evaluation would find what the last one found, unless a route reaches a band or the
+    // main drive's shape changed (a shape crossfade ends within a chunk).
+    constexpr auto bandRoutes = std::uint64_t { 1 } << toInt (D::mbdLow) | std::uint64_t { 1 } << toInt (D::mbdMid)
+                              | std::uint64_t { 1 } << toInt (D::mbdHigh);
+    const auto mainMode = driveStages[0].getMode();
+    if (held && (routedDestinations & bandRoutes) == 0 && mainMode == multibandMainMode)
+        return;
+    multibandMainMode = mainMode;
+
     const auto bandAmount = [&] (D d, Smoother s)
     {
         return std::clamp ((t.hasAbsolute (d) ? 24.0f * t.absolute (d) : sm[s].getCurrentValue()) + t.sum (d), 0.0f, 24.0f);
     };
-    const auto mainMode = driveStages[0].getMode();
     const auto bandMode = [&] (size_t band)
     {
         const auto m = multibandModeChoices[band];

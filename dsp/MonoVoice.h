@@ -257,7 +257,7 @@ private:
     void pitchControls (ControlValues& out) noexcept;
     void toneControls (ControlValues& out, bool held) noexcept;
     void driveAndFilterControls (ControlValues& out, bool held) noexcept;
-    void multibandControls() noexcept;
+    void multibandControls (bool held) noexcept;
     void effectControls() noexcept;
     float routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept;
     float routedUnit (ModDestination d, Smoother s) const noexcept;
@@ -451,7 +451,7 @@ private:
         }
     };
 
-    Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo;
+    Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo, makeupMemo;
 
     // Control segments: the position in the current one, the ramped settings and the amp
     // envelope per sample, the state at its evaluation.
@@ -515,6 +515,7 @@ private:
         }
     };
     MultibandSettings appliedMultiband;
+    std::int32_t multibandMainMode = -1;   // the main drive's shape at the last evaluation
 
     // The voice effects' settings of the chunk's last evaluation, handed over after the chunk.
     bool effectControlsPending = false;
