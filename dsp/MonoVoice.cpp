@@ -139,15 +139,25 @@ void stepRandomWalk (float& value, float& target, std::int32_t& countdown, float
 {
     auto v = value, t = target;
     auto left = countdown;
-    for (int i = 0; i < count; ++i)
+    // Mostly no new target is due within the steps: then they are glides alone.
+    if (left >= count)
     {
-        if (left < 1)
+        for (int i = 0; i < count; ++i)
+            v += (t - v) * coefficient;
+        left -= count;
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
         {
-            t = 2.0f * random.nextFloat() - 1.0f;
-            left = period;
+            if (left < 1)
+            {
+                t = 2.0f * random.nextFloat() - 1.0f;
+                left = period;
+            }
+            --left;
+            v += (t - v) * coefficient;
         }
-        --left;
-        v += (t - v) * coefficient;
     }
     value = v;
     target = t;
@@ -1592,16 +1602,14 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
         if (ampEnvelope.isSteady())
             std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
         else
-            for (int i = first; i < end; ++i)
-                segmentAmp[(size_t) i] = ampEnvelope.getNextSample();
+            ampEnvelope.advance (end - first, [amp = segmentAmp.data() + first] (int i, float level) { amp[i] = level; });
 
         for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
         {
             if (envelope->isSteady())
                 envelope->getNextSample();
             else
-                for (int i = first; i < end; ++i)
-                    envelope->getNextSample();
+                envelope->advance (end - first);
         }
     }
 
