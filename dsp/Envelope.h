@@ -120,6 +120,65 @@ public:
         return level;
     }
 
+    // count steps, as count calls of getNextSample take them, with the level and the state in
+    // locals; level (i, value) is handed what the i-th call would return.
+    template <typename Level>
+    void advance (int count, Level&& levelAt) noexcept
+    {
+        auto l = level;
+        auto s = state;
+        for (int i = 0; i < count; ++i)
+        {
+            switch (s)
+            {
+                case State::idle:
+                    levelAt (i, 0.0f);
+                    continue;
+
+                case State::attack:
+                    l += attackRate;
+                    if (l >= 1.0f)
+                    {
+                        l = 1.0f;
+                        s = decayRate > 0.0f ? State::decay : State::sustain;
+                    }
+                    break;
+
+                case State::decay:
+                    l -= decayRate;
+                    if (l <= parameters.sustain)
+                    {
+                        l = parameters.sustain;
+                        s = State::sustain;
+                    }
+                    break;
+
+                case State::sustain:
+                    l = parameters.sustain;
+                    break;
+
+                case State::release:
+                    l -= releaseRate;
+                    if (l <= 0.0f)
+                    {
+                        l = 0.0f;
+                        s = State::idle;
+                    }
+                    break;
+            }
+
+            levelAt (i, l);
+        }
+
+        level = l;
+        state = s;
+    }
+
+    void advance (int count) noexcept
+    {
+        advance (count, [] (int, float) {});
+    }
+
 private:
     enum class State { idle, attack, decay, sustain, release };
 

@@ -139,15 +139,25 @@ void stepRandomWalk (float& value, float& target, std::int32_t& countdown, float
 {
     auto v = value, t = target;
     auto left = countdown;
-    for (int i = 0; i < count; ++i)
+    // Mostly no new target is due within the steps: then they are glides alone.
+    if (left >= count)
     {
-        if (left < 1)
+        for (int i = 0; i < count; ++i)
+            v += (t - v) * coefficient;
+        left -= count;
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
         {
-            t = 2.0f * random.nextFloat() - 1.0f;
-            left = period;
+            if (left < 1)
+            {
+                t = 2.0f * random.nextFloat() - 1.0f;
+                left = period;
+            }
+            --left;
+            v += (t - v) * coefficient;
         }
-        --left;
-        v += (t - v) * coefficient;
     }
     value = v;
     target = t;
@@ -1592,16 +1602,14 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
         if (ampEnvelope.isSteady())
             std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
         else
-            for (int i = first; i < end; ++i)
-                segmentAmp[(size_t) i] = ampEnvelope.getNextSample();
+            ampEnvelope.advance (end - first, [amp = segmentAmp.data() + first] (int i, float level) { amp[i] = level; });
 
         for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
         {
             if (envelope->isSteady())
                 envelope->getNextSample();
             else
-                for (int i = first; i < end; ++i)
-                    envelope->getNextSample();
+                envelope->advance (end - first);
         }
     }
 
@@ -1780,7 +1788,7 @@ void MonoVoice::evaluateControl (ControlValues& out, bool held) noexcept
     pitchControls (out);
     toneControls (out, held);
     driveAndFilterControls (out, held);
-    multibandControls();
+    multibandControls (held);
     effectControlsPending = true;
 }
 
@@ -1987,7 +1995,8 @@ void MonoVoice::driveAndFilterControls (ControlValues& out, bool held) noexcept
     const auto mainMode = driveStages[0].getMode();
     const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
     out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
-    out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? std::exp (makeupSlope * driveDb * ln10Over20) : 1.0f) * sm[sDriveGain].getCurrentValue();
+    out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * driveDb * ln10Over20, [] (float x) { return std::exp (x); }) : 1.0f)
+                 * sm[sDriveGain].getCurrentValue();
     if (! held)
     {
         out[cDriveMix] = std::clamp (sm[sDriveMix].getCurrentValue(), 0.0f, 1.0f);
@@ -2011,17 +2020,25 @@ void MonoVoice::driveAndFilterControls (ControlValues& out, bool held) noexcept
 }
 
 // Settings that move slowly and are not ramped: the multiband drive's.
-void MonoVoice::multibandControls() noexcept
+void MonoVoice::multibandControls (bool held) noexcept
 {
     using D = ModDestination;
     auto& sm = smoothers;
     const auto& t = targets;
 
+    // A held evaluation would find what the last one found, unless a route reaches a band or the
+    // main drive's shape changed (a shape crossfade ends within a chunk).
+    constexpr auto bandRoutes = std::uint64_t { 1 } << toInt (D::mbdLow) | std::uint64_t { 1 } << toInt (D::mbdMid)
+                              | std::uint64_t { 1 } << toInt (D::mbdHigh);
+    const auto mainMode = driveStages[0].getMode();
+    if (held && (routedDestinations & bandRoutes) == 0 && mainMode == multibandMainMode)
+        return;
+    multibandMainMode = mainMode;
+
     const auto bandAmount = [&] (D d, Smoother s)
     {
         return std::clamp ((t.hasAbsolute (d) ? 24.0f * t.absolute (d) : sm[s].getCurrentValue()) + t.sum (d), 0.0f, 24.0f);
     };
-    const auto mainMode = driveStages[0].getMode();
     const auto bandMode = [&] (size_t band)
     {
         const auto m = multibandModeChoices[band];
@@ -2767,10 +2784,40 @@ void MonoVoice::handOverDriveFilterControls (int index) noexcept
 {
     const auto& c = segmentControls;
     const auto i = (size_t) index;
-    const auto passAll = driveFilterSettingsStale;
-    driveFilterSettingsStale = false;
     // The crossfade pair only runs while the drive position fades; it takes the settings then.
     const auto positionFadeRunning = drivePositionFade.running();
+
+    // While nothing but the cutoff moves (a swept filter), only the cutoff part of the coefficient
+    // sets changes: the other settings hold what was last handed over, their ramps being flat.
+    constexpr auto cutoffBit = 1u << cCutoff;
+    if (! driveFilterSettingsStale && ! positionFadeRunning && (movingControls & driveFilterControlBits & ~cutoffBit) == 0
+        && ! filters[0].runsPhaseModel() && ! filters[1].runsPhaseModel())
+    {
+        const auto cutoff = std::clamp (c[cCutoff][i], lowestCutoffHz, highestCutoffHz);
+        if (cutoff == lastCutoff)
+            return;
+
+        // Both sets are given the same cutoffs (the right one is a copy of the left while the
+        // offset is 0), so their cutoff parts agree; they differ in their phase stages alone.
+        lastCutoff = cutoff;
+        auto& left = filterCoefficients[0];
+        left.setCutoff (cutoff);
+        filterCoefficients[1].takeCutoffPart (left);
+        for (auto& filter : filters)
+            filter.setCutoffCoefficients (left);
+        return;
+    }
+
+    handOverEveryDriveFilterControl (index);
+}
+
+void MonoVoice::handOverEveryDriveFilterControl (int index) noexcept
+{
+    const auto& c = segmentControls;
+    const auto i = (size_t) index;
+    const auto positionFadeRunning = drivePositionFade.running();
+    const auto passAll = driveFilterSettingsStale;
+    driveFilterSettingsStale = false;
     const auto stageDb = c[cDriveDb][i];
     if (passAll || stageDb != lastStageDb)
         for (auto& stage : driveStages)

@@ -257,7 +257,7 @@ private:
     void pitchControls (ControlValues& out) noexcept;
     void toneControls (ControlValues& out, bool held) noexcept;
     void driveAndFilterControls (ControlValues& out, bool held) noexcept;
-    void multibandControls() noexcept;
+    void multibandControls (bool held) noexcept;
     void effectControls() noexcept;
     float routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept;
     float routedUnit (ModDestination d, Smoother s) const noexcept;
@@ -291,6 +291,7 @@ private:
     }
     void handOverOscillatorControls (size_t index) noexcept;
     void handOverDriveFilterControls (int index) noexcept;
+    void handOverEveryDriveFilterControl (int index) noexcept;
     void partSides() noexcept;
     // The feedback tap follows the output y through its tone filter. A loop gain above 1 (full
     // feedback, no drive, high make-up) grows without bound and would leave infinities and NaNs
@@ -450,7 +451,7 @@ private:
         }
     };
 
-    Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo;
+    Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo, makeupMemo;
 
     // Control segments: the position in the current one, the ramped settings and the amp
     // envelope per sample, the state at its evaluation.
@@ -514,6 +515,7 @@ private:
         }
     };
     MultibandSettings appliedMultiband;
+    std::int32_t multibandMainMode = -1;   // the main drive's shape at the last evaluation
 
     // The voice effects' settings of the chunk's last evaluation, handed over after the chunk.
     bool effectControlsPending = false;

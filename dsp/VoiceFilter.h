@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace lantern::dsp
 {
@@ -42,6 +43,14 @@ public:
         // Ignored when it moved by less than 1e-5 octaves; recomputes the phase stages only.
         void setOctaveOffset (float octaves) noexcept;
 
+        // Takes what setCutoff works out (cutoffHz to feedbackScale) from a set of the same rate and
+        // octave offset; the phase stages are worked out again when next read.
+        void takeCutoffPart (const Coefficients& other) noexcept
+        {
+            std::memcpy (&cutoffHz, &other.cutoffHz, cutoffPartSize);
+            stagesStale = true;
+        }
+
         double getSampleRate() const noexcept { return sampleRate; }
         float getCutoffHz() const noexcept { return cutoffHz; }
         float getOctaveOffset() const noexcept { return octaveOffset; }
@@ -77,17 +86,21 @@ public:
         void updateStages() const noexcept;
 
         double sampleRate = 44100.0;
-        float cutoffHz = 20000.0f;
         float octaveOffset = 0.0f;
-        float cutoff = 1000.0f;
+        float lowCutCoefficient = 0.0f;
 
+        // What setCutoff works out, in a row (see takeCutoffPart).
+        float cutoffHz = 20000.0f;
+        float cutoff = 1000.0f;
         // Zero until prepared, so an unprepared low-pass model is silent rather than plausible.
         float g = 0.0f;
         float G = 0.0f, G2 = 0.0f, G3 = 0.0f;
         float feedbackScale = 0.0f;
-        float lowCutCoefficient = 0.0f;
+
         mutable float stageCoefficients[numPhaseStages] {};
         mutable bool stagesStale = false;
+
+        static constexpr size_t cutoffPartSize = 7 * sizeof (float);
     };
 
     // A rate that is not positive counts as 44100 Hz.
@@ -103,6 +116,9 @@ public:
     void setCutoff (float hz) noexcept { coefficients.setCutoff (hz); }
     void setOctaveOffset (float octaves) noexcept { coefficients.setOctaveOffset (octaves); }
     void setCoefficients (const Coefficients& shared) noexcept { coefficients = shared; }
+    // As setCoefficients, for a set that differs from the filter's own in its cutoff alone (the
+    // same rate and octave offset); the phase stages are worked out again when next needed.
+    void setCutoffCoefficients (const Coefficients& shared) noexcept { coefficients.takeCutoffPart (shared); }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
 
     void setResonance (float r) noexcept;
@@ -318,6 +334,11 @@ private:
     static_assert (offsetof (Coefficients, G2) == offsetof (Coefficients, G) + sizeof (float)
                    && offsetof (Coefficients, G3) == offsetof (Coefficients, G) + 2 * sizeof (float)
                    && offsetof (Coefficients, feedbackScale) == offsetof (Coefficients, G) + 3 * sizeof (float));
+    // The cutoff part runs from cutoffHz to feedbackScale without a gap.
+    static_assert (offsetof (Coefficients, feedbackScale) + sizeof (float) == offsetof (Coefficients, cutoffHz) + Coefficients::cutoffPartSize
+                   && offsetof (Coefficients, cutoff) == offsetof (Coefficients, cutoffHz) + sizeof (float)
+                   && offsetof (Coefficients, g) == offsetof (Coefficients, cutoffHz) + 2 * sizeof (float)
+                   && offsetof (Coefficients, G) == offsetof (Coefficients, cutoffHz) + 3 * sizeof (float));
 
     // One sample of the lanes' model for both filters.
     LANTERN_FORCE_INLINE static Float4 pairSample (VoiceFilter& first, VoiceFilter& second, PairLanes& lanes,

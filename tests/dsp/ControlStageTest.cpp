@@ -197,3 +197,67 @@ TEST (ControlStage, HeldEvaluationsGiveWhatFullOnesGive)
         EXPECT_TRUE (same) << c.name;
     }
 }
+
+// While only the cutoff moves, each sample hands the filters the cutoff part of their coefficients
+// alone; held evaluations leave the multiband drive alone unless a route reaches a band or the main
+// drive's shape changed within the chunk. Blocks of 1 and 3 samples make every evaluation a chunk's
+// first, which works out and hands over everything; the same notes must give the same bits in long
+// blocks, with the phase offset at 0 and apart, the phase model (which takes the full sets), and
+// the drive's shape, the offset and the sweep changed mid-note.
+TEST (ControlStage, SweptFilterAndHeldMultibandGiveWhatFullHandOversGive)
+{
+    using Settings = std::vector<std::pair<const char*, float>>;
+    struct Case
+    {
+        const char* name;
+        Settings setUp, change;
+    };
+
+    const Case cases[] = {
+        { "diode, centred", {}, { { "filterEnvAmount", -12.0f }, { "lfo1Rate", 9.0f } } },
+        { "diode, phase offset apart", { { "phaseStereo", 0.6f } }, { { "phaseStereo", 0.0f } } },
+        { "ladder, offset coming apart", { { "filterModel", 0.0f } }, { { "phaseStereo", 0.4f } } },
+        { "phase model", { { "filterModel", 3.0f }, { "phaseStereo", 0.3f } }, { { "filterCutoff", 3000.0f } } },
+        { "multiband, drive shape changing", { { "mbdEnable", 1.0f } }, { { "driveMode", 2.0f } } },
+        { "multiband, lfo on a band", { { "mbdEnable", 1.0f }, { "mod2Target2Dest", 29.0f }, { "mod2Target2Depth", 0.5f } },
+          { { "driveMode", 0.0f } } },
+    };
+
+    constexpr int length = 24000, changeAt = 12000;
+
+    for (const auto& c : cases)
+    {
+        const auto renderInBlocks = [&c] (int blockSize)
+        {
+            VoiceRig rig (fs, blockSize);
+            for (const auto& [id, value] : Settings { { "osc2Level", -4.0f }, { "osc2Detune", 14.0f }, { "stereoWidth", 0.7f },
+                                                      { "drive", 12.0f }, { "driveMode", 1.0f }, { "driveAutoMakeup", 1.0f },
+                                                      { "filterModel", 1.0f }, { "filterCutoff", 1200.0f }, { "filterReso", 0.7f },
+                                                      { "filterEnvAmount", 24.0f }, { "lfo1Rate", 4.0f }, { "lfo1Depth", 0.8f },
+                                                      { "mod2Source", 5.0f }, { "mod2Target1Dest", 1.0f }, { "mod2Target1Depth", 0.3f },
+                                                      { "mbdLowAmount", 6.0f }, { "mbdMidAmount", 10.0f }, { "mbdHighAmount", 4.0f } })
+                rig.parameters.set (id, value);
+            for (const auto& [id, value] : c.setUp)
+                rig.parameters.set (id, value);
+            rig.prepare();
+            rig.voice.noteOn (40, 0.9f, false);
+
+            juce::AudioBuffer<float> out (2, length);
+            const auto first = rig.render (changeAt);
+            for (const auto& [id, value] : c.change)
+                rig.parameters.set (id, value);
+            const auto second = rig.render (length - changeAt);
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                out.copyFrom (channel, 0, first, channel, 0, changeAt);
+                out.copyFrom (channel, changeAt, second, channel, 0, length - changeAt);
+            }
+            EXPECT_GT (out.getMagnitude (changeAt, length - changeAt), 1.0e-3f) << c.name;
+            return out;
+        };
+
+        const auto reference = renderInBlocks (512);
+        for (const auto blockSize : { 1, 3 })
+            EXPECT_TRUE (lantern::test::sameBitsFrom (renderInBlocks (blockSize), reference, 64)) << c.name << ", blocks of " << blockSize;
+    }
+}

@@ -384,26 +384,45 @@ TEST (VoiceFilter, SharedCoefficientsMatchEachFiltersOwnSetters)
 {
     // The voice keeps one coefficient set per phase offset and hands it to every filter that uses
     // that offset; the result must not differ by a single bit from each filter computing its own.
+    // While the offset holds, a filter may take the cutoff part alone, from the set or from a copy
+    // that took it (the right side's set of a centred voice).
     for (int model = 0; model < 4; ++model)
     {
         auto own = makeFilter (model, 20000.0f, 0.8f);
-        auto shared = own;
-        VoiceFilter::Coefficients coefficients;
+        auto shared = own, cutoffOnly = own, fromCopy = own;
+        VoiceFilter::Coefficients coefficients, copy;
         coefficients.prepare (twoX);
 
         for (int n = 0; n < 20000; ++n)
         {
-            const auto cutoff = 20.0f * std::pow (1000.0f, 0.5f + 0.5f * (float) std::sin (n * 0.0007));
+            // Tiny moves (which the setters ignore) and an offset that holds, then moves every sample.
+            const auto cutoff = 20.0f * std::pow (1000.0f, 0.5f + 0.5f * (float) std::sin (n * 0.0007)) + (n % 7 == 0 ? 0.0004f : 0.0f);
             const auto offset = n < 10000 ? -0.3f : 0.3f + 0.1f * (float) std::sin (n * 0.01);
 
             own.setCutoff (cutoff);
             own.setOctaveOffset (offset);
+            const auto offsetBefore = coefficients.getOctaveOffset();
             coefficients.setCutoff (cutoff);
             coefficients.setOctaveOffset (offset);
             shared.setCoefficients (coefficients);
 
+            if (n == 0 || coefficients.getOctaveOffset() != offsetBefore)
+            {
+                copy = coefficients;
+                cutoffOnly.setCoefficients (coefficients);
+            }
+            else
+            {
+                copy.takeCutoffPart (coefficients);
+                cutoffOnly.setCutoffCoefficients (coefficients);
+            }
+            fromCopy.setCoefficients (copy);
+
             const auto x = 0.4f * (float) std::sin (n * 0.05) + 0.2f * (float) std::sin (n * 0.9);
-            ASSERT_EQ (own.process (x), shared.process (x)) << "model " << model << " sample " << n;
+            const auto expected = own.process (x);
+            ASSERT_EQ (expected, shared.process (x)) << "model " << model << " sample " << n;
+            ASSERT_EQ (expected, cutoffOnly.process (x)) << "model " << model << " sample " << n;
+            ASSERT_EQ (expected, fromCopy.process (x)) << "model " << model << " sample " << n;
         }
     }
 }
