@@ -272,6 +272,8 @@ private:
     using NoiseRuns = std::array<std::array<float, 3 * controlInterval>, 2>;
     bool sourcesRunAlone() const noexcept;
     void renderSteadySources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept;
+    bool sourcesRunApart (int count) const noexcept;
+    void renderMovingSources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept;
     // flat: the settings hold through the segment.
     void mixSources (int count, bool flat) noexcept;
     template <bool flat>
