@@ -2131,12 +2131,16 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
         return;
     }
 
+    // The sub runs on its own after the oscillators, with the settings each base sample handed it.
+    std::array<float, controlInterval> subIncrement, subDcw;
     for (int n = 0; n < count; ++n)
     {
         const auto i = (size_t) (segmentPosition + n);
         const auto k = (size_t) (chunkOffset + n);
         if (applyControls)
             applyOscillatorControls (i);
+        subIncrement[(size_t) n] = subOscillator.phaseIncrement;
+        subDcw[(size_t) n] = subOscillator.dcw;
 
         vcaGain[k] = c[cOutput][i] * segmentAmp[i];
         postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
@@ -2144,7 +2148,7 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
 
         // An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one) only
         // moves on.
-        const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], levelSub = c[cLevelSub][i];
+        const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i];
         const auto heard1 = level1 != 0.0f && (! ringMode || level2 != 0.0f);
         const auto heard2 = level2 != 0.0f && (! ringMode || level1 != 0.0f);
         const auto sameNoise = c[cPreNoise][i] == 0.0f, centred = c[cPhaseStereo][i] == 0.0f;
@@ -2154,8 +2158,6 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
             const auto at = (size_t) (2 * n + j);
             const auto a1 = tickPair (0, heard1);
             const auto a2 = tickPair (1, heard2);
-            s.subSignal[at] = levelSub != 0.0f ? levelSub * subShape (subOscillator) : 0.0f;
-            advanceSub (subOscillator);
             s.noise[0][at] = noiseRun[0][(size_t) (3 * n + 1 + j)];
             s.noise[1][at] = noiseRun[1][(size_t) (3 * n + 1 + j)];
             s.osc1[0][at] = a1[0];
@@ -2171,6 +2173,8 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
                 s.firstParted = (int) at;
         }
     }
+
+    renderMovingSub (count, subIncrement, subDcw);
 }
 
 // Whether each source can run over the segment on its own: both oscillator pairs linked on one
@@ -2379,47 +2383,7 @@ void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns
                 std::fill_n (side.data(), end, 0.0f);
     }
 
-    // A sub without a fade whose DCW amount holds reads one shape at all its phases, four at a time.
-    auto& sub = subOscillator;
-    auto shapeHolds = sub.mode == (int) SubMode::pd && sub.fadeRemaining <= 0;
-    for (int n = 1; n < count && shapeHolds; ++n)
-        shapeHolds = subDcw[(size_t) n] == subDcw[0];
-
-    if (shapeHolds)
-    {
-        sub.dcw = subDcw[0];
-        if (sub.shape.waveform != sub.waveform || sub.shapeDcw != sub.dcw)
-        {
-            sub.shape = pdWaveShape (sub.waveform, sub.dcw, PdOscillator::maxResonance);
-            sub.shapeDcw = sub.dcw;
-        }
-
-        std::array<float, SegmentSignals::size> phases, values;
-        for (int at = 0; at < end; ++at)
-        {
-            sub.phaseIncrement = subIncrement[(size_t) (at / 2)];
-            phases[(size_t) at] = sub.phase;
-            advanceSub (sub);
-        }
-        pdWaveShapeValues (sub.shape, phases.data(), values.data(), end);
-        for (int at = 0; at < end; ++at)
-        {
-            const auto levelSub = c[cLevelSub][first + (size_t) (at / 2)];
-            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * (values[(size_t) at] * sub.gain) : 0.0f;
-        }
-    }
-    else
-    {
-        for (int at = 0; at < end; ++at)
-        {
-            const auto n = (size_t) (at / 2);
-            sub.phaseIncrement = subIncrement[n];
-            sub.dcw = subDcw[n];
-            const auto levelSub = c[cLevelSub][first + n];
-            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * subShape (sub) : 0.0f;
-            advanceSub (sub);
-        }
-    }
+    renderMovingSub (count, subIncrement, subDcw);
 
     // The sides part where they first differ, as the loop finds it.
     for (int at = 0; at < std::min (s.firstParted, end); ++at)
@@ -2434,6 +2398,94 @@ void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns
             s.firstParted = at;
             break;
         }
+    }
+}
+
+// The sub over the segment, its increment and DCW amount taking the k-th values for the samples 2k
+// and 2k + 1, as subShape and advanceSub give it sample by sample. Without a fade and with a DCW
+// amount that holds it reads one shape at all its phases, four at a time.
+void MonoVoice::renderMovingSub (int count, const std::array<float, controlInterval>& subIncrement,
+                                 const std::array<float, controlInterval>& subDcw) noexcept
+{
+    const auto& c = segmentControls;
+    auto& s = segmentSignals;
+    const auto first = (size_t) segmentPosition;
+    const auto end = 2 * count;
+
+    auto& sub = subOscillator;
+    if (! anyNonZero (c[cLevelSub].data() + first, count))
+    {
+        for (int at = 0; at < end; ++at)
+        {
+            sub.phaseIncrement = subIncrement[(size_t) (at / 2)];
+            sub.dcw = subDcw[(size_t) (at / 2)];
+            s.subSignal[(size_t) at] = 0.0f;
+            advanceSub (sub);
+        }
+        return;
+    }
+
+    const auto pd = sub.mode == (int) SubMode::pd;
+    auto shapeHolds = sub.fadeRemaining <= 0;
+    for (int n = 1; n < count && shapeHolds && pd; ++n)
+        shapeHolds = subDcw[(size_t) n] == subDcw[0];
+
+    if (! shapeHolds)
+    {
+        for (int at = 0; at < end; ++at)
+        {
+            const auto n = (size_t) (at / 2);
+            sub.phaseIncrement = subIncrement[n];
+            sub.dcw = subDcw[n];
+            const auto levelSub = c[cLevelSub][first + n];
+            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * subShape (sub) : 0.0f;
+            advanceSub (sub);
+        }
+        return;
+    }
+
+    sub.dcw = subDcw[(size_t) (count - 1)];
+    if (pd && (sub.shape.waveform != sub.waveform || sub.shapeDcw != sub.dcw))
+    {
+        sub.shape = pdWaveShape (sub.waveform, sub.dcw, PdOscillator::maxResonance);
+        sub.shapeDcw = sub.dcw;
+    }
+
+    // advanceSub without a fade, the phase in a register.
+    alignas (16) std::array<float, SegmentSignals::size> phases {}, values;
+    auto x = sub.phase;
+    for (int at = 0; at < end; ++at)
+    {
+        phases[(size_t) at] = x;
+        x += subIncrement[(size_t) (at / 2)];
+        if (x >= 1.0f)
+            x -= std::floor (x);
+    }
+    sub.phase = x;
+    sub.phaseIncrement = subIncrement[(size_t) (count - 1)];
+
+    if (pd)
+    {
+        pdWaveShapeValues (sub.shape, phases.data(), values.data(), end);
+        for (int at = 0; at < end; ++at)
+        {
+            const auto levelSub = c[cLevelSub][first + (size_t) (at / 2)];
+            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * (values[(size_t) at] * sub.gain) : 0.0f;
+        }
+        return;
+    }
+
+#if LANTERN_FAST_MATH_SSE2
+    for (size_t at = 0; at < SegmentSignals::size; at += 4)
+        _mm_store_ps (values.data() + at, sinCyclesLanes (_mm_load_ps (phases.data() + at)));
+#else
+    for (int at = 0; at < end; ++at)
+        values[(size_t) at] = sinCycles (phases[(size_t) at]);
+#endif
+    for (int at = 0; at < end; ++at)
+    {
+        const auto levelSub = c[cLevelSub][first + (size_t) (at / 2)];
+        s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * values[(size_t) at] : 0.0f;
     }
 }
 

@@ -701,7 +701,7 @@ void PdOscillator::advance() noexcept
 }
 
 // The wrap and where it fell inside the sample, which a synced oscillator restarts from.
-forcedinline void PdOscillator::advancePhase() noexcept
+void PdOscillator::advancePhase() noexcept
 {
     phase += phaseIncrement;
 
