@@ -107,7 +107,7 @@ namespace fasttrig
 // operations in the same order (packed IEEE arithmetic; min/max ordered to match std::clamp, NaN
 // included), so every result is bit for bit that of cosCycles or sinCycles.
 template <bool sine0, bool sine1, bool sine2, bool sine3>
-inline __m128 cyclesLanes (__m128 x) noexcept
+LANTERN_FORCE_INLINE __m128 cyclesLanes (__m128 x) noexcept
 {
     // Whole-register constants, each one load. The load is written in asm because the compiler
     // otherwise sees that the lanes are equal and rebuilds each from a scalar with a load and a shuffle.

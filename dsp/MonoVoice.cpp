@@ -2142,12 +2142,22 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
         return;
     }
 
+    if (applyControls && sourcesRunApart (count))
+    {
+        renderMovingSources (chunkOffset, count, noiseRun);
+        return;
+    }
+
+    // The sub runs on its own after the oscillators, with the settings each base sample handed it.
+    std::array<float, controlInterval> subIncrement, subDcw;
     for (int n = 0; n < count; ++n)
     {
         const auto i = (size_t) (segmentPosition + n);
         const auto k = (size_t) (chunkOffset + n);
         if (applyControls)
             applyOscillatorControls (i);
+        subIncrement[(size_t) n] = subOscillator.phaseIncrement;
+        subDcw[(size_t) n] = subOscillator.dcw;
 
         vcaGain[k] = c[cOutput][i] * segmentAmp[i];
         postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
@@ -2155,7 +2165,7 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
 
         // An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one) only
         // moves on.
-        const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], levelSub = c[cLevelSub][i];
+        const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i];
         const auto heard1 = level1 != 0.0f && (! ringMode || level2 != 0.0f);
         const auto heard2 = level2 != 0.0f && (! ringMode || level1 != 0.0f);
         const auto sameNoise = c[cPreNoise][i] == 0.0f, centred = c[cPhaseStereo][i] == 0.0f;
@@ -2165,8 +2175,6 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
             const auto at = (size_t) (2 * n + j);
             const auto a1 = tickPair (0, heard1);
             const auto a2 = tickPair (1, heard2);
-            s.subSignal[at] = levelSub != 0.0f ? levelSub * subShape (subOscillator) : 0.0f;
-            advanceSub (subOscillator);
             s.noise[0][at] = noiseRun[0][(size_t) (3 * n + 1 + j)];
             s.noise[1][at] = noiseRun[1][(size_t) (3 * n + 1 + j)];
             s.osc1[0][at] = a1[0];
@@ -2182,6 +2190,8 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
                 s.firstParted = (int) at;
         }
     }
+
+    renderMovingSub (count, subIncrement, subDcw);
 }
 
 // Whether each source can run over the segment on its own: both oscillator pairs linked on one
@@ -2260,6 +2270,239 @@ void MonoVoice::renderSteadySources (int chunkOffset, int count, const NoiseRuns
                 break;
             }
         }
+    }
+}
+
+// Whether each oscillator can run over the segment on its own while its settings move: none syncs
+// (so none reads another's wraps on the way), and each pair is heard throughout or not at all.
+bool MonoVoice::sourcesRunApart (int count) const noexcept
+{
+    for (const auto& oscillator : oscillators)
+        if (oscillator.syncEnabled)
+            return false;
+
+    // Which levels are 0 decides who is heard.
+    const auto& c = segmentControls;
+    const auto* level1 = c[cLevel1].data() + segmentPosition;
+    const auto* level2 = c[cLevel2].data() + segmentPosition;
+    const auto silent1 = level1[0] == 0.0f, silent2 = level2[0] == 0.0f;
+    for (int n = 1; n < count; ++n)
+        if ((level1[n] == 0.0f) != silent1 || (level2[n] == 0.0f) != silent2)
+            return false;
+    return true;
+}
+
+// renderSources for a segment whose oscillator settings move but whose oscillators run apart:
+// the settings of each base sample handed over and kept, then each source over the segment in
+// turn, with the same values the sample-by-sample loop gives. A linked pair parts at the first
+// base sample where its frequencies differ, as the loop parts it. Out of line, so the loop keeps
+// its own code.
+#if defined(__GNUC__)
+__attribute__ ((noinline))
+#endif
+void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept
+{
+    const auto& c = segmentControls;
+    auto& s = segmentSignals;
+    const auto first = (size_t) segmentPosition;
+    const auto end = 2 * count;
+
+    struct Settings
+    {
+        std::array<float, controlInterval> frequency, dcwDepth, morph, pulseWidth;
+        PdOscillator::MovingSettings from (int n) const noexcept
+        {
+            const auto k = (size_t) n;
+            return { frequency.data() + k, dcwDepth.data() + k, morph.data() + k, pulseWidth.data() + k };
+        }
+    };
+    std::array<Settings, 4> settings;
+    std::array<float, controlInterval> subIncrement, subDcw;
+
+    for (int n = 0; n < count; ++n)
+    {
+        const auto i = first + (size_t) n;
+        const auto k = (size_t) (chunkOffset + n);
+        applyOscillatorControls (i);
+        for (size_t o = 0; o < 4; ++o)
+        {
+            const auto& oscillator = oscillators[o];
+            settings[o].frequency[(size_t) n] = oscillator.frequency;
+            settings[o].dcwDepth[(size_t) n] = oscillator.dcwDepth;
+            settings[o].morph[(size_t) n] = oscillator.morph;
+            settings[o].pulseWidth[(size_t) n] = oscillator.pulseWidth;
+        }
+        subIncrement[(size_t) n] = subOscillator.phaseIncrement;
+        subDcw[(size_t) n] = subOscillator.dcw;
+
+        vcaGain[k] = c[cOutput][i] * segmentAmp[i];
+        postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
+        postNoiseRight[k] = noiseRun[1][(size_t) (3 * n)] * c[cPostNoise][i];
+        for (size_t side = 0; side < 2; ++side)
+        {
+            s.noise[side][(size_t) (2 * n)] = noiseRun[side][(size_t) (3 * n + 1)];
+            s.noise[side][(size_t) (2 * n + 1)] = noiseRun[side][(size_t) (3 * n + 2)];
+        }
+    }
+
+    const auto level1 = c[cLevel1][first], level2 = c[cLevel2][first];
+    const std::array<bool, 2> heard { level1 != 0.0f && (! ringMode || level2 != 0.0f),
+                                      level2 != 0.0f && (! ringMode || level1 != 0.0f) };
+    std::array<std::array<float, SegmentSignals::size>, 2>* outputs[] = { &s.osc1, &s.osc2 };
+    std::array<int, 2> partedAt {};
+    for (size_t pair = 0; pair < 2; ++pair)
+    {
+        auto& left = oscillators[2 * pair];
+        auto& right = oscillators[2 * pair + 1];
+        const auto& leftSettings = settings[2 * pair];
+        const auto& rightSettings = settings[2 * pair + 1];
+        auto& out = *outputs[pair];
+
+        auto linkedFor = 0;
+        if (oscillatorPairLinked[pair])
+            while (linkedFor < count && leftSettings.frequency[(size_t) linkedFor] == rightSettings.frequency[(size_t) linkedFor])
+                ++linkedFor;
+        partedAt[pair] = 2 * linkedFor;
+
+        const auto run = [&] (PdOscillator& oscillator, float* into, int from, const Settings& its)
+        {
+            if (heard[pair])
+                oscillator.tickMovingRun (into + 2 * from, 2 * (count - from), its.from (from));
+            else
+                oscillator.advanceMovingRun (2 * (count - from), its.from (from));
+        };
+
+        if (linkedFor > 0)
+        {
+            if (heard[pair])
+                left.tickMovingRun (out[0].data(), 2 * linkedFor, leftSettings.from (0));
+            else
+                left.advanceMovingRun (2 * linkedFor, leftSettings.from (0));
+            std::copy_n (out[0].data(), 2 * linkedFor, out[1].data());
+        }
+
+        if (linkedFor < count)
+        {
+            if (oscillatorPairLinked[pair])
+            {
+                // The right oscillator stood still while linked: it takes over the state it would have.
+                right.copyStateFrom (left);
+                right.frequency = rightSettings.frequency[(size_t) linkedFor];
+                oscillatorPairLinked[pair] = false;
+                updateSyncSources();
+            }
+            run (left, out[0].data(), linkedFor, leftSettings);
+            run (right, out[1].data(), linkedFor, rightSettings);
+        }
+
+        if (! heard[pair])
+            for (auto& side : out)
+                std::fill_n (side.data(), end, 0.0f);
+    }
+
+    renderMovingSub (count, subIncrement, subDcw);
+
+    // The sides part where they first differ, as the loop finds it.
+    for (int at = 0; at < std::min (s.firstParted, end); ++at)
+    {
+        const auto a = (size_t) at;
+        const auto i = first + a / 2;
+        const auto sameNoise = c[cPreNoise][i] == 0.0f, centred = c[cPhaseStereo][i] == 0.0f;
+        const auto surelySame = centred && sameNoise && at < partedAt[0] && at < partedAt[1];
+        if (! surelySame
+            && ! (s.osc1[0][a] == s.osc1[1][a] && s.osc2[0][a] == s.osc2[1][a] && (sameNoise || s.noise[0][a] == s.noise[1][a]) && centred))
+        {
+            s.firstParted = at;
+            break;
+        }
+    }
+}
+
+// The sub over the segment, its increment and DCW amount taking the k-th values for the samples 2k
+// and 2k + 1, as subShape and advanceSub give it sample by sample. Without a fade and with a DCW
+// amount that holds it reads one shape at all its phases, four at a time.
+void MonoVoice::renderMovingSub (int count, const std::array<float, controlInterval>& subIncrement,
+                                 const std::array<float, controlInterval>& subDcw) noexcept
+{
+    const auto& c = segmentControls;
+    auto& s = segmentSignals;
+    const auto first = (size_t) segmentPosition;
+    const auto end = 2 * count;
+
+    auto& sub = subOscillator;
+    if (! anyNonZero (c[cLevelSub].data() + first, count))
+    {
+        for (int at = 0; at < end; ++at)
+        {
+            sub.phaseIncrement = subIncrement[(size_t) (at / 2)];
+            sub.dcw = subDcw[(size_t) (at / 2)];
+            s.subSignal[(size_t) at] = 0.0f;
+            advanceSub (sub);
+        }
+        return;
+    }
+
+    const auto pd = sub.mode == (int) SubMode::pd;
+    auto shapeHolds = sub.fadeRemaining <= 0;
+    for (int n = 1; n < count && shapeHolds && pd; ++n)
+        shapeHolds = subDcw[(size_t) n] == subDcw[0];
+
+    if (! shapeHolds)
+    {
+        for (int at = 0; at < end; ++at)
+        {
+            const auto n = (size_t) (at / 2);
+            sub.phaseIncrement = subIncrement[n];
+            sub.dcw = subDcw[n];
+            const auto levelSub = c[cLevelSub][first + n];
+            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * subShape (sub) : 0.0f;
+            advanceSub (sub);
+        }
+        return;
+    }
+
+    sub.dcw = subDcw[(size_t) (count - 1)];
+    if (pd && (sub.shape.waveform != sub.waveform || sub.shapeDcw != sub.dcw))
+    {
+        sub.shape = pdWaveShape (sub.waveform, sub.dcw, PdOscillator::maxResonance);
+        sub.shapeDcw = sub.dcw;
+    }
+
+    // advanceSub without a fade, the phase in a register.
+    alignas (16) std::array<float, SegmentSignals::size> phases {}, values;
+    auto x = sub.phase;
+    for (int at = 0; at < end; ++at)
+    {
+        phases[(size_t) at] = x;
+        x += subIncrement[(size_t) (at / 2)];
+        if (x >= 1.0f)
+            x -= std::floor (x);
+    }
+    sub.phase = x;
+    sub.phaseIncrement = subIncrement[(size_t) (count - 1)];
+
+    if (pd)
+    {
+        pdWaveShapeValues (sub.shape, phases.data(), values.data(), end);
+        for (int at = 0; at < end; ++at)
+        {
+            const auto levelSub = c[cLevelSub][first + (size_t) (at / 2)];
+            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * (values[(size_t) at] * sub.gain) : 0.0f;
+        }
+        return;
+    }
+
+#if LANTERN_FAST_MATH_SSE2
+    for (size_t at = 0; at < SegmentSignals::size; at += 4)
+        _mm_store_ps (values.data() + at, sinCyclesLanes (_mm_load_ps (phases.data() + at)));
+#else
+    for (int at = 0; at < end; ++at)
+        values[(size_t) at] = sinCycles (phases[(size_t) at]);
+#endif
+    for (int at = 0; at < end; ++at)
+    {
+        const auto levelSub = c[cLevelSub][first + (size_t) (at / 2)];
+        s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * values[(size_t) at] : 0.0f;
     }
 }
 

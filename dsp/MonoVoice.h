@@ -272,6 +272,10 @@ private:
     using NoiseRuns = std::array<std::array<float, 3 * controlInterval>, 2>;
     bool sourcesRunAlone() const noexcept;
     void renderSteadySources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept;
+    bool sourcesRunApart (int count) const noexcept;
+    void renderMovingSources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept;
+    void renderMovingSub (int count, const std::array<float, controlInterval>& subIncrement,
+                          const std::array<float, controlInterval>& subDcw) noexcept;
     // flat: the settings hold through the segment.
     void mixSources (int count, bool flat) noexcept;
     template <bool flat>

@@ -220,31 +220,83 @@ forcedinline float warpPhase (float p, float pw) noexcept
 // trigArgument, finishValue and warpPhase in four lanes, for four samples of one run: each lane
 // does the scalar operations in their order. std::min (x, y) is y < x ? y : x, which laneMin (y, x)
 // gives (a tie or a NaN picks x), and a selection takes the branch the scalar code would.
+// The shape constants a and b of each lane may differ (a DCW amount that moves from sample to sample).
 template <int waveform>
-forcedinline Float4 trigArgumentLanes (const WaveShape& s, Float4 p) noexcept
+forcedinline Float4 trigArgumentLanes (Float4 a, Float4 b, Float4 p) noexcept
 {
     const Float4 one (1.0f);
     if constexpr (waveform == 0)
-        return p + laneMin (Float4 (s.b) * p, Float4 (s.a) * (one - p));
+        return p + laneMin (b * p, a * (one - p));
     else if constexpr (waveform == 1) // frac has no lane form
     {
-        alignas (16) float q[4];
+        alignas (16) float q[4], as[4];
         p.store (q);
-        for (auto& x : q)
-            x = trigArgument<1> (s, x);
+        a.store (as);
+        for (int i = 0; i < 4; ++i)
+            q[i] = trigArgument<1> ({ 1, as[i], 0.0f }, q[i]);
         return Float4::load (q);
     }
     else if constexpr (waveform == 2)
-        return p - laneMin (p, Float4 (s.a) * (one - p));
+        return p - laneMin (p, a * (one - p));
     else if constexpr (waveform == 3)
-        return Float4 (2.0f) * (p + laneMin (Float4 (s.b) * p, Float4 (s.a) * (one - p)));
+        return Float4 (2.0f) * (p + laneMin (b * p, a * (one - p)));
     else if constexpr (waveform == 4)
     {
         const Float4 half (0.5f);
-        return laneSelect (p < half, p, laneMin (one, half + (p - half) * half / Float4 (s.a)));
+        return laneSelect (p < half, p, laneMin (one, half + (p - half) * half / a));
     }
     else
-        return Float4 (s.a) * p;
+        return a * p;
+}
+
+template <int waveform>
+forcedinline Float4 trigArgumentLanes (const WaveShape& s, Float4 p) noexcept
+{
+    return trigArgumentLanes<waveform> (Float4 (s.a), Float4 (s.b), p);
+}
+
+// fasttrig::clampOrdered in each lane: maxps (lo, v) then minps (hi, ·), the same selections.
+forcedinline Float4 clampLanes (Float4 v, float lo, float hi) noexcept
+{
+    return laneMin (Float4 (hi), laneMax (Float4 (lo), v));
+}
+
+// makeShapeOf in each lane, for a DCW amount per lane.
+template <int waveform>
+forcedinline void makeShapeLanes (Float4 dcw, Float4& a, Float4& b) noexcept
+{
+    const Float4 half (0.5f), one (1.0f);
+    const auto d = clampLanes (dcw, 0.0f, 1.0f);
+
+    if constexpr (waveform == 0)
+    {
+        const auto m = clampLanes (half - half * d, 0.01f, 0.5f);
+        a = (half - m) / (one - m);
+        b = (half - m) / m;
+    }
+    else if constexpr (waveform == 1) // pow has no lane form
+    {
+        alignas (16) float x[4];
+        dcw.store (x);
+        for (auto& v : x)
+            v = makeShapeOf<1> (v, PdOscillator::maxResonance).a;
+        a = Float4::load (x);
+    }
+    else if constexpr (waveform == 2)
+    {
+        const auto t = clampLanes (d, 0.0f, 0.99f);
+        a = t / (one - t);
+    }
+    else if constexpr (waveform == 3)
+    {
+        const auto v = clampLanes (half - Float4 (0.49f) * d, 0.01f, 0.5f);
+        a = (half - v) / (one - v);
+        b = (half - v) / v;
+    }
+    else if constexpr (waveform == 4)
+        a = clampLanes (half - half * d, 0.01f, 0.5f);
+    else if constexpr (waveform != 8)
+        a = clampLanes (one + Float4 (PdOscillator::maxResonance - 1.0f) * d, 1.0f, std::numeric_limits<float>::infinity());
 }
 
 template <int waveform>
@@ -919,6 +971,191 @@ void PdOscillator::advanceRun (int count) noexcept
             x -= std::floor (x);
     }
     phase = x;
+    advancePhase();
+}
+
+forcedinline void PdOscillator::takeSettings (const MovingSettings& m, int index) noexcept
+{
+    frequency = m.frequency[index];
+    dcwDepth = m.dcwDepth[index];
+    morph = m.morph[index];
+    pulseWidth = m.pulseWidth[index];
+}
+
+void PdOscillator::advanceMovingRun (int count, const MovingSettings& m) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if ((i & 1) == 0)
+            takeSettings (m, i / 2);
+        advance();
+    }
+}
+
+void PdOscillator::tickMovingRun (float* out, int count, const MovingSettings& m) noexcept
+{
+    // A sync partner's wraps and the pwm's steps go sample by sample; so do samples with a
+    // correction or a fade pending, which only a sync or a reset starts, up to a pair's start.
+    auto i = 0;
+    const auto lanes = ! syncEnabled && waveform != pwmWaveform && (std::uint32_t) waveform < (std::uint32_t) numWaveforms;
+    for (; i < count && (pending != 0 || ! lanes || (i & 1) != 0); ++i)
+    {
+        if ((i & 1) == 0)
+            takeSettings (m, i / 2);
+        out[i] = tick();
+    }
+
+    if (i >= count)
+        return;
+
+    switch (waveform)
+    {
+        case 0: movingRunOf<0> (out, i, count, m); break;
+        case 1: movingRunOf<1> (out, i, count, m); break;
+        case 2: movingRunOf<2> (out, i, count, m); break;
+        case 3: movingRunOf<3> (out, i, count, m); break;
+        case 4: movingRunOf<4> (out, i, count, m); break;
+        case 5: movingRunOf<5> (out, i, count, m); break;
+        case 6: movingRunOf<6> (out, i, count, m); break;
+        case 7: movingRunOf<7> (out, i, count, m); break;
+        default: movingRunOf<9> (out, i, count, m); break;
+    }
+}
+
+// Plain ticks from an even sample on, four at a time: what quietTick does to the state sample by
+// sample (increment, envelope, phase), then the DCW amounts, waveform constants, warp, cosines and
+// morph of the four in lanes, each lane with the scalar operations in their order.
+template <int w>
+void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSettings& m) noexcept
+{
+    constexpr auto next = (w + 1) % numWaveforms;
+    if (shape.waveform != waveform)
+        takeWaveform();
+
+    // Whether any pair of samples warps or morphs: the others pass through as they would alone.
+    const auto lastPair = (count - 1) / 2;
+    auto warped = false, morphing = false;
+    for (int k = start / 2; k <= lastPair; ++k)
+    {
+        warped = warped || m.pulseWidth[k] != 0.5f;
+        morphing = morphing || m.morph[k] > 0.0f;
+    }
+
+    auto x = phase;
+    const auto step = [&x] (float increment) noexcept
+    {
+        const auto p = x;
+        x += increment;
+        if (x >= 1.0f)
+            x -= std::floor (x);
+        return p;
+    };
+    // The pwm a restrapezoid morphs towards reads the phase and increment of its own sample.
+    const auto pwmAt = [this] (float p, float increment, float pw) noexcept
+    {
+        phaseIncrement = increment;
+        return pwmSample (p, pw, nextGain, true);
+    };
+
+    const auto four = [&] (Float4 p, Float4 level, Float4 increment, Float4 pw, Float4 amount, Float4 pwm) noexcept
+    {
+        const auto limit = clampLanes (Float4 (1.0f) - Float4 (60.0f) * increment, 0.0f, 1.0f);
+        const auto dcw = laneMin (clampLanes (level, 0.0f, 1.0f), limit);
+
+        Float4 a (0.0f), b (0.0f);
+        makeShapeLanes<w> (dcw, a, b);
+        const auto q = warped ? laneSelect (pw == Float4 (0.5f), p, warpPhaseLanes (p, pw)) : p;
+        const auto y = finishValueLanes<w> (q, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (a, b, q))) * Float4 (gain);
+        if (! morphing)
+            return y;
+
+        Float4 e (0.0f);
+        if constexpr (next == pwmWaveform)
+        {
+            e = pwm;
+        }
+        else
+        {
+            Float4 nextA (0.0f), nextB (0.0f);
+            makeShapeLanes<next> (dcw, nextA, nextB);
+            e = finishValueLanes<next> (q, cyclesOfFour<readsSine<next>> (trigArgumentLanes<next> (nextA, nextB, q)))
+              * Float4 (nextGain);
+        }
+
+        return laneSelect (Float4 (0.0f) < amount, y + (e - y) * amount, y);
+    };
+
+    auto i = start;
+    auto lastLevel = 0.0f, lastIncrement = 0.0f, lastPhase = 0.0f;
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto k = i / 2;
+        const auto increment0 = m.frequency[k] * inverseSampleRate, increment1 = m.frequency[k + 1] * inverseSampleRate;
+        const auto depth0 = m.dcwDepth[k], depth1 = m.dcwDepth[k + 1];
+        const auto level0 = dcwEnvelope.getNextSample() * depth0;
+        const auto p0 = step (increment0);
+        const auto level1 = dcwEnvelope.getNextSample() * depth0;
+        const auto p1 = step (increment0);
+        const auto level2 = dcwEnvelope.getNextSample() * depth1;
+        const auto p2 = step (increment1);
+        const auto level3 = dcwEnvelope.getNextSample() * depth1;
+        const auto p3 = step (increment1);
+
+        const auto pw0 = m.pulseWidth[k], pw1 = m.pulseWidth[k + 1];
+        Float4 pwm (0.0f);
+        if constexpr (next == pwmWaveform)
+            if (morphing)
+                pwm = Float4 (pwmAt (p0, increment0, pw0), pwmAt (p1, increment0, pw0), pwmAt (p2, increment1, pw1),
+                              pwmAt (p3, increment1, pw1));
+
+        four (Float4 (p0, p1, p2, p3), Float4 (level0, level1, level2, level3), Float4 (increment0, increment0, increment1, increment1),
+              Float4 (pw0, pw0, pw1, pw1), Float4 (m.morph[k], m.morph[k], m.morph[k + 1], m.morph[k + 1]), pwm)
+            .store (out + i);
+        lastLevel = level3;
+        lastIncrement = increment1;
+        lastPhase = p3;
+    }
+
+    // The last one to three samples; lanes past the end repeat the last sample and are dropped.
+    if (const auto n = count - i; n > 0)
+    {
+        alignas (16) float p[4], level[4], increment[4], pw[4], amount[4], pwm[4] = {};
+        for (int j = 0; j < 4; ++j)
+        {
+            const auto k = (i + std::min (j, n - 1)) / 2;
+            increment[j] = m.frequency[k] * inverseSampleRate;
+            pw[j] = m.pulseWidth[k];
+            amount[j] = m.morph[k];
+            if (j < n)
+            {
+                level[j] = dcwEnvelope.getNextSample() * m.dcwDepth[k];
+                p[j] = step (increment[j]);
+                if constexpr (next == pwmWaveform)
+                    if (morphing)
+                        pwm[j] = pwmAt (p[j], increment[j], pw[j]);
+            }
+            else
+            {
+                level[j] = level[n - 1];
+                p[j] = p[n - 1];
+            }
+        }
+
+        alignas (16) float y[4];
+        four (Float4::load (p), Float4::load (level), Float4::load (increment), Float4::load (pw), Float4::load (amount),
+              Float4::load (pwm))
+            .store (y);
+        std::copy_n (y, n, out + i);
+        lastLevel = level[n - 1];
+        lastIncrement = increment[n - 1];
+        lastPhase = p[n - 1];
+    }
+
+    // The settings of the last sample, its DCW amount and its step once more, now with its wrap flags.
+    takeSettings (m, lastPair);
+    phaseIncrement = lastIncrement;
+    lastDcw = dcwFor (lastLevel, lastIncrement);
+    phase = lastPhase;
     advancePhase();
 }
 

@@ -74,6 +74,23 @@ public:
     // What count calls of advance() leave, on the same terms; without a sync step or a fading reset
     // only the phase and the envelope move.
     void advanceRun (int count) noexcept;
+
+    // Settings that move from one base sample to the next: the k-th values hold over the samples
+    // 2k and 2k + 1 of a run at twice the rate.
+    struct MovingSettings
+    {
+        const float* frequency;
+        const float* dcwDepth;
+        const float* morph;
+        const float* pulseWidth;
+    };
+    // What count calls of tick() give and leave, the outputs in out[0, count), each pair of samples
+    // taking its settings first, for a run in which no other oscillator ticks. Without sync the
+    // plain samples (no fading reset or step correction pending) go four at a time, their DCW
+    // amounts and waveform constants worked out in lanes.
+    void tickMovingRun (float* out, int count, const MovingSettings& settings) noexcept;
+    // What count calls of advance() leave, on the same terms.
+    void advanceMovingRun (int count, const MovingSettings& settings) noexcept;
     // The effective DCW amount of the last tick or advance.
     float currentDcw() const noexcept;
     float renderSample (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
@@ -136,6 +153,9 @@ private:
     template <int waveformIndex>
     void steadyRunOf (float* out, int count) noexcept;
     void steadyRun (float* out, int count) noexcept;
+    void takeSettings (const MovingSettings& settings, int index) noexcept;
+    template <int waveformIndex>
+    void movingRunOf (float* out, int start, int count, const MovingSettings& settings) noexcept;
     template <int waveformIndex>
     void refreshShape() noexcept;
     template <int waveformIndex>

@@ -1,5 +1,6 @@
 // One oscillator on a held note, segments of eight samples at twice the base rate: tick() per
-// sample against tickRun, and advance() per sample against advanceRun, in thread time. The render
+// sample against tickRun, advance() per sample against advanceRun, and, with settings that move
+// from one base sample to the next, tick() per sample against tickMovingRun, in thread time. The render
 // functions stay out of line so that callgrind's inclusive counts divide into instructions per sample.
 #include "bench/ThreadTime.h"
 #include "dsp/PdOscillator.h"
@@ -71,6 +72,56 @@ LANTERN_BENCH_NOINLINE float renderRuns (PdOscillator& o, int segments)
     for (int s = 0; s < segments; ++s)
     {
         o.tickRun (out, segment);
+        sink += out[s % segment];
+    }
+    return sink;
+}
+
+// Settings of a segment's four base samples, as ramps and an LFO move them.
+struct Moving
+{
+    float frequency[segment / 2] = { 130.81f, 130.93f, 131.05f, 131.17f };
+    float depth[segment / 2] = { 0.70f, 0.69f, 0.68f, 0.67f };
+    float morph[segment / 2], width[segment / 2];
+
+    explicit Moving (const PdOscillator& o)
+    {
+        for (int k = 0; k < segment / 2; ++k)
+        {
+            morph[k] = o.morph;
+            width[k] = o.pulseWidth;
+        }
+    }
+};
+
+LANTERN_BENCH_NOINLINE float renderMovingTicks (PdOscillator& o, int segments)
+{
+    const Moving m (o);
+    float out[segment];
+    auto sink = 0.0f;
+    for (int s = 0; s < segments; ++s)
+    {
+        for (int i = 0; i < segment; ++i)
+        {
+            o.frequency = m.frequency[i / 2];
+            o.dcwDepth = m.depth[i / 2];
+            o.morph = m.morph[i / 2];
+            o.pulseWidth = m.width[i / 2];
+            out[i] = o.tick();
+        }
+        sink += out[s % segment];
+    }
+    return sink;
+}
+
+LANTERN_BENCH_NOINLINE float renderMovingRuns (PdOscillator& o, int segments)
+{
+    const Moving m (o);
+    float out[segment];
+    auto sink = 0.0f;
+    for (int s = 0; s < segments; ++s)
+    {
+        o.tickMovingRun (out, segment, { m.frequency, m.depth, m.morph, m.width });
         sink += out[s % segment];
     }
     return sink;
@@ -160,11 +211,14 @@ int main()
     const auto* only = std::getenv ("LANTERN_OSCILLATOR_SETTING");
     const auto chosen = only != nullptr ? std::atoi (only) : -1;
 
-    std::printf ("ns per sample, runs of %d samples          ticks   runs  advances  advance runs  shape values  shape runs\n", segment);
+    std::printf ("ns per sample, runs of %d samples          ticks   runs  advances  advance runs  shape values  shape runs"
+                 "  moving ticks  moving runs\n",
+                 segment);
     for (const auto& s : settings)
         if (chosen < 0 || &s == settings + chosen)
-            std::printf ("%-40s %6.2f %6.2f %9.2f %13.2f %13.2f %11.2f\n", s.name, measure (s, segments, renderTicks),
+            std::printf ("%-40s %6.2f %6.2f %9.2f %13.2f %13.2f %11.2f %13.2f %12.2f\n", s.name, measure (s, segments, renderTicks),
                          measure (s, segments, renderRuns), measure (s, segments, advanceSingly), measure (s, segments, advanceRuns),
-                         measureShape (s, segments, shapeValuesSingly), measureShape (s, segments, shapeValueRuns));
+                         measureShape (s, segments, shapeValuesSingly), measureShape (s, segments, shapeValueRuns),
+                         measure (s, segments, renderMovingTicks), measure (s, segments, renderMovingRuns));
     return 0;
 }

@@ -268,3 +268,109 @@ TEST (PdOscillatorRun, ShapeValuesOfARunMatchSingleValues)
                 }
             }
 }
+
+// A run whose settings move from one pair of samples to the next (frequency, DCW depth, morph and
+// pulse width, as the voice ramps them) must give and leave what ticking sample by sample with the
+// same settings gives and leaves, bit for bit: every waveform, with and without morph and warp
+// (some pairs at a width of one half or a morph of zero between moving ones), through the DCW
+// envelope's attack, decay, sustain, release and idle, a high note whose increment limits the DCW
+// amount, a fading phase reset that starts a run, and runs that fill the lanes, leave some over
+// or end on an odd sample. Now and then a run advances instead, as an oscillator nobody hears.
+TEST (PdOscillatorRun, MovingRunsMatchSingleTicksBitForBit)
+{
+    struct Case
+    {
+        int waveform;
+        float morph, pulseWidth;
+    };
+
+    std::vector<Case> cases;
+    for (int w = 0; w < numWaveforms; ++w)
+        for (const auto morph : { 0.0f, 0.4f })
+            for (const auto pulseWidth : { 0.5f, 0.3f })
+                cases.push_back ({ w, morph, pulseWidth });
+
+    constexpr double rate = 88200.0;
+    constexpr int runLengths[] = { 8, 2, 7, 4, 13, 6, 1, 16 };
+    constexpr int length = 7000;
+
+    for (const auto& c : cases)
+    {
+        PdOscillator run, ticked;
+        for (auto* o : { &run, &ticked })
+        {
+            o->prepare (rate);
+            o->setWaveform (c.waveform);
+            o->dcwEnvelope.setParameters ({ 0.002f, 0.005f, 0.6f, 0.005f });
+            o->dcwEnvelope.noteOn();
+        }
+
+        for (int r = 0, t = 0; t < length; ++r)
+        {
+            const auto count = runLengths[r % 8];
+            const auto pairs = (count + 1) / 2;
+
+            // Each pair's settings; every third pair plain (no warp, no morph) among moving ones.
+            float frequency[8], depth[8], morph[8], width[8];
+            for (int k = 0; k < pairs; ++k)
+            {
+                const auto n = t / 2 + k;
+                const auto plain = n % 3 == 1;
+                frequency[k] = (t < 5000 ? 310.0f : 2900.0f) + 0.37f * (float) (n % 97);
+                depth[k] = 0.5f + 0.4f * std::sin (0.01f * (float) n);
+                morph[k] = plain ? 0.0f : c.morph * (0.5f + 0.5f * std::sin (0.013f * (float) n));
+                width[k] = plain ? 0.5f : c.pulseWidth + 0.1f * std::sin (0.007f * (float) n);
+            }
+            const PdOscillator::MovingSettings settings { frequency, depth, morph, width };
+
+            if (r == 150)
+                for (auto* o : { &run, &ticked })
+                    o->restartPhase (0.2f);
+            if (r == 400)
+                for (auto* o : { &run, &ticked })
+                    o->dcwEnvelope.noteOff();
+            if (r == 700)
+                for (auto* o : { &run, &ticked })
+                    o->dcwEnvelope.noteOn();
+
+            const auto take = [&] (PdOscillator& o, int i)
+            {
+                o.frequency = frequency[i / 2];
+                o.dcwDepth = depth[i / 2];
+                o.morph = morph[i / 2];
+                o.pulseWidth = width[i / 2];
+            };
+
+            if (r % 9 == 4)
+            {
+                run.advanceMovingRun (count, settings);
+                for (int i = 0; i < count; ++i)
+                {
+                    take (ticked, i);
+                    ticked.advance();
+                }
+            }
+            else
+            {
+                float got[16], expected[16];
+                run.tickMovingRun (got, count, settings);
+                for (int i = 0; i < count; ++i)
+                {
+                    take (ticked, i);
+                    expected[i] = ticked.tick();
+                }
+
+                for (int i = 0; i < count; ++i)
+                    ASSERT_TRUE (sameBits (got[i], expected[i]))
+                        << "waveform " << c.waveform << " morph " << c.morph << " width " << c.pulseWidth << " sample "
+                        << t + i << " of a run of " << count << ": " << got[i] << " vs " << expected[i];
+            }
+
+            ASSERT_TRUE (sameState (run, ticked) && sameBits (run.frequency, ticked.frequency) && sameBits (run.morph, ticked.morph)
+                         && sameBits (run.pulseWidth, ticked.pulseWidth) && sameBits (run.dcwDepth, ticked.dcwDepth))
+                << "waveform " << c.waveform << " morph " << c.morph << " width " << c.pulseWidth << " after sample "
+                << t + count << ": " << describe (run) << " vs " << describe (ticked);
+            t += count;
+        }
+    }
+}
