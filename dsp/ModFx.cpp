@@ -170,8 +170,9 @@ void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, fl
         // in each register.
         for (int i = 0; i < padded; i += 4)
         {
-            // cyclesOfFour loads its constants whole, where sinCyclesLanes has each rebuilt from a scalar.
-            const auto centres = fastExp (sweeps * cyclesOfFour<true> (Float4 (_mm_load_ps (cycles + i))) + Float4 (6.765f));
+            // cyclesOfFour loads its constants whole, where sinCyclesLanes has each rebuilt from a
+            // scalar; the exponent stays within 6.765 +- 1.245, where fastExp needs no clamp.
+            const auto centres = fastExpInRange (sweeps * cyclesOfFour<true> (Float4 (_mm_load_ps (cycles + i))) + Float4 (6.765f));
             for (int stage = 0; stage < stages; ++stage)
             {
                 const auto hz = laneMin (laneMax (centres * Float4 (spread[stage]), Float4 (20.0f)), ceilings);

@@ -428,9 +428,7 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
         const auto excursion = 8.0f * scale;
         int n = 0;
 #if LANTERN_FAST_MATH_SSE2
-        // The phase only grows between wraps, so four steps that end below 2π wrapped nowhere;
-        // the sines of a run of four phases take four lanes with sinCycles' operations.
-        const auto toCycles = _mm_set1_ps (0.159154943f), size = _mm_set1_ps (excursion);
+        // The phase only grows between wraps, so four steps that end below 2π wrapped nowhere.
         for (; n + 4 <= numSamples; n += 4)
         {
             const auto p1 = phase + lfoIncrement;
@@ -441,11 +439,10 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
                 break;
             phase = p4;
             const auto phases = _mm_setr_ps (p1, p2, p3, p4);
-            _mm_store_ps (excursions[0] + n, _mm_mul_ps (sinCyclesLanes (_mm_mul_ps (phases, toCycles)), size));
-            _mm_store_ps (excursions[1] + n, _mm_mul_ps (sinCyclesLanes (_mm_mul_ps (_mm_add_ps (phases, _mm_set1_ps (2.094f)), toCycles)), size));
+            _mm_store_ps (excursions[0] + n, phases);
+            _mm_store_ps (excursions[1] + n, _mm_add_ps (phases, _mm_set1_ps (2.094f)));
         }
 #endif
-        const auto rest = n;
         for (; n < numSamples; ++n)
         {
             phase += lfoIncrement;
@@ -455,8 +452,9 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
             excursions[1][n] = phase + 2.094f;
         }
         lfoPhase = phase;
-        lfoExcursions (excursions[0] + rest, numSamples - rest, excursion);
-        lfoExcursions (excursions[1] + rest, numSamples - rest, excursion);
+        // Each branch's sines in a pass of their own, where the sine's constants stay in registers.
+        lfoExcursions (excursions[0], numSamples, excursion);
+        lfoExcursions (excursions[1], numSamples, excursion);
     }
 
     // The branches do not meet within a chunk, so each stage runs for both before the next.
