@@ -2425,6 +2425,27 @@ void MonoVoice::renderMovingSub (int count, const std::array<float, controlInter
         return;
     }
 
+    // The values at each base sample's level, as subShape's value (its gain in the pd mode) times
+    // the level gives them; four at a time in lanes, so that the mix reads whole registers back.
+    const auto storeSubSignal = [&] (const float* values, bool pd)
+    {
+        const auto gain = sub.gain;
+        const auto* level = c[cLevelSub].data() + first;
+        int at = 0;
+        for (; at + 4 <= end; at += 4)
+        {
+            const Float4 levels (level[at / 2], level[at / 2], level[at / 2 + 1], level[at / 2 + 1]);
+            const auto v = Float4::load (values + at);
+            laneSelect (levels == Float4 (0.0f), Float4 (0.0f), levels * (pd ? v * Float4 (gain) : v))
+                .store (s.subSignal.data() + at);
+        }
+        for (; at < end; ++at)
+        {
+            const auto levelSub = level[at / 2];
+            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * (pd ? values[at] * gain : values[at]) : 0.0f;
+        }
+    };
+
     const auto pd = sub.mode == (int) SubMode::pd;
     auto shapeHolds = sub.fadeRemaining <= 0;
     for (int n = 1; n < count && shapeHolds && pd; ++n)
@@ -2467,11 +2488,7 @@ void MonoVoice::renderMovingSub (int count, const std::array<float, controlInter
     if (pd)
     {
         pdWaveShapeValues (sub.shape, phases.data(), values.data(), end);
-        for (int at = 0; at < end; ++at)
-        {
-            const auto levelSub = c[cLevelSub][first + (size_t) (at / 2)];
-            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * (values[(size_t) at] * sub.gain) : 0.0f;
-        }
+        storeSubSignal (values.data(), true);
         return;
     }
 
@@ -2482,11 +2499,7 @@ void MonoVoice::renderMovingSub (int count, const std::array<float, controlInter
     for (int at = 0; at < end; ++at)
         values[(size_t) at] = sinCycles (phases[(size_t) at]);
 #endif
-    for (int at = 0; at < end; ++at)
-    {
-        const auto levelSub = c[cLevelSub][first + (size_t) (at / 2)];
-        s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * values[(size_t) at] : 0.0f;
-    }
+    storeSubSignal (values.data(), false);
 }
 
 // Noise, oscillators and sub mixed per side, with the routing fades of the sub and the feedback.
