@@ -2442,6 +2442,27 @@ void MonoVoice::renderMovingSub (int count, const std::array<float, controlInter
         return;
     }
 
+    // The values at each base sample's level, as subShape's value (its gain in the pd mode) times
+    // the level gives them; four at a time in lanes, so that the mix reads whole registers back.
+    const auto storeSubSignal = [&] (const float* values, bool pd)
+    {
+        const auto gain = sub.gain;
+        const auto* level = c[cLevelSub].data() + first;
+        int at = 0;
+        for (; at + 4 <= end; at += 4)
+        {
+            const Float4 levels (level[at / 2], level[at / 2], level[at / 2 + 1], level[at / 2 + 1]);
+            const auto v = Float4::load (values + at);
+            laneSelect (levels == Float4 (0.0f), Float4 (0.0f), levels * (pd ? v * Float4 (gain) : v))
+                .store (s.subSignal.data() + at);
+        }
+        for (; at < end; ++at)
+        {
+            const auto levelSub = level[at / 2];
+            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * (pd ? values[at] * gain : values[at]) : 0.0f;
+        }
+    };
+
     const auto pd = sub.mode == (int) SubMode::pd;
     auto shapeHolds = sub.fadeRemaining <= 0;
     for (int n = 1; n < count && shapeHolds && pd; ++n)
@@ -2484,11 +2505,7 @@ void MonoVoice::renderMovingSub (int count, const std::array<float, controlInter
     if (pd)
     {
         pdWaveShapeValues (sub.shape, phases.data(), values.data(), end);
-        for (int at = 0; at < end; ++at)
-        {
-            const auto levelSub = c[cLevelSub][first + (size_t) (at / 2)];
-            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * (values[(size_t) at] * sub.gain) : 0.0f;
-        }
+        storeSubSignal (values.data(), true);
         return;
     }
 
@@ -2499,11 +2516,7 @@ void MonoVoice::renderMovingSub (int count, const std::array<float, controlInter
     for (int at = 0; at < end; ++at)
         values[(size_t) at] = sinCycles (phases[(size_t) at]);
 #endif
-    for (int at = 0; at < end; ++at)
-    {
-        const auto levelSub = c[cLevelSub][first + (size_t) (at / 2)];
-        s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * values[(size_t) at] : 0.0f;
-    }
+    storeSubSignal (values.data(), false);
 }
 
 // Noise, oscillators and sub mixed per side, with the routing fades of the sub and the feedback.
@@ -2588,17 +2601,34 @@ void MonoVoice::mixSourcesWithoutFades (int count) noexcept
     const auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
     const auto clean = subRoutingCurrent == (int) SubRouting::cleanPost;
 
-    for (size_t a = 0; a < end; ++a)
+    const auto* send = c[cSubSend].data() + first;
+    const auto* level1 = c[cLevel1].data() + first;
+    const auto* level2 = c[cLevel2].data() + first;
+    const auto* preNoise = c[cPreNoise].data() + first;
+
+    // Moving settings: four samples (two base samples) at a time in lanes, each lane with the
+    // operations of one sample; a base sample's values fill two lanes.
+    const auto lanesOf = [] (const float* values, size_t a) { return Float4 (values[a / 2], values[a / 2], values[a / 2 + 1], values[a / 2 + 1]); };
+    size_t a = 0;
+    if constexpr (! flat)
     {
-        const auto sendNow = clean ? 0.0f : c[cSubSend][first + base (a)];
+        for (; a + 4 <= end; a += 4)
+        {
+            const auto sendNow = clean ? Float4 (0.0f) : lanesOf (send, a);
+            const auto sub = Float4::load (s.subSignal.data() + a);
+            (sendNow * sub).store (s.sendSub.data() + a);
+            (sub * (Float4 (1.0f) - sendNow)).store (s.cleanSub.data() + a);
+            Float4 (postShare).store (s.postShare.data() + a);
+        }
+    }
+    for (; a < end; ++a)
+    {
+        const auto sendNow = clean ? 0.0f : send[base (a)];
         s.sendSub[a] = sendNow * s.subSignal[a];
         s.cleanSub[a] = s.subSignal[a] * (1.0f - sendNow);
         s.postShare[a] = postShare;
     }
 
-    const auto* level1 = c[cLevel1].data() + first;
-    const auto* level2 = c[cLevel2].data() + first;
-    const auto* preNoise = c[cPreNoise].data() + first;
     const auto parted = (size_t) std::clamp (s.firstParted, 0, 2 * count);
     for (size_t side = 0; side < (parted < (size_t) (2 * count) ? 2u : 1u); ++side)
     {
@@ -2607,12 +2637,36 @@ void MonoVoice::mixSourcesWithoutFades (int count) noexcept
         const auto* osc2 = s.osc2[side].data();
         auto* mixed = s.mixed[side].data();
         const auto start = side == 0 || flat ? 0 : parted;
-        if (ringMode)
-            for (auto a = start; a < end; ++a)
-                mixed[a] = preNoise[base (a)] * noiseIn[a] + (level2[base (a)] * osc2[a]) * (level1[base (a)] * osc1[a]);
+        const auto one = [&] (size_t at)
+        {
+            mixed[at] = ringMode ? preNoise[base (at)] * noiseIn[at] + (level2[base (at)] * osc2[at]) * (level1[base (at)] * osc1[at])
+                                 : preNoise[base (at)] * noiseIn[at] + (level2[base (at)] * osc2[at] + level1[base (at)] * osc1[at]);
+        };
+
+        if constexpr (flat)
+        {
+            if (ringMode)
+                for (auto at = start; at < end; ++at)
+                    mixed[at] = preNoise[0] * noiseIn[at] + (level2[0] * osc2[at]) * (level1[0] * osc1[at]);
+            else
+                for (auto at = start; at < end; ++at)
+                    mixed[at] = preNoise[0] * noiseIn[at] + (level2[0] * osc2[at] + level1[0] * osc1[at]);
+        }
         else
-            for (auto a = start; a < end; ++a)
-                mixed[a] = preNoise[base (a)] * noiseIn[a] + (level2[base (a)] * osc2[a] + level1[base (a)] * osc1[a]);
+        {
+            auto at = start;
+            for (; at < end && (at & 3) != 0; ++at)
+                one (at);
+            for (; at + 4 <= end; at += 4)
+            {
+                const auto n = Float4::load (noiseIn + at), x1 = Float4::load (osc1 + at), x2 = Float4::load (osc2 + at);
+                const auto l1 = lanesOf (level1, at), l2 = lanesOf (level2, at), p = lanesOf (preNoise, at);
+                const auto y = ringMode ? p * n + (l2 * x2) * (l1 * x1) : p * n + (l2 * x2 + l1 * x1);
+                y.store (mixed + at);
+            }
+            for (; at < end; ++at)
+                one (at);
+        }
     }
 }
 

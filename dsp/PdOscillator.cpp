@@ -1032,15 +1032,7 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
     if (shape.waveform != waveform)
         takeWaveform();
 
-    // Whether any pair of samples warps or morphs: the others pass through as they would alone.
     const auto lastPair = (count - 1) / 2;
-    auto warped = false, morphing = false;
-    for (int k = start / 2; k <= lastPair; ++k)
-    {
-        warped = warped || m.pulseWidth[k] != 0.5f;
-        morphing = morphing || m.morph[k] > 0.0f;
-    }
-
     auto x = phase;
     const auto step = [&x] (float increment) noexcept
     {
@@ -1057,7 +1049,9 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
         return pwmSample (p, pw, nextGain, true);
     };
 
-    const auto four = [&] (Float4 p, Float4 level, Float4 increment, Float4 pw, Float4 amount, Float4 pwm) noexcept
+    // warped, morphing: whether any of the four warps or morphs; the others pass through as they would alone.
+    const auto four = [&] (Float4 p, Float4 level, Float4 increment, Float4 pw, Float4 amount, Float4 pwm, bool warped,
+                           bool morphing) noexcept
     {
         const auto limit = clampLanes (Float4 (1.0f) - Float4 (60.0f) * increment, 0.0f, 1.0f);
         const auto dcw = laneMin (clampLanes (level, 0.0f, 1.0f), limit);
@@ -1102,6 +1096,8 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
         const auto p3 = step (increment1);
 
         const auto pw0 = m.pulseWidth[k], pw1 = m.pulseWidth[k + 1];
+        const auto morph0 = m.morph[k], morph1 = m.morph[k + 1];
+        const auto morphing = (morph0 > 0.0f) | (morph1 > 0.0f);
         Float4 pwm (0.0f);
         if constexpr (next == pwmWaveform)
             if (morphing)
@@ -1109,7 +1105,7 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
                               pwmAt (p3, increment1, pw1));
 
         four (Float4 (p0, p1, p2, p3), Float4 (level0, level1, level2, level3), Float4 (increment0, increment0, increment1, increment1),
-              Float4 (pw0, pw0, pw1, pw1), Float4 (m.morph[k], m.morph[k], m.morph[k + 1], m.morph[k + 1]), pwm)
+              Float4 (pw0, pw0, pw1, pw1), Float4 (morph0, morph0, morph1, morph1), pwm, (pw0 != 0.5f) | (pw1 != 0.5f), morphing)
             .store (out + i);
         lastLevel = level3;
         lastIncrement = increment1;
@@ -1120,12 +1116,15 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
     if (const auto n = count - i; n > 0)
     {
         alignas (16) float p[4], level[4], increment[4], pw[4], amount[4], pwm[4] = {};
+        auto warped = false, morphing = false;
         for (int j = 0; j < 4; ++j)
         {
             const auto k = (i + std::min (j, n - 1)) / 2;
             increment[j] = m.frequency[k] * inverseSampleRate;
             pw[j] = m.pulseWidth[k];
             amount[j] = m.morph[k];
+            warped = warped || pw[j] != 0.5f;
+            morphing = morphing || amount[j] > 0.0f;
             if (j < n)
             {
                 level[j] = dcwEnvelope.getNextSample() * m.dcwDepth[k];
@@ -1143,7 +1142,7 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
 
         alignas (16) float y[4];
         four (Float4::load (p), Float4::load (level), Float4::load (increment), Float4::load (pw), Float4::load (amount),
-              Float4::load (pwm))
+              Float4::load (pwm), warped, morphing)
             .store (y);
         std::copy_n (y, n, out + i);
         lastLevel = level[n - 1];
