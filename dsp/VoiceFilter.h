@@ -279,8 +279,10 @@ private:
     {
         Float4 s[4] { 0.0f, 0.0f, 0.0f, 0.0f };
         Float4 c[4] { 0.0f, 0.0f, 0.0f, 0.0f };   // G, G^2, G^3 and the feedback scale
+        Float4 lowCut { 0.0f };                     // the diode model's
 
         PairLanes (const VoiceFilter& first, const VoiceFilter& second, std::int32_t model) noexcept
+            : lowCut (pairOf (first.lowCutState, second.lowCutState))
         {
             Float4::transposeFromTwo (first.poles (model).s, second.poles (model).s, s);
             Float4::transposeFromTwo (&first.coefficients.G, &second.coefficients.G, c);
@@ -289,6 +291,8 @@ private:
         void store (VoiceFilter& first, VoiceFilter& second, std::int32_t model) const noexcept
         {
             Float4::transposeToTwo (s, first.poles (model).s, second.poles (model).s);
+            first.lowCutState = lowCut.lane0();
+            second.lowCutState = lowCut.lane1();
         }
 
         Float4 feedbackEstimate() const noexcept { return (c[2] * s[0] + c[1] * s[1] + c[0] * s[2] + s[3]) * c[3]; }
@@ -348,10 +352,8 @@ private:
                 u = x - k * n;
             }
             const auto y4 = lanes.cascade (u);
-            auto lowCut = pairOf (first.lowCutState, second.lowCutState);
+            auto& lowCut = lanes.lowCut;
             lowCut = lowCut + (y4 - lowCut) * pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
-            first.lowCutState = lowCut.lane0();
-            second.lowCutState = lowCut.lane1();
             return (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
         }
 
