@@ -107,6 +107,8 @@ struct Float4
     {
         return Float4 (_mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)));
     }
+    // Bit i set where lane i of a mask is true.
+    int maskBits() const noexcept { return _mm_movemask_ps (v); }
 #else
     float v[4];
 
@@ -171,6 +173,13 @@ struct Float4
         for (int i = 0; i < 4; ++i)
             r.v[i] = mask.v[i] != 0.0f ? a.v[i] : b.v[i];
         return r;
+    }
+    int maskBits() const noexcept
+    {
+        auto bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= v[i] != 0.0f ? 1 << i : 0;
+        return bits;
     }
 #endif
 };

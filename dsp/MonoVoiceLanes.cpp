@@ -89,10 +89,10 @@ int MonoVoice::renderBothSidesInLanes (float* upLeft, float* upRight, int from, 
             upRight[a] = right;
 
             // A loop gain above 1 grows without bound: as feedBack does, the tap starts again from 0.
-            float taps[4];
-            tap.store (taps);
-            if (! (std::abs (taps[0]) <= runawayLimit) || ! (std::abs (taps[1]) <= runawayLimit))
+            if (((Float4 (runawayLimit) >= laneAbs (tap)).maskBits() & 3) != 3)
             {
+                float taps[4];
+                tap.store (taps);
                 runaway = true;
                 for (auto& t : taps)
                     t = std::abs (t) <= runawayLimit ? t : 0.0f;

@@ -340,9 +340,10 @@ private:
                    && offsetof (Coefficients, g) == offsetof (Coefficients, cutoffHz) + 2 * sizeof (float)
                    && offsetof (Coefficients, G) == offsetof (Coefficients, cutoffHz) + 3 * sizeof (float));
 
-    // One sample of the lanes' model for both filters.
+    // One sample of the lanes' model for both filters. A caller that holds the diode model's
+    // low-cut states in lanes of its own over a run passes them as heldLowCut.
     LANTERN_FORCE_INLINE static Float4 pairSample (VoiceFilter& first, VoiceFilter& second, PairLanes& lanes,
-                                                   std::int32_t model, Float4 x) noexcept
+                                                   std::int32_t model, Float4 x, Float4* heldLowCut = nullptr) noexcept
     {
         // Without resonance on either side the input goes in as it is, as in the scalar models.
         const auto resonant = [&] (float VoiceFilter::*k) { return first.*k != 0.0f || second.*k != 0.0f; };
@@ -369,8 +370,16 @@ private:
                 u = x - k * n;
             }
             const auto y4 = lanes.cascade (u);
+            const auto lowCutCoefficients = pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
+            if (heldLowCut != nullptr)
+            {
+                auto& lowCut = *heldLowCut;
+                lowCut = lowCut + (y4 - lowCut) * lowCutCoefficients;
+                return (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
+            }
+
             auto lowCut = pairOf (first.lowCutState, second.lowCutState);
-            lowCut = lowCut + (y4 - lowCut) * pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
+            lowCut = lowCut + (y4 - lowCut) * lowCutCoefficients;
             first.lowCutState = lowCut.lane0();
             second.lowCutState = lowCut.lane1();
             return (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
@@ -396,7 +405,8 @@ public:
         static bool serves (const VoiceFilter& first, const VoiceFilter& second) noexcept { return lanesServe (first, second); }
 
         PairRun (VoiceFilter& firstFilter, VoiceFilter& secondFilter) noexcept
-            : first (firstFilter), second (secondFilter), model (firstFilter.model), lanes (firstFilter, secondFilter, model)
+            : first (firstFilter), second (secondFilter), model (firstFilter.model), lanes (firstFilter, secondFilter, model),
+              lowCut (pairOf (firstFilter.lowCutState, secondFilter.lowCutState))
         {
         }
 
@@ -404,15 +414,21 @@ public:
         void refreshCoefficients() noexcept { Float4::transposeFromTwo (&first.coefficients.G, &second.coefficients.G, lanes.c); }
 
         // Lane 0 the first filter's input and output, lane 1 the second's.
-        LANTERN_FORCE_INLINE Float4 process (Float4 x) noexcept { return pairSample (first, second, lanes, model, x); }
+        LANTERN_FORCE_INLINE Float4 process (Float4 x) noexcept { return pairSample (first, second, lanes, model, x, &lowCut); }
 
-        void store() const noexcept { lanes.store (first, second, model); }
+        void store() const noexcept
+        {
+            lanes.store (first, second, model);
+            first.lowCutState = lowCut.lane0();
+            second.lowCutState = lowCut.lane1();
+        }
 
     private:
         VoiceFilter& first;
         VoiceFilter& second;
         const std::int32_t model;
         PairLanes lanes;
+        Float4 lowCut;
     };
 
 private:
