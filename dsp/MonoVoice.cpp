@@ -296,6 +296,7 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     chunkLength = std::max (64, maxBlockSize);
     downsampler.prepare (chunkLength);
     vcaGain.assign ((size_t) chunkLength, 0.0f);
+    pendingCleanSub.assign ((size_t) (2 * chunkLength), 0.0f);
     postNoiseLeft.assign ((size_t) chunkLength, 0.0f);
     postNoiseRight.assign ((size_t) chunkLength, 0.0f);
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != chunkLength)
@@ -1257,6 +1258,8 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
         renderSegment (upLeft, upRight, k, count);
         k += count;
     }
+    if (multibandFrom != multibandTo)
+        flushMultiband();
 
     if (effectControlsPending)
         effectControls();
@@ -2048,6 +2051,8 @@ void MonoVoice::multibandControls (bool held) noexcept
     // A disabled multiband drive passes its input untouched, and enabling it applies every
     // setting before its first sample, so its setters can wait until then.
     const auto enabled = multibandEnabled;
+    if (multibandFrom != multibandTo && (enabled != multiband[0].isEnabled() || enabled != multiband[1].isEnabled()))
+        flushMultiband();
     for (auto& band : multiband)
         band.setEnabled (enabled);
     if (! enabled)
@@ -2063,6 +2068,8 @@ void MonoVoice::multibandControls (bool held) noexcept
     if (settings == appliedMultiband)
         return;
 
+    if (multibandFrom != multibandTo)
+        flushMultiband();
     for (auto& band : multiband)
     {
         band.setMix (settings.mix);
@@ -3038,6 +3045,20 @@ void MonoVoice::renderMultiband (float* upLeft, float* upRight, int numSamples2x
     const auto& s = segmentSignals;
     const auto linkedEnd = startedLinked ? std::min (s.firstParted, numSamples2x) : 0;
 
+    if (linkedEnd == 0 && multiband[0].isActive() && multiband[1].isActive())
+    {
+        const auto at = (int) (upLeft - downsampler.getOversampledChannel (0));
+        if (at != multibandTo && multibandFrom != multibandTo)
+            flushMultiband();
+        if (multibandFrom == multibandTo)
+            multibandFrom = at;
+        std::copy_n (s.cleanSub.data(), numSamples2x, pendingCleanSub.data() + at);
+        multibandTo = at + numSamples2x;
+        return;
+    }
+
+    if (multibandFrom != multibandTo)
+        flushMultiband();
     multiband[0].process (upLeft, linkedEnd);
     for (int at = 0; at < linkedEnd; ++at)
         upRight[at] = upLeft[at] += s.cleanSub[(size_t) at];
@@ -3055,6 +3076,23 @@ void MonoVoice::renderMultiband (float* upLeft, float* upRight, int numSamples2x
             upRight[at] += s.cleanSub[(size_t) at];
         }
     }
+}
+
+// Runs the multiband drive over what renderMultiband left pending; due before its settings or
+// state change and before the chunk is read.
+void MonoVoice::flushMultiband() noexcept
+{
+    auto* upLeft = downsampler.getOversampledChannel (0) + multibandFrom;
+    auto* upRight = downsampler.getOversampledChannel (1) + multibandFrom;
+    const auto* cleanSub = pendingCleanSub.data() + multibandFrom;
+    const auto count = multibandTo - multibandFrom;
+    MultibandDrive::processPair (multiband[0], multiband[1], upLeft, upRight, count);
+    for (int at = 0; at < count; ++at)
+    {
+        upLeft[at] += cleanSub[at];
+        upRight[at] += cleanSub[at];
+    }
+    multibandFrom = multibandTo = 0;
 }
 
 // Hands one sample's ramped settings to the oscillators and the sub.

@@ -327,6 +327,7 @@ private:
     template <int fixedCount>
     void renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept;
     void renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept;
+    void flushMultiband() noexcept;
     float feedBack (size_t side, float y, size_t index, float postShare) noexcept;
 
     VoiceParameterSource* parameterSource;
@@ -345,6 +346,11 @@ private:
     std::array<VoiceFilter, 2> filters;
     std::array<NoiseGenerator, 2> noise;
     std::array<MultibandDrive, 2> multiband;
+    // Parted samples at twice the rate that the multiband drive has yet to run over, [from, to) of
+    // the chunk, and the clean sub that joins them after it: while its settings hold, one run over
+    // many segments costs less than a run per segment.
+    int multibandFrom = 0, multibandTo = 0;
+    std::vector<float> pendingCleanSub;
     std::array<ModFx, 2> modFx;
     std::array<PostEq, 2> postEq;
     std::array<DriveStage, 2> crossfadeDriveStages;
