@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace lantern::dsp
 {
@@ -1631,54 +1632,63 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
 // same order as sample by sample.
 void MonoVoice::advancePeriodicSources (int first, int end) noexcept
 {
-    const auto count = end - first;
-    auto& reading = periodicReading;
-
+    // A whole segment, the usual case, runs with its length known to the compiler.
+    const auto advance = [this] (auto length)
     {
-        auto phase = lfo.phase;
-        const auto increment = lfo.phaseIncrement;
-        const auto step = [&]
+        const int count = length;
+        auto& reading = periodicReading;
+
         {
-            phase += increment;
-            if (phase >= 1.0f)
+            auto phase = lfo.phase;
+            const auto increment = lfo.phaseIncrement;
+            const auto step = [&]
             {
-                phase -= std::floor (phase);
-                if (lfo.shape == (int) LfoShape::sampleAndHold)
-                    lfo.sampleHoldValue = nextSampleHoldValue();
-            }
-        };
-        for (int i = 0; i < count - 1; ++i)
+                phase += increment;
+                if (phase >= 1.0f)
+                {
+                    phase -= std::floor (phase);
+                    if (lfo.shape == (int) LfoShape::sampleAndHold)
+                        lfo.sampleHoldValue = nextSampleHoldValue();
+                }
+            };
+            for (int i = 0; i < count - 1; ++i)
+                step();
+            reading.lfoPhase = phase;
+            reading.lfoPhaseOffset = lfo.phaseOffset;
+            reading.lfoShape = lfo.shape;
+            reading.lfoSampleHold = lfo.sampleHoldValue;
+            reading.lfoStale = true;
             step();
-        reading.lfoPhase = phase;
-        reading.lfoPhaseOffset = lfo.phaseOffset;
-        reading.lfoShape = lfo.shape;
-        reading.lfoSampleHold = lfo.sampleHoldValue;
-        reading.lfoStale = true;
-        step();
-        lfo.phase = phase;
-    }
+            lfo.phase = phase;
+        }
 
-    stepRandomWalk (smoothRandom, smoothRandomTarget, smoothRandomCountdown, smoothRandomCoefficient, smoothRandomPeriod,
-                    smoothRandomGenerator, count);
-    if (driftRunning)
-        stepRandomWalk (driftValue, driftTarget, driftCountdown, driftCoefficient, driftPeriod, driftRandom, count);
+        stepRandomWalk (smoothRandom, smoothRandomTarget, smoothRandomCountdown, smoothRandomCoefficient, smoothRandomPeriod,
+                        smoothRandomGenerator, count);
+        if (driftRunning)
+            stepRandomWalk (driftValue, driftTarget, driftCountdown, driftCoefficient, driftPeriod, driftRandom, count);
 
-    {
-        auto phase = beatPhase;
-        const auto increment = beatIncrement;
-        for (int i = 0; i < count - 1; ++i)
         {
+            auto phase = beatPhase;
+            const auto increment = beatIncrement;
+            for (int i = 0; i < count - 1; ++i)
+            {
+                phase += increment;
+                if (phase >= 1.0f)
+                    phase -= std::floor (phase);
+            }
+            reading.beatPhase = phase;
+            reading.beatStale = true;
             phase += increment;
             if (phase >= 1.0f)
                 phase -= std::floor (phase);
+            beatPhase = phase;
         }
-        reading.beatPhase = phase;
-        reading.beatStale = true;
-        phase += increment;
-        if (phase >= 1.0f)
-            phase -= std::floor (phase);
-        beatPhase = phase;
-    }
+    };
+
+    if (end - first == controlInterval)
+        advance (std::integral_constant<int, controlInterval> {});
+    else
+        advance (end - first);
 }
 
 float MonoVoice::lfoReading() noexcept
