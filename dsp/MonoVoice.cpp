@@ -1600,18 +1600,28 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
             for (int i = first; i < end; ++i)
                 glidedNote += (targetNote - glidedNote) * glideCoefficient;
 
-        if (ampEnvelope.isSteady())
-            std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
-        else
-            ampEnvelope.advance (end - first, [amp = segmentAmp.data() + first] (int i, float level) { amp[i] = level; });
-
-        for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+        // A whole segment, the usual case, steps with its length known to the compiler.
+        const auto advanceEnvelopes = [this, first, end] (auto length)
         {
-            if (envelope->isSteady())
-                envelope->getNextSample();
+            const int count = length;
+            if (ampEnvelope.isSteady())
+                std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
             else
-                envelope->advance (end - first);
-        }
+                ampEnvelope.advance (count, [amp = segmentAmp.data() + first] (int i, float level) { amp[i] = level; });
+
+            for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+            {
+                if (envelope->isSteady())
+                    envelope->getNextSample();
+                else
+                    envelope->advance (count);
+            }
+        };
+
+        if (first == 0 && end == controlInterval)
+            advanceEnvelopes (std::integral_constant<int, controlInterval> {});
+        else
+            advanceEnvelopes (end - first);
     }
 
     advancePeriodicSources (first, end);
