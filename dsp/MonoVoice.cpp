@@ -1805,7 +1805,7 @@ void MonoVoice::evaluateControl (ControlValues& out, bool held) noexcept
 
     gatherSources (false);
     applyMatrix();
-    pitchControls (out);
+    pitchControls (out, held);
     toneControls (out, held);
     driveAndFilterControls (out, held);
     multibandControls (held);
@@ -1867,7 +1867,7 @@ void MonoVoice::applyMatrix() noexcept
     lfoDepthOffset = (t.hasAbsolute (D::lfo1Depth) ? t.absolute (D::lfo1Depth) - depthKnob : 0.0f) + t.sum (D::lfo1Depth);
 }
 
-void MonoVoice::pitchControls (ControlValues& out) noexcept
+void MonoVoice::pitchControls (ControlValues& out, bool held) noexcept
 {
     using D = ModDestination;
     auto& sm = smoothers;
@@ -1875,31 +1875,42 @@ void MonoVoice::pitchControls (ControlValues& out) noexcept
     const auto inverseFs = inverseRate;
     const auto exp2Of = [] (float x) { return std::exp2 (x); };
 
-    const auto bend = sm[sPitchBend].getCurrentValue() + t.sum (D::pitch);
-    const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
-                  * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
-
-    const auto spread = std::clamp (sm[sStereoWidth].getCurrentValue() + sm[sReeseSpread].getCurrentValue() + t.sum (D::reeseSpread), 0.0f, 1.0f);
-    const auto mirror = 1.0f - 2.0f * spread;
-    const auto beat = std::clamp (sm[sReeseBeat].getCurrentValue() + t.sum (D::reeseBeat), 0.0f, 40.0f);
-    float f2a, f2b;
-
-    if (hzDetune)
+    // The note's and the second oscillator's frequencies stand in a held evaluation while the glide
+    // has arrived and no route reaches them; the drift and the transpositions are applied afresh.
+    constexpr auto frequencyRoutes = std::uint64_t { 1 } << toInt (D::pitch) | std::uint64_t { 1 } << toInt (D::reeseSpread)
+                                   | std::uint64_t { 1 } << toInt (D::reeseBeat) | std::uint64_t { 1 } << toInt (D::osc2Detune)
+                                   | std::uint64_t { 1 } << toInt (D::osc2DetuneHz);
+    if (! held || ! (glidedNote == noteFrequencies.glidedNote) || (routedDestinations & frequencyRoutes) != 0)
     {
-        const auto d = (t.hasAbsolute (D::osc2DetuneHz) ? 40.0f * t.absolute (D::osc2DetuneHz) - 20.0f : sm[sOsc2DetuneHz].getCurrentValue())
-                     + t.sum (D::osc2DetuneHz) + beat;
-        f2a = f0 + d;
-        f2b = f0 + mirror * d;
-    }
-    else
-    {
-        const auto c = ((t.hasAbsolute (D::osc2Detune) ? 200.0f * t.absolute (D::osc2Detune) - 100.0f : sm[sOsc2Detune].getCurrentValue())
-                        + t.sum (D::osc2Detune)) / 1200.0f;
-        f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
-        f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
+        const auto bend = sm[sPitchBend].getCurrentValue() + t.sum (D::pitch);
+        const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
+                      * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
+
+        const auto spread = std::clamp (sm[sStereoWidth].getCurrentValue() + sm[sReeseSpread].getCurrentValue() + t.sum (D::reeseSpread), 0.0f, 1.0f);
+        const auto mirror = 1.0f - 2.0f * spread;
+        const auto beat = std::clamp (sm[sReeseBeat].getCurrentValue() + t.sum (D::reeseBeat), 0.0f, 40.0f);
+        float f2a, f2b;
+
+        if (hzDetune)
+        {
+            const auto d = (t.hasAbsolute (D::osc2DetuneHz) ? 40.0f * t.absolute (D::osc2DetuneHz) - 20.0f : sm[sOsc2DetuneHz].getCurrentValue())
+                         + t.sum (D::osc2DetuneHz) + beat;
+            f2a = f0 + d;
+            f2b = f0 + mirror * d;
+        }
+        else
+        {
+            const auto c = ((t.hasAbsolute (D::osc2Detune) ? 200.0f * t.absolute (D::osc2Detune) - 100.0f : sm[sOsc2Detune].getCurrentValue())
+                            + t.sum (D::osc2Detune)) / 1200.0f;
+            f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
+            f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
+        }
+
+        beatIncrement = std::abs (f2a - f2b) * inverseFs;
+        noteFrequencies = { glidedNote, f0, f2a, f2b };
     }
 
-    beatIncrement = std::abs (f2a - f2b) * inverseFs;
+    const auto f0 = noteFrequencies.f0, f2a = noteFrequencies.f2a, f2b = noteFrequencies.f2b;
 
     const auto driftAmount = updateDriftRunning();
     const auto driftRatio = driftRunning ? std::exp2 (driftValue * std::min (driftAmount, 1.0f) * (60.0f / 1200.0f)) : 1.0f;

@@ -254,7 +254,7 @@ private:
     void evaluateControl (ControlValues& out, bool held) noexcept;
     void gatherSources (bool everySource = true) noexcept;
     void applyMatrix() noexcept;
-    void pitchControls (ControlValues& out) noexcept;
+    void pitchControls (ControlValues& out, bool held) noexcept;
     void toneControls (ControlValues& out, bool held) noexcept;
     void driveAndFilterControls (ControlValues& out, bool held) noexcept;
     void multibandControls (bool held) noexcept;
@@ -450,6 +450,14 @@ private:
             return result;
         }
     };
+
+    // The frequencies pitchControls worked out last, before the drift and the transpositions.
+    struct NoteFrequencies
+    {
+        float glidedNote = std::numeric_limits<float>::quiet_NaN();
+        float f0 = 0.0f, f2a = 0.0f, f2b = 0.0f;
+    };
+    NoteFrequencies noteFrequencies;
 
     Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo, makeupMemo;
 

@@ -130,7 +130,8 @@ TEST (ControlStage, UnreadPeriodicSourcesStillMoveForTheEditor)
 // samples every evaluation is a chunk's first and works out everything, so the same notes must
 // give the same bits in long blocks as in those (past a note's first samples, which the
 // downsampler moves by a rounding step with the block size), while settings change and smooth
-// mid-note, in follow mode, with the reese lock, with routes in absolute mode and on the amp.
+// mid-note, in follow mode, with the reese lock, with routes on the pitch, in absolute mode and on
+// the amp.
 TEST (ControlStage, HeldEvaluationsGiveWhatFullOnesGive)
 {
     using Settings = std::vector<std::pair<const char*, float>>;
@@ -153,6 +154,13 @@ TEST (ControlStage, HeldEvaluationsGiveWhatFullOnesGive)
           changes },
         { "reese lock, lfo on the first pulse width",
           { { "reeseLock", 1.0f }, { "mod2Target1Dest", 21.0f } }, changes },
+        { "lfo on the pitch and the detune",
+          { { "mod2Target1Dest", 7.0f }, { "mod2Target1Depth", 0.05f }, { "mod2Target2Dest", 10.0f }, { "mod2Target2Depth", 0.3f } },
+          changes },
+        { "hz detune, lfo on the beat and the spread",
+          { { "detuneMode", 1.0f }, { "osc2DetuneHz", 3.0f }, { "mod2Target1Dest", 24.0f }, { "mod2Target2Dest", 25.0f },
+            { "mod2Target2Depth", 0.3f } },
+          changes },
         { "absolute lfo on the resonance, lfo on the amp",
           { { "matrix2Mode", 3.0f }, { "mod2Target1Dest", 14.0f }, { "mod3Source", 5.0f }, { "mod3Target1Dest", 3.0f },
             { "mod3Target1Depth", 0.5f } },
