@@ -2021,13 +2021,17 @@ void MonoVoice::driveAndFilterControls (ControlValues& out, bool held) noexcept
     const auto redo = [this, held] (D d) { return ! held || routed (d); };
 
     // The make-up follows the drive's shape, which may change when a shape crossfade ends.
-    const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getCurrentValue()) * velocityDriveScale
-                       + t.sum (D::drive);
     const auto mainMode = driveStages[0].getMode();
-    const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
-    out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
-    out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * driveDb * ln10Over20, [] (float x) { return std::exp (x); }) : 1.0f)
-                 * sm[sDriveGain].getCurrentValue();
+    if (redo (D::drive) || mainMode != makeupDriveMode)
+    {
+        makeupDriveMode = mainMode;
+        const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getCurrentValue()) * velocityDriveScale
+                           + t.sum (D::drive);
+        const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
+        out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
+        out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * driveDb * ln10Over20, [] (float x) { return std::exp (x); }) : 1.0f)
+                     * sm[sDriveGain].getCurrentValue();
+    }
     if (! held)
     {
         out[cDriveMix] = std::clamp (sm[sDriveMix].getCurrentValue(), 0.0f, 1.0f);

@@ -524,6 +524,7 @@ private:
     };
     MultibandSettings appliedMultiband;
     std::int32_t multibandMainMode = -1;   // the main drive's shape at the last evaluation
+    std::int32_t makeupDriveMode = -1;     // the main drive's shape the make-up was last worked out for
 
     // The voice effects' settings of the chunk's last evaluation, handed over after the chunk.
     bool effectControlsPending = false;
