@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace lantern::dsp
 {
@@ -1602,18 +1603,28 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
             for (int i = first; i < end; ++i)
                 glidedNote += (targetNote - glidedNote) * glideCoefficient;
 
-        if (ampEnvelope.isSteady())
-            std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
-        else
-            ampEnvelope.advance (end - first, [amp = segmentAmp.data() + first] (int i, float level) { amp[i] = level; });
-
-        for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+        // A whole segment, the usual case, steps with its length known to the compiler.
+        const auto advanceEnvelopes = [this, first, end] (auto length)
         {
-            if (envelope->isSteady())
-                envelope->getNextSample();
+            const int count = length;
+            if (ampEnvelope.isSteady())
+                std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
             else
-                envelope->advance (end - first);
-        }
+                ampEnvelope.advance (count, [amp = segmentAmp.data() + first] (int i, float level) { amp[i] = level; });
+
+            for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+            {
+                if (envelope->isSteady())
+                    envelope->getNextSample();
+                else
+                    envelope->advance (count);
+            }
+        };
+
+        if (first == 0 && end == controlInterval)
+            advanceEnvelopes (std::integral_constant<int, controlInterval> {});
+        else
+            advanceEnvelopes (end - first);
     }
 
     advancePeriodicSources (first, end);
@@ -1634,54 +1645,63 @@ void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
 // same order as sample by sample.
 void MonoVoice::advancePeriodicSources (int first, int end) noexcept
 {
-    const auto count = end - first;
-    auto& reading = periodicReading;
-
+    // A whole segment, the usual case, runs with its length known to the compiler.
+    const auto advance = [this] (auto length)
     {
-        auto phase = lfo.phase;
-        const auto increment = lfo.phaseIncrement;
-        const auto step = [&]
+        const int count = length;
+        auto& reading = periodicReading;
+
         {
-            phase += increment;
-            if (phase >= 1.0f)
+            auto phase = lfo.phase;
+            const auto increment = lfo.phaseIncrement;
+            const auto step = [&]
             {
-                phase -= std::floor (phase);
-                if (lfo.shape == (int) LfoShape::sampleAndHold)
-                    lfo.sampleHoldValue = nextSampleHoldValue();
-            }
-        };
-        for (int i = 0; i < count - 1; ++i)
+                phase += increment;
+                if (phase >= 1.0f)
+                {
+                    phase -= std::floor (phase);
+                    if (lfo.shape == (int) LfoShape::sampleAndHold)
+                        lfo.sampleHoldValue = nextSampleHoldValue();
+                }
+            };
+            for (int i = 0; i < count - 1; ++i)
+                step();
+            reading.lfoPhase = phase;
+            reading.lfoPhaseOffset = lfo.phaseOffset;
+            reading.lfoShape = lfo.shape;
+            reading.lfoSampleHold = lfo.sampleHoldValue;
+            reading.lfoStale = true;
             step();
-        reading.lfoPhase = phase;
-        reading.lfoPhaseOffset = lfo.phaseOffset;
-        reading.lfoShape = lfo.shape;
-        reading.lfoSampleHold = lfo.sampleHoldValue;
-        reading.lfoStale = true;
-        step();
-        lfo.phase = phase;
-    }
+            lfo.phase = phase;
+        }
 
-    stepRandomWalk (smoothRandom, smoothRandomTarget, smoothRandomCountdown, smoothRandomCoefficient, smoothRandomPeriod,
-                    smoothRandomGenerator, count);
-    if (driftRunning)
-        stepRandomWalk (driftValue, driftTarget, driftCountdown, driftCoefficient, driftPeriod, driftRandom, count);
+        stepRandomWalk (smoothRandom, smoothRandomTarget, smoothRandomCountdown, smoothRandomCoefficient, smoothRandomPeriod,
+                        smoothRandomGenerator, count);
+        if (driftRunning)
+            stepRandomWalk (driftValue, driftTarget, driftCountdown, driftCoefficient, driftPeriod, driftRandom, count);
 
-    {
-        auto phase = beatPhase;
-        const auto increment = beatIncrement;
-        for (int i = 0; i < count - 1; ++i)
         {
+            auto phase = beatPhase;
+            const auto increment = beatIncrement;
+            for (int i = 0; i < count - 1; ++i)
+            {
+                phase += increment;
+                if (phase >= 1.0f)
+                    phase -= std::floor (phase);
+            }
+            reading.beatPhase = phase;
+            reading.beatStale = true;
             phase += increment;
             if (phase >= 1.0f)
                 phase -= std::floor (phase);
+            beatPhase = phase;
         }
-        reading.beatPhase = phase;
-        reading.beatStale = true;
-        phase += increment;
-        if (phase >= 1.0f)
-            phase -= std::floor (phase);
-        beatPhase = phase;
-    }
+    };
+
+    if (end - first == controlInterval)
+        advance (std::integral_constant<int, controlInterval> {});
+    else
+        advance (end - first);
 }
 
 float MonoVoice::lfoReading() noexcept
@@ -1788,7 +1808,7 @@ void MonoVoice::evaluateControl (ControlValues& out, bool held) noexcept
 
     gatherSources (false);
     applyMatrix();
-    pitchControls (out);
+    pitchControls (out, held);
     toneControls (out, held);
     driveAndFilterControls (out, held);
     multibandControls (held);
@@ -1850,7 +1870,7 @@ void MonoVoice::applyMatrix() noexcept
     lfoDepthOffset = (t.hasAbsolute (D::lfo1Depth) ? t.absolute (D::lfo1Depth) - depthKnob : 0.0f) + t.sum (D::lfo1Depth);
 }
 
-void MonoVoice::pitchControls (ControlValues& out) noexcept
+void MonoVoice::pitchControls (ControlValues& out, bool held) noexcept
 {
     using D = ModDestination;
     auto& sm = smoothers;
@@ -1858,31 +1878,42 @@ void MonoVoice::pitchControls (ControlValues& out) noexcept
     const auto inverseFs = inverseRate;
     const auto exp2Of = [] (float x) { return std::exp2 (x); };
 
-    const auto bend = sm[sPitchBend].getCurrentValue() + t.sum (D::pitch);
-    const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
-                  * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
-
-    const auto spread = std::clamp (sm[sStereoWidth].getCurrentValue() + sm[sReeseSpread].getCurrentValue() + t.sum (D::reeseSpread), 0.0f, 1.0f);
-    const auto mirror = 1.0f - 2.0f * spread;
-    const auto beat = std::clamp (sm[sReeseBeat].getCurrentValue() + t.sum (D::reeseBeat), 0.0f, 40.0f);
-    float f2a, f2b;
-
-    if (hzDetune)
+    // The note's and the second oscillator's frequencies stand in a held evaluation while the glide
+    // has arrived and no route reaches them; the drift and the transpositions are applied afresh.
+    constexpr auto frequencyRoutes = std::uint64_t { 1 } << toInt (D::pitch) | std::uint64_t { 1 } << toInt (D::reeseSpread)
+                                   | std::uint64_t { 1 } << toInt (D::reeseBeat) | std::uint64_t { 1 } << toInt (D::osc2Detune)
+                                   | std::uint64_t { 1 } << toInt (D::osc2DetuneHz);
+    if (! held || ! (glidedNote == noteFrequencies.glidedNote) || (routedDestinations & frequencyRoutes) != 0)
     {
-        const auto d = (t.hasAbsolute (D::osc2DetuneHz) ? 40.0f * t.absolute (D::osc2DetuneHz) - 20.0f : sm[sOsc2DetuneHz].getCurrentValue())
-                     + t.sum (D::osc2DetuneHz) + beat;
-        f2a = f0 + d;
-        f2b = f0 + mirror * d;
-    }
-    else
-    {
-        const auto c = ((t.hasAbsolute (D::osc2Detune) ? 200.0f * t.absolute (D::osc2Detune) - 100.0f : sm[sOsc2Detune].getCurrentValue())
-                        + t.sum (D::osc2Detune)) / 1200.0f;
-        f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
-        f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
+        const auto bend = sm[sPitchBend].getCurrentValue() + t.sum (D::pitch);
+        const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
+                      * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
+
+        const auto spread = std::clamp (sm[sStereoWidth].getCurrentValue() + sm[sReeseSpread].getCurrentValue() + t.sum (D::reeseSpread), 0.0f, 1.0f);
+        const auto mirror = 1.0f - 2.0f * spread;
+        const auto beat = std::clamp (sm[sReeseBeat].getCurrentValue() + t.sum (D::reeseBeat), 0.0f, 40.0f);
+        float f2a, f2b;
+
+        if (hzDetune)
+        {
+            const auto d = (t.hasAbsolute (D::osc2DetuneHz) ? 40.0f * t.absolute (D::osc2DetuneHz) - 20.0f : sm[sOsc2DetuneHz].getCurrentValue())
+                         + t.sum (D::osc2DetuneHz) + beat;
+            f2a = f0 + d;
+            f2b = f0 + mirror * d;
+        }
+        else
+        {
+            const auto c = ((t.hasAbsolute (D::osc2Detune) ? 200.0f * t.absolute (D::osc2Detune) - 100.0f : sm[sOsc2Detune].getCurrentValue())
+                            + t.sum (D::osc2Detune)) / 1200.0f;
+            f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
+            f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
+        }
+
+        beatIncrement = std::abs (f2a - f2b) * inverseFs;
+        noteFrequencies = { glidedNote, f0, f2a, f2b };
     }
 
-    beatIncrement = std::abs (f2a - f2b) * inverseFs;
+    const auto f0 = noteFrequencies.f0, f2a = noteFrequencies.f2a, f2b = noteFrequencies.f2b;
 
     const auto driftAmount = updateDriftRunning();
     const auto driftRatio = driftRunning ? std::exp2 (driftValue * std::min (driftAmount, 1.0f) * (60.0f / 1200.0f)) : 1.0f;
@@ -1993,13 +2024,17 @@ void MonoVoice::driveAndFilterControls (ControlValues& out, bool held) noexcept
     const auto redo = [this, held] (D d) { return ! held || routed (d); };
 
     // The make-up follows the drive's shape, which may change when a shape crossfade ends.
-    const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getCurrentValue()) * velocityDriveScale
-                       + t.sum (D::drive);
     const auto mainMode = driveStages[0].getMode();
-    const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
-    out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
-    out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * driveDb * ln10Over20, [] (float x) { return std::exp (x); }) : 1.0f)
-                 * sm[sDriveGain].getCurrentValue();
+    if (redo (D::drive) || mainMode != makeupDriveMode)
+    {
+        makeupDriveMode = mainMode;
+        const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getCurrentValue()) * velocityDriveScale
+                           + t.sum (D::drive);
+        const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
+        out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
+        out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * driveDb * ln10Over20, [] (float x) { return std::exp (x); }) : 1.0f)
+                     * sm[sDriveGain].getCurrentValue();
+    }
     if (! held)
     {
         out[cDriveMix] = std::clamp (sm[sDriveMix].getCurrentValue(), 0.0f, 1.0f);

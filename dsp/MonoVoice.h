@@ -254,7 +254,7 @@ private:
     void evaluateControl (ControlValues& out, bool held) noexcept;
     void gatherSources (bool everySource = true) noexcept;
     void applyMatrix() noexcept;
-    void pitchControls (ControlValues& out) noexcept;
+    void pitchControls (ControlValues& out, bool held) noexcept;
     void toneControls (ControlValues& out, bool held) noexcept;
     void driveAndFilterControls (ControlValues& out, bool held) noexcept;
     void multibandControls (bool held) noexcept;
@@ -461,6 +461,14 @@ private:
         }
     };
 
+    // The frequencies pitchControls worked out last, before the drift and the transpositions.
+    struct NoteFrequencies
+    {
+        float glidedNote = std::numeric_limits<float>::quiet_NaN();
+        float f0 = 0.0f, f2a = 0.0f, f2b = 0.0f;
+    };
+    NoteFrequencies noteFrequencies;
+
     Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo, makeupMemo;
 
     // Control segments: the position in the current one, the ramped settings and the amp
@@ -526,6 +534,7 @@ private:
     };
     MultibandSettings appliedMultiband;
     std::int32_t multibandMainMode = -1;   // the main drive's shape at the last evaluation
+    std::int32_t makeupDriveMode = -1;     // the main drive's shape the make-up was last worked out for
 
     // The voice effects' settings of the chunk's last evaluation, handed over after the chunk.
     bool effectControlsPending = false;

@@ -130,7 +130,8 @@ TEST (ControlStage, UnreadPeriodicSourcesStillMoveForTheEditor)
 // samples every evaluation is a chunk's first and works out everything, so the same notes must
 // give the same bits in long blocks as in those (past a note's first samples, which the
 // downsampler moves by a rounding step with the block size), while settings change and smooth
-// mid-note, in follow mode, with the reese lock, with routes in absolute mode and on the amp.
+// mid-note, in follow mode, with the reese lock, with routes on the pitch, in absolute mode and on
+// the amp.
 TEST (ControlStage, HeldEvaluationsGiveWhatFullOnesGive)
 {
     using Settings = std::vector<std::pair<const char*, float>>;
@@ -153,6 +154,14 @@ TEST (ControlStage, HeldEvaluationsGiveWhatFullOnesGive)
           changes },
         { "reese lock, lfo on the first pulse width",
           { { "reeseLock", 1.0f }, { "mod2Target1Dest", 21.0f } }, changes },
+        { "lfo on the pitch and the detune",
+          { { "mod2Target1Dest", 7.0f }, { "mod2Target1Depth", 0.05f }, { "mod2Target2Dest", 10.0f }, { "mod2Target2Depth", 0.3f } },
+          changes },
+        { "hz detune, lfo on the beat and the spread",
+          { { "detuneMode", 1.0f }, { "osc2DetuneHz", 3.0f }, { "mod2Target1Dest", 24.0f }, { "mod2Target2Dest", 25.0f },
+            { "mod2Target2Depth", 0.3f } },
+          changes },
+        { "lfo on the drive", { { "mod2Target1Dest", 2.0f }, { "driveAutoMakeup", 1.0f } }, changes },
         { "absolute lfo on the resonance, lfo on the amp",
           { { "matrix2Mode", 3.0f }, { "mod2Target1Dest", 14.0f }, { "mod3Source", 5.0f }, { "mod3Target1Dest", 3.0f },
             { "mod3Target1Depth", 0.5f } },
@@ -210,20 +219,22 @@ TEST (ControlStage, SweptFilterAndHeldMultibandGiveWhatFullHandOversGive)
     struct Case
     {
         const char* name;
-        Settings setUp, change;
+        Settings setUp, change, then;   // then: a second change while the first one's shape crossfade runs
     };
 
     const Case cases[] = {
-        { "diode, centred", {}, { { "filterEnvAmount", -12.0f }, { "lfo1Rate", 9.0f } } },
-        { "diode, phase offset apart", { { "phaseStereo", 0.6f } }, { { "phaseStereo", 0.0f } } },
-        { "ladder, offset coming apart", { { "filterModel", 0.0f } }, { { "phaseStereo", 0.4f } } },
-        { "phase model", { { "filterModel", 3.0f }, { "phaseStereo", 0.3f } }, { { "filterCutoff", 3000.0f } } },
-        { "multiband, drive shape changing", { { "mbdEnable", 1.0f } }, { { "driveMode", 2.0f } } },
+        { "diode, centred", {}, { { "filterEnvAmount", -12.0f }, { "lfo1Rate", 9.0f } }, {} },
+        { "diode, phase offset apart", { { "phaseStereo", 0.6f } }, { { "phaseStereo", 0.0f } }, {} },
+        { "ladder, offset coming apart", { { "filterModel", 0.0f } }, { { "phaseStereo", 0.4f } }, {} },
+        { "phase model", { { "filterModel", 3.0f }, { "phaseStereo", 0.3f } }, { { "filterCutoff", 3000.0f } }, {} },
+        { "multiband, drive shape changing", { { "mbdEnable", 1.0f } }, { { "driveMode", 2.0f } }, {} },
+        // The second shape waits for the first crossfade and takes over in the middle of a chunk.
+        { "drive shape changing twice", { { "mbdEnable", 1.0f } }, { { "driveMode", 2.0f } }, { { "driveMode", 0.0f } } },
         { "multiband, lfo on a band", { { "mbdEnable", 1.0f }, { "mod2Target2Dest", 29.0f }, { "mod2Target2Depth", 0.5f } },
-          { { "driveMode", 0.0f } } },
+          { { "driveMode", 0.0f } }, {} },
     };
 
-    constexpr int length = 24000, changeAt = 12000;
+    constexpr int length = 24000, changeAt = 12000, thenAt = 12064;
 
     for (const auto& c : cases)
     {
@@ -243,15 +254,18 @@ TEST (ControlStage, SweptFilterAndHeldMultibandGiveWhatFullHandOversGive)
             rig.voice.noteOn (40, 0.9f, false);
 
             juce::AudioBuffer<float> out (2, length);
-            const auto first = rig.render (changeAt);
+            const auto keep = [&out] (const juce::AudioBuffer<float>& part, int at)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    out.copyFrom (channel, at, part, channel, 0, part.getNumSamples());
+            };
+            keep (rig.render (changeAt), 0);
             for (const auto& [id, value] : c.change)
                 rig.parameters.set (id, value);
-            const auto second = rig.render (length - changeAt);
-            for (int channel = 0; channel < 2; ++channel)
-            {
-                out.copyFrom (channel, 0, first, channel, 0, changeAt);
-                out.copyFrom (channel, changeAt, second, channel, 0, length - changeAt);
-            }
+            keep (rig.render (thenAt - changeAt), changeAt);
+            for (const auto& [id, value] : c.then)
+                rig.parameters.set (id, value);
+            keep (rig.render (length - thenAt), thenAt);
             EXPECT_GT (out.getMagnitude (changeAt, length - changeAt), 1.0e-3f) << c.name;
             return out;
         };
