@@ -97,20 +97,32 @@ struct BitCrusher
         return std::copysign (whole, y); // -0.4 rounds to -0, as std::round gives
     }
 
+    // Moves the hold phase on by a sample (increment, or a jittered step at rate fs); true when
+    // the next input is to be held.
+    template <bool jittered>
+    bool holdsNext (float increment, float fs) noexcept
+    {
+        if constexpr (jittered)
+            crushPhase += ((nextUniform() - 0.5f) * 1.5f * crushJitter + 1.0f) * crushRateHz / fs;
+        else
+            crushPhase += increment;
+
+        if (! (crushPhase >= 1.0f) && hasHeld)
+            return false;
+
+        // The phase only grows from 0, so truncation is its floor while it fits an int.
+        crushPhase -= crushPhase < 2147483648.0f ? (float) (std::int32_t) crushPhase : std::floor (crushPhase);
+        hasHeld = true;
+        return true;
+    }
+
     void process (float& left, float& right) noexcept
     {
-        auto m = 1.0f;
-        if (crushJitter > 0.0f)
-            m = (nextUniform() - 0.5f) * 1.5f * crushJitter + 1.0f;
-
-        crushPhase += m * crushRateHz / (float) crushSampleRate;
-
-        if (crushPhase >= 1.0f || ! hasHeld)
+        const auto fs = (float) crushSampleRate;
+        if (crushJitter > 0.0f ? holdsNext<true> (0.0f, fs) : holdsNext<false> (crushRateHz / fs, fs))
         {
-            crushPhase -= std::floor (crushPhase);
             heldLeft = quantise (left, ditherLeft);
             heldRight = quantise (right, ditherRight);
-            hasHeld = true;
         }
 
         left += (heldLeft - left) * crushMix;
@@ -209,23 +221,8 @@ private:
 
             for (int i = 0; i < count; ++i)
             {
-                if constexpr (jittered)
-                {
-                    const auto m = (nextUniform() - 0.5f) * 1.5f * crushJitter + 1.0f;
-                    crushPhase += m * crushRateHz / fs;
-                }
-                else
-                {
-                    crushPhase += increment;
-                }
-
-                if (crushPhase >= 1.0f || ! hasHeld)
-                {
-                    // The phase only grows from 0, so truncation is its floor while it fits an int.
-                    crushPhase -= crushPhase < 2147483648.0f ? (float) (std::int32_t) crushPhase : std::floor (crushPhase);
+                if (holdsNext<jittered> (increment, fs))
                     held = quantisePair (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)), ditherStates);
-                    hasHeld = true;
-                }
 
                 _mm_storel_pi (reinterpret_cast<__m64*> (heldPairs + 2 * i), held);
             }
@@ -271,22 +268,10 @@ private:
 
             for (int i = 0; i < count; ++i)
             {
-                if constexpr (jittered)
+                if (holdsNext<jittered> (increment, fs))
                 {
-                    const auto m = (nextUniform() - 0.5f) * 1.5f * crushJitter + 1.0f;
-                    crushPhase += m * crushRateHz / fs;
-                }
-                else
-                {
-                    crushPhase += increment;
-                }
-
-                if (crushPhase >= 1.0f || ! hasHeld)
-                {
-                    crushPhase -= std::floor (crushPhase);
                     heldLeft = quantise (l[i], ditherLeft);
                     heldRight = quantise (r[i], ditherRight);
-                    hasHeld = true;
                 }
 
                 heldLefts[i] = heldLeft;
