@@ -185,25 +185,16 @@ TEST (ControlStage, HeldEvaluationsGiveWhatFullOnesGive)
             rig.prepare();
             rig.voice.noteOn (50, 0.8f, false);
 
-            juce::AudioBuffer<float> out (2, length);
-            const auto first = rig.render (changeAt);
-            for (const auto& [id, value] : c.change)
-                rig.parameters.set (id, value);
-            const auto second = rig.render (length - changeAt);
-            for (int channel = 0; channel < 2; ++channel)
+            return rig.renderChanging (length, { changeAt }, [&] (int)
             {
-                out.copyFrom (channel, 0, first, channel, 0, changeAt);
-                out.copyFrom (channel, changeAt, second, channel, 0, length - changeAt);
-            }
-            return out;
+                for (const auto& [id, value] : c.change)
+                    rig.parameters.set (id, value);
+            });
         };
 
         const auto held = renderInBlocks (512), full = renderInBlocks (3);
         ASSERT_GT (held.getMagnitude (0, changeAt, length - changeAt), 1.0e-3f) << c.name;
-        auto same = true;
-        for (int channel = 0; channel < 2; ++channel)
-            same = same && std::memcmp (held.getReadPointer (channel, 64), full.getReadPointer (channel, 64), sizeof (float) * (length - 64)) == 0;
-        EXPECT_TRUE (same) << c.name;
+        EXPECT_TRUE (lantern::test::sameBitsFrom (held, full, 64)) << c.name;
     }
 }
 
@@ -253,19 +244,11 @@ TEST (ControlStage, SweptFilterAndHeldMultibandGiveWhatFullHandOversGive)
             rig.prepare();
             rig.voice.noteOn (40, 0.9f, false);
 
-            juce::AudioBuffer<float> out (2, length);
-            const auto keep = [&out] (const juce::AudioBuffer<float>& part, int at)
+            const auto out = rig.renderChanging (length, { changeAt, thenAt }, [&] (int k)
             {
-                for (int channel = 0; channel < 2; ++channel)
-                    out.copyFrom (channel, at, part, channel, 0, part.getNumSamples());
-            };
-            keep (rig.render (changeAt), 0);
-            for (const auto& [id, value] : c.change)
-                rig.parameters.set (id, value);
-            keep (rig.render (thenAt - changeAt), changeAt);
-            for (const auto& [id, value] : c.then)
-                rig.parameters.set (id, value);
-            keep (rig.render (length - thenAt), thenAt);
+                for (const auto& [id, value] : k == 0 ? c.change : c.then)
+                    rig.parameters.set (id, value);
+            });
             EXPECT_GT (out.getMagnitude (changeAt, length - changeAt), 1.0e-3f) << c.name;
             return out;
         };

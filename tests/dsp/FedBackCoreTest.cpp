@@ -41,17 +41,9 @@ TEST (FedBackCore, LanesGiveTheSameBitsWhateverTheRunLength)
             rig.prepare();
             rig.voice.noteOn (40, 0.9f, false);
 
-            juce::AudioBuffer<float> out (2, length);
-            const auto keep = [&out] (const juce::AudioBuffer<float>& part, int at)
-            {
-                for (int channel = 0; channel < 2; ++channel)
-                    out.copyFrom (channel, at, part, channel, 0, part.getNumSamples());
-            };
-            keep (rig.render (dropAt), 0);
-            rig.parameters.set ("drive", 0.0f);
-            keep (rig.render (riseAt - dropAt), dropAt);
-            rig.parameters.set ("drive", 12.0f);
-            keep (rig.render (length - riseAt), riseAt);
+            // The drive drops to 0 dB and rises again.
+            const auto out = rig.renderChanging (length, { dropAt, riseAt }, [&rig] (int k)
+                                                 { rig.parameters.set ("drive", k == 0 ? 0.0f : 12.0f); });
             EXPECT_GT (out.getMagnitude (0, length / 2), 1.0e-3f) << c.name;
             return out;
         };

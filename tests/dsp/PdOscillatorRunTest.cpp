@@ -30,6 +30,22 @@ bool sameState (const PdOscillator& a, const PdOscillator& b)
         && sameBits (a.dcwEnvelope.getLevel(), b.dcwEnvelope.getLevel()) && a.dcwEnvelope.isSteady() == b.dcwEnvelope.isSteady()
         && sameBits (a.pendingBlep, b.pendingBlep) && a.fadeRemaining == b.fadeRemaining && sameBits (a.oldPhase, b.oldPhase);
 }
+struct Shape
+{
+    int waveform;
+    float morph, pulseWidth;
+};
+
+// Every waveform, with and without morph and pulse-width warp.
+std::vector<Shape> everyShape()
+{
+    std::vector<Shape> shapes;
+    for (int w = 0; w < numWaveforms; ++w)
+        for (const auto morph : { 0.0f, 0.4f })
+            for (const auto pulseWidth : { 0.5f, 0.3f })
+                shapes.push_back ({ w, morph, pulseWidth });
+    return shapes;
+}
 } // namespace
 
 // A run of ticks or advances must give and leave what the same number of single calls give and
@@ -40,17 +56,7 @@ bool sameState (const PdOscillator& a, const PdOscillator& b)
 // that runs start from what the other calls leave and the other calls from what runs leave.
 TEST (PdOscillatorRun, RunsMatchSingleCallsBitForBit)
 {
-    struct Case
-    {
-        int waveform;
-        float morph, pulseWidth;
-    };
-
-    std::vector<Case> cases;
-    for (int w = 0; w < numWaveforms; ++w)
-        for (const auto morph : { 0.0f, 0.4f })
-            for (const auto pulseWidth : { 0.5f, 0.3f })
-                cases.push_back ({ w, morph, pulseWidth });
+    const auto cases = everyShape();
 
     constexpr double rate = 88200.0;
     constexpr int runLengths[] = { 1, 3, 4, 8, 13 };
@@ -278,17 +284,7 @@ TEST (PdOscillatorRun, ShapeValuesOfARunMatchSingleValues)
 // or end on an odd sample. Now and then a run advances instead, as an oscillator nobody hears.
 TEST (PdOscillatorRun, MovingRunsMatchSingleTicksBitForBit)
 {
-    struct Case
-    {
-        int waveform;
-        float morph, pulseWidth;
-    };
-
-    std::vector<Case> cases;
-    for (int w = 0; w < numWaveforms; ++w)
-        for (const auto morph : { 0.0f, 0.4f })
-            for (const auto pulseWidth : { 0.5f, 0.3f })
-                cases.push_back ({ w, morph, pulseWidth });
+    const auto cases = everyShape();
 
     constexpr double rate = 88200.0;
     constexpr int runLengths[] = { 8, 2, 7, 4, 13, 6, 1, 16 };

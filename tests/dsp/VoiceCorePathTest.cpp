@@ -61,16 +61,11 @@ TEST (VoiceCorePath, NoFeedbackCoreGivesTheSameBitsWhateverTheRunLength)
                 rig.parameters.set (id, value);
             rig.prepare();
             rig.voice.noteOn (45, 0.9f, false);
-            juce::AudioBuffer<float> out (2, length);
-            const auto first = rig.render (changeAt);
-            rig.parameters.set ("driveGain", -4.0f);
-            rig.parameters.set ("driveMix", 0.6f);
-            const auto second = rig.render (length - changeAt);
-            for (int channel = 0; channel < 2; ++channel)
+            const auto out = rig.renderChanging (length, { changeAt }, [&rig] (int)
             {
-                out.copyFrom (channel, 0, first, channel, 0, changeAt);
-                out.copyFrom (channel, changeAt, second, channel, 0, length - changeAt);
-            }
+                rig.parameters.set ("driveGain", -4.0f);
+                rig.parameters.set ("driveMix", 0.6f);
+            });
             EXPECT_GT (out.getMagnitude (0, length / 2), 1.0e-3f) << c.name;
             if (c.linked)
                 EXPECT_EQ (std::memcmp (out.getReadPointer (0), out.getReadPointer (1), sizeof (float) * (size_t) length), 0)

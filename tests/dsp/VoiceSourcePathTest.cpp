@@ -68,18 +68,14 @@ TEST (VoiceSourcePath, MovingSettingsGiveTheSameBitsWhateverTheBlockSize)
             rig.prepare();
             rig.voice.noteOn (45, 0.9f, false);
 
-            juce::AudioBuffer<float> out (2, length);
-            const auto copyIn = [&out] (const juce::AudioBuffer<float>& part, int start)
+            const auto out = rig.renderChanging (length, { changeAt, secondNoteAt }, [&] (int k)
             {
-                for (int channel = 0; channel < 2; ++channel)
-                    out.copyFrom (channel, start, part, channel, 0, part.getNumSamples());
-            };
-            copyIn (rig.render (changeAt), 0);
-            for (const auto& [id, value] : c.later)
-                rig.parameters.set (id, value);
-            copyIn (rig.render (secondNoteAt - changeAt), changeAt);
-            rig.voice.noteOn (52, 0.7f, false);
-            copyIn (rig.render (length - secondNoteAt), secondNoteAt);
+                if (k == 0)
+                    for (const auto& [id, value] : c.later)
+                        rig.parameters.set (id, value);
+                else
+                    rig.voice.noteOn (52, 0.7f, false);
+            });
 
             EXPECT_GT (out.getMagnitude (0, length / 2), 1.0e-3f) << c.name;
             return out;

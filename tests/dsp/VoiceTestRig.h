@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -133,6 +134,30 @@ struct VoiceRig
             EXPECT_EQ (guard.allocations(), 0u) << "render allocated";
         }
 
+        return out;
+    }
+
+    // Renders length samples in parts that end at each of the points in turn, calling change (k)
+    // at the k-th point: settings or notes that change mid-note.
+    template <typename Change>
+    juce::AudioBuffer<float> renderChanging (int length, std::initializer_list<int> points, Change&& change)
+    {
+        juce::AudioBuffer<float> out (numChannels, length);
+        auto start = 0, k = 0;
+        const auto append = [&] (int end)
+        {
+            const auto part = render (end - start);
+            for (int channel = 0; channel < numChannels; ++channel)
+                out.copyFrom (channel, start, part, channel, 0, part.getNumSamples());
+            start = end;
+        };
+
+        for (const auto point : points)
+        {
+            append (point);
+            change (k++);
+        }
+        append (length);
         return out;
     }
 
