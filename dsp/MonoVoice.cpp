@@ -2201,15 +2201,8 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
         subIncrement[(size_t) n] = subOscillator.phaseIncrement;
         subDcw[(size_t) n] = subOscillator.dcw;
 
-        vcaGain[k] = c[cOutput][i] * segmentAmp[i];
-        postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
-        postNoiseRight[k] = noiseRun[1][(size_t) (3 * n)] * c[cPostNoise][i];
-
-        // An oscillator that cannot be heard (its level 0, or ring-modulated by a silent one) only
-        // moves on.
-        const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i];
-        const auto heard1 = level1 != 0.0f && (! ringMode || level2 != 0.0f);
-        const auto heard2 = level2 != 0.0f && (! ringMode || level1 != 0.0f);
+        takeGainAndNoise (k, i, n, noiseRun);
+        const auto [heard1, heard2] = heardPairs (i);
         const auto sameNoise = c[cPreNoise][i] == 0.0f, centred = c[cPhaseStereo][i] == 0.0f;
 
         for (int j = 0; j < 2; ++j)
@@ -2217,8 +2210,6 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
             const auto at = (size_t) (2 * n + j);
             const auto a1 = tickPair (0, heard1);
             const auto a2 = tickPair (1, heard2);
-            s.noise[0][at] = noiseRun[0][(size_t) (3 * n + 1 + j)];
-            s.noise[1][at] = noiseRun[1][(size_t) (3 * n + 1 + j)];
             s.osc1[0][at] = a1[0];
             s.osc1[1][at] = a1[1];
             s.osc2[0][at] = a2[0];
@@ -2266,19 +2257,11 @@ void MonoVoice::renderSteadySources (int chunkOffset, int count, const NoiseRuns
     {
         const auto i = first + (size_t) n;
         const auto k = (size_t) (chunkOffset + n);
-        vcaGain[k] = c[cOutput][i] * segmentAmp[i];
-        postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
-        postNoiseRight[k] = noiseRun[1][(size_t) (3 * n)] * c[cPostNoise][i];
-        for (size_t side = 0; side < 2; ++side)
-        {
-            s.noise[side][(size_t) (2 * n)] = noiseRun[side][(size_t) (3 * n + 1)];
-            s.noise[side][(size_t) (2 * n + 1)] = noiseRun[side][(size_t) (3 * n + 2)];
-        }
+        takeGainAndNoise (k, i, n, noiseRun);
     }
 
-    const auto level1 = c[cLevel1][first], level2 = c[cLevel2][first], levelSub = c[cLevelSub][first];
-    const std::array<bool, 2> heard { level1 != 0.0f && (! ringMode || level2 != 0.0f),
-                                      level2 != 0.0f && (! ringMode || level1 != 0.0f) };
+    const auto levelSub = c[cLevelSub][first];
+    const auto heard = heardPairs (first);
     std::array<std::array<float, SegmentSignals::size>, 2>* outputs[] = { &s.osc1, &s.osc2 };
     for (size_t pair = 0; pair < 2; ++pair)
     {
@@ -2377,19 +2360,10 @@ void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns
         subIncrement[(size_t) n] = subOscillator.phaseIncrement;
         subDcw[(size_t) n] = subOscillator.dcw;
 
-        vcaGain[k] = c[cOutput][i] * segmentAmp[i];
-        postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
-        postNoiseRight[k] = noiseRun[1][(size_t) (3 * n)] * c[cPostNoise][i];
-        for (size_t side = 0; side < 2; ++side)
-        {
-            s.noise[side][(size_t) (2 * n)] = noiseRun[side][(size_t) (3 * n + 1)];
-            s.noise[side][(size_t) (2 * n + 1)] = noiseRun[side][(size_t) (3 * n + 2)];
-        }
+        takeGainAndNoise (k, i, n, noiseRun);
     }
 
-    const auto level1 = c[cLevel1][first], level2 = c[cLevel2][first];
-    const std::array<bool, 2> heard { level1 != 0.0f && (! ringMode || level2 != 0.0f),
-                                      level2 != 0.0f && (! ringMode || level1 != 0.0f) };
+    const auto heard = heardPairs (first);
     std::array<std::array<float, SegmentSignals::size>, 2>* outputs[] = { &s.osc1, &s.osc2 };
     std::array<int, 2> partedAt {};
     for (size_t pair = 0; pair < 2; ++pair)

@@ -272,6 +272,28 @@ private:
     using NoiseRuns = std::array<std::array<float, 3 * controlInterval>, 2>;
     bool sourcesRunAlone() const noexcept;
     void renderSteadySources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept;
+    // Base sample n of the segment (i in the segment's controls, k in the chunk): its output gain,
+    // its noise after the filter, and its two samples of noise into the filter.
+    LANTERN_FORCE_INLINE void takeGainAndNoise (size_t k, size_t i, int n, const NoiseRuns& noiseRun) noexcept
+    {
+        const auto& c = segmentControls;
+        vcaGain[k] = c[cOutput][i] * segmentAmp[i];
+        postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
+        postNoiseRight[k] = noiseRun[1][(size_t) (3 * n)] * c[cPostNoise][i];
+        for (size_t side = 0; side < 2; ++side)
+        {
+            segmentSignals.noise[side][(size_t) (2 * n)] = noiseRun[side][(size_t) (3 * n + 1)];
+            segmentSignals.noise[side][(size_t) (2 * n + 1)] = noiseRun[side][(size_t) (3 * n + 2)];
+        }
+    }
+
+    // Whether each oscillator pair can be heard at control point i: an oscillator at level 0, or
+    // ring-modulated by a silent one, only moves on.
+    std::array<bool, 2> heardPairs (size_t i) const noexcept
+    {
+        const auto level1 = segmentControls[cLevel1][i], level2 = segmentControls[cLevel2][i];
+        return { level1 != 0.0f && (! ringMode || level2 != 0.0f), level2 != 0.0f && (! ringMode || level1 != 0.0f) };
+    }
     bool sourcesRunApart (int count) const noexcept;
     void renderMovingSources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept;
     void renderMovingSub (int count, const std::array<float, controlInterval>& subIncrement,
