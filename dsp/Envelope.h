@@ -83,41 +83,7 @@ public:
         if (state == State::sustain)
             return level = parameters.sustain;
 
-        switch (state)
-        {
-            case State::idle:
-                return 0.0f;
-
-            case State::attack:
-                level += attackRate;
-                if (level >= 1.0f)
-                {
-                    level = 1.0f;
-                    state = decayRate > 0.0f ? State::decay : State::sustain;
-                }
-                break;
-
-            case State::decay:
-                level -= decayRate;
-                if (level <= parameters.sustain)
-                {
-                    level = parameters.sustain;
-                    state = State::sustain;
-                }
-                break;
-
-            case State::sustain:
-                level = parameters.sustain;
-                break;
-
-            case State::release:
-                level -= releaseRate;
-                if (level <= 0.0f)
-                    reset();
-                break;
-        }
-
-        return level;
+        return step (state, level);
     }
 
     // count steps, as count calls of getNextSample take them, with the level and the state in
@@ -129,45 +95,7 @@ public:
         auto s = state;
         for (int i = 0; i < count; ++i)
         {
-            switch (s)
-            {
-                case State::idle:
-                    levelAt (i, 0.0f);
-                    continue;
-
-                case State::attack:
-                    l += attackRate;
-                    if (l >= 1.0f)
-                    {
-                        l = 1.0f;
-                        s = decayRate > 0.0f ? State::decay : State::sustain;
-                    }
-                    break;
-
-                case State::decay:
-                    l -= decayRate;
-                    if (l <= parameters.sustain)
-                    {
-                        l = parameters.sustain;
-                        s = State::sustain;
-                    }
-                    break;
-
-                case State::sustain:
-                    l = parameters.sustain;
-                    break;
-
-                case State::release:
-                    l -= releaseRate;
-                    if (l <= 0.0f)
-                    {
-                        l = 0.0f;
-                        s = State::idle;
-                    }
-                    break;
-            }
-
-            levelAt (i, l);
+            levelAt (i, step (s, l));
         }
 
         level = l;
@@ -215,6 +143,49 @@ public:
 
 private:
     enum class State { idle, attack, decay, sustain, release };
+
+    // One step of stage s from level l, as getNextSample takes it; returns the level it gives.
+    float step (State& s, float& l) const noexcept
+    {
+        switch (s)
+        {
+            case State::idle:
+                return 0.0f;
+
+            case State::attack:
+                l += attackRate;
+                if (l >= 1.0f)
+                {
+                    l = 1.0f;
+                    s = decayRate > 0.0f ? State::decay : State::sustain;
+                }
+                break;
+
+            case State::decay:
+                l -= decayRate;
+                if (l <= parameters.sustain)
+                {
+                    l = parameters.sustain;
+                    s = State::sustain;
+                }
+                break;
+
+            case State::sustain:
+                l = parameters.sustain;
+                break;
+
+            case State::release:
+                l -= releaseRate;
+                if (l <= 0.0f)
+                {
+                    l = 0.0f;
+                    s = State::idle;
+                }
+                break;
+        }
+
+        return l;
+    }
 
     // The same single-precision result as juce::ADSR's rates, so renders do not move.
     float rate (float distance, float seconds) const noexcept

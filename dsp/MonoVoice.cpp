@@ -2731,7 +2731,7 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
 // samples holds the inputs and takes the outputs; the settings are per sample.
 template <size_t numSides>
 LANTERN_FORCE_INLINE void MonoVoice::driveAndFilterRuns (size_t firstSide, float* const* samples, int count,
-                                                         const float* makeup, const float* driveMix,
+                                                         const float* makeup, const float* driveShare,
                                                          const float* filterShare) noexcept
 {
     float driven[numSides][2 * controlInterval], filtered[numSides][2 * controlInterval];
@@ -2762,7 +2762,7 @@ LANTERN_FORCE_INLINE void MonoVoice::driveAndFilterRuns (size_t firstSide, float
         DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
-                samples[n][k] = (driven[n][k] * makeup[k] - filtered[n][k]) * driveMix[k] + filtered[n][k];
+                samples[n][k] = (driven[n][k] * makeup[k] - filtered[n][k]) * driveShare[k] + filtered[n][k];
     }
     else
     {
@@ -2771,7 +2771,7 @@ LANTERN_FORCE_INLINE void MonoVoice::driveAndFilterRuns (size_t firstSide, float
         DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
-                filtered[n][k] = driven[n][k] = (driven[n][k] * makeup[k] - samples[n][k]) * driveMix[k] + samples[n][k];
+                filtered[n][k] = driven[n][k] = (driven[n][k] * makeup[k] - samples[n][k]) * driveShare[k] + samples[n][k];
         filterRuns();
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
@@ -2874,19 +2874,19 @@ void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noe
 
     // Each base sample's settings serve its two samples.
     float x[2 * controlInterval];
-    float filterShare[2 * controlInterval], makeup[2 * controlInterval], driveMix[2 * controlInterval], tone[2 * controlInterval];
+    float filterShare[2 * controlInterval], makeup[2 * controlInterval], driveShare[2 * controlInterval], tone[2 * controlInterval];
     for (int k = 0; k < count; ++k)
     {
         const auto i = (size_t) (segmentPosition + (from + k) / 2);
         filterShare[k] = c[cFilterShare][i];
         makeup[k] = c[cMakeup][i];
-        driveMix[k] = c[cDriveMix][i];
+        driveShare[k] = c[cDriveMix][i];
         tone[k] = c[cTone][i];
         x[k] = s.sendSub[(size_t) (from + k)] + s.mixed[side][(size_t) (from + k)];
     }
 
     float* const sides[] = { x };
-    driveAndFilterRuns<1> (side, sides, count, makeup, driveMix, filterShare);
+    driveAndFilterRuns<1> (side, sides, count, makeup, driveShare, filterShare);
     auto* y = out + from;
     std::copy_n (x, count, y);
 

@@ -339,7 +339,7 @@ private:
     template <size_t numSides, bool fedBack>
     void renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
     template <size_t numSides>
-    void driveAndFilterRuns (size_t firstSide, float* const* samples, int count, const float* makeup, const float* driveMix,
+    void driveAndFilterRuns (size_t firstSide, float* const* samples, int count, const float* makeup, const float* driveShare,
                              const float* filterShare) noexcept;
     void renderCoreStages (size_t side, float* out, int from, int to) noexcept;
     template <bool keepsZeroTerm>
