@@ -3054,37 +3054,26 @@ void MonoVoice::renderMultiband (float* upLeft, float* upRight, int numSamples2x
     const auto& s = segmentSignals;
     const auto linkedEnd = startedLinked ? std::min (s.firstParted, numSamples2x) : 0;
 
-    if (linkedEnd == 0 && multiband[0].isActive() && multiband[1].isActive())
+    if (startedLinked)
     {
-        const auto at = (int) (upLeft - downsampler.getOversampledChannel (0));
-        if (at != multibandTo && multibandFrom != multibandTo)
+        if (multibandFrom != multibandTo)
             flushMultiband();
-        if (multibandFrom == multibandTo)
-            multibandFrom = at;
-        std::copy_n (s.cleanSub.data(), numSamples2x, pendingCleanSub.data() + at);
-        multibandTo = at + numSamples2x;
-        return;
+        multiband[0].process (upLeft, linkedEnd);
+        for (int at = 0; at < linkedEnd; ++at)
+            upRight[at] = upLeft[at] += s.cleanSub[(size_t) at];
+        if (linkedEnd == numSamples2x)
+            return;
+        multiband[1] = multiband[0];
     }
 
-    if (multibandFrom != multibandTo)
+    // The parted samples wait with their clean sub, to run with those of the segments after them.
+    const auto at = (int) (upLeft - downsampler.getOversampledChannel (0)) + linkedEnd;
+    if (at != multibandTo && multibandFrom != multibandTo)
         flushMultiband();
-    multiband[0].process (upLeft, linkedEnd);
-    for (int at = 0; at < linkedEnd; ++at)
-        upRight[at] = upLeft[at] += s.cleanSub[(size_t) at];
-
-    if (linkedEnd < numSamples2x)
-    {
-        if (startedLinked)
-            multiband[1] = multiband[0];
-
-        MultibandDrive::processPair (multiband[0], multiband[1], upLeft + linkedEnd, upRight + linkedEnd,
-                                     numSamples2x - linkedEnd);
-        for (int at = linkedEnd; at < numSamples2x; ++at)
-        {
-            upLeft[at] += s.cleanSub[(size_t) at];
-            upRight[at] += s.cleanSub[(size_t) at];
-        }
-    }
+    if (multibandFrom == multibandTo)
+        multibandFrom = at;
+    std::copy_n (s.cleanSub.data() + linkedEnd, numSamples2x - linkedEnd, pendingCleanSub.data() + at);
+    multibandTo = at + numSamples2x - linkedEnd;
 }
 
 // Runs the multiband drive over what renderMultiband left pending; due before its settings or

@@ -370,18 +370,17 @@ private:
                 u = x - k * n;
             }
             const auto y4 = lanes.cascade (u);
-            const auto lowCutCoefficients = pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
+            auto lowCut = heldLowCut != nullptr ? *heldLowCut : pairOf (first.lowCutState, second.lowCutState);
+            lowCut = lowCut + (y4 - lowCut) * pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
             if (heldLowCut != nullptr)
             {
-                auto& lowCut = *heldLowCut;
-                lowCut = lowCut + (y4 - lowCut) * lowCutCoefficients;
-                return (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
+                *heldLowCut = lowCut;
             }
-
-            auto lowCut = pairOf (first.lowCutState, second.lowCutState);
-            lowCut = lowCut + (y4 - lowCut) * lowCutCoefficients;
-            first.lowCutState = lowCut.lane0();
-            second.lowCutState = lowCut.lane1();
+            else
+            {
+                first.lowCutState = lowCut.lane0();
+                second.lowCutState = lowCut.lane1();
+            }
             return (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
         }
 
