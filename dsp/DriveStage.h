@@ -112,6 +112,11 @@ public:
         return outputScales * diodeNewton (halfDrives * x) * Float4 (0.9f);
     }
 
+    // plainDiode's curve before its output scale, for an input already multiplied by the half
+    // drive: plainDiode (x) is outputScales * plainDiodeCurve (halfDrives * x) * 0.9. For a caller
+    // that folds the scales into factors of its own.
+    LANTERN_FORCE_INLINE static Float4 plainDiodeCurve (Float4 halfDriven) noexcept { return diodeNewton (halfDriven); }
+
     float getHalfDrive() const noexcept { return halfDrive; }
     float getDiodeOutputScale() const noexcept { return diodeOutputScale; }
 
@@ -272,15 +277,22 @@ private:
     // leaves one exponential and one division.
     // The first step starts from y = v, where c·(y - v) is c·(+0) = +0 for every finite v, which
     // leaves the sum beside it unchanged; it is left out. An infinite or NaN v ends in NaN either way.
+    // The sums are ordered for a short chain from v to the result, which the voice's feedback loop
+    // waits on: the first step works in y/Vt, the exponent the second one needs, and each quotient's
+    // c² term is formed once.
     template <typename T>
     static T diodeNewton (T v) noexcept
     {
-        const auto c0 = fastExpInRange (laneMin (laneMax (v * T (38.461536f), T (-30.0f)), T (30.0f)));
-        const auto c02 = c0 * c0;
-        const auto y = v - ((c02 - T (0.7f)) * T (0.1f)) / ((c02 + T (0.7f)) * T (3.8461537f) + c0);
-        const auto c = fastExpInRange (laneMin (laneMax (y * T (38.461536f), T (-30.0f)), T (30.0f)));
-        const auto c2 = c * c;
-        return y - ((c2 - T (0.7f)) * T (0.1f) + c * (y - v)) / ((c2 + T (0.7f)) * T (3.8461537f) + c);
+        const auto clamped = [] (T exponent) { return laneMin (laneMax (exponent, T (-30.0f)), T (30.0f)); };
+        const auto e0 = v * T (38.461536f);
+        const auto c0 = fastExpInRange (clamped (e0));
+        const auto q0 = T (3.8461537f) * c0 * c0;
+        const auto e = e0 - (q0 - T (2.6923077f)) / (q0 + (c0 + T (2.6923077f)));
+        const auto y = e * T (0.026f);
+
+        const auto c = fastExpInRange (clamped (e));
+        const auto numerator = T (0.1f) * c * c + (c * (y - v) - T (0.07f));
+        return y - numerator / (T (3.8461537f) * c * c + (c + T (2.6923077f)));
     }
 
     float diodeSample (float x) const noexcept

@@ -218,14 +218,14 @@ T fastExpInRange (T x) noexcept
     auto r = x - n * T (0.693359375f);
     r = r - n * T (-2.12194440e-4f);
 
-    auto p = T (1.9875691500e-4f);
-    p = p * r + T (1.3981999507e-3f);
-    p = p * r + T (8.3334519073e-3f);
-    p = p * r + T (4.1665795894e-2f);
-    p = p * r + T (1.6666665459e-1f);
-    p = p * r + T (5.0000001201e-1f);
-    p = p * (r * r) + r + T (1.0f);
-    return p * exp2Whole (n);
+    // P in Estrin's form, pairs of terms side by side: a chain of five operations instead of
+    // Horner's ten, for the loops that wait on it.
+    const auto r2 = r * r;
+    const auto low = T (1.6666665459e-1f) * r + T (5.0000001201e-1f);
+    const auto mid = T (8.3334519073e-3f) * r + T (4.1665795894e-2f);
+    const auto high = T (1.9875691500e-4f) * r + T (1.3981999507e-3f);
+    const auto p = (mid * r2 + low) + high * (r2 * r2);
+    return (p * r2 + r + T (1.0f)) * exp2Whole (n);
 }
 
 // fastExpInRange for any input: beyond [-87, 88] it clamps to the range's ends (a NaN to the lower

@@ -2908,14 +2908,20 @@ void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int 
     const auto& c = segmentControls;
     const auto& s = segmentSignals;
 
-    // The lanes need the plain diode and a four-pole model without a fade on both sides: a patch
-    // that has none of them does not even call.
-    if constexpr (numSides == 2 && fedBack)
-        if (from < to && driveStages[0].runsPlainDiode() && VoiceFilter::PairRun::serves (filters[0], filters[0]))
-            from = renderBothSidesInLanes (upLeft, upRight, from, to, applyControls);
-
     for (int at = from; at < to; ++at)
     {
+        // The lanes need the plain diode and a four-pole model without a fade on both sides: a
+        // patch that has none of them does not even call. They work their sums in another order,
+        // so which samples they take must not depend on where a call starts: every sample that
+        // could start them offers itself, whatever the host's blocks.
+        if constexpr (numSides == 2 && fedBack)
+        {
+            if (driveStages[0].runsPlainDiode() && VoiceFilter::PairRun::serves (filters[0], filters[0]))
+                at = renderBothSidesInLanes (upLeft, upRight, at, to, applyControls);
+            if (at >= to)
+                break;
+        }
+
         const auto index = segmentPosition + at / 2;
         const auto i = (size_t) index;
         const auto a = (size_t) at;

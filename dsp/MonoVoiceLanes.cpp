@@ -10,8 +10,9 @@ namespace lantern::dsp
 {
 // Parted sides with feedback from `from` on, while both drive stages run the plain diode and both
 // filters share lanes: the states of drive, filter and feedback stay in registers from sample to
-// sample, each operation as renderBothSides and feedBack do it. Returns the sample it stopped at,
-// at the latest the first one whose settings break those conditions.
+// sample. The result is renderBothSides and feedBack's within the last digits, its sums ordered
+// for the shortest path round the loop. Returns the sample it stopped at, at the latest the first
+// one whose settings break those conditions.
 int MonoVoice::renderBothSidesInLanes (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
 {
     const auto& c = segmentControls;
@@ -57,31 +58,51 @@ int MonoVoice::renderBothSidesInLanes (float* upLeft, float* upRight, int from, 
         const auto driveScales = Float4::pair (driveStages[0].getDiodeOutputScale(), driveStages[1].getDiodeOutputScale());
         const Float4 makeup (c[cMakeup][i]), driveShare (c[cDriveMix][i]), filterShare (c[cFilterShare][i]);
         const Float4 gain (c[cFeedbackGain][i]), toneCoefficient (c[cTone][i]);
+
+        // Each stage's mix as wet times one factor plus dry times another, the drive's output scale
+        // and make-up folded into its factor, and the filter's output as its input times one factor
+        // plus what its states give (PairRun::next): the tap's path round the loop is as short as
+        // the diode allows. The same as renderBothSides and feedBack within the last digits.
+        const auto wetDrive = driveScales * Float4 (0.9f) * makeup * driveShare, dryDrive = Float4 (1.0f) - driveShare;
+        const auto filtered = run.through() * filterShare + (Float4 (1.0f) - filterShare);
+        const auto toneKept = Float4 (1.0f) - toneCoefficient;
+        const auto toneOfCurve = wetDrive * (postFilter ? toneCoefficient : filtered * toneCoefficient);
+        const auto dryDriveFiltered = dryDrive * filtered;
         const auto end = std::min (to, 2 * (at / 2) + 2);
         for (; at < end; ++at)
         {
             const auto a = (size_t) at;
             const Float4 post (s.postShare[a]);
-            const auto x = gain * tap * (Float4 (1.0f) - post) + Float4 (s.sendSub[a]) + Float4::pair (s.mixed[0][a], s.mixed[1][a]);
+            const auto tapIn = gain * (Float4 (1.0f) - post), tapOut = gain * post;
+            const auto in = Float4 (s.sendSub[a]) + Float4::pair (s.mixed[0][a], s.mixed[1][a]);
+            const auto x = tap * tapIn + in;
+            const auto filter = run.next();
 
+            // The tone follows y, worked out from the diode's curve directly.
             Float4 y (0.0f);
             if (postFilter)
             {
-                const auto f = (run.process (x) - x) * filterShare + x;
+                const auto offset = filter.offset * filterShare;
+                const auto f = x * filtered + offset;
+                run.take (filter, x);
+                const auto curve = DriveStage::plainDiodeCurve (tap * (tapIn * filtered * halfDrives) + (in * filtered + offset) * halfDrives);
                 lastDriveIn = f;
-                lastDriveOut = DriveStage::plainDiode (f, halfDrives, driveScales);
-                y = (lastDriveOut * makeup - f) * driveShare + f;
+                lastDriveOut = driveScales * curve * Float4 (0.9f);
+                const auto others = f * dryDrive + tap * tapOut;
+                y = curve * wetDrive + others;
+                tone = curve * toneOfCurve + (others * toneCoefficient + tone * toneKept);
             }
             else
             {
+                const auto curve = DriveStage::plainDiodeCurve (tap * (tapIn * halfDrives) + in * halfDrives);
                 lastDriveIn = x;
-                lastDriveOut = DriveStage::plainDiode (x, halfDrives, driveScales);
-                const auto d = (lastDriveOut * makeup - x) * driveShare + x;
-                y = (run.process (d) - d) * filterShare + d;
+                lastDriveOut = driveScales * curve * Float4 (0.9f);
+                const auto d = curve * wetDrive + x * dryDrive;
+                run.take (filter, d);
+                const auto others = filter.offset * filterShare + tap * tapOut;
+                y = d * filtered + others;
+                tone = curve * toneOfCurve + ((x * dryDriveFiltered + others) * toneCoefficient + tone * toneKept);
             }
-
-            y = y + gain * tap * post;
-            tone = tone + (y - tone) * toneCoefficient;
             tap = tone;
 
             const auto left = y.lane0(), right = y.lane1();

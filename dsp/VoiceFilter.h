@@ -307,7 +307,9 @@ private:
             Float4::transposeToTwo (s, first.poles (model).s, second.poles (model).s);
         }
 
-        Float4 feedbackEstimate() const noexcept { return (c[2] * s[0] + c[1] * s[1] + c[0] * s[2] + s[3]) * c[3]; }
+        // G^3 s0 + G^2 s1 + G s2 + s3: the cascade's output is G^4 times its input plus (1 - G) times this.
+        Float4 stateSum() const noexcept { return c[2] * s[0] + c[1] * s[1] + c[0] * s[2] + s[3]; }
+        Float4 feedbackEstimate() const noexcept { return stateSum() * c[3]; }
 
         Float4 cascade (Float4 u) noexcept
         {
@@ -340,64 +342,90 @@ private:
                    && offsetof (Coefficients, g) == offsetof (Coefficients, cutoffHz) + 2 * sizeof (float)
                    && offsetof (Coefficients, G) == offsetof (Coefficients, cutoffHz) + 3 * sizeof (float));
 
+    // What the lanes' model feeds its cascade: x * scale - feedback (scale applies to the ladder
+    // only). Without resonance on either side the input goes in as it is, as in the scalar models.
+    struct PairInput
+    {
+        bool resonant = false;
+        Float4 scale { 1.0f }, feedback { 0.0f };
+
+        LANTERN_FORCE_INLINE Float4 of (Float4 x, std::int32_t model) const noexcept
+        {
+            return ! resonant ? x : model == ladderModel ? scale * x - feedback : x - feedback;
+        }
+    };
+
+    LANTERN_FORCE_INLINE static PairInput pairInput (const VoiceFilter& first, const VoiceFilter& second,
+                                                     const PairLanes& lanes, std::int32_t model) noexcept
+    {
+        PairInput in;
+        const auto resonance = [model] (const VoiceFilter& f)
+        {
+            return model == ladderModel ? f.ladderK : model == diodeModel ? f.diodeK : f.stateK;
+        };
+        in.resonant = resonance (first) != 0.0f || resonance (second) != 0.0f;
+        if (! in.resonant)
+            return in;
+
+        const auto k = pairOf (resonance (first), resonance (second));
+
+        if (model == ladderModel)
+        {
+            in.scale = Float4 (1.0f) + Float4 (0.5f) * k;
+            in.feedback = k * tanhUnlessScaledByZero (k, lanes.feedbackEstimate());
+        }
+        else if (model == diodeModel)
+        {
+            const auto S = lanes.feedbackEstimate();
+            const auto positive = S >= Float4 (0.0f);
+            const auto t = rationalTanh (laneSelect (positive, S, S / Float4 (0.85f)));
+            in.feedback = k * laneSelect (scaledByZeroAndFinite (k, S), S, laneSelect (positive, t, Float4 (0.85f) * t));
+        }
+        else
+        {
+            in.feedback = k * tanhUnlessScaledByZero (k, lanes.s[3]);
+        }
+        return in;
+    }
+
+    // The diode model's low-cut: moves it on with the cascade's output y4 and gives the model's output.
+    LANTERN_FORCE_INLINE static Float4 diodeLowCut (Float4 y4, Float4& lowCut, Float4 coefficient) noexcept
+    {
+        lowCut = lowCut + (y4 - lowCut) * coefficient;
+        return (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
+    }
+
     // One sample of the lanes' model for both filters. A caller that holds the diode model's
     // low-cut states in lanes of its own over a run passes them as heldLowCut.
     LANTERN_FORCE_INLINE static Float4 pairSample (VoiceFilter& first, VoiceFilter& second, PairLanes& lanes,
                                                    std::int32_t model, Float4 x, Float4* heldLowCut = nullptr) noexcept
     {
-        // Without resonance on either side the input goes in as it is, as in the scalar models.
-        const auto resonant = [&] (float VoiceFilter::*k) { return first.*k != 0.0f || second.*k != 0.0f; };
+        const auto y4 = lanes.cascade (pairInput (first, second, lanes, model).of (x, model));
         if (model == ladderModel)
+            return y4;
+        if (model == stateModel)
+            return Float4 (0.85f) * y4;
+
+        auto lowCut = heldLowCut != nullptr ? *heldLowCut : pairOf (first.lowCutState, second.lowCutState);
+        const auto y = diodeLowCut (y4, lowCut, pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient));
+        if (heldLowCut != nullptr)
         {
-            if (! resonant (&VoiceFilter::ladderK))
-                return lanes.cascade (x);
-
-            const auto k = pairOf (first.ladderK, second.ladderK);
-            const auto S = lanes.feedbackEstimate();
-            return lanes.cascade ((Float4 (1.0f) + Float4 (0.5f) * k) * x - k * tanhUnlessScaledByZero (k, S));
+            *heldLowCut = lowCut;
         }
-
-        if (model == diodeModel)
+        else
         {
-            auto u = x;
-            if (resonant (&VoiceFilter::diodeK))
-            {
-                const auto k = pairOf (first.diodeK, second.diodeK);
-                const auto S = lanes.feedbackEstimate();
-                const auto positive = S >= Float4 (0.0f);
-                const auto t = rationalTanh (laneSelect (positive, S, S / Float4 (0.85f)));
-                const auto n = laneSelect (scaledByZeroAndFinite (k, S), S, laneSelect (positive, t, Float4 (0.85f) * t));
-                u = x - k * n;
-            }
-            const auto y4 = lanes.cascade (u);
-            auto lowCut = heldLowCut != nullptr ? *heldLowCut : pairOf (first.lowCutState, second.lowCutState);
-            lowCut = lowCut + (y4 - lowCut) * pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
-            if (heldLowCut != nullptr)
-            {
-                *heldLowCut = lowCut;
-            }
-            else
-            {
-                first.lowCutState = lowCut.lane0();
-                second.lowCutState = lowCut.lane1();
-            }
-            return (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
+            first.lowCutState = lowCut.lane0();
+            second.lowCutState = lowCut.lane1();
         }
-
-        if (resonant (&VoiceFilter::stateK))
-        {
-            const auto k = pairOf (first.stateK, second.stateK);
-            return Float4 (0.85f) * lanes.cascade (x - k * tanhUnlessScaledByZero (k, lanes.s[3]));
-        }
-
-        return Float4 (0.85f) * lanes.cascade (x);
+        return y;
     }
 
 public:
     // Two filters run together one sample at a time, for a caller with recursive work of its own
     // between the samples (the voice's feedback loop): the lanes keep the four-pole states in
-    // registers until store(). Each sample is what processPair gives, bit for bit. Only while
-    // serves() holds, which nothing but a model request or a crossfade's end changes.
+    // registers until store(). Each sample of process() is what processPair gives, bit for bit,
+    // and take() leaves the same states. Only while serves() holds, which nothing but a model
+    // request or a crossfade's end changes.
     class PairRun
     {
     public:
@@ -407,13 +435,47 @@ public:
             : first (firstFilter), second (secondFilter), model (firstFilter.model), lanes (firstFilter, secondFilter, model),
               lowCut (pairOf (firstFilter.lowCutState, secondFilter.lowCutState))
         {
+            refreshFactors();
         }
 
-        // Reads the coefficients again after the filters were handed new ones.
-        void refreshCoefficients() noexcept { Float4::transposeFromTwo (&first.coefficients.G, &second.coefficients.G, lanes.c); }
+        // Reads the coefficients again after the filters were handed new ones or a new resonance.
+        void refreshCoefficients() noexcept
+        {
+            Float4::transposeFromTwo (&first.coefficients.G, &second.coefficients.G, lanes.c);
+            refreshFactors();
+        }
 
         // Lane 0 the first filter's input and output, lane 1 the second's.
         LANTERN_FORCE_INLINE Float4 process (Float4 x) noexcept { return pairSample (first, second, lanes, model, x, &lowCut); }
+
+        // A sample in two steps, for a loop that feeds the output back and waits on the path from
+        // input to output: next() works out, from the states alone, the output as x * through +
+        // offset (the cascade's output is G^4 times its input plus (1 - G) times stateSum(), and
+        // the diode's low-cut folds into both); take() then moves the states on with the input
+        // exactly as process() does. The output differs from process()'s in the last digits only,
+        // and the input reaches it in two operations instead of about twenty.
+        struct Step
+        {
+            PairInput in;
+            Float4 offset;
+        };
+
+        // The output's factor of the input, which changes with the coefficients only.
+        Float4 through() const noexcept { return factors.through; }
+
+        LANTERN_FORCE_INLINE Step next() const noexcept
+        {
+            const auto in = pairInput (first, second, lanes, model);
+            const auto offset = lanes.stateSum() * factors.ofStates - in.feedback * factors.ofFeedback;
+            return { in, model == diodeModel ? offset - lowCut * factors.ofLowCut : offset };
+        }
+
+        LANTERN_FORCE_INLINE void take (const Step& step, Float4 x) noexcept
+        {
+            const auto y4 = lanes.cascade (step.in.of (x, model));
+            if (model == diodeModel)
+                diodeLowCut (y4, lowCut, lowCutCoefficients());
+        }
 
         void store() const noexcept
         {
@@ -423,11 +485,40 @@ public:
         }
 
     private:
+        Float4 lowCutCoefficients() const noexcept
+        {
+            return pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
+        }
+
+        void refreshFactors() noexcept
+        {
+            // The model's output per cascade output: 1, 0.85, or the diode's (y4 - 0.6 lowCut') 0.95
+            // with lowCut' = lowCut + (y4 - lowCut) c, written out.
+            const auto c = lowCutCoefficients();
+            const auto ofY4 = model == stateModel ? Float4 (0.85f)
+                            : model == diodeModel ? Float4 (0.95f) - Float4 (0.57f) * c
+                                                  : Float4 (1.0f);
+            const auto scale = model == ladderModel ? Float4 (1.0f) + Float4 (0.5f) * pairOf (first.ladderK, second.ladderK)
+                                                    : Float4 (1.0f);
+            const auto G4 = lanes.c[1] * lanes.c[1];
+            factors.through = G4 * scale * ofY4;
+            factors.ofStates = (Float4 (1.0f) - lanes.c[0]) * ofY4;
+            factors.ofFeedback = G4 * ofY4;
+            factors.ofLowCut = Float4 (0.57f) - Float4 (0.57f) * c;
+        }
+
+        // next()'s factors.
+        struct Factors
+        {
+            Float4 through { 0.0f }, ofStates { 0.0f }, ofFeedback { 0.0f }, ofLowCut { 0.0f };
+        };
+
         VoiceFilter& first;
         VoiceFilter& second;
         const std::int32_t model;
         PairLanes lanes;
         Float4 lowCut;
+        Factors factors;
     };
 
 private:

@@ -70,8 +70,9 @@ TEST (DriveStage, DiodeAtTwelveDbClipsThePolaritiesUnequally)
 
 TEST (DriveStage, DiodeIsBothNewtonStepsInFull)
 {
-    // The first Newton step leaves out its c·(y - v) term, a zero there; the shape must still be
-    // exactly both steps in full, for every input from silence to beyond any level and non-finite.
+    // The first Newton step leaves out its c·(y - v) term, a zero there, and the sums are ordered
+    // for speed; the shape must still be both steps in full within their rounding, for every input
+    // from silence to beyond any level and non-finite.
     using lantern::dsp::fastExpInRange;
     const auto fullSteps = [] (float v)
     {
@@ -93,7 +94,8 @@ TEST (DriveStage, DiodeIsBothNewtonStepsInFull)
         for (int k = -4000; k <= 4000; ++k)
         {
             const auto x = (float) k * 1.0e-3f * (std::abs (k) > 3000 ? 1.0e3f : 1.0f);
-            ASSERT_EQ (stage.process (x), scale * fullSteps (halfDrive * x) * 0.9f) << "input " << x << " at " << dB << " dB";
+            const auto full = scale * fullSteps (halfDrive * x) * 0.9f;
+            ASSERT_NEAR (stage.process (x), full, 5.0e-7f * std::max (1.0f, std::abs (full))) << "input " << x << " at " << dB << " dB";
         }
         for (const auto x : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                               std::numeric_limits<float>::quiet_NaN() })

@@ -676,6 +676,7 @@ TEST (VoiceFilter, PairRunGivesWhatEachFilterGivesAcrossNewCoefficients)
     // The voice's feedback loop runs both filters one sample at a time with the states held in
     // lanes, handing over a new cutoff and resonance every second sample. Each output, and the
     // states the filters are left with at the end of every run, must match process() on each.
+    // Taken in two steps (next, take), the output may differ in its last digits, the states not.
     struct Case
     {
         int model;
@@ -691,11 +692,12 @@ TEST (VoiceFilter, PairRunGivesWhatEachFilterGivesAcrossNewCoefficients)
         auto aloneFirst = makeFilter (c.model, 900.0f, c.resonanceFirst);
         auto aloneSecond = makeFilter (c.model, 1400.0f, c.resonanceSecond);
         auto pairFirst = aloneFirst, pairSecond = aloneSecond;
+        auto stepsFirst = aloneFirst, stepsSecond = aloneSecond;
         ASSERT_TRUE (VoiceFilter::PairRun::serves (pairFirst, pairSecond));
 
         for (int n = 0, run = 0; n < 3000; ++run)
         {
-            VoiceFilter::PairRun lanes (pairFirst, pairSecond);
+            VoiceFilter::PairRun lanes (pairFirst, pairSecond), steps (stepsFirst, stepsSecond);
             const auto length = runLengths[run % 5];
             for (int i = 0; i < length; ++i, ++n)
             {
@@ -703,26 +705,38 @@ TEST (VoiceFilter, PairRunGivesWhatEachFilterGivesAcrossNewCoefficients)
                 {
                     const auto sweep = 1.0f + 0.5f * (float) std::sin (n * 0.002);
                     const auto resonanceSweep = 0.8f + 0.2f * (float) std::sin (n * 0.0031);
-                    for (auto* filter : { &aloneFirst, &pairFirst })
+                    for (auto* filter : { &aloneFirst, &pairFirst, &stepsFirst })
                     {
                         filter->setCutoff (900.0f * sweep);
                         filter->setResonance (c.resonanceFirst * resonanceSweep);
                     }
-                    for (auto* filter : { &aloneSecond, &pairSecond })
+                    for (auto* filter : { &aloneSecond, &pairSecond, &stepsSecond })
                     {
                         filter->setCutoff (1400.0f * sweep);
                         filter->setResonance (c.resonanceSecond * resonanceSweep);
                     }
                     lanes.refreshCoefficients();
+                    steps.refreshCoefficients();
                 }
 
                 const auto inFirst = 2.0f * (float) std::sin (2.0 * pi * 110.0 * n / twoX) + (n % 97 == 0 ? 1.0f : 0.0f);
                 const auto inSecond = 1.5f * (float) std::sin (2.0 * pi * 171.0 * n / twoX + 0.5);
-                const auto out = lanes.process (lantern::dsp::Float4::pair (inFirst, inSecond));
+                const auto in = lantern::dsp::Float4::pair (inFirst, inSecond);
+                const auto out = lanes.process (in);
+                const auto step = steps.next();
+                steps.take (step, in);
+                const auto stepped = in * steps.through() + step.offset;
                 ASSERT_EQ (out.lane0(), aloneFirst.process (inFirst)) << "model " << c.model << ", sample " << n;
                 ASSERT_EQ (out.lane1(), aloneSecond.process (inSecond)) << "model " << c.model << ", sample " << n;
+                ASSERT_NEAR (stepped.lane0(), out.lane0(), 2.0e-6f) << "model " << c.model << ", sample " << n;
+                ASSERT_NEAR (stepped.lane1(), out.lane1(), 2.0e-6f) << "model " << c.model << ", sample " << n;
             }
             lanes.store();
+            steps.store();
+            // Filters left in different states answer a probe differently.
+            const auto probe = [] (VoiceFilter filter) { return filter.process (0.3f); };
+            ASSERT_EQ (probe (stepsFirst), probe (pairFirst)) << "model " << c.model << ", sample " << n;
+            ASSERT_EQ (probe (stepsSecond), probe (pairSecond)) << "model " << c.model << ", sample " << n;
         }
     }
 }
