@@ -105,7 +105,7 @@ void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, fl
         for (int stage = 0; stage < stages; ++stage)
         {
             const auto a = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (coefficients[stage] + 2 * index));
-            const auto y = _mm_add_ps (_mm_sub_ps (x1[stage], _mm_mul_ps (a, u)), _mm_mul_ps (a, y1[stage]));
+            const auto y = _mm_sub_ps (_mm_add_ps (x1[stage], _mm_mul_ps (a, y1[stage])), _mm_mul_ps (a, u));
             x1[stage] = u;
             y1[stage] = y;
             u = y;

@@ -157,7 +157,9 @@ inline float ModFx::runPhaser (Running& state, float x, float centre) const noex
     {
         auto& ap = state.allpasses[stage];
         const auto a = coefficients[stage];
-        const auto y = ap.x1 - a * u + a * ap.y1;
+        // What the previous sample left first, so that u, which waits on the stage before, meets
+        // one multiplication and one subtraction on its way through.
+        const auto y = (ap.x1 + a * ap.y1) - a * u;
         ap.x1 = u;
         ap.y1 = y;
         u = y;
