@@ -423,9 +423,8 @@ private:
 public:
     // Two filters run together one sample at a time, for a caller with recursive work of its own
     // between the samples (the voice's feedback loop): the lanes keep the four-pole states in
-    // registers until store(). Each sample of process() is what processPair gives, bit for bit,
-    // and take() leaves the same states. Only while serves() holds, which nothing but a model
-    // request or a crossfade's end changes.
+    // registers until store(). Each sample of process() is what processPair gives, bit for bit.
+    // Only while serves() holds, which nothing but a model request or a crossfade's end changes.
     class PairRun
     {
     public:
@@ -451,9 +450,9 @@ public:
         // A sample in two steps, for a loop that feeds the output back and waits on the path from
         // input to output: next() works out, from the states alone, the output as x * through +
         // offset (the cascade's output is G^4 times its input plus (1 - G) times stateSum(), and
-        // the diode's low-cut folds into both); take() then moves the states on with the input
-        // exactly as process() does. The output differs from process()'s in the last digits only,
-        // and the input reaches it in two operations instead of about twenty.
+        // the diode's low-cut folds into both); take() then moves the states on with the input.
+        // Output and states differ from process()'s in the last digits only, and the input reaches
+        // them in two operations instead of about twenty.
         struct Step
         {
             PairInput in;
@@ -472,7 +471,20 @@ public:
 
         LANTERN_FORCE_INLINE void take (const Step& step, Float4 x) noexcept
         {
-            const auto y4 = lanes.cascade (step.in.of (x, model));
+            // Stage i's output is G^i u plus w_i, a part of the states alone, and each state moves
+            // on as 2 y - s: u reaches every state in two operations instead of the cascade's chain.
+            const auto u = step.in.of (x, model);
+            auto& s = lanes.s;
+            const auto G = lanes.c[0], kept = factors.kept;
+            const auto w1 = kept * s[0];
+            const auto w2 = G * w1 + kept * s[1];
+            const auto w3 = G * w2 + kept * s[2];
+            const auto w4 = G * w3 + kept * s[3];
+            const auto y4 = u * factors.G4 + w4;
+            s[0] = u * factors.twiceG[0] + ((w1 + w1) - s[0]);
+            s[1] = u * factors.twiceG[1] + ((w2 + w2) - s[1]);
+            s[2] = u * factors.twiceG[2] + ((w3 + w3) - s[2]);
+            s[3] = u * factors.twiceG[3] + ((w4 + w4) - s[3]);
             if (model == diodeModel)
                 diodeLowCut (y4, lowCut, lowCutCoefficients());
         }
@@ -501,16 +513,23 @@ public:
             const auto scale = model == ladderModel ? Float4 (1.0f) + Float4 (0.5f) * pairOf (first.ladderK, second.ladderK)
                                                     : Float4 (1.0f);
             const auto G4 = lanes.c[1] * lanes.c[1];
+            factors.G4 = G4;
+            factors.kept = Float4 (1.0f) - lanes.c[0];
             factors.through = G4 * scale * ofY4;
-            factors.ofStates = (Float4 (1.0f) - lanes.c[0]) * ofY4;
+            factors.ofStates = factors.kept * ofY4;
             factors.ofFeedback = G4 * ofY4;
             factors.ofLowCut = Float4 (0.57f) - Float4 (0.57f) * c;
+            factors.twiceG[0] = lanes.c[0] + lanes.c[0];
+            factors.twiceG[1] = lanes.c[1] + lanes.c[1];
+            factors.twiceG[2] = lanes.c[2] + lanes.c[2];
+            factors.twiceG[3] = G4 + G4;
         }
 
-        // next()'s factors.
+        // next()'s and take()'s factors.
         struct Factors
         {
-            Float4 through { 0.0f }, ofStates { 0.0f }, ofFeedback { 0.0f }, ofLowCut { 0.0f };
+            Float4 G4 { 0.0f }, kept { 0.0f }, through { 0.0f }, ofStates { 0.0f }, ofFeedback { 0.0f }, ofLowCut { 0.0f };
+            Float4 twiceG[4] { 0.0f, 0.0f, 0.0f, 0.0f };
         };
 
         VoiceFilter& first;
