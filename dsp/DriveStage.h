@@ -280,19 +280,23 @@ private:
     // The sums are ordered for a short chain from v to the result, which the voice's feedback loop
     // waits on: the first step works in y/Vt, the exponent the second one needs, and each quotient's
     // c² term is formed once.
+    // Each constant times c is taken from c's factors (fastExpFactors), the same bits a step
+    // sooner.
     template <typename T>
     static T diodeNewton (T v) noexcept
     {
         const auto clamped = [] (T exponent) { return laneMin (laneMax (exponent, T (-30.0f)), T (30.0f)); };
         const auto e0 = v * T (38.461536f);
-        const auto c0 = fastExpInRange (clamped (e0));
-        const auto q0 = T (3.8461537f) * c0 * c0;
+        const auto first = fastExpFactors (clamped (e0));
+        const auto c0 = first.mantissa * first.scale;
+        const auto q0 = first.mantissa * (first.scale * T (3.8461537f)) * c0;
         const auto e = e0 - (q0 - T (2.6923077f)) / (q0 + (c0 + T (2.6923077f)));
         const auto y = e * T (0.026f);
 
-        const auto c = fastExpInRange (clamped (e));
-        const auto numerator = T (0.1f) * c * c + (c * (y - v) - T (0.07f));
-        return y - numerator / (T (3.8461537f) * c * c + (c + T (2.6923077f)));
+        const auto second = fastExpFactors (clamped (e));
+        const auto c = second.mantissa * second.scale;
+        const auto numerator = second.mantissa * (second.scale * T (0.1f)) * c + (c * (y - v) - T (0.07f));
+        return y - numerator / (second.mantissa * (second.scale * T (3.8461537f)) * c + (c + T (2.6923077f)));
     }
 
     float diodeSample (float x) const noexcept

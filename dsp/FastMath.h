@@ -205,12 +205,21 @@ inline Float4 laneMin (Float4 a, Float4 b) noexcept { return Float4::apply (a, b
 inline Float4 exp2Whole (Float4 n) noexcept { return Float4::apply (n, n, [] (float x, float) { return exp2Whole (x); }); }
 #endif
 
-// e^x for x in [-87, 88], where the result and 2^n stay normal floats. Cody-Waite reduction to
-// r = x - n ln2 with |r| <= ln2/2, then e^r = 1 + r + r^2 P(r) with Cephes's degree-5 minimax P.
-// Within 8.1e-8 relative error of the exact value over the whole range (glibc's expf: 6e-8), at a
-// fraction of its cost and free of branches, so the same code serves one float and four.
+// e^x for x in [-87, 88], where the result and 2^n stay normal floats, as mantissa * scale with
+// scale = 2^n exactly: a caller that goes on to multiply e^x by a constant can fold the constant
+// into the scale, which leaves every result bit for bit the same and one multiplication less on
+// the path from x. Cody-Waite reduction to r = x - n ln2 with |r| <= ln2/2, then
+// e^r = 1 + r + r^2 P(r) with Cephes's degree-5 minimax P. Within 8.1e-8 relative error of the
+// exact value over the whole range (glibc's expf: 6e-8), at a fraction of its cost and free of
+// branches, so the same code serves one float and four.
 template <typename T>
-T fastExpInRange (T x) noexcept
+struct ExpFactors
+{
+    T mantissa, scale;
+};
+
+template <typename T>
+ExpFactors<T> fastExpFactors (T x) noexcept
 {
     // Adding and taking away 1.5 * 2^23 rounds to the nearest whole number in either type.
     const T magic (12582912.0f);
@@ -225,7 +234,14 @@ T fastExpInRange (T x) noexcept
     const auto mid = T (8.3334519073e-3f) * r + T (4.1665795894e-2f);
     const auto high = T (1.9875691500e-4f) * r + T (1.3981999507e-3f);
     const auto p = (mid * r2 + low) + high * (r2 * r2);
-    return (p * r2 + r + T (1.0f)) * exp2Whole (n);
+    return { p * r2 + r + T (1.0f), exp2Whole (n) };
+}
+
+template <typename T>
+T fastExpInRange (T x) noexcept
+{
+    const auto e = fastExpFactors (x);
+    return e.mantissa * e.scale;
 }
 
 // fastExpInRange for any input: beyond [-87, 88] it clamps to the range's ends (a NaN to the lower
