@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // Defined as 0 on the command line, it builds the plain versions on any target.
 #ifndef LANTERN_FAST_MATH_SSE2
@@ -268,6 +269,32 @@ T fastTanQuarter (T x) noexcept
     return p * z * x + x;
 }
 
+// A constant for one float or four, kept whole in memory and read with one load. Built from a
+// scalar instead, a four-lane constant that finds no register in a busy loop is rebuilt at every
+// use from a scalar load and a shuffle.
+struct alignas (16) LaneConstant
+{
+    float v[4];
+
+    constexpr explicit LaneConstant (float x) noexcept : v { x, x, x, x } {}
+
+    template <typename T>
+    LANTERN_FORCE_INLINE T get() const noexcept
+    {
+#if LANTERN_FAST_MATH_SSE2 && defined(__GNUC__)
+        if constexpr (std::is_same_v<T, Float4>)
+        {
+            // In asm, because the compiler otherwise sees that the lanes are equal and goes back
+            // to the scalar.
+            __m128 r;
+            asm ("movaps %1, %0" : "=x"(r) : "m"(v));
+            return Float4 (r);
+        }
+#endif
+        return T (v[0]);
+    }
+};
+
 // fastTanh's (13, 6) rational fit for one float or four: the same operations in the same order, so
 // for every input each lane equals fastTanh bit for bit (within 4.2e-7 of tanh, absolute and
 // relative; a NaN stays a NaN). Defined here, inline, so that the filters keep it in registers
@@ -275,22 +302,28 @@ T fastTanQuarter (T x) noexcept
 template <typename T>
 LANTERN_FORCE_INLINE T rationalTanh (T x) noexcept
 {
-    const T limit (7.90531110763549805f);
-    const auto c = laneMin (laneMax (x, T (0.0f) - limit), limit);
+    static constexpr LaneConstant limit (7.90531110763549805f), minusLimit (-7.90531110763549805f), nearZero (4.0e-4f);
+    static constexpr LaneConstant p0 (-2.76076847742355e-16f), p1 (2.00018790482477e-13f), p2 (-8.60467152213735e-11f),
+                                  p3 (5.12229709037114e-08f), p4 (1.48572235717979e-05f), p5 (6.37261928875436e-04f),
+                                  p6 (4.89352455891786e-03f);
+    static constexpr LaneConstant q0 (1.19825839466702e-06f), q1 (1.18534705686654e-04f), q2 (2.26843463243900e-03f),
+                                  q3 (4.89352518554385e-03f);
+
+    const auto c = laneMin (laneMax (x, minusLimit.get<T>()), limit.get<T>());
     const auto x2 = c * c;
-    auto p = T (-2.76076847742355e-16f);
-    p = p * x2 + T (2.00018790482477e-13f);
-    p = p * x2 + T (-8.60467152213735e-11f);
-    p = p * x2 + T (5.12229709037114e-08f);
-    p = p * x2 + T (1.48572235717979e-05f);
-    p = p * x2 + T (6.37261928875436e-04f);
-    p = p * x2 + T (4.89352455891786e-03f);
-    auto q = T (1.19825839466702e-06f);
-    q = q * x2 + T (1.18534705686654e-04f);
-    q = q * x2 + T (2.26843463243900e-03f);
-    q = q * x2 + T (4.89352518554385e-03f);
+    auto p = p0.get<T>();
+    p = p * x2 + p1.get<T>();
+    p = p * x2 + p2.get<T>();
+    p = p * x2 + p3.get<T>();
+    p = p * x2 + p4.get<T>();
+    p = p * x2 + p5.get<T>();
+    p = p * x2 + p6.get<T>();
+    auto q = q0.get<T>();
+    q = q * x2 + q1.get<T>();
+    q = q * x2 + q2.get<T>();
+    q = q * x2 + q3.get<T>();
     // The lane clamp turns a NaN into a bound, so a NaN is handed through as the scalar clamp does.
-    return laneSelect (laneAbs (x) < T (4.0e-4f), x, laneSelect (x == x, c * p / q, x));
+    return laneSelect (laneAbs (x) < nearZero.get<T>(), x, laneSelect (x == x, c * p / q, x));
 }
 
 // Double-precision stand-ins for the library's tan, cos and log cosh where a coefficient or an
