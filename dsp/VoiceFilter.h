@@ -355,20 +355,34 @@ private:
         }
     };
 
+    // The model's resonance factor of both filters; resonant when either is not zero.
+    struct PairResonance
+    {
+        bool resonant = false;
+        Float4 k { 0.0f };
+    };
+
+    static PairResonance pairResonance (const VoiceFilter& first, const VoiceFilter& second, std::int32_t model) noexcept
+    {
+        const auto of = [model] (const VoiceFilter& f) { return model == ladderModel ? f.ladderK : model == diodeModel ? f.diodeK : f.stateK; };
+        const auto resonant = of (first) != 0.0f || of (second) != 0.0f;
+        return { resonant, resonant ? pairOf (of (first), of (second)) : Float4 (0.0f) };
+    }
+
     LANTERN_FORCE_INLINE static PairInput pairInput (const VoiceFilter& first, const VoiceFilter& second,
                                                      const PairLanes& lanes, std::int32_t model) noexcept
     {
+        return pairInput (pairResonance (first, second, model), lanes, model);
+    }
+
+    LANTERN_FORCE_INLINE static PairInput pairInput (const PairResonance& resonance, const PairLanes& lanes, std::int32_t model) noexcept
+    {
         PairInput in;
-        const auto resonance = [model] (const VoiceFilter& f)
-        {
-            return model == ladderModel ? f.ladderK : model == diodeModel ? f.diodeK : f.stateK;
-        };
-        in.resonant = resonance (first) != 0.0f || resonance (second) != 0.0f;
+        in.resonant = resonance.resonant;
         if (! in.resonant)
             return in;
 
-        const auto k = pairOf (resonance (first), resonance (second));
-
+        const auto k = resonance.k;
         if (model == ladderModel)
         {
             in.scale = Float4 (1.0f) + Float4 (0.5f) * k;
@@ -464,7 +478,7 @@ public:
 
         LANTERN_FORCE_INLINE Step next() const noexcept
         {
-            const auto in = pairInput (first, second, lanes, model);
+            const auto in = pairInput (factors.resonance, lanes, model);
             const auto offset = lanes.stateSum() * factors.ofStates - in.feedback * factors.ofFeedback;
             return { in, model == diodeModel ? offset - lowCut * factors.ofLowCut : offset };
         }
@@ -486,7 +500,7 @@ public:
             s[2] = u * factors.twiceG[2] + ((w3 + w3) - s[2]);
             s[3] = u * factors.twiceG[3] + ((w4 + w4) - s[3]);
             if (model == diodeModel)
-                diodeLowCut (y4, lowCut, lowCutCoefficients());
+                diodeLowCut (y4, lowCut, factors.lowCutCoefficients);
         }
 
         void store() const noexcept
@@ -497,21 +511,17 @@ public:
         }
 
     private:
-        Float4 lowCutCoefficients() const noexcept
-        {
-            return pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
-        }
-
         void refreshFactors() noexcept
         {
             // The model's output per cascade output: 1, 0.85, or the diode's (y4 - 0.6 lowCut') 0.95
             // with lowCut' = lowCut + (y4 - lowCut) c, written out.
-            const auto c = lowCutCoefficients();
+            const auto c = pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
+            factors.lowCutCoefficients = c;
+            factors.resonance = pairResonance (first, second, model);
             const auto ofY4 = model == stateModel ? Float4 (0.85f)
                             : model == diodeModel ? Float4 (0.95f) - Float4 (0.57f) * c
                                                   : Float4 (1.0f);
-            const auto scale = model == ladderModel ? Float4 (1.0f) + Float4 (0.5f) * pairOf (first.ladderK, second.ladderK)
-                                                    : Float4 (1.0f);
+            const auto scale = model == ladderModel ? Float4 (1.0f) + Float4 (0.5f) * factors.resonance.k : Float4 (1.0f);
             const auto G4 = lanes.c[1] * lanes.c[1];
             factors.G4 = G4;
             factors.kept = Float4 (1.0f) - lanes.c[0];
@@ -525,11 +535,13 @@ public:
             factors.twiceG[3] = G4 + G4;
         }
 
-        // next()'s and take()'s factors.
+        // next()'s and take()'s factors, and what they read of the filters' settings.
         struct Factors
         {
             Float4 G4 { 0.0f }, kept { 0.0f }, through { 0.0f }, ofStates { 0.0f }, ofFeedback { 0.0f }, ofLowCut { 0.0f };
             Float4 twiceG[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+            Float4 lowCutCoefficients { 0.0f };
+            PairResonance resonance;
         };
 
         VoiceFilter& first;
