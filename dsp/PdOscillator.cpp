@@ -1086,13 +1086,14 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
         const auto k = i / 2;
         const auto increment0 = m.frequency[k] * inverseSampleRate, increment1 = m.frequency[k + 1] * inverseSampleRate;
         const auto depth0 = m.dcwDepth[k], depth1 = m.dcwDepth[k + 1];
-        const auto level0 = dcwEnvelope.getNextSample() * depth0;
+        // The envelope's four steps with its level and stage in registers.
+        float envelope[4];
+        dcwEnvelope.advance (4, [&envelope] (int j, float value) noexcept { envelope[j] = value; });
+        const auto level0 = envelope[0] * depth0, level1 = envelope[1] * depth0;
+        const auto level2 = envelope[2] * depth1, level3 = envelope[3] * depth1;
         const auto p0 = step (increment0);
-        const auto level1 = dcwEnvelope.getNextSample() * depth0;
         const auto p1 = step (increment0);
-        const auto level2 = dcwEnvelope.getNextSample() * depth1;
         const auto p2 = step (increment1);
-        const auto level3 = dcwEnvelope.getNextSample() * depth1;
         const auto p3 = step (increment1);
 
         const auto pw0 = m.pulseWidth[k], pw1 = m.pulseWidth[k + 1];
