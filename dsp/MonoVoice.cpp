@@ -2641,9 +2641,35 @@ void MonoVoice::mixSourcesWithoutFades (int count) noexcept
     // Moving settings: four samples (two base samples) at a time in lanes, each lane with the
     // operations of one sample; a base sample's values fill two lanes.
     const auto lanesOf = [] (const float* values, size_t a) { return Float4 (values[a / 2], values[a / 2], values[a / 2 + 1], values[a / 2 + 1]); };
-    size_t a = 0;
+    const auto parted = (size_t) std::clamp (s.firstParted, 0, 2 * count);
+    size_t a = 0, mixedUpTo = 0;
     if constexpr (! flat)
     {
+        // Sides parted from the start: both in one pass, each group's settings in lanes once.
+        if (parted == 0)
+        {
+            for (; a + 4 <= end; a += 4)
+            {
+                const auto sendNow = clean ? Float4 (0.0f) : lanesOf (send, a);
+                const auto sub = Float4::load (s.subSignal.data() + a);
+                (sendNow * sub).store (s.sendSub.data() + a);
+                (sub * (Float4 (1.0f) - sendNow)).store (s.cleanSub.data() + a);
+                Float4 (postShare).store (s.postShare.data() + a);
+
+                const auto l1 = lanesOf (level1, a), l2 = lanesOf (level2, a), p = lanesOf (preNoise, a);
+                for (size_t side = 0; side < 2; ++side)
+                {
+                    const auto n = Float4::load (s.noise[side].data() + a);
+                    const auto x1 = Float4::load (s.osc1[side].data() + a), x2 = Float4::load (s.osc2[side].data() + a);
+                    const auto y = ringMode ? p * n + (l2 * x2) * (l1 * x1) : p * n + (l2 * x2 + l1 * x1);
+                    y.store (s.mixed[side].data() + a);
+                }
+            }
+            if (a == end)
+                return;
+            mixedUpTo = a;
+        }
+
         for (; a + 4 <= end; a += 4)
         {
             const auto sendNow = clean ? Float4 (0.0f) : lanesOf (send, a);
@@ -2661,14 +2687,14 @@ void MonoVoice::mixSourcesWithoutFades (int count) noexcept
         s.postShare[a] = postShare;
     }
 
-    const auto parted = (size_t) std::clamp (s.firstParted, 0, 2 * count);
+    // Whatever the joint pass left: a tail, or sides that are one up to where they part.
     for (size_t side = 0; side < (parted < (size_t) (2 * count) ? 2u : 1u); ++side)
     {
         const auto* noiseIn = s.noise[side].data();
         const auto* osc1 = s.osc1[side].data();
         const auto* osc2 = s.osc2[side].data();
         auto* mixed = s.mixed[side].data();
-        const auto start = side == 0 || flat ? 0 : parted;
+        const auto start = flat ? 0 : side == 0 ? mixedUpTo : std::max (parted, mixedUpTo);
         const auto one = [&] (size_t at)
         {
             mixed[at] = ringMode ? preNoise[base (at)] * noiseIn[at] + (level2[base (at)] * osc2[at]) * (level1[base (at)] * osc1[at])
