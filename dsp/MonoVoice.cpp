@@ -2523,6 +2523,14 @@ void MonoVoice::renderMovingSub (int count, const float* subIncrement, const flo
 
     // advanceSub without a fade, the phase in a register.
     alignas (16) std::array<float, SegmentSignals::size> phases {}, values;
+    sub.phaseIncrement = subIncrement[(size_t) (count - 1)];
+    if (pd)
+    {
+        pdWaveShapeRun (sub.shape, sub.phase, subIncrement, values.data(), end);
+        storeSubSignal (values.data(), true);
+        return;
+    }
+
     auto x = sub.phase;
     for (int at = 0; at < end; ++at)
     {
@@ -2532,14 +2540,6 @@ void MonoVoice::renderMovingSub (int count, const float* subIncrement, const flo
             x -= std::floor (x);
     }
     sub.phase = x;
-    sub.phaseIncrement = subIncrement[(size_t) (count - 1)];
-
-    if (pd)
-    {
-        pdWaveShapeValues (sub.shape, phases.data(), values.data(), end);
-        storeSubSignal (values.data(), true);
-        return;
-    }
 
 #if LANTERN_FAST_MATH_SSE2
     for (size_t at = 0; at < SegmentSignals::size; at += 4)
