@@ -2318,9 +2318,9 @@ bool MonoVoice::sourcesRunApart (int count) const noexcept
 }
 
 // renderSources for a segment whose oscillator settings move but whose oscillators run apart:
-// each source over the segment in turn, taking the settings of each base sample, with the same values the sample-by-sample loop gives. A linked pair parts at the first
-// base sample where its frequencies differ, as the loop parts it. Out of line, so the loop keeps
-// its own code.
+// each source over the segment in turn, taking the settings of each base sample, with the same
+// values the sample-by-sample loop gives. A linked pair parts at the first base sample where its
+// frequencies differ, as the loop parts it. Out of line, so the loop keeps its own code.
 #if defined(__GNUC__)
 __attribute__ ((noinline))
 #endif
@@ -2521,8 +2521,7 @@ void MonoVoice::renderMovingSub (int count, const float* subIncrement, const flo
         sub.shapeDcw = sub.dcw;
     }
 
-    // advanceSub without a fade, the phase in a register.
-    alignas (16) std::array<float, SegmentSignals::size> phases {}, values;
+    alignas (16) std::array<float, SegmentSignals::size> values;
     sub.phaseIncrement = subIncrement[(size_t) (count - 1)];
     if (pd)
     {
@@ -2531,6 +2530,8 @@ void MonoVoice::renderMovingSub (int count, const float* subIncrement, const flo
         return;
     }
 
+    // advanceSub without a fade, the phase in a register.
+    alignas (16) std::array<float, SegmentSignals::size> phases {};
     auto x = sub.phase;
     for (int at = 0; at < end; ++at)
     {
