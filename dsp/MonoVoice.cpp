@@ -2224,7 +2224,7 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
         }
     }
 
-    renderMovingSub (count, subIncrement, subDcw);
+    renderMovingSub (count, subIncrement.data(), subDcw.data());
 }
 
 // Whether each source can run over the segment on its own: both oscillator pairs linked on one
@@ -2318,10 +2318,9 @@ bool MonoVoice::sourcesRunApart (int count) const noexcept
 }
 
 // renderSources for a segment whose oscillator settings move but whose oscillators run apart:
-// the settings of each base sample handed over and kept, then each source over the segment in
-// turn, with the same values the sample-by-sample loop gives. A linked pair parts at the first
-// base sample where its frequencies differ, as the loop parts it. Out of line, so the loop keeps
-// its own code.
+// each source over the segment in turn, taking the settings of each base sample, with the same
+// values the sample-by-sample loop gives. A linked pair parts at the first base sample where its
+// frequencies differ, as the loop parts it. Out of line, so the loop keeps its own code.
 #if defined(__GNUC__)
 __attribute__ ((noinline))
 #endif
@@ -2332,36 +2331,52 @@ void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns
     const auto first = (size_t) segmentPosition;
     const auto end = 2 * count;
 
-    struct Settings
+    // Moving settings are read where the ramps hold them, and only the last base sample's are
+    // handed over: each hand-over replaces every setting, and the runs take each sample's from the
+    // ramps. Settings that hold are handed over at the segment's first sample at most, so they are
+    // gathered from the oscillators.
+    using Settings = PdOscillator::MovingSettings;
+    std::array<Settings, 4> settings;
+    const float* subIncrement;
+    const float* subDcw;
+    struct Held
     {
         std::array<float, controlInterval> frequency, dcwDepth, morph, pulseWidth;
-        PdOscillator::MovingSettings from (int n) const noexcept
-        {
-            const auto k = (size_t) n;
-            return { frequency.data() + k, dcwDepth.data() + k, morph.data() + k, pulseWidth.data() + k };
-        }
     };
-    std::array<Settings, 4> settings;
-    std::array<float, controlInterval> subIncrement, subDcw;
+    std::array<Held, 4> held;
+    std::array<float, controlInterval> heldSubIncrement, heldSubDcw;
 
-    for (int n = 0; n < count; ++n)
+    if ((movingControls & oscillatorControlBits) != 0)
     {
-        const auto i = first + (size_t) n;
-        const auto k = (size_t) (chunkOffset + n);
-        applyOscillatorControls (i);
+        handOverOscillatorControls (first + (size_t) (count - 1));
+        const auto at = [&c, first] (Control control) { return c[control].data() + first; };
+        settings[0] = { at (cOsc1Hz), at (cDcw1), at (cMorph), at (cPw1) };
+        settings[1] = settings[0];
+        settings[2] = { at (cOsc2aHz), at (cDcw2), at (cMorph), at (cPw2) };
+        settings[3] = { at (cOsc2bHz), at (cDcw2), at (cMorph), at (cPw2) };
+        subIncrement = at (cSubIncrement);
+        subDcw = at (cSubDcw);
+    }
+    else
+    {
+        applyOscillatorControls (first);
         for (size_t o = 0; o < 4; ++o)
         {
             const auto& oscillator = oscillators[o];
-            settings[o].frequency[(size_t) n] = oscillator.frequency;
-            settings[o].dcwDepth[(size_t) n] = oscillator.dcwDepth;
-            settings[o].morph[(size_t) n] = oscillator.morph;
-            settings[o].pulseWidth[(size_t) n] = oscillator.pulseWidth;
+            held[o].frequency.fill (oscillator.frequency);
+            held[o].dcwDepth.fill (oscillator.dcwDepth);
+            held[o].morph.fill (oscillator.morph);
+            held[o].pulseWidth.fill (oscillator.pulseWidth);
+            settings[o] = { held[o].frequency.data(), held[o].dcwDepth.data(), held[o].morph.data(), held[o].pulseWidth.data() };
         }
-        subIncrement[(size_t) n] = subOscillator.phaseIncrement;
-        subDcw[(size_t) n] = subOscillator.dcw;
-
-        takeGainAndNoise (k, i, n, noiseRun);
+        heldSubIncrement.fill (subOscillator.phaseIncrement);
+        heldSubDcw.fill (subOscillator.dcw);
+        subIncrement = heldSubIncrement.data();
+        subDcw = heldSubDcw.data();
     }
+
+    for (int n = 0; n < count; ++n)
+        takeGainAndNoise ((size_t) (chunkOffset + n), first + (size_t) n, n, noiseRun);
 
     const auto heard = heardPairs (first);
     std::array<std::array<float, SegmentSignals::size>, 2>* outputs[] = { &s.osc1, &s.osc2 };
@@ -2376,24 +2391,26 @@ void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns
 
         auto linkedFor = 0;
         if (oscillatorPairLinked[pair])
-            while (linkedFor < count && leftSettings.frequency[(size_t) linkedFor] == rightSettings.frequency[(size_t) linkedFor])
+            while (linkedFor < count && leftSettings.frequency[linkedFor] == rightSettings.frequency[linkedFor])
                 ++linkedFor;
         partedAt[pair] = 2 * linkedFor;
 
-        const auto run = [&] (PdOscillator& oscillator, float* into, int from, const Settings& its)
+        const auto from = [] (const Settings& its, int n) -> Settings
+        { return { its.frequency + n, its.dcwDepth + n, its.morph + n, its.pulseWidth + n }; };
+        const auto run = [&] (PdOscillator& oscillator, float* into, int start, const Settings& its)
         {
             if (heard[pair])
-                oscillator.tickMovingRun (into + 2 * from, 2 * (count - from), its.from (from));
+                oscillator.tickMovingRun (into + 2 * start, 2 * (count - start), from (its, start));
             else
-                oscillator.advanceMovingRun (2 * (count - from), its.from (from));
+                oscillator.advanceMovingRun (2 * (count - start), from (its, start));
         };
 
         if (linkedFor > 0)
         {
             if (heard[pair])
-                left.tickMovingRun (out[0].data(), 2 * linkedFor, leftSettings.from (0));
+                left.tickMovingRun (out[0].data(), 2 * linkedFor, leftSettings);
             else
-                left.advanceMovingRun (2 * linkedFor, leftSettings.from (0));
+                left.advanceMovingRun (2 * linkedFor, leftSettings);
             std::copy_n (out[0].data(), 2 * linkedFor, out[1].data());
         }
 
@@ -2403,7 +2420,7 @@ void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns
             {
                 // The right oscillator stood still while linked: it takes over the state it would have.
                 right.copyStateFrom (left);
-                right.frequency = rightSettings.frequency[(size_t) linkedFor];
+                right.frequency = rightSettings.frequency[linkedFor];
                 oscillatorPairLinked[pair] = false;
                 updateSyncSources();
             }
@@ -2437,8 +2454,7 @@ void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns
 // The sub over the segment, its increment and DCW amount taking the k-th values for the samples 2k
 // and 2k + 1, as subShape and advanceSub give it sample by sample. Without a fade and with a DCW
 // amount that holds it reads one shape at all its phases, four at a time.
-void MonoVoice::renderMovingSub (int count, const std::array<float, controlInterval>& subIncrement,
-                                 const std::array<float, controlInterval>& subDcw) noexcept
+void MonoVoice::renderMovingSub (int count, const float* subIncrement, const float* subDcw) noexcept
 {
     const auto& c = segmentControls;
     auto& s = segmentSignals;
@@ -2505,8 +2521,17 @@ void MonoVoice::renderMovingSub (int count, const std::array<float, controlInter
         sub.shapeDcw = sub.dcw;
     }
 
+    alignas (16) std::array<float, SegmentSignals::size> values;
+    sub.phaseIncrement = subIncrement[(size_t) (count - 1)];
+    if (pd)
+    {
+        pdWaveShapeRun (sub.shape, sub.phase, subIncrement, values.data(), end);
+        storeSubSignal (values.data(), true);
+        return;
+    }
+
     // advanceSub without a fade, the phase in a register.
-    alignas (16) std::array<float, SegmentSignals::size> phases {}, values;
+    alignas (16) std::array<float, SegmentSignals::size> phases {};
     auto x = sub.phase;
     for (int at = 0; at < end; ++at)
     {
@@ -2516,14 +2541,6 @@ void MonoVoice::renderMovingSub (int count, const std::array<float, controlInter
             x -= std::floor (x);
     }
     sub.phase = x;
-    sub.phaseIncrement = subIncrement[(size_t) (count - 1)];
-
-    if (pd)
-    {
-        pdWaveShapeValues (sub.shape, phases.data(), values.data(), end);
-        storeSubSignal (values.data(), true);
-        return;
-    }
 
 #if LANTERN_FAST_MATH_SSE2
     for (size_t at = 0; at < SegmentSignals::size; at += 4)
@@ -2625,9 +2642,35 @@ void MonoVoice::mixSourcesWithoutFades (int count) noexcept
     // Moving settings: four samples (two base samples) at a time in lanes, each lane with the
     // operations of one sample; a base sample's values fill two lanes.
     const auto lanesOf = [] (const float* values, size_t a) { return Float4 (values[a / 2], values[a / 2], values[a / 2 + 1], values[a / 2 + 1]); };
-    size_t a = 0;
+    const auto parted = (size_t) std::clamp (s.firstParted, 0, 2 * count);
+    size_t a = 0, mixedUpTo = 0;
     if constexpr (! flat)
     {
+        // Sides parted from the start: both in one pass, each group's settings in lanes once.
+        if (parted == 0)
+        {
+            for (; a + 4 <= end; a += 4)
+            {
+                const auto sendNow = clean ? Float4 (0.0f) : lanesOf (send, a);
+                const auto sub = Float4::load (s.subSignal.data() + a);
+                (sendNow * sub).store (s.sendSub.data() + a);
+                (sub * (Float4 (1.0f) - sendNow)).store (s.cleanSub.data() + a);
+                Float4 (postShare).store (s.postShare.data() + a);
+
+                const auto l1 = lanesOf (level1, a), l2 = lanesOf (level2, a), p = lanesOf (preNoise, a);
+                for (size_t side = 0; side < 2; ++side)
+                {
+                    const auto n = Float4::load (s.noise[side].data() + a);
+                    const auto x1 = Float4::load (s.osc1[side].data() + a), x2 = Float4::load (s.osc2[side].data() + a);
+                    const auto y = ringMode ? p * n + (l2 * x2) * (l1 * x1) : p * n + (l2 * x2 + l1 * x1);
+                    y.store (s.mixed[side].data() + a);
+                }
+            }
+            if (a == end)
+                return;
+            mixedUpTo = a;
+        }
+
         for (; a + 4 <= end; a += 4)
         {
             const auto sendNow = clean ? Float4 (0.0f) : lanesOf (send, a);
@@ -2645,14 +2688,14 @@ void MonoVoice::mixSourcesWithoutFades (int count) noexcept
         s.postShare[a] = postShare;
     }
 
-    const auto parted = (size_t) std::clamp (s.firstParted, 0, 2 * count);
+    // Whatever the joint pass left: a tail, or sides that are one up to where they part.
     for (size_t side = 0; side < (parted < (size_t) (2 * count) ? 2u : 1u); ++side)
     {
         const auto* noiseIn = s.noise[side].data();
         const auto* osc1 = s.osc1[side].data();
         const auto* osc2 = s.osc2[side].data();
         auto* mixed = s.mixed[side].data();
-        const auto start = side == 0 || flat ? 0 : parted;
+        const auto start = flat ? 0 : side == 0 ? mixedUpTo : std::max (parted, mixedUpTo);
         const auto one = [&] (size_t at)
         {
             mixed[at] = ringMode ? preNoise[base (at)] * noiseIn[at] + (level2[base (at)] * osc2[at]) * (level1[base (at)] * osc1[at])

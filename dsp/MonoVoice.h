@@ -296,8 +296,8 @@ private:
     }
     bool sourcesRunApart (int count) const noexcept;
     void renderMovingSources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept;
-    void renderMovingSub (int count, const std::array<float, controlInterval>& subIncrement,
-                          const std::array<float, controlInterval>& subDcw) noexcept;
+    // The sub's increment and DCW amount at each of the segment's count base samples.
+    void renderMovingSub (int count, const float* subIncrement, const float* subDcw) noexcept;
     // flat: the settings hold through the segment.
     void mixSources (int count, bool flat) noexcept;
     template <bool flat>

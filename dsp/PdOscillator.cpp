@@ -364,6 +364,72 @@ void shapeValuesOf (const WaveShape& shape, const float* phases, float* out, int
 }
 } // namespace
 
+namespace
+{
+// x moved on by one sample: add the increment, and past 1 take the fraction.
+forcedinline float stepPhase (float x, float increment) noexcept
+{
+    x += increment;
+    return x >= 1.0f ? x - std::floor (x) : x;
+}
+
+template <int w>
+void shapeRunOf (const WaveShape& shape, float& phase, const float* increments, float* out, int count) noexcept
+{
+    const auto values = [&shape] (Float4 p) { return finishValueLanes<w> (p, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (shape, p))); };
+    auto x = phase;
+    auto at = 0;
+
+    // The phases of a group built in registers: stored one by one and loaded as a vector they
+    // would wait for the stores to retire.
+    for (; at + 4 <= count; at += 4)
+    {
+        const auto first = increments[at / 2], second = increments[at / 2 + 1];
+        const auto p0 = x, p1 = stepPhase (p0, first), p2 = stepPhase (p1, first), p3 = stepPhase (p2, second);
+        x = stepPhase (p3, second);
+        values (Float4 (p0, p1, p2, p3)).store (out + at);
+    }
+
+    // Lanes past the end read phase 0 and are dropped.
+    if (const auto n = count - at; n > 0)
+    {
+        alignas (16) float p[4] = {}, y[4];
+        for (int j = 0; j < n; ++j)
+        {
+            p[j] = x;
+            x = stepPhase (x, increments[(at + j) / 2]);
+        }
+        values (Float4::load (p)).store (y);
+        std::copy_n (y, n, out + at);
+    }
+
+    phase = x;
+}
+} // namespace
+
+void pdWaveShapeRun (const WaveShape& shape, float& phase, const float* increments, float* out, int count) noexcept
+{
+    switch (shape.waveform)
+    {
+        case 0: shapeRunOf<0> (shape, phase, increments, out, count); break;
+        case 1: shapeRunOf<1> (shape, phase, increments, out, count); break;
+        case 2: shapeRunOf<2> (shape, phase, increments, out, count); break;
+        case 3: shapeRunOf<3> (shape, phase, increments, out, count); break;
+        case 4: shapeRunOf<4> (shape, phase, increments, out, count); break;
+        case 5: shapeRunOf<5> (shape, phase, increments, out, count); break;
+        case 6: shapeRunOf<6> (shape, phase, increments, out, count); break;
+        case 7: shapeRunOf<7> (shape, phase, increments, out, count); break;
+        case 9: shapeRunOf<9> (shape, phase, increments, out, count); break;
+        default: // pwm reads no cosine
+            for (int at = 0; at < count; ++at)
+            {
+                out[at] = shapeValue (shape, phase);
+                phase = stepPhase (phase, increments[at / 2]);
+            }
+            break;
+    }
+}
+
 void pdWaveShapeValues (const WaveShape& shape, const float* phases, float* out, int count) noexcept
 {
     switch (shape.waveform)
@@ -1086,13 +1152,14 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
         const auto k = i / 2;
         const auto increment0 = m.frequency[k] * inverseSampleRate, increment1 = m.frequency[k + 1] * inverseSampleRate;
         const auto depth0 = m.dcwDepth[k], depth1 = m.dcwDepth[k + 1];
-        const auto level0 = dcwEnvelope.getNextSample() * depth0;
+        // The envelope's four steps with its level and stage in registers.
+        float envelope[4];
+        dcwEnvelope.advance (4, [&envelope] (int j, float value) noexcept { envelope[j] = value; });
+        const auto level0 = envelope[0] * depth0, level1 = envelope[1] * depth0;
+        const auto level2 = envelope[2] * depth1, level3 = envelope[3] * depth1;
         const auto p0 = step (increment0);
-        const auto level1 = dcwEnvelope.getNextSample() * depth0;
         const auto p1 = step (increment0);
-        const auto level2 = dcwEnvelope.getNextSample() * depth1;
         const auto p2 = step (increment1);
-        const auto level3 = dcwEnvelope.getNextSample() * depth1;
         const auto p3 = step (increment1);
 
         const auto pw0 = m.pulseWidth[k], pw1 = m.pulseWidth[k + 1];

@@ -38,6 +38,9 @@ WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept;
 float pdWaveShapeValue (const WaveShape& shape, float phase) noexcept;
 // pdWaveShapeValue at count phases, four at a time, with the same bits.
 void pdWaveShapeValues (const WaveShape& shape, const float* phases, float* out, int count) noexcept;
+// pdWaveShapeValues for a run that starts at phase and moves on by increments[i / 2] at sample i
+// (add, and past 1 take the fraction); phase is left where the run ends.
+void pdWaveShapeRun (const WaveShape& shape, float& phase, const float* increments, float* out, int count) noexcept;
 
 struct WaveSettings
 {

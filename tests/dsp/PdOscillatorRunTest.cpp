@@ -275,6 +275,39 @@ TEST (PdOscillatorRun, ShapeValuesOfARunMatchSingleValues)
             }
 }
 
+// A run that moves its own phase on (the sub's, one increment per pair of samples) must give the
+// values and leave the phase that stepping and reading one phase at a time give, bit for bit: every
+// waveform and one nobody knows, increments that wrap now and then, every sample, or by more than a
+// cycle, over runs that fill the lanes, leave some over or fill none, each from where the last ended.
+TEST (PdOscillatorRun, ShapeRunsMatchSteppedSingleValues)
+{
+    const float increments[][4] = { { 0.011f, 0.0123f, 0.0097f, 0.011f }, { 0.31f, 0.77f, 0.5f, 0.999f }, { 1.37f, 0.2f, 2.5f, 0.05f } };
+
+    for (int waveform = -1; waveform <= numWaveforms; ++waveform)
+        for (const auto& increment : increments)
+        {
+            const auto shape = pdWaveShape (waveform, 0.6f, PdOscillator::maxResonance);
+            auto run = 0.37f, stepped = run;
+            for (int r = 0; r < 40; ++r)
+            {
+                const auto count = 1 + (r * 5) % 8;
+                float got[8];
+                pdWaveShapeRun (shape, run, increment, got, count);
+
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto expected = pdWaveShapeValue (shape, stepped);
+                    ASSERT_TRUE (sameBits (got[i], expected)) << "waveform " << waveform << " increment " << increment[0] << " run "
+                                                              << r << " sample " << i << ": " << got[i] << " vs " << expected;
+                    stepped += increment[i / 2];
+                    if (stepped >= 1.0f)
+                        stepped -= std::floor (stepped);
+                }
+                ASSERT_TRUE (sameBits (run, stepped)) << "waveform " << waveform << " run " << r << ": phase " << run << " vs " << stepped;
+            }
+        }
+}
+
 // A run whose settings move from one pair of samples to the next (frequency, DCW depth, morph and
 // pulse width, as the voice ramps them) must give and leave what ticking sample by sample with the
 // same settings gives and leaves, bit for bit: every waveform, with and without morph and warp
