@@ -106,12 +106,14 @@ struct ChainedSplits
         follow.setHistories (histories);
     }
 };
+
 // A run's bands around the pair's plain diodes. upper: first's mid and high, second's mid and
-// high, sample by sample; low: first's and second's low. Room to fill the last eight lanes of a
-// run of up to 32 samples.
+// high, sample by sample; low: first's and second's low. Room to fill the last eight lanes. The
+// voice hands over a block at a time: long runs keep the splits' hand-overs between their lane
+// layouts rare.
 struct WideBands
 {
-    static constexpr int maxRun = 32;
+    static constexpr int maxRun = 64;
 
     Float8 lowDrives { 0.0f }, lowScales { 0.0f }, upperDrives { 0.0f }, upperScales { 0.0f };
     Float4 mixFirst { 0.0f }, mixSecond { 0.0f };
@@ -170,7 +172,7 @@ struct WideBands
 LANTERN_WIDE_LANES __attribute__ ((flatten)) void MultibandDrive::processPairOfPlainDiodesWide (
     MultibandDrive& first, MultibandDrive& second, float* samplesFirst, float* samplesSecond, int count) noexcept
 {
-    constexpr auto maxRun = 32;
+    constexpr auto maxRun = WideBands::maxRun;
 
     WideBands bands;
     bands.lowDrives = Float8::twice (first.lowStage.getHalfDrive(), second.lowStage.getHalfDrive(),
@@ -196,20 +198,30 @@ LANTERN_WIDE_LANES __attribute__ ((flatten)) void MultibandDrive::processPairOfP
         auto rest = lows.split (Float4 (x[0], x[0], y[0], y[0]));
         bands.storeLows (0, rest);
         ChainedSplits splits (lows.lanes(), highs.lanes());
-        for (int i = 1; i < n; ++i)
+        const auto step = [&] (int i) LANTERN_WIDE_LANES
         {
-            const auto both = splits.split (Float8::join (Float4 (x[i], x[i], y[i], y[i]), pick<1, 1, 3, 3> (rest, rest)));
+            const auto input = Float4 (_mm_blend_ps (_mm_broadcast_ss (x + i), _mm_broadcast_ss (y + i), 0xc));
+            const auto both = splits.split (Float8::join (input, pick<1, 1, 3, 3> (rest, rest)));
             rest = both.lowHalf();
             bands.storeLows (i, rest);
             both.highHalf().store (bands.upperIn + 4 * i - 4);
+        };
+        // Two samples a turn, so that the histories' places swap instead of moving.
+        auto i = 1;
+        for (; i + 1 < n; i += 2)
+        {
+            step (i);
+            step (i + 1);
         }
+        if (i < n)
+            step (i);
         splits.handBack (lows, highs);
         highs.split (pick<1, 1, 3, 3> (rest, rest)).store (bands.upperIn + 4 * n - 4);
 
         // The diodes' evaluations are independent of each other: in a loop of their own they
         // overlap freely, where interleaved with the splits they spilled the splits' registers.
         bands.shape (n);
-        auto i = 0;
+        i = 0;
         for (; i + 4 <= n; i += 4)
             bands.mixFour (x, y, i);
         for (; i < n; ++i)

@@ -299,7 +299,7 @@ TEST (MultibandDrive, RunsAndPairsGiveWhatEachInstanceGivesSampleBySample)
     };
 
     // Both lane widths of the pair, where the CPU has the wide one.
-    const int runLengths[] = { 8, 1, 3, 16, 37, 6, 4, 32 };
+    const int runLengths[] = { 8, 1, 3, 16, 37, 6, 4, 32, 70 };
     for (const auto wide : { false, true })
     for (const auto& c : cases)
     {
@@ -350,7 +350,7 @@ TEST (MultibandDrive, PairOfPlainDiodesLeavesEveryStageAsProcessDoes)
     {
         int runLength, laterMode;
     };
-    const Case cases[] = { { 1, 0 }, { 3, 2 }, { 8, 0 }, { 16, 2 }, { 21, 0 }, { 35, 2 } };
+    const Case cases[] = { { 1, 0 }, { 3, 2 }, { 8, 0 }, { 16, 2 }, { 21, 0 }, { 35, 2 }, { 67, 0 } };
 
     for (const auto wide : { false, true })
     for (const auto& c : cases)
