@@ -127,17 +127,27 @@ struct WideBands
     }
 
     // The bands of n samples through the diodes, the last evaluations filled with silence.
-    LANTERN_WIDE_LANES LANTERN_FORCE_INLINE void shape (int n) noexcept
+    LANTERN_WIDE_LANES LANTERN_FORCE_INLINE void shape (int upperFrom, int lowFrom, int n) noexcept
     {
         for (int i = 4 * n; i % 8 != 0; ++i)
             upperIn[i] = 0.0f;
         for (int i = 2 * n; i % 8 != 0; ++i)
             lowIn[i] = 0.0f;
 
-        for (int i = 0; i < 4 * n; i += 8)
-            DriveStage::plainDiodeLanes (Float8::load (upperIn + i), upperDrives, upperScales).store (upperOut + i);
-        for (int i = 0; i < 2 * n; i += 8)
-            DriveStage::plainDiodeLanes (Float8::load (lowIn + i), lowDrives, lowScales).store (lowOut + i);
+        for (int i = upperFrom; i < n; i += 2)
+            shapeUpperPair (i);
+        for (int i = lowFrom; i < n; i += 4)
+            shapeLowFour (i);
+    }
+
+    LANTERN_WIDE_LANES LANTERN_FORCE_INLINE void shapeUpperPair (int from) noexcept
+    {
+        DriveStage::plainDiodeLanes (Float8::load (upperIn + 4 * from), upperDrives, upperScales).store (upperOut + 4 * from);
+    }
+
+    LANTERN_WIDE_LANES LANTERN_FORCE_INLINE void shapeLowFour (int from) noexcept
+    {
+        DriveStage::plainDiodeLanes (Float8::load (lowIn + 2 * from), lowDrives, lowScales).store (lowOut + 2 * from);
     }
 
     // Four samples' band sums mixed into the dry signal, the bands turned from rows per sample
@@ -207,20 +217,29 @@ LANTERN_WIDE_LANES __attribute__ ((flatten)) void MultibandDrive::processPairOfP
             both.highHalf().store (bands.upperIn + 4 * i - 4);
         };
         // Two samples a turn, so that the histories' places swap instead of moving.
-        auto i = 1;
+        // The splits wait on their recursions: the diodes of samples a turn behind fill the wait.
+        auto i = 1, upperDone = 0, lowDone = 0;
         for (; i + 1 < n; i += 2)
         {
             step (i);
             step (i + 1);
+            if (i >= 3)
+            {
+                bands.shapeUpperPair (upperDone);
+                upperDone += 2;
+                if (upperDone - lowDone >= 4)
+                {
+                    bands.shapeLowFour (lowDone);
+                    lowDone += 4;
+                }
+            }
         }
         if (i < n)
             step (i);
         splits.handBack (lows, highs);
         highs.split (pick<1, 1, 3, 3> (rest, rest)).store (bands.upperIn + 4 * n - 4);
 
-        // The diodes' evaluations are independent of each other: in a loop of their own they
-        // overlap freely, where interleaved with the splits they spilled the splits' registers.
-        bands.shape (n);
+        bands.shape (upperDone, lowDone, n);
         i = 0;
         for (; i + 4 <= n; i += 4)
             bands.mixFour (x, y, i);
