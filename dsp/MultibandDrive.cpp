@@ -55,6 +55,7 @@ struct Float8
         return Float8 (_mm256_castsi256_ps (_mm256_insertf128_si256 (_mm256_castsi128_si256 (low), high, 1)));
     }
 };
+
 // Two crossover pairs chained in one register, the first in lanes 0 to 3, the second in 4 to 7
 // one sample behind, so that the second takes the first's previous output while both recursions
 // run side by side: the same operations per lane as PairLanes::split.
@@ -126,7 +127,8 @@ struct WideBands
         _mm_storel_pi (reinterpret_cast<__m64*> (lowIn + 2 * i), _mm_shuffle_ps (lowSplit.v, lowSplit.v, _MM_SHUFFLE (2, 0, 2, 0)));
     }
 
-    // The bands of n samples through the diodes, the last evaluations filled with silence.
+    // The upper bands from sample upperFrom and the low ones from lowFrom up to sample n - 1
+    // through the diodes, the last evaluations filled with silence.
     LANTERN_WIDE_LANES LANTERN_FORCE_INLINE void shape (int upperFrom, int lowFrom, int n) noexcept
     {
         for (int i = 4 * n; i % 8 != 0; ++i)
@@ -216,8 +218,8 @@ LANTERN_WIDE_LANES __attribute__ ((flatten)) void MultibandDrive::processPairOfP
             bands.storeLows (i, rest);
             both.highHalf().store (bands.upperIn + 4 * i - 4);
         };
-        // Two samples a turn, so that the histories' places swap instead of moving.
-        // The splits wait on their recursions: the diodes of samples a turn behind fill the wait.
+        // Two samples a turn, so that the histories swap places instead of moving. The splits wait
+        // on their recursions: the diodes of samples a turn behind fill the wait.
         auto i = 1, upperDone = 0, lowDone = 0;
         for (; i + 1 < n; i += 2)
         {

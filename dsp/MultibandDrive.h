@@ -330,9 +330,10 @@ private:
     }
 
 #if LANTERN_MULTIBAND_WIDE_LANES
-    // processPairOfPlainDiodes in eight lanes, out of line for its target attribute: both splits in
-    // one loop, where their recursions overlap, then the diodes two samples' upper bands or four
-    // samples' low bands at a time, then the band sums four samples at a time.
+    // processPairOfPlainDiodes in eight lanes, out of line for its target attribute: both splits
+    // chained in one register, the high one a sample behind; the diodes two samples' upper bands or
+    // four samples' low bands at a time, a turn behind the splits, in their loop; the band sums four
+    // samples at a time. The same operations per lane, so the results are equal bit for bit.
     static void processPairOfPlainDiodesWide (MultibandDrive& first, MultibandDrive& second, float* samplesFirst,
                                               float* samplesSecond, int count) noexcept;
 #endif
