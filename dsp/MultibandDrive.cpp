@@ -218,25 +218,25 @@ LANTERN_WIDE_LANES __attribute__ ((flatten)) void MultibandDrive::processPairOfP
             bands.storeLows (i, rest);
             both.highHalf().store (bands.upperIn + 4 * i - 4);
         };
-        // Two samples a turn, so that the histories swap places instead of moving. The splits wait
-        // on their recursions: the diodes of samples a turn behind fill the wait.
+        // Four samples a turn, so that the histories swap places instead of moving. The splits wait
+        // on their recursions: the diodes of the four samples a turn behind fill the wait.
         auto i = 1, upperDone = 0, lowDone = 0;
-        for (; i + 1 < n; i += 2)
+        for (; i + 3 < n; i += 4)
         {
             step (i);
             step (i + 1);
-            if (i >= 3)
+            step (i + 2);
+            step (i + 3);
+            if (i >= 5)
             {
                 bands.shapeUpperPair (upperDone);
-                upperDone += 2;
-                if (upperDone - lowDone >= 4)
-                {
-                    bands.shapeLowFour (lowDone);
-                    lowDone += 4;
-                }
+                bands.shapeUpperPair (upperDone + 2);
+                bands.shapeLowFour (lowDone);
+                upperDone += 4;
+                lowDone += 4;
             }
         }
-        if (i < n)
+        for (; i < n; ++i)
             step (i);
         splits.handBack (lows, highs);
         highs.split (pick<1, 1, 3, 3> (rest, rest)).store (bands.upperIn + 4 * n - 4);
