@@ -12,8 +12,7 @@ namespace lantern::dsp
 namespace
 {
 // Eight floats in one AVX register, with the operations the shared lane templates use; each lane
-// takes the same IEEE operation as in Float4, so the results are equal bit for bit. AVX has no
-// eight-lane integer operations, so exp2Whole builds its halves in SSE2.
+// takes the same IEEE operation as in Float4, so the results are equal bit for bit.
 struct Float8
 {
     __m256 v;
@@ -46,13 +45,13 @@ struct Float8
     LANTERN_WIDE_LANES Float4 lowHalf() const noexcept { return Float4 (_mm256_castps256_ps128 (v)); }
     LANTERN_WIDE_LANES Float4 highHalf() const noexcept { return Float4 (_mm256_extractf128_ps (v, 1)); }
 
+    // (n + 127) * 2^23 is exact for every whole n in -126 .. 127 and below 2^31, so converting it
+    // gives the exponent field directly: the bits Float4's integer shift builds, in the float
+    // operations AVX has eight lanes for.
     LANTERN_WIDE_LANES friend Float8 exp2Whole (Float8 n) noexcept
     {
-        const auto whole = _mm256_cvttps_epi32 (n.v);
-        const auto bias = _mm_set1_epi32 (127);
-        const auto low = _mm_slli_epi32 (_mm_add_epi32 (_mm256_castsi256_si128 (whole), bias), 23);
-        const auto high = _mm_slli_epi32 (_mm_add_epi32 (_mm256_extractf128_si256 (whole, 1), bias), 23);
-        return Float8 (_mm256_castsi256_ps (_mm256_insertf128_si256 (_mm256_castsi128_si256 (low), high, 1)));
+        const auto field = _mm256_mul_ps (_mm256_add_ps (n.v, _mm256_set1_ps (127.0f)), _mm256_set1_ps (8388608.0f));
+        return Float8 (_mm256_castsi256_ps (_mm256_cvttps_epi32 (field)));
     }
 };
 
