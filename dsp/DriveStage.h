@@ -117,6 +117,13 @@ public:
     // that folds the scales into factors of its own.
     LANTERN_FORCE_INLINE static Float4 plainDiodeCurve (Float4 halfDriven) noexcept { return diodeNewton (halfDriven); }
 
+    // plainDiode for any lane type with the scalar operations (a wider register, say).
+    template <typename Lanes>
+    LANTERN_FORCE_INLINE static Lanes plainDiodeLanes (Lanes x, Lanes halfDrives, Lanes outputScales) noexcept
+    {
+        return outputScales * diodeNewton (halfDrives * x) * Lanes (0.9f);
+    }
+
     float getHalfDrive() const noexcept { return halfDrive; }
     float getDiodeOutputScale() const noexcept { return diodeOutputScale; }
 

@@ -75,6 +75,25 @@ public:
             return y;
         }
 
+        // The coefficients and histories as they stand, for a caller that runs two pairs side by
+        // side in wider registers; setHistories takes the histories back before store().
+        struct Lanes
+        {
+            Float4 b0, b1, b2, a1, a2, x1, x2, m1, m2, y1, y2;
+        };
+
+        Lanes lanes() const noexcept { return { b0, b1, b2, a1, a2, x1, x2, m1, m2, y1, y2 }; }
+
+        void setHistories (const Lanes& l) noexcept
+        {
+            x1 = l.x1;
+            x2 = l.x2;
+            m1 = l.m1;
+            m2 = l.m2;
+            y1 = l.y1;
+            y2 = l.y2;
+        }
+
         void store() const noexcept
         {
             x1.storePairs (first.x1, second.x1);

@@ -7,6 +7,17 @@
 #include <cmath>
 #include <cstdint>
 
+// The pair of plain diodes has a path for eight lanes (AVX), chosen at prepare time where the CPU
+// has it. GCC only: its target attribute lets the SSE2 build inline the shared lane templates into
+// an AVX function, where other compilers would leave calls or refuse.
+#ifndef LANTERN_MULTIBAND_WIDE_LANES
+ #if LANTERN_FAST_MATH_SSE2 && defined (__GNUC__) && ! defined (__clang__) && (defined (__x86_64__) || defined (__i386__))
+  #define LANTERN_MULTIBAND_WIDE_LANES 1
+ #else
+  #define LANTERN_MULTIBAND_WIDE_LANES 0
+ #endif
+#endif
+
 namespace lantern::dsp
 {
 // Three-band drive after the filter: two Linkwitz-Riley splits give low, mid and high, each band
@@ -95,6 +106,12 @@ public:
         apply (high, highMode, highStage);
     }
 
+    // Whether pairs of plain diodes may run eight lanes wide (prepare allows it wherever the CPU
+    // can); both widths give the same bits.
+    void allowWideLanes (bool shouldAllow) noexcept { wideLanes = shouldAllow && cpuHasWideLanes(); }
+    bool runsWideLanes() const noexcept { return wideLanes; }
+    static bool cpuHasWideLanes() noexcept;
+
     bool isEnabled() const noexcept { return enabled; }
     float getMix() const noexcept { return mix; }
     double getSampleRate() const noexcept { return sampleRate; }
@@ -172,6 +189,13 @@ public:
 
         if (first.bandsRunPlainDiode() && second.bandsRunPlainDiode())
         {
+#if LANTERN_MULTIBAND_WIDE_LANES
+            if (first.wideLanes && second.wideLanes)
+            {
+                processPairOfPlainDiodesWide (first, second, samplesFirst, samplesSecond, count);
+                return;
+            }
+#endif
             processPairOfPlainDiodes (first, second, samplesFirst, samplesSecond, count);
             return;
         }
@@ -305,8 +329,18 @@ private:
         second.highStage.endPlainDiodeRun (upperIn[4 * last + 3], upperOut[4 * last + 3]);
     }
 
+#if LANTERN_MULTIBAND_WIDE_LANES
+    // processPairOfPlainDiodes in eight lanes, out of line for its target attribute: both splits
+    // chained in one register, the high one a sample behind; the diodes two samples' upper bands or
+    // four samples' low bands at a time, a turn behind the splits, in their loop; the band sums four
+    // samples at a time. The same operations per lane, so the results are equal bit for bit.
+    static void processPairOfPlainDiodesWide (MultibandDrive& first, MultibandDrive& second, float* samplesFirst,
+                                              float* samplesSecond, int count) noexcept;
+#endif
+
     double sampleRate = 44100.0;
     bool enabled = false;
+    bool wideLanes = false;
     float mix = 1.0f;
     float lowCrossover = 200.0f;
     float highCrossover = 2200.0f;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 using lantern::dsp::DriveStage;
@@ -297,15 +298,20 @@ TEST (MultibandDrive, RunsAndPairsGiveWhatEachInstanceGivesSampleBySample)
         drive.setBandModes (s.modes[(size_t) step % 3], s.modes[1], s.modes[2]);
     };
 
-    const int runLengths[] = { 8, 1, 3, 16, 37, 6, 4 };
+    // Both lane widths of the pair, where the CPU has the wide one.
+    const int runLengths[] = { 8, 1, 3, 16, 37, 6, 4, 32, 70 };
+    for (const auto wide : { false, true })
     for (const auto& c : cases)
     {
         auto aloneFirst = makeMultiband(), aloneSecond = makeMultiband();
         auto pairFirst = makeMultiband(), pairSecond = makeMultiband();
         auto runFirst = makeMultiband();
+        pairFirst.allowWideLanes (wide);
+        pairSecond.allowWideLanes (wide);
+        SCOPED_TRACE (pairFirst.runsWideLanes() ? "wide lanes" : "narrow lanes");
         for (int n = 0, run = 0; n < 3000; ++run)
         {
-            const auto length = std::min (runLengths[run % 7], 1000 - n % 1000);
+            const auto length = std::min (runLengths[(size_t) run % std::size (runLengths)], 1000 - n % 1000);
             if (n % 1000 == 0)
             {
                 for (auto* drive : { &aloneFirst, &pairFirst, &runFirst })
@@ -344,12 +350,16 @@ TEST (MultibandDrive, PairOfPlainDiodesLeavesEveryStageAsProcessDoes)
     {
         int runLength, laterMode;
     };
-    const Case cases[] = { { 1, 0 }, { 3, 2 }, { 8, 0 }, { 16, 2 }, { 21, 0 } };
+    const Case cases[] = { { 1, 0 }, { 3, 2 }, { 8, 0 }, { 16, 2 }, { 21, 0 }, { 35, 2 }, { 67, 0 } };
 
+    for (const auto wide : { false, true })
     for (const auto& c : cases)
     {
         auto aloneFirst = makeMultiband(), aloneSecond = makeMultiband();
         auto pairFirst = makeMultiband(), pairSecond = makeMultiband();
+        pairFirst.allowWideLanes (wide);
+        pairSecond.allowWideLanes (wide);
+        SCOPED_TRACE (pairFirst.runsWideLanes() ? "wide lanes" : "narrow lanes");
         for (auto* drive : { &aloneFirst, &aloneSecond, &pairFirst, &pairSecond })
         {
             drive->setEnabled (true);
