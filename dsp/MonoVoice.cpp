@@ -1533,6 +1533,18 @@ void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexce
     }
 
     movingControls = moving;
+
+    // A moving cutoff is handed over on every base sample of the segment.
+    if ((moving & (1u << cCutoff)) != 0)
+    {
+        float hz[controlInterval];
+        for (size_t i = 0; i < (size_t) controlInterval; ++i)
+            hz[i] = std::clamp (segmentControls[cCutoff][i], lowestCutoffHz, highestCutoffHz);
+        const auto& left = filterCoefficients[0];
+        left.workOutCutoffParts (hz, segmentCutoffs.parts);
+        std::copy (std::begin (hz), std::end (hz), segmentCutoffs.hz.begin());
+        segmentCutoffs.rate = left.getSampleRate();
+    }
 }
 
 // Whether an evaluation now would repeat the last one: no smoother, envelope, glide or drift
@@ -3140,7 +3152,7 @@ void MonoVoice::handOverDriveFilterControls (int index) noexcept
         // offset is 0), so their cutoff parts agree; they differ in their phase stages alone.
         lastCutoff = cutoff;
         auto& left = filterCoefficients[0];
-        left.setCutoff (cutoff);
+        handCutoffTo (left, cutoff, i);
         filterCoefficients[1].takeCutoffPart (left);
         for (auto& filter : filters)
             filter.setCutoffCoefficients (left);
@@ -3185,7 +3197,7 @@ void MonoVoice::handOverEveryDriveFilterControl (int index) noexcept
         if (positionFadeRunning)
             runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
 
-        filterCoefficients[0].setCutoff (cutoff);
+        handCutoffTo (filterCoefficients[0], cutoff, i);
         if (offsetMoved)
             filterCoefficients[0].setOctaveOffset (-stereoOffset);
         if (runsPhaseModel)
@@ -3197,7 +3209,7 @@ void MonoVoice::handOverEveryDriveFilterControl (int index) noexcept
         }
         else
         {
-            filterCoefficients[1].setCutoff (cutoff);
+            handCutoffTo (filterCoefficients[1], cutoff, i);
             if (offsetMoved)
                 filterCoefficients[1].setOctaveOffset (stereoOffset);
             if (runsPhaseModel)

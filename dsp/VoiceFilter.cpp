@@ -65,6 +65,87 @@ void VoiceFilter::Coefficients::updateCutoff() noexcept
     stagesStale = true;
 }
 
+#if LANTERN_FAST_MATH_SSE2
+namespace
+{
+// fastTan in the two lanes of a register, its operations in its order.
+__m128d tanLanes (__m128d x) noexcept
+{
+    const auto signBit = _mm_set1_pd (-0.0);
+    const auto halfPiHigh = _mm_set1_pd (fastmath::halfPiHigh);
+    const auto a = _mm_min_pd (_mm_andnot_pd (signBit, x), halfPiHigh);
+    const auto far = _mm_cmpgt_pd (a, _mm_set1_pd (0.78539816339744830962));
+    const auto reflected = _mm_add_pd (_mm_sub_pd (halfPiHigh, a), _mm_set1_pd (fastmath::halfPiLow));
+    const auto y = _mm_or_pd (_mm_and_pd (far, reflected), _mm_andnot_pd (far, a));
+
+    // fastmath::tanQuotient
+    const auto z = _mm_mul_pd (y, y);
+    const auto times = [z] (__m128d v) { return _mm_mul_pd (v, z); };
+    const auto p = _mm_sub_pd (times (_mm_add_pd (_mm_mul_pd (_mm_set1_pd (-1.30936939181383777646e4), z),
+                                                  _mm_set1_pd (1.15351664838587416140e6))),
+                               _mm_set1_pd (1.79565251976484877988e7));
+    auto q = _mm_add_pd (z, _mm_set1_pd (1.36812963470692954678e4));
+    q = _mm_sub_pd (times (q), _mm_set1_pd (1.32089234440210967447e6));
+    q = _mm_add_pd (times (q), _mm_set1_pd (2.50083801823357915839e7));
+    q = _mm_sub_pd (times (q), _mm_set1_pd (5.38695755929454629881e7));
+    const auto numerator = _mm_mul_pd (y, _mm_add_pd (q, _mm_mul_pd (z, p)));
+
+    const auto top = _mm_or_pd (_mm_and_pd (far, q), _mm_andnot_pd (far, numerator));
+    const auto bottom = _mm_or_pd (_mm_and_pd (far, numerator), _mm_andnot_pd (far, q));
+    return _mm_or_pd (_mm_andnot_pd (signBit, _mm_div_pd (top, bottom)), _mm_and_pd (signBit, x));
+}
+} // namespace
+#endif
+
+// updateCutoff's arithmetic for two cutoffs per register. The hand-over in the voice then copies.
+void VoiceFilter::Coefficients::workOutCutoffParts (const float (&hz)[4], CutoffPart (&parts)[4]) const noexcept
+{
+#if LANTERN_FAST_MATH_SSE2
+    const auto rate = _mm_set1_pd (sampleRate);
+    const auto one = _mm_set1_pd (1.0);
+    for (size_t first = 0; first < 4; first += 2)
+    {
+        auto& a = parts[first];
+        auto& b = parts[first + 1];
+        a.cutoffHz = hz[first];
+        b.cutoffHz = hz[first + 1];
+        a.cutoff = clampCutoff (a.cutoffHz);
+        b.cutoff = clampCutoff (b.cutoffHz);
+
+        const auto gd = tanLanes (_mm_div_pd (_mm_mul_pd (_mm_set1_pd (pi), _mm_set_pd (b.cutoff, a.cutoff)), rate));
+        const auto scale = _mm_div_pd (one, _mm_add_pd (one, gd));
+        const auto Gd = _mm_mul_pd (gd, scale);
+        const auto Gd2 = _mm_mul_pd (Gd, Gd);
+
+        // Lanes 0 and 1 g, 2 and 3 G; then G^2 and G^3; then the feedback scale.
+        const auto gG = _mm_movelh_ps (_mm_cvtpd_ps (gd), _mm_cvtpd_ps (Gd));
+        const auto G23 = _mm_movelh_ps (_mm_cvtpd_ps (Gd2), _mm_cvtpd_ps (_mm_mul_pd (Gd2, Gd)));
+        float lanes[12];
+        _mm_storeu_ps (lanes, gG);
+        _mm_storeu_ps (lanes + 4, G23);
+        _mm_storeu_ps (lanes + 8, _mm_cvtpd_ps (scale));
+        a.g = lanes[0];
+        b.g = lanes[1];
+        a.G = lanes[2];
+        b.G = lanes[3];
+        a.G2 = lanes[4];
+        b.G2 = lanes[5];
+        a.G3 = lanes[6];
+        b.G3 = lanes[7];
+        a.feedbackScale = lanes[8];
+        b.feedbackScale = lanes[9];
+    }
+#else
+    for (size_t n = 0; n < 4; ++n)
+    {
+        auto set = *this;
+        set.cutoffHz = hz[n];
+        set.updateCutoff();
+        std::memcpy (&parts[n], &set.cutoffHz, cutoffPartSize);
+    }
+#endif
+}
+
 // Six stages spread geometrically over the two octaves around the shifted cutoff; each first-order
 // allpass (z^-1 - a)/(1 - a z^-1) has its 90 degree point where a = (1 - t)/(1 + t), t = tan(pi f / fs).
 void VoiceFilter::Coefficients::updateStages() const noexcept
