@@ -3152,10 +3152,27 @@ void MonoVoice::handOverDriveFilterControls (int index) noexcept
         // offset is 0), so their cutoff parts agree; they differ in their phase stages alone.
         lastCutoff = cutoff;
         auto& left = filterCoefficients[0];
-        handCutoffTo (left, cutoff, i);
-        filterCoefficients[1].takeCutoffPart (left);
-        for (auto& filter : filters)
-            filter.setCutoffCoefficients (left);
+        const auto handOn = [this] (const auto& source)
+        {
+            filterCoefficients[1].takeCutoffPart (source);
+            for (auto& filter : filters)
+                filter.setCutoffCoefficients (source);
+        };
+
+        // A part worked out ahead is handed on from where it lies: the left set's copy of it was
+        // just stored in two overlapping halves, which a read straight after would have to wait for.
+        if (cutoff == segmentCutoffs.hz[i] && left.getSampleRate() == segmentCutoffs.rate)
+        {
+            const auto& part = segmentCutoffs.parts[i];
+            if (left.setCutoff (part))
+                handOn (part);
+            else
+                handOn (left);
+            return;
+        }
+
+        left.setCutoff (cutoff);
+        handOn (left);
         return;
     }
 

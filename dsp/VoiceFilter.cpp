@@ -101,39 +101,41 @@ __m128d tanLanes (__m128d x) noexcept
 void VoiceFilter::Coefficients::workOutCutoffParts (const float (&hz)[4], CutoffPart (&parts)[4]) const noexcept
 {
 #if LANTERN_FAST_MATH_SSE2
+    // A cutoff that is not finite is never taken, so only finite ones need clampCutoff's result.
+    const auto given = _mm_loadu_ps (hz);
+    const auto clamped = _mm_min_ps (_mm_max_ps (given, _mm_set1_ps (getMinimumCutoff())), _mm_set1_ps (getMaximumCutoff()));
+
     const auto rate = _mm_set1_pd (sampleRate);
     const auto one = _mm_set1_pd (1.0);
-    for (size_t first = 0; first < 4; first += 2)
+    const auto piLanes = _mm_set1_pd (pi);
+    __m128 lanes[5][2];   // g, G, G^2, G^3 and the feedback scale; two cutoffs each
+    const __m128d cutoffs[2] { _mm_cvtps_pd (clamped), _mm_cvtps_pd (_mm_movehl_ps (clamped, clamped)) };
+    for (size_t half = 0; half < 2; ++half)
     {
-        auto& a = parts[first];
-        auto& b = parts[first + 1];
-        a.cutoffHz = hz[first];
-        b.cutoffHz = hz[first + 1];
-        a.cutoff = clampCutoff (a.cutoffHz);
-        b.cutoff = clampCutoff (b.cutoffHz);
-
-        const auto gd = tanLanes (_mm_div_pd (_mm_mul_pd (_mm_set1_pd (pi), _mm_set_pd (b.cutoff, a.cutoff)), rate));
+        const auto gd = tanLanes (_mm_div_pd (_mm_mul_pd (piLanes, cutoffs[half]), rate));
         const auto scale = _mm_div_pd (one, _mm_add_pd (one, gd));
         const auto Gd = _mm_mul_pd (gd, scale);
         const auto Gd2 = _mm_mul_pd (Gd, Gd);
+        lanes[0][half] = _mm_cvtpd_ps (gd);
+        lanes[1][half] = _mm_cvtpd_ps (Gd);
+        lanes[2][half] = _mm_cvtpd_ps (Gd2);
+        lanes[3][half] = _mm_cvtpd_ps (_mm_mul_pd (Gd2, Gd));
+        lanes[4][half] = _mm_cvtpd_ps (scale);
+    }
+    const auto fourOf = [&lanes] (size_t row) { return _mm_movelh_ps (lanes[row][0], lanes[row][1]); };
 
-        // Lanes 0 and 1 g, 2 and 3 G; then G^2 and G^3; then the feedback scale.
-        const auto gG = _mm_movelh_ps (_mm_cvtpd_ps (gd), _mm_cvtpd_ps (Gd));
-        const auto G23 = _mm_movelh_ps (_mm_cvtpd_ps (Gd2), _mm_cvtpd_ps (_mm_mul_pd (Gd2, Gd)));
-        float lanes[12];
-        _mm_storeu_ps (lanes, gG);
-        _mm_storeu_ps (lanes + 4, G23);
-        _mm_storeu_ps (lanes + 8, _mm_cvtpd_ps (scale));
-        a.g = lanes[0];
-        b.g = lanes[1];
-        a.G = lanes[2];
-        b.G = lanes[3];
-        a.G2 = lanes[4];
-        b.G2 = lanes[5];
-        a.G3 = lanes[6];
-        b.G3 = lanes[7];
-        a.feedbackScale = lanes[8];
-        b.feedbackScale = lanes[9];
+    // From one row per field to one row per cutoff: cutoffHz, cutoff, g, G, then G^2, G^3, scale.
+    auto a0 = given, a1 = clamped, a2 = fourOf (0), a3 = fourOf (1);
+    _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
+    auto b0 = fourOf (2), b1 = fourOf (3), b2 = fourOf (4), b3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
+    const __m128 front[4] { a0, a1, a2, a3 }, back[4] { b0, b1, b2, b3 };
+    for (size_t n = 0; n < 4; ++n)
+    {
+        auto* part = &parts[n].cutoffHz;
+        _mm_storeu_ps (part, front[n]);
+        _mm_storel_pi (reinterpret_cast<__m64*> (part + 4), back[n]);
+        _mm_store_ss (part + 6, _mm_movehl_ps (back[n], back[n]));
     }
 #else
     for (size_t n = 0; n < 4; ++n)

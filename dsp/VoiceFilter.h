@@ -51,14 +51,14 @@ public:
         void workOutCutoffParts (const float (&hz)[4], CutoffPart (&parts)[4]) const noexcept;
 
         // setCutoff (part.cutoffHz) for a part worked out at this set's rate: the same rule, a copy
-        // instead of the arithmetic.
-        void setCutoff (const CutoffPart& part) noexcept
+        // instead of the arithmetic. Returns whether the part was taken.
+        bool setCutoff (const CutoffPart& part) noexcept
         {
             if (! std::isfinite (part.cutoffHz) || std::abs (part.cutoffHz - cutoffHz) < 0.001f)
-                return;
+                return false;
 
-            std::memcpy (&cutoffHz, &part, cutoffPartSize);
-            stagesStale = true;
+            takeCutoffPart (part);
+            return true;
         }
 
         // Ignored when it moved by less than 1e-5 octaves; recomputes the phase stages only.
@@ -69,6 +69,11 @@ public:
         void takeCutoffPart (const Coefficients& other) noexcept
         {
             std::memcpy (&cutoffHz, &other.cutoffHz, cutoffPartSize);
+            stagesStale = true;
+        }
+        void takeCutoffPart (const CutoffPart& part) noexcept
+        {
+            std::memcpy (&cutoffHz, &part, cutoffPartSize);
             stagesStale = true;
         }
 
@@ -146,6 +151,7 @@ public:
     // As setCoefficients, for a set that differs from the filter's own in its cutoff alone (the
     // same rate and octave offset); the phase stages are worked out again when next needed.
     void setCutoffCoefficients (const Coefficients& shared) noexcept { coefficients.takeCutoffPart (shared); }
+    void setCutoffCoefficients (const Coefficients::CutoffPart& part) noexcept { coefficients.takeCutoffPart (part); }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
 
     void setResonance (float r) noexcept;
