@@ -545,6 +545,8 @@ private:
         double rate = 0.0;
     };
     SegmentCutoffs segmentCutoffs {};
+    void workOutSegmentCutoffs() noexcept;
+    void handOverCutoff (float cutoff, size_t index) noexcept;
     void handCutoffTo (VoiceFilter::Coefficients& set, float cutoff, size_t index) noexcept
     {
         if (cutoff == segmentCutoffs.hz[index] && set.getSampleRate() == segmentCutoffs.rate)
