@@ -1533,6 +1533,21 @@ void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexce
     }
 
     movingControls = moving;
+
+    // A moving cutoff is handed over on every base sample of the segment.
+    if ((moving & (1u << cCutoff)) != 0)
+        workOutSegmentCutoffs();
+}
+
+__attribute__ ((noinline)) void MonoVoice::workOutSegmentCutoffs() noexcept
+{
+    float hz[controlInterval];
+    for (size_t i = 0; i < (size_t) controlInterval; ++i)
+        hz[i] = std::clamp (segmentControls[cCutoff][i], lowestCutoffHz, highestCutoffHz);
+    const auto& left = filterCoefficients[0];
+    left.workOutCutoffParts (hz, segmentCutoffs.parts);
+    std::copy (std::begin (hz), std::end (hz), segmentCutoffs.hz.begin());
+    segmentCutoffs.rate = left.getSampleRate();
 }
 
 // Whether an evaluation now would repeat the last one: no smoother, envelope, glide or drift
@@ -3179,18 +3194,41 @@ void MonoVoice::handOverDriveFilterControls (int index) noexcept
         if (cutoff == lastCutoff)
             return;
 
-        // Both sets are given the same cutoffs (the right one is a copy of the left while the
-        // offset is 0), so their cutoff parts agree; they differ in their phase stages alone.
         lastCutoff = cutoff;
-        auto& left = filterCoefficients[0];
-        left.setCutoff (cutoff);
-        filterCoefficients[1].takeCutoffPart (left);
-        for (auto& filter : filters)
-            filter.setCutoffCoefficients (left);
+        handOverCutoff (cutoff, i);
         return;
     }
 
     handOverEveryDriveFilterControl (index);
+}
+
+// Both sets are given the same cutoffs (the right one is a copy of the left while the offset is 0),
+// so their cutoff parts agree; they differ in their phase stages alone. Out of line, so that the
+// hand-overs that find nothing moved stay small where they are inlined.
+__attribute__ ((noinline)) void MonoVoice::handOverCutoff (float cutoff, size_t index) noexcept
+{
+    auto& left = filterCoefficients[0];
+    const auto handOn = [this] (const auto& source)
+    {
+        filterCoefficients[1].takeCutoffPart (source);
+        for (auto& filter : filters)
+            filter.setCutoffCoefficients (source);
+    };
+
+    // A part worked out ahead is handed on from where it lies: the left set's copy of it was just
+    // stored in two overlapping halves, which a read straight after would have to wait for.
+    if (cutoff == segmentCutoffs.hz[index] && left.getSampleRate() == segmentCutoffs.rate)
+    {
+        const auto& part = segmentCutoffs.parts[index];
+        if (left.setCutoff (part))
+            handOn (part);
+        else
+            handOn (left);
+        return;
+    }
+
+    left.setCutoff (cutoff);
+    handOn (left);
 }
 
 void MonoVoice::handOverEveryDriveFilterControl (int index) noexcept
@@ -3228,7 +3266,7 @@ void MonoVoice::handOverEveryDriveFilterControl (int index) noexcept
         if (positionFadeRunning)
             runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
 
-        filterCoefficients[0].setCutoff (cutoff);
+        handCutoffTo (filterCoefficients[0], cutoff, i);
         if (offsetMoved)
             filterCoefficients[0].setOctaveOffset (-stereoOffset);
         if (runsPhaseModel)
@@ -3240,7 +3278,7 @@ void MonoVoice::handOverEveryDriveFilterControl (int index) noexcept
         }
         else
         {
-            filterCoefficients[1].setCutoff (cutoff);
+            handCutoffTo (filterCoefficients[1], cutoff, i);
             if (offsetMoved)
                 filterCoefficients[1].setOctaveOffset (stereoOffset);
             if (runsPhaseModel)

@@ -536,6 +536,24 @@ private:
     bool sidesLinked = false;
     bool ringMode = false, followMode = false, autoMakeupOn = false, hzDetune = false;
     float lastCutoff = -1.0f;
+    // The coefficient sets' cutoff parts for the segment's clamped cutoffs, worked out together when
+    // the cutoff ramp is made, at the given rate; a hand-over of a cutoff found here copies its part.
+    struct SegmentCutoffs
+    {
+        std::array<float, controlInterval> hz;
+        VoiceFilter::Coefficients::CutoffPart parts[controlInterval];
+        double rate = 0.0;
+    };
+    SegmentCutoffs segmentCutoffs {};
+    void workOutSegmentCutoffs() noexcept;
+    void handOverCutoff (float cutoff, size_t index) noexcept;
+    void handCutoffTo (VoiceFilter::Coefficients& set, float cutoff, size_t index) noexcept
+    {
+        if (cutoff == segmentCutoffs.hz[index] && set.getSampleRate() == segmentCutoffs.rate)
+            set.setCutoff (segmentCutoffs.parts[index]);
+        else
+            set.setCutoff (cutoff);
+    }
 
     // Settings read once per chunk for its evaluations.
     bool reeseLocked = false, multibandEnabled = false;

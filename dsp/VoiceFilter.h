@@ -40,6 +40,27 @@ public:
         // Ignored when it moved by less than 0.001 Hz from the last cutoff given.
         void setCutoff (float hz) noexcept;
 
+        // What setCutoff works out for one cutoff at one rate, in the set's order.
+        struct CutoffPart
+        {
+            float cutoffHz, cutoff, g, G, G2, G3, feedbackScale;
+        };
+
+        // The parts setCutoff would work out at this set's rate for four cutoffs, two at a time in
+        // the lanes of a register with the same operations in the same order, so bit for bit.
+        void workOutCutoffParts (const float (&hz)[4], CutoffPart (&parts)[4]) const noexcept;
+
+        // setCutoff (part.cutoffHz) for a part worked out at this set's rate: the same rule, a copy
+        // instead of the arithmetic. Returns whether the part was taken.
+        bool setCutoff (const CutoffPart& part) noexcept
+        {
+            if (! std::isfinite (part.cutoffHz) || std::abs (part.cutoffHz - cutoffHz) < 0.001f)
+                return false;
+
+            takeCutoffPart (part);
+            return true;
+        }
+
         // Ignored when it moved by less than 1e-5 octaves; recomputes the phase stages only.
         void setOctaveOffset (float octaves) noexcept;
 
@@ -50,8 +71,19 @@ public:
             std::memcpy (&cutoffHz, &other.cutoffHz, cutoffPartSize);
             stagesStale = true;
         }
+        void takeCutoffPart (const CutoffPart& part) noexcept
+        {
+            std::memcpy (&cutoffHz, &part, cutoffPartSize);
+            stagesStale = true;
+        }
 
         double getSampleRate() const noexcept { return sampleRate; }
+        CutoffPart getCutoffPart() const noexcept
+        {
+            CutoffPart part;
+            std::memcpy (&part, &cutoffHz, cutoffPartSize);
+            return part;
+        }
         float getCutoffHz() const noexcept { return cutoffHz; }
         float getOctaveOffset() const noexcept { return octaveOffset; }
         float getEffectiveCutoff() const noexcept { return cutoff; }
@@ -119,6 +151,7 @@ public:
     // As setCoefficients, for a set that differs from the filter's own in its cutoff alone (the
     // same rate and octave offset); the phase stages are worked out again when next needed.
     void setCutoffCoefficients (const Coefficients& shared) noexcept { coefficients.takeCutoffPart (shared); }
+    void setCutoffCoefficients (const Coefficients::CutoffPart& part) noexcept { coefficients.takeCutoffPart (part); }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
 
     void setResonance (float r) noexcept;
@@ -336,7 +369,8 @@ private:
     static_assert (offsetof (Coefficients, G2) == offsetof (Coefficients, G) + sizeof (float)
                    && offsetof (Coefficients, G3) == offsetof (Coefficients, G) + 2 * sizeof (float)
                    && offsetof (Coefficients, feedbackScale) == offsetof (Coefficients, G) + 3 * sizeof (float));
-    // The cutoff part runs from cutoffHz to feedbackScale without a gap.
+    // The cutoff part runs from cutoffHz to feedbackScale without a gap, as CutoffPart holds it.
+    static_assert (sizeof (Coefficients::CutoffPart) == Coefficients::cutoffPartSize);
     static_assert (offsetof (Coefficients, feedbackScale) + sizeof (float) == offsetof (Coefficients, cutoffHz) + Coefficients::cutoffPartSize
                    && offsetof (Coefficients, cutoff) == offsetof (Coefficients, cutoffHz) + sizeof (float)
                    && offsetof (Coefficients, g) == offsetof (Coefficients, cutoffHz) + 2 * sizeof (float)

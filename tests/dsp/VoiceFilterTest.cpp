@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -423,6 +424,54 @@ TEST (VoiceFilter, SharedCoefficientsMatchEachFiltersOwnSetters)
             ASSERT_EQ (expected, shared.process (x)) << "model " << model << " sample " << n;
             ASSERT_EQ (expected, cutoffOnly.process (x)) << "model " << model << " sample " << n;
             ASSERT_EQ (expected, fromCopy.process (x)) << "model " << model << " sample " << n;
+        }
+    }
+}
+
+TEST (VoiceFilter, CutoffPartsWorkedOutAheadMatchSetCutoffSampleBySample)
+{
+    // Runs of four cutoffs are worked out together ahead of time and then taken one by one; each
+    // set must hold, bit for bit, what setCutoff on every cutoff gives, including the cutoffs it
+    // ignores (a move below 0.001 Hz from the last one taken, a value that is not finite).
+    using Part = VoiceFilter::Coefficients::CutoffPart;
+    const auto sweep = [] (int n) { return 20.0f * std::pow (1000.0f, 0.5f + 0.5f * (float) std::sin (n * 0.003)); };
+    struct Case
+    {
+        const char* name;
+        std::function<float (int)> cutoff;
+    };
+    const Case cases[] = {
+        { "sweep", sweep },
+        { "hold, then a jump", [] (int n) { return n < 2000 ? 440.0f : 6000.0f; } },
+        // Each step alone is below the threshold; the last taken one decides.
+        { "creeping", [] (int n) { return 1000.0f + 0.0004f * (float) n; } },
+        { "tiny moves on a sweep", [sweep] (int n) { return sweep (n / 3) + (n % 3 == 1 ? 0.0009f : 0.0f); } },
+        { "beyond both ends", [] (int n) { return 0.5f * std::pow (10.0f, 6.0f * (float) (n % 997) / 997.0f); } },
+        { "ratio changing", [] (int n) { return 200.0f * std::exp2 (4.0f * (float) std::sin (1.0e-6 * n * n)); } },
+        { "not finite", [sweep] (int n) { return n % 5 == 2 ? std::nanf ("") : n % 7 == 3 ? INFINITY : sweep (n); } },
+    };
+
+    for (const auto rate : { twoX, 96000.0, 192000.0, 40000.0, 30.0 })
+    {
+        for (const auto& c : cases)
+        {
+            VoiceFilter::Coefficients each, ahead;
+            each.prepare (rate);
+            ahead.prepare (rate);
+            for (int n = 0; n < 8000; n += 4)
+            {
+                const float hz[4] { c.cutoff (n), c.cutoff (n + 1), c.cutoff (n + 2), c.cutoff (n + 3) };
+                Part parts[4];
+                ahead.workOutCutoffParts (hz, parts);
+                for (int k = 0; k < 4; ++k)
+                {
+                    each.setCutoff (hz[k]);
+                    ahead.setCutoff (parts[k]);
+                    const auto expected = each.getCutoffPart(), got = ahead.getCutoffPart();
+                    ASSERT_EQ (std::memcmp (&expected, &got, sizeof (Part)), 0)
+                        << c.name << " at " << rate << " Hz, cutoff " << n + k << ": " << hz[k] << " g " << expected.g << " vs " << got.g;
+                }
+            }
         }
     }
 }
