@@ -43,26 +43,14 @@ public:
         }
     }
 
-    // Two crossovers in four lanes (first's low-pass and high-pass, then second's), coefficients
-    // and histories held in registers over a run: the same operations as split() on each, so the
-    // results are equal bit for bit. store() hands the histories back.
-    class PairLanes
+    // Both sections' coefficients and histories in lanes of any width (Float4, or wider): each
+    // step does split()'s operations in every lane.
+    template <typename T>
+    struct Lanes
     {
-    public:
-        PairLanes (LinkwitzRileyCrossover& firstSplit, LinkwitzRileyCrossover& secondSplit) noexcept
-            : first (firstSplit), second (secondSplit),
-              b0 (load (&LinkwitzRileyCrossover::b0)), b1 (load (&LinkwitzRileyCrossover::b1)),
-              b2 (load (&LinkwitzRileyCrossover::b2)), a1 (load (&LinkwitzRileyCrossover::a1)),
-              a2 (load (&LinkwitzRileyCrossover::a2)), x1 (load (&LinkwitzRileyCrossover::x1)),
-              x2 (load (&LinkwitzRileyCrossover::x2)), m1 (load (&LinkwitzRileyCrossover::m1)),
-              m2 (load (&LinkwitzRileyCrossover::m2)), y1 (load (&LinkwitzRileyCrossover::y1)),
-              y2 (load (&LinkwitzRileyCrossover::y2))
-        {
-        }
+        T b0, b1, b2, a1, a2, x1, x2, m1, m2, y1, y2;
 
-        // x holds first's input in lanes 0 and 1 and second's in lanes 2 and 3; the result holds
-        // first's low and high band, then second's.
-        LANTERN_FORCE_INLINE Float4 split (Float4 x) noexcept
+        LANTERN_FORCE_INLINE T split (T x) noexcept
         {
             const auto m = b0 * x + b1 * x1 + b2 * x2 - a1 * m1 - a2 * m2;
             const auto y = b0 * m + b1 * m1 + b2 * m2 - a1 * y1 - a2 * y2;
@@ -74,34 +62,49 @@ public:
             y1 = y;
             return y;
         }
+    };
+
+    // Two crossovers in four lanes (first's low-pass and high-pass, then second's), coefficients
+    // and histories held in registers over a run: the same operations as split() on each, so the
+    // results are equal bit for bit. store() hands the histories back.
+    class PairLanes
+    {
+    public:
+        PairLanes (LinkwitzRileyCrossover& firstSplit, LinkwitzRileyCrossover& secondSplit) noexcept
+            : first (firstSplit), second (secondSplit),
+              state { load (&LinkwitzRileyCrossover::b0), load (&LinkwitzRileyCrossover::b1), load (&LinkwitzRileyCrossover::b2),
+                      load (&LinkwitzRileyCrossover::a1), load (&LinkwitzRileyCrossover::a2), load (&LinkwitzRileyCrossover::x1),
+                      load (&LinkwitzRileyCrossover::x2), load (&LinkwitzRileyCrossover::m1), load (&LinkwitzRileyCrossover::m2),
+                      load (&LinkwitzRileyCrossover::y1), load (&LinkwitzRileyCrossover::y2) }
+        {
+        }
+
+        // x holds first's input in lanes 0 and 1 and second's in lanes 2 and 3; the result holds
+        // first's low and high band, then second's.
+        LANTERN_FORCE_INLINE Float4 split (Float4 x) noexcept { return state.split (x); }
 
         // The coefficients and histories as they stand, for a caller that runs two pairs side by
         // side in wider registers; setHistories takes the histories back before store().
-        struct Lanes
-        {
-            Float4 b0, b1, b2, a1, a2, x1, x2, m1, m2, y1, y2;
-        };
+        const Lanes<Float4>& lanes() const noexcept { return state; }
 
-        Lanes lanes() const noexcept { return { b0, b1, b2, a1, a2, x1, x2, m1, m2, y1, y2 }; }
-
-        void setHistories (const Lanes& l) noexcept
+        void setHistories (Float4 x1, Float4 x2, Float4 m1, Float4 m2, Float4 y1, Float4 y2) noexcept
         {
-            x1 = l.x1;
-            x2 = l.x2;
-            m1 = l.m1;
-            m2 = l.m2;
-            y1 = l.y1;
-            y2 = l.y2;
+            state.x1 = x1;
+            state.x2 = x2;
+            state.m1 = m1;
+            state.m2 = m2;
+            state.y1 = y1;
+            state.y2 = y2;
         }
 
         void store() const noexcept
         {
-            x1.storePairs (first.x1, second.x1);
-            x2.storePairs (first.x2, second.x2);
-            m1.storePairs (first.m1, second.m1);
-            m2.storePairs (first.m2, second.m2);
-            y1.storePairs (first.y1, second.y1);
-            y2.storePairs (first.y2, second.y2);
+            state.x1.storePairs (first.x1, second.x1);
+            state.x2.storePairs (first.x2, second.x2);
+            state.m1.storePairs (first.m1, second.m1);
+            state.m2.storePairs (first.m2, second.m2);
+            state.y1.storePairs (first.y1, second.y1);
+            state.y2.storePairs (first.y2, second.y2);
         }
 
     private:
@@ -112,8 +115,7 @@ public:
 
         LinkwitzRileyCrossover& first;
         LinkwitzRileyCrossover& second;
-        const Float4 b0, b1, b2, a1, a2;
-        Float4 x1, x2, m1, m2, y1, y2;
+        Lanes<Float4> state;
     };
 
     // Two crossovers, one sample each: first's low and high band, then second's.

@@ -2661,17 +2661,21 @@ void MonoVoice::mixSourcesWithoutFades (int count) noexcept
     size_t a = 0, mixedUpTo = 0;
     if constexpr (! flat)
     {
+        const auto splitSubFour = [&] (size_t at)
+        {
+            const auto sendNow = clean ? Float4 (0.0f) : lanesOf (send, at);
+            const auto sub = Float4::load (s.subSignal.data() + at);
+            (sendNow * sub).store (s.sendSub.data() + at);
+            (sub * (Float4 (1.0f) - sendNow)).store (s.cleanSub.data() + at);
+            Float4 (postShare).store (s.postShare.data() + at);
+        };
+
         // Sides parted from the start: both in one pass, each group's settings in lanes once.
         if (parted == 0)
         {
             for (; a + 4 <= end; a += 4)
             {
-                const auto sendNow = clean ? Float4 (0.0f) : lanesOf (send, a);
-                const auto sub = Float4::load (s.subSignal.data() + a);
-                (sendNow * sub).store (s.sendSub.data() + a);
-                (sub * (Float4 (1.0f) - sendNow)).store (s.cleanSub.data() + a);
-                Float4 (postShare).store (s.postShare.data() + a);
-
+                splitSubFour (a);
                 const auto l1 = lanesOf (level1, a), l2 = lanesOf (level2, a), p = lanesOf (preNoise, a);
                 for (size_t side = 0; side < 2; ++side)
                 {
@@ -2687,13 +2691,7 @@ void MonoVoice::mixSourcesWithoutFades (int count) noexcept
         }
 
         for (; a + 4 <= end; a += 4)
-        {
-            const auto sendNow = clean ? Float4 (0.0f) : lanesOf (send, a);
-            const auto sub = Float4::load (s.subSignal.data() + a);
-            (sendNow * sub).store (s.sendSub.data() + a);
-            (sub * (Float4 (1.0f) - sendNow)).store (s.cleanSub.data() + a);
-            Float4 (postShare).store (s.postShare.data() + a);
-        }
+            splitSubFour (a);
     }
     for (; a < end; ++a)
     {

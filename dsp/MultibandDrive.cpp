@@ -60,50 +60,24 @@ struct Float8
 // run side by side: the same operations per lane as PairLanes::split.
 struct ChainedSplits
 {
-    Float8 b0, b1, b2, a1, a2, x1, x2, m1, m2, y1, y2;
+    LinkwitzRileyCrossover::Lanes<Float8> lanes;
 
-    LANTERN_WIDE_LANES ChainedSplits (const LinkwitzRileyCrossover::PairLanes::Lanes& lead,
-                                      const LinkwitzRileyCrossover::PairLanes::Lanes& follow) noexcept
-        : b0 (Float8::join (lead.b0, follow.b0)), b1 (Float8::join (lead.b1, follow.b1)),
-          b2 (Float8::join (lead.b2, follow.b2)), a1 (Float8::join (lead.a1, follow.a1)),
-          a2 (Float8::join (lead.a2, follow.a2)), x1 (Float8::join (lead.x1, follow.x1)),
-          x2 (Float8::join (lead.x2, follow.x2)), m1 (Float8::join (lead.m1, follow.m1)),
-          m2 (Float8::join (lead.m2, follow.m2)), y1 (Float8::join (lead.y1, follow.y1)),
-          y2 (Float8::join (lead.y2, follow.y2))
+    LANTERN_WIDE_LANES ChainedSplits (const LinkwitzRileyCrossover::Lanes<Float4>& lead,
+                                      const LinkwitzRileyCrossover::Lanes<Float4>& follow) noexcept
+        : lanes { Float8::join (lead.b0, follow.b0), Float8::join (lead.b1, follow.b1), Float8::join (lead.b2, follow.b2),
+                  Float8::join (lead.a1, follow.a1), Float8::join (lead.a2, follow.a2), Float8::join (lead.x1, follow.x1),
+                  Float8::join (lead.x2, follow.x2), Float8::join (lead.m1, follow.m1), Float8::join (lead.m2, follow.m2),
+                  Float8::join (lead.y1, follow.y1), Float8::join (lead.y2, follow.y2) }
     {
     }
 
-    LANTERN_WIDE_LANES Float8 split (Float8 x) noexcept
-    {
-        const auto m = b0 * x + b1 * x1 + b2 * x2 - a1 * m1 - a2 * m2;
-        const auto y = b0 * m + b1 * m1 + b2 * m2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        m2 = m1;
-        m1 = m;
-        y2 = y1;
-        y1 = y;
-        return y;
-    }
+    LANTERN_WIDE_LANES Float8 split (Float8 x) noexcept { return lanes.split (x); }
 
     LANTERN_WIDE_LANES void handBack (LinkwitzRileyCrossover::PairLanes& lead, LinkwitzRileyCrossover::PairLanes& follow) const noexcept
     {
-        auto histories = lead.lanes();
-        histories.x1 = x1.lowHalf();
-        histories.x2 = x2.lowHalf();
-        histories.m1 = m1.lowHalf();
-        histories.m2 = m2.lowHalf();
-        histories.y1 = y1.lowHalf();
-        histories.y2 = y2.lowHalf();
-        lead.setHistories (histories);
-
-        histories.x1 = x1.highHalf();
-        histories.x2 = x2.highHalf();
-        histories.m1 = m1.highHalf();
-        histories.m2 = m2.highHalf();
-        histories.y1 = y1.highHalf();
-        histories.y2 = y2.highHalf();
-        follow.setHistories (histories);
+        const auto& l = lanes;
+        lead.setHistories (l.x1.lowHalf(), l.x2.lowHalf(), l.m1.lowHalf(), l.m2.lowHalf(), l.y1.lowHalf(), l.y2.lowHalf());
+        follow.setHistories (l.x1.highHalf(), l.x2.highHalf(), l.m1.highHalf(), l.m2.highHalf(), l.y1.highHalf(), l.y2.highHalf());
     }
 };
 
