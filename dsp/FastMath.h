@@ -18,14 +18,18 @@
  #include <emmintrin.h>
 #endif
 
-// For the few small functions that sit in per-sample loops, where the compiler's size heuristics
-// would otherwise leave a call.
+// LANTERN_FORCE_INLINE for the few small functions that sit in per-sample loops, where the
+// compiler's size heuristics would otherwise leave a call; LANTERN_NO_INLINE keeps a rarely taken
+// or bulky piece out of a loop that would otherwise grow past what the compiler inlines into it.
 #if defined (__GNUC__) || defined (__clang__)
  #define LANTERN_FORCE_INLINE inline __attribute__ ((always_inline))
+ #define LANTERN_NO_INLINE __attribute__ ((noinline))
 #elif defined (_MSC_VER)
  #define LANTERN_FORCE_INLINE __forceinline
+ #define LANTERN_NO_INLINE __declspec (noinline)
 #else
  #define LANTERN_FORCE_INLINE inline
+ #define LANTERN_NO_INLINE
 #endif
 
 namespace lantern::dsp

@@ -1539,7 +1539,7 @@ void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexce
         workOutSegmentCutoffs();
 }
 
-__attribute__ ((noinline)) void MonoVoice::workOutSegmentCutoffs() noexcept
+LANTERN_NO_INLINE void MonoVoice::workOutSegmentCutoffs() noexcept
 {
     float hz[controlInterval];
     for (size_t i = 0; i < (size_t) controlInterval; ++i)
@@ -2259,7 +2259,7 @@ bool MonoVoice::sourcesRunAlone() const noexcept
 // the segment in turn, the same values the sample-by-sample loop gives. Out of line, so the loop
 // keeps its own code.
 #if defined(__GNUC__)
-__attribute__ ((noinline))
+LANTERN_NO_INLINE
 #endif
 void MonoVoice::renderSteadySources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept
 {
@@ -2337,7 +2337,7 @@ bool MonoVoice::sourcesRunApart (int count) const noexcept
 // values the sample-by-sample loop gives. A linked pair parts at the first base sample where its
 // frequencies differ, as the loop parts it. Out of line, so the loop keeps its own code.
 #if defined(__GNUC__)
-__attribute__ ((noinline))
+LANTERN_NO_INLINE
 #endif
 void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept
 {
@@ -3203,7 +3203,7 @@ void MonoVoice::handOverDriveFilterControls (int index) noexcept
 // Both sets are given the same cutoffs (the right one is a copy of the left while the offset is 0),
 // so their cutoff parts agree; they differ in their phase stages alone. Out of line, so that the
 // hand-overs that find nothing moved stay small where they are inlined.
-__attribute__ ((noinline)) void MonoVoice::handOverCutoff (float cutoff, size_t index) noexcept
+LANTERN_NO_INLINE void MonoVoice::handOverCutoff (float cutoff, size_t index) noexcept
 {
     auto& left = filterCoefficients[0];
     const auto handOn = [this] (const auto& source)

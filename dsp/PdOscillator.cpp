@@ -800,7 +800,7 @@ forcedinline bool PdOscillator::syncsNow() const noexcept
 // Never inlined, so never split either: the compiler would otherwise cut the quiet path out into
 // a second function, and every sample would pay for two calls.
 #if defined(__GNUC__)
-__attribute__ ((noinline))
+LANTERN_NO_INLINE
 #endif
 float PdOscillator::tick() noexcept
 {
