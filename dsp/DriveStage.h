@@ -103,26 +103,20 @@ public:
         return mode == diodeShape && fadeRemaining <= 0 && drive > 1.000001f;
     }
 
-    // The plain diode in four lanes, each with its own stage's settings (getHalfDrive and
-    // getDiodeOutputScale): the same operations as process() on a stage that runsPlainDiode(). The
-    // plain diode keeps no state between samples; a caller that runs it this way hands each stage
-    // its last input and output with endPlainDiodeRun.
-    LANTERN_FORCE_INLINE static Float4 plainDiode (Float4 x, Float4 halfDrives, Float4 outputScales) noexcept
+    // The plain diode in lanes (Float4, or a wider register), each with its own stage's settings
+    // (getHalfDrive and getDiodeOutputScale): the same operations as process() on a stage that
+    // runsPlainDiode(). The plain diode keeps no state between samples; a caller that runs it this
+    // way hands each stage its last input and output with endPlainDiodeRun.
+    template <typename Lanes>
+    LANTERN_FORCE_INLINE static Lanes plainDiode (Lanes x, Lanes halfDrives, Lanes outputScales) noexcept
     {
-        return outputScales * diodeNewton (halfDrives * x) * Float4 (0.9f);
+        return outputScales * diodeNewton (halfDrives * x) * Lanes (0.9f);
     }
 
     // plainDiode's curve before its output scale, for an input already multiplied by the half
     // drive: plainDiode (x) is outputScales * plainDiodeCurve (halfDrives * x) * 0.9. For a caller
     // that folds the scales into factors of its own.
     LANTERN_FORCE_INLINE static Float4 plainDiodeCurve (Float4 halfDriven) noexcept { return diodeNewton (halfDriven); }
-
-    // plainDiode for any lane type with the scalar operations (a wider register, say).
-    template <typename Lanes>
-    LANTERN_FORCE_INLINE static Lanes plainDiodeLanes (Lanes x, Lanes halfDrives, Lanes outputScales) noexcept
-    {
-        return outputScales * diodeNewton (halfDrives * x) * Lanes (0.9f);
-    }
 
     float getHalfDrive() const noexcept { return halfDrive; }
     float getDiodeOutputScale() const noexcept { return diodeOutputScale; }

@@ -281,19 +281,30 @@ struct alignas (16) LaneConstant
     float v[4];
 
     constexpr explicit LaneConstant (float x) noexcept : v { x, x, x, x } {}
+    constexpr LaneConstant (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
+
+#if LANTERN_FAST_MATH_SSE2
+    // All four lanes in one load.
+    LANTERN_FORCE_INLINE __m128 whole() const noexcept
+    {
+   #if defined(__GNUC__)
+        // In asm, because the compiler otherwise sees that the lanes are equal and goes back to the
+        // scalar.
+        __m128 r;
+        asm ("movaps %1, %0" : "=x"(r) : "m"(v));
+        return r;
+   #else
+        return _mm_load_ps (v);
+   #endif
+    }
+#endif
 
     template <typename T>
     LANTERN_FORCE_INLINE T get() const noexcept
     {
-#if LANTERN_FAST_MATH_SSE2 && defined(__GNUC__)
+#if LANTERN_FAST_MATH_SSE2
         if constexpr (std::is_same_v<T, Float4>)
-        {
-            // In asm, because the compiler otherwise sees that the lanes are equal and goes back
-            // to the scalar.
-            __m128 r;
-            asm ("movaps %1, %0" : "=x"(r) : "m"(v));
-            return Float4 (r);
-        }
+            return Float4 (whole());
 #endif
         return T (v[0]);
     }

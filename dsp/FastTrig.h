@@ -109,57 +109,42 @@ namespace fasttrig
 template <bool sine0, bool sine1, bool sine2, bool sine3>
 LANTERN_FORCE_INLINE __m128 cyclesLanes (__m128 x) noexcept
 {
-    // Whole-register constants, each one load. The load is written in asm because the compiler
-    // otherwise sees that the lanes are equal and rebuilds each from a scalar with a load and a shuffle.
-    struct alignas (16) Lanes
-    {
-        float v[4];
-        __m128 get() const noexcept
-        {
-   #if defined(__GNUC__)
-            __m128 r;
-            asm ("movaps %1, %0" : "=x"(r) : "m"(v));
-            return r;
-   #else
-            return _mm_load_ps (v);
-   #endif
-        }
-    };
-    static constexpr Lanes shifter { { 12582912.0f, 12582912.0f, 12582912.0f, 12582912.0f } };
-    static constexpr Lanes signBit { { -0.0f, -0.0f, -0.0f, -0.0f } };
-    static constexpr Lanes half { { 0.5f, 0.5f, 0.5f, 0.5f } }, minusHalf { { -0.5f, -0.5f, -0.5f, -0.5f } };
-    static constexpr Lanes quarter { { 0.25f, 0.25f, 0.25f, 0.25f } };
-    static constexpr Lanes one { { 1.0f, 1.0f, 1.0f, 1.0f } }, minusOne { { -1.0f, -1.0f, -1.0f, -1.0f } };
+    // Whole-register constants, each one load.
+    static constexpr LaneConstant shifter (12582912.0f);
+    static constexpr LaneConstant signBit (-0.0f);
+    static constexpr LaneConstant half (0.5f), minusHalf (-0.5f);
+    static constexpr LaneConstant quarter (0.25f);
+    static constexpr LaneConstant one (1.0f), minusOne (-1.0f);
 
-    const auto nearest = _mm_sub_ps (_mm_add_ps (x, shifter.get()), shifter.get());
+    const auto nearest = _mm_sub_ps (_mm_add_ps (x, shifter.whole()), shifter.whole());
     // std::clamp (v, lo, hi) is v < lo ? lo : hi < v ? hi : v: maxps (lo, v), then minps (hi, ·).
-    const auto r = _mm_min_ps (half.get(), _mm_max_ps (minusHalf.get(), _mm_sub_ps (x, nearest)));
-    const auto a = _mm_andnot_ps (signBit.get(), r);
+    const auto r = _mm_min_ps (half.whole(), _mm_max_ps (minusHalf.whole(), _mm_sub_ps (x, nearest)));
+    const auto a = _mm_andnot_ps (signBit.whole(), r);
 
-    auto y = _mm_sub_ps (quarter.get(), a);
+    auto y = _mm_sub_ps (quarter.whole(), a);
     if constexpr (sine0 || sine1 || sine2 || sine3)
     {
-        static constexpr Lanes sineLanes { { sine0 ? -1.0f : 0.0f, sine1 ? -1.0f : 0.0f, sine2 ? -1.0f : 0.0f, sine3 ? -1.0f : 0.0f } };
-        const auto lanes = _mm_cmplt_ps (sineLanes.get(), _mm_setzero_ps());
-        const auto folded = _mm_cmpgt_ps (a, quarter.get());
-        const auto magnitude = _mm_or_ps (_mm_and_ps (folded, _mm_sub_ps (half.get(), a)), _mm_andnot_ps (folded, a));
-        const auto sine = _mm_or_ps (magnitude, _mm_and_ps (signBit.get(), r));
+        static constexpr LaneConstant sineLanes (sine0 ? -1.0f : 0.0f, sine1 ? -1.0f : 0.0f, sine2 ? -1.0f : 0.0f, sine3 ? -1.0f : 0.0f);
+        const auto lanes = _mm_cmplt_ps (sineLanes.whole(), _mm_setzero_ps());
+        const auto folded = _mm_cmpgt_ps (a, quarter.whole());
+        const auto magnitude = _mm_or_ps (_mm_and_ps (folded, _mm_sub_ps (half.whole(), a)), _mm_andnot_ps (folded, a));
+        const auto sine = _mm_or_ps (magnitude, _mm_and_ps (signBit.whole(), r));
         y = _mm_or_ps (_mm_and_ps (lanes, sine), _mm_andnot_ps (lanes, y));
     }
 
     // sineOfQuarterCyclesLanes with its coefficients loaded whole as well.
-    static constexpr Lanes c1 { { 6.283185482f, 6.283185482f, 6.283185482f, 6.283185482f } };
-    static constexpr Lanes c3 { { -41.34166336f, -41.34166336f, -41.34166336f, -41.34166336f } };
-    static constexpr Lanes c5 { { 81.60105133f, 81.60105133f, 81.60105133f, 81.60105133f } };
-    static constexpr Lanes c7 { { -76.54979706f, -76.54979706f, -76.54979706f, -76.54979706f } };
-    static constexpr Lanes c9 { { 39.53669357f, 39.53669357f, 39.53669357f, 39.53669357f } };
+    static constexpr LaneConstant c1 (6.283185482f);
+    static constexpr LaneConstant c3 (-41.34166336f);
+    static constexpr LaneConstant c5 (81.60105133f);
+    static constexpr LaneConstant c7 (-76.54979706f);
+    static constexpr LaneConstant c9 (39.53669357f);
     const auto y2 = _mm_mul_ps (y, y);
-    auto t = _mm_add_ps (c7.get(), _mm_mul_ps (y2, c9.get()));
-    t = _mm_add_ps (c5.get(), _mm_mul_ps (y2, t));
-    t = _mm_add_ps (c3.get(), _mm_mul_ps (y2, t));
-    t = _mm_add_ps (c1.get(), _mm_mul_ps (y2, t));
+    auto t = _mm_add_ps (c7.whole(), _mm_mul_ps (y2, c9.whole()));
+    t = _mm_add_ps (c5.whole(), _mm_mul_ps (y2, t));
+    t = _mm_add_ps (c3.whole(), _mm_mul_ps (y2, t));
+    t = _mm_add_ps (c1.whole(), _mm_mul_ps (y2, t));
 
-    return _mm_min_ps (one.get(), _mm_max_ps (minusOne.get(), _mm_mul_ps (y, t)));
+    return _mm_min_ps (one.whole(), _mm_max_ps (minusOne.whole(), _mm_mul_ps (y, t)));
 }
 } // namespace fasttrig
 #endif

@@ -2258,9 +2258,7 @@ bool MonoVoice::sourcesRunAlone() const noexcept
 // renderSources for a segment whose settings hold and whose sources run alone: each source over
 // the segment in turn, the same values the sample-by-sample loop gives. Out of line, so the loop
 // keeps its own code.
-#if defined(__GNUC__)
 LANTERN_NO_INLINE
-#endif
 void MonoVoice::renderSteadySources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept
 {
     const auto& c = segmentControls;
@@ -2336,9 +2334,7 @@ bool MonoVoice::sourcesRunApart (int count) const noexcept
 // each source over the segment in turn, taking the settings of each base sample, with the same
 // values the sample-by-sample loop gives. A linked pair parts at the first base sample where its
 // frequencies differ, as the loop parts it. Out of line, so the loop keeps its own code.
-#if defined(__GNUC__)
 LANTERN_NO_INLINE
-#endif
 void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept
 {
     const auto& c = segmentControls;

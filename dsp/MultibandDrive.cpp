@@ -117,12 +117,12 @@ struct WideBands
 
     LANTERN_WIDE_LANES LANTERN_FORCE_INLINE void shapeUpperPair (int from) noexcept
     {
-        DriveStage::plainDiodeLanes (Float8::load (upperIn + 4 * from), upperDrives, upperScales).store (upperOut + 4 * from);
+        DriveStage::plainDiode (Float8::load (upperIn + 4 * from), upperDrives, upperScales).store (upperOut + 4 * from);
     }
 
     LANTERN_WIDE_LANES LANTERN_FORCE_INLINE void shapeLowFour (int from) noexcept
     {
-        DriveStage::plainDiodeLanes (Float8::load (lowIn + 2 * from), lowDrives, lowScales).store (lowOut + 2 * from);
+        DriveStage::plainDiode (Float8::load (lowIn + 2 * from), lowDrives, lowScales).store (lowOut + 2 * from);
     }
 
     // Four samples' band sums mixed into the dry signal, the bands turned from rows per sample

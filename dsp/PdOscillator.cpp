@@ -799,9 +799,7 @@ forcedinline bool PdOscillator::syncsNow() const noexcept
 
 // Never inlined, so never split either: the compiler would otherwise cut the quiet path out into
 // a second function, and every sample would pay for two calls.
-#if defined(__GNUC__)
 LANTERN_NO_INLINE
-#endif
 float PdOscillator::tick() noexcept
 {
     // Most samples have no sync step to correct, no reset to fade and a DCW amount of their own.
