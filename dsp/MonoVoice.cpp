@@ -2025,7 +2025,10 @@ void MonoVoice::toneControls (ControlValues& out, bool held) noexcept
 
     if (redo (D::output) || redo (D::amp))
     {
-        const auto outputDb = (t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output);
+        // As with the levels, routes may not lift the output above the loudest setting its
+        // absolute form reaches, the output parameter's maximum (66 - 60 dB).
+        const auto outputDb = std::min ((t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output),
+                                        maxOutputRouteDb);
         const auto ampAbsolute = t.hasAbsolute (D::amp) ? t.absolute (D::amp) : 1.0f;
         out[cOutput] = gainFromDb (outputDb) * ampAbsolute * t.ampFactor;
     }
