@@ -131,3 +131,70 @@ TEST (LoudnessBound, RetunedNotchDoesNotRing)
     }
 }
 
+
+namespace
+{
+// The note generators would replace the held note with patterns and arpeggios, one of them drawn
+// from an unseeded generator; the limiter stays off so that nothing hides a level; the drive's
+// make-up is held at 0 dB (see below).
+bool isAutomated (const juce::String& id)
+{
+    for (const auto* stem : { "key", "perform", "holdRelease", "seq", "pattern", "arp", "limiter", "driveGain", "driveAutoMakeup" })
+        if (id.startsWith (stem))
+            return false;
+    return true;
+}
+} // namespace
+
+// Every other parameter set at random, all at once, every 256 samples (every block for longer
+// blocks) while one note is held, at host block sizes from 1 to 4096.
+//
+// The loudest level these parameters allow is +24 dBFS: the sources at their maxima reach +12 dB
+// over full scale (the two oscillators at their +6 dB maximum level, in phase), and the output
+// routes and the output gain each lift that by at most +6 dB. With the make-up at 0 dB the drive,
+// filter, feedback and effects shape that level rather than add to it: the drive shapes pass at
+// most their input, the feedback loop stays below unity gain, and a resonant peak or the tilt's
+// shelf lifts one band of the sum, not all of it. The make-up is held there because with up to
+// 24 dB of it (and the auto make-up's 13 dB on top) a fed-back loop may have a gain above one and
+// grow until the voice's runaway guard, whatever the automation does.
+TEST (LoudnessBound, RandomAutomationOfEveryParameterStaysWithinTheLoudestLevelTheParametersAllow)
+{
+    const auto loudestAllowed = std::pow (10.0f, 24.0f / 20.0f);
+
+    for (int seed = 1; seed <= 4; ++seed)
+        for (const auto blockSize : { 1, 17, 64, 512, 4096 })
+        {
+            ProcessorHarness host (48000.0, blockSize);
+            host.setParameter ("limiterEnable", 0.0f);
+            juce::Random random (seed);
+            const auto& parameters = host.processor.getParameters();
+            const auto automate = [&]
+            {
+                for (auto* parameter : parameters)
+                    if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter); p != nullptr && isAutomated (p->getParameterID()))
+                        p->setValueNotifyingHost (random.nextFloat());
+            };
+
+            automate();
+            host.processor.queueNoteOn (45, 1.0f);
+            const auto interval = std::max (blockSize, 256);
+            float peak = 0.0f;
+            for (int done = 0, sinceChange = 0; done < 2 * 48000; done += blockSize, sinceChange += blockSize)
+            {
+                if (sinceChange >= interval)
+                {
+                    automate();
+                    sinceChange = 0;
+                }
+                const auto& out = host.process (blockSize);
+                for (int ch = 0; ch < out.getNumChannels(); ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const auto x = out.getSample (ch, i);
+                        peak = std::max (peak, std::isfinite (x) ? std::abs (x) : INFINITY);
+                    }
+            }
+
+            EXPECT_LE (peak, loudestAllowed) << "seed " << seed << ", blocks of " << blockSize << ": " << dB (peak) << " dBFS";
+        }
+}
