@@ -1936,8 +1936,11 @@ void MonoVoice::pitchControls (ControlValues& out, bool held) noexcept
     const auto r1 = semitoneRatio (sm[sOsc1Pitch].getCurrentValue() + t.sum (D::osc1Semi));
     const auto r2 = semitoneRatio (sm[sOsc2Pitch].getCurrentValue() + t.sum (D::osc2Semi));
     out[cOsc1Hz] = r1 * f0 / driftRatio;
-    out[cOsc2aHz] = r2 * f2a * driftRatio;
-    out[cOsc2bHz] = r2 * f2b * driftRatio;
+    // Detune, beat and the mirror may push the second pair below 0 Hz; an oscillator's phase runs
+    // forwards only (a backwards one would leave its cycle and its shapes' windows would grow
+    // without bound), so such an oscillator stands still at 0 Hz.
+    out[cOsc2aHz] = r2 * std::max (f2a, 0.0f) * driftRatio;
+    out[cOsc2bHz] = r2 * std::max (f2b, 0.0f) * driftRatio;
 
     const auto subRatio = subRatioMemo (subOctaves, exp2Of);
     out[cSubIncrement] = subRatio * f0 * (0.5f * inverseFs);
@@ -2025,7 +2028,10 @@ void MonoVoice::toneControls (ControlValues& out, bool held) noexcept
 
     if (redo (D::output) || redo (D::amp))
     {
-        const auto outputDb = (t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output);
+        // As with the levels, routes may not lift the output above the loudest setting its
+        // absolute form reaches, the output parameter's maximum (66 - 60 dB).
+        const auto outputDb = std::min ((t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output),
+                                        maxOutputRouteDb);
         const auto ampAbsolute = t.hasAbsolute (D::amp) ? t.absolute (D::amp) : 1.0f;
         out[cOutput] = gainFromDb (outputDb) * ampAbsolute * t.ampFactor;
     }

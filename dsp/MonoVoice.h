@@ -108,6 +108,9 @@ public:
 
     static const char* const parameterIds[numParams];
 
+    // The loudest gain the output destination's routes may set: the output parameter's maximum.
+    static constexpr float maxOutputRouteDb = 6.0f;
+
 private:
     // Linear smoothers; the four multiplicative ones (cutoff, crossovers, notch) are separate.
     enum Smoother

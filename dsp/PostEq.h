@@ -27,6 +27,14 @@ public:
         void clearState() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
     };
 
+    // The notch's current response as a trapezoidal state-variable bell (coefficients g1..g3, the
+    // band's share m, the biquad's a1), through which its state is carried across a retune.
+    struct Bell
+    {
+        double g1 = 0.0, g2 = 0.0, g3 = 0.0, m = 0.0, a1 = 0.0;
+        bool active = false;
+    };
+
     void prepare (double sampleRate);
     // Clears the filter states; settings and coefficients stay.
     void reset() noexcept;
@@ -99,5 +107,6 @@ private:
     float notchHz = 0.0f;
     float notchDepth = 0.0f;
     Biquad lowShelf, highShelf, notch;
+    Bell notchBell;
 };
 } // namespace lantern::dsp
