@@ -362,8 +362,34 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
 
 void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
 {
+    // A value a learned controller sent before the load must not be published over the loaded one
+    // by the next timer tick: what the load brings stands until a controller moves after it.
+    std::vector<int> discarded;
+
+    for (int i = 0; learnPending != nullptr && i < learnableCount; ++i)
+        if (learnPending[(size_t) i].exchange (false, std::memory_order_acquire))
+            discarded.push_back (i);
+
     stateLoadGuard = true;
     recallParameterState (tree);
+
+    // The audio thread wrote a discarded value to the raw value only. Where the load brought that
+    // same value, the tree adapter saw no change and left the parameter, which the host reads, on
+    // the value before the controller moved.
+    for (const auto i : discarded)
+    {
+        auto* parameter = learnableParameters[(size_t) i];
+        auto* raw = learnableRawValues[(size_t) i];
+
+        if (parameter == nullptr || raw == nullptr)
+            continue;
+
+        const auto normalised = parameter->convertTo0to1 (raw->load());
+
+        if (! compat::approximatelyEqual (parameter->getValue(), normalised))
+            parameter->setValueNotifyingHost (normalised);
+    }
+
     stateLoadGuard = false;
     undoManager.clearUndoHistory();
 }
