@@ -105,10 +105,12 @@ bool skipEntity (Text& p) noexcept
     return true;
 }
 
-bool skipQuoted (Text& p) noexcept
+// work: the parsing cost charged so far for entities, see maxEntityWork.
+bool skipQuoted (Text& p, juce::int64& work) noexcept
 {
     const auto quote = *p;
     ++p;
+    const auto* const start = p.getAddress();
 
     for (;;)
     {
@@ -125,7 +127,9 @@ bool skipQuoted (Text& p) noexcept
 
         if (c == '&')
         {
-            if (! skipEntity (p))
+            work += p.getAddress() - start;
+
+            if (work > maxEntityWork || ! skipEntity (p))
                 return false;
         }
         else
@@ -138,7 +142,7 @@ bool skipQuoted (Text& p) noexcept
 enum class Tag { opened, closedAtOnce, refused };
 
 // Reads a start tag from just after its '<' up to and including its '>'.
-Tag readStartTag (Text& p) noexcept
+Tag readStartTag (Text& p, juce::int64& work) noexcept
 {
     if (! isNameCharacter (*p) && (! skipGap (p) || ! isNameCharacter (*p)))
         return Tag::refused;
@@ -174,7 +178,7 @@ Tag readStartTag (Text& p) noexcept
 
         ++p;
 
-        if (! skipGap (p) || (*p != '"' && *p != '\'') || ! skipQuoted (p))
+        if (! skipGap (p) || (*p != '"' && *p != '\'') || ! skipQuoted (p, work))
             return Tag::refused;
     }
 }
@@ -215,6 +219,7 @@ bool isBoundedXml (const juce::String& text, int maxDepth)
 
     auto p = text.getCharPointer();
     int depth = 0;
+    juce::int64 entityWork = 0;
 
     for (;;)
     {
@@ -255,7 +260,7 @@ bool isBoundedXml (const juce::String& text, int maxDepth)
         {
             ++p;
 
-            switch (readStartTag (p))
+            switch (readStartTag (p, entityWork))
             {
                 case Tag::refused:
                     return false;

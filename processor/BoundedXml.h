@@ -10,6 +10,19 @@ namespace lantern
 // the limit leaves room for later versions and stays far below what any thread's stack holds.
 constexpr int maxDocumentDepth = 16;
 
+// JUCE's parser appends each entity of an attribute value to the text read so far, copying it
+// whole: a value made of entities costs the square of its length, minutes for a few megabytes.
+// The scan charges each entity the bytes of its value before it and refuses a document whose
+// charges add up past this, about a twentieth of a second of parsing; what Lantern writes stays
+// far below it.
+constexpr juce::int64 maxEntityWork = juce::int64 (1) << 33;
+
+// The longest texts a document may give Lantern: a name the editor shows (preset, macro, parameter
+// ID), and a preset's source, which holds a full path. Longer texts are cut where they are read or
+// set, so that nothing a document brings grows what the plug-in writes back.
+constexpr int maxNameLength = 128;
+constexpr int maxSourceLength = 4096;
+
 // JUCE's XML parser recurses once per nested element (and ValueTree::fromXml once more), so a
 // crafted document a few thousand levels deep overflows the stack of whichever thread loads it,
 // often a host thread with a small stack. This scan walks the text the way that parser tokenises
@@ -17,7 +30,8 @@ constexpr int maxDocumentDepth = 16;
 // deeper than maxDepth. What the scan cannot vouch for is refused too: a document type declaration
 // (its entities expand into markup the scan never sees), processing instructions inside elements
 // (the parser never returns from one followed by text), entities other than predefined, numeric or
-// plain named ones, malformed tags, and unterminated comments, sections, quotes or elements.
+// plain named ones, malformed tags, unterminated comments, sections, quotes or elements, and
+// attribute values whose entities would cost more than maxEntityWork to parse.
 bool isBoundedXml (const juce::String& text, int maxDepth = maxDocumentDepth);
 
 // Parses the text only when isBoundedXml accepts it; null when refused or unparsable.

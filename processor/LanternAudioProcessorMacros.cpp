@@ -1,5 +1,7 @@
 #include "processor/LanternAudioProcessor.h"
 
+#include "processor/BoundedXml.h"
+
 namespace
 {
 bool isMacro (int macro) noexcept { return macro >= 0 && macro < 4; }
@@ -35,7 +37,7 @@ void LanternAudioProcessor::setMacroName (int macro, const juce::String& name)
 
     {
         const juce::ScopedLock lock (macroLock);
-        macros[(size_t) macro].name = name;
+        macros[(size_t) macro].name = name.substring (0, lantern::maxNameLength);
     }
 
     presetDirty.store (true, std::memory_order_relaxed);

@@ -5,7 +5,10 @@
 #include "processor/StateMigration.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace
 {
@@ -13,6 +16,7 @@ const juce::Identifier macrosTag { "MACROS" }, macroTag { "MACRO" };
 const juce::Identifier patternTag { "PATTERN" }, stepTag { "STEP" };
 const juce::Identifier midiLearnTag { "MIDILEARN" }, mapTag { "MAP" };
 const juce::Identifier uiStateTag { "UISTATE" };
+const juce::Identifier paramTag { "PARAM" }, versionProperty { "lanternStateVersion" };
 
 constexpr int pageCount = 5;
 constexpr const char* initPresetFile = "init_clean.xml";
@@ -87,6 +91,92 @@ void keepFirstOfEachPropertyThroughout (juce::ValueTree& tree)
 
     for (auto child : tree)
         keepFirstOfEachPropertyThroughout (child);
+}
+
+// What a document holds besides its parameters: each element once, with these attributes. Numbers
+// and flags are kept as the readers take them, texts no longer than the editor can use.
+enum class Kind { number, flag, name, source };
+
+struct Attribute
+{
+    const char* name;
+    Kind kind;
+};
+
+struct ElementSchema
+{
+    juce::Identifier type;
+    std::vector<Attribute> attributes;
+    juce::Identifier childType;
+    std::vector<Attribute> childAttributes;
+};
+
+const std::vector<ElementSchema> elementSchemas {
+    { macrosTag, {}, macroTag, { { "index", Kind::number }, { "name", Kind::name }, { "dest", Kind::name }, { "depth", Kind::number } } },
+    { patternTag, { { "stepCount", Kind::number } }, stepTag,
+      { { "index", Kind::number }, { "note", Kind::number }, { "tie", Kind::flag }, { "accent", Kind::flag }, { "vel", Kind::number } } },
+    { midiLearnTag, {}, mapTag, { { "cc", Kind::number }, { "param", Kind::name } } },
+    { uiStateTag,
+      { { "presetName", Kind::name }, { "presetSource", Kind::source }, { "presetDirty", Kind::flag },
+        { "activeView", Kind::number }, { "canvasDisclosure", Kind::number } },
+      {}, {} },
+};
+
+void copyAttributes (const juce::ValueTree& from, juce::ValueTree& to, const std::vector<Attribute>& attributes)
+{
+    for (const auto& attribute : attributes)
+    {
+        const auto& property = from.getProperty (attribute.name);
+
+        if (property.isVoid())
+            continue;
+
+        switch (attribute.kind)
+        {
+            case Kind::number:
+                // An unreadable number reads as absent.
+                if (const auto value = readNumber (from, attribute.name, std::numeric_limits<double>::quiet_NaN()); std::isfinite (value))
+                    to.setProperty (attribute.name, value, nullptr);
+                break;
+
+            case Kind::flag:   to.setProperty (attribute.name, readBool (from, attribute.name, false), nullptr); break;
+            case Kind::name:   to.setProperty (attribute.name, property.toString().substring (0, lantern::maxNameLength), nullptr); break;
+            case Kind::source: to.setProperty (attribute.name, property.toString().substring (0, lantern::maxSourceLength), nullptr); break;
+        }
+    }
+}
+
+juce::ValueTree copyDefined (const juce::ValueTree& element, const ElementSchema& schema)
+{
+    juce::ValueTree copy (schema.type);
+    copyAttributes (element, copy, schema.attributes);
+
+    for (const auto& child : element)
+    {
+        if (! child.hasType (schema.childType))
+            continue;
+
+        juce::ValueTree childCopy (schema.childType);
+        copyAttributes (child, childCopy, schema.childAttributes);
+        copy.appendChild (childCopy, nullptr);
+    }
+
+    return copy;
+}
+
+// A parameter's value as a number: inside its range and on its steps, the default when missing or
+// not finite. A legal value keeps the number as written, so that a state resaves unchanged.
+double legalValue (const juce::RangedAudioParameter& parameter, const juce::var& text)
+{
+    const auto& range = parameter.getNormalisableRange();
+    const auto written = text.isVoid() ? std::numeric_limits<double>::quiet_NaN() : (double) text;
+
+    if (! std::isfinite ((float) written))
+        return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue()));
+
+    const auto value = (float) written;
+    const auto legal = range.snapToLegalValue (juce::jlimit (range.start, range.end, value));
+    return compat::approximatelyEqual (legal, value) ? written : (double) legal;
 }
 
 // The XML text inside a chunk from copyXmlToBinary: a magic number, the text's length in bytes
@@ -222,37 +312,84 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
     keepFirstOfEachPropertyThroughout (tree);
     migrateState (tree);
 
-    for (auto child : tree)
+    // The tree is rebuilt from what the state defines, so that whatever the loader applies the
+    // saver writes back, and nothing else comes along: JUCE's tree binds a parameter to any child
+    // carrying its ID, whatever its element, while the saver rewrites the other elements whole.
+    juce::ValueTree clean (valueTreeState.state.getType());
+    clean.setProperty (versionProperty, readNumber (tree, versionProperty, 0.0), nullptr);
+    std::set<juce::String> seen;
+
+    for (const auto& child : tree)
     {
-        if (! (child.hasProperty ("id") && child.hasProperty ("value")))
-            continue;
-
-        auto* parameter = valueTreeState.getParameter (child["id"].toString());
-
-        if (parameter == nullptr)
-            continue;
-
-        const auto value = (float) (double) child["value"];
-        const auto& range = parameter->getNormalisableRange();
-
-        if (std::isfinite (value))
+        if (child.hasType (paramTag))
         {
-            const auto legal = range.snapToLegalValue (juce::jlimit (range.start, range.end, value));
+            const auto id = child["id"].toString();
+            auto* parameter = valueTreeState.getParameter (id);
 
-            if (! compat::approximatelyEqual (legal, value))
-                child.setProperty ("value", legal, nullptr);
+            // Readers of a document (migration, the browser) see the first entry of an ID.
+            if (parameter == nullptr || ! seen.insert (id).second)
+                continue;
+
+            juce::ValueTree entry (paramTag);
+            entry.setProperty ("id", id, nullptr);
+            entry.setProperty ("value", legalValue (*parameter, child["value"]), nullptr);
+            clean.appendChild (entry, nullptr);
+            continue;
         }
-        else
-        {
-            child.setProperty ("value", range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue())), nullptr);
-        }
+
+        for (const auto& schema : elementSchemas)
+            if (child.hasType (schema.type) && ! clean.getChildWithName (schema.type).isValid())
+                clean.appendChild (copyDefined (child, schema), nullptr);
     }
+
+    // Missing parameters take their defaults, written out so that the tree holds every value the
+    // instance plays.
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged == nullptr || seen.count (ranged->getParameterID()) > 0)
+            continue;
+
+        juce::ValueTree entry (paramTag);
+        entry.setProperty ("id", ranged->getParameterID(), nullptr);
+        entry.setProperty ("value", legalValue (*ranged, {}), nullptr);
+        clean.appendChild (entry, nullptr);
+    }
+
+    tree = clean;
 }
 
 void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
 {
+    // A value a learned controller sent before the load must not be published over the loaded one
+    // by the next timer tick: what the load brings stands until a controller moves after it.
+    std::vector<int> discarded;
+
+    for (int i = 0; learnPending != nullptr && i < learnableCount; ++i)
+        if (learnPending[(size_t) i].exchange (false, std::memory_order_acquire))
+            discarded.push_back (i);
+
     stateLoadGuard = true;
     recallParameterState (tree);
+
+    // The audio thread wrote a discarded value to the raw value only. Where the load brought that
+    // same value, the tree adapter saw no change and left the parameter, which the host reads, on
+    // the value before the controller moved.
+    for (const auto i : discarded)
+    {
+        auto* parameter = learnableParameters[(size_t) i];
+        auto* raw = learnableRawValues[(size_t) i];
+
+        if (parameter == nullptr || raw == nullptr)
+            continue;
+
+        const auto normalised = parameter->convertTo0to1 (raw->load());
+
+        if (! compat::approximatelyEqual (parameter->getValue(), normalised))
+            parameter->setValueNotifyingHost (normalised);
+    }
+
     stateLoadGuard = false;
     undoManager.clearUndoHistory();
 }
@@ -478,15 +615,15 @@ juce::String LanternAudioProcessor::getPresetSource() const
 void LanternAudioProcessor::setPresetName (const juce::String& name)
 {
     const juce::ScopedLock lock (presetLock);
-    presetName = name;
+    presetName = name.substring (0, lantern::maxNameLength);
 }
 
 void LanternAudioProcessor::setPresetIdentity (const juce::String& name, const juce::String& source)
 {
     {
         const juce::ScopedLock lock (presetLock);
-        presetName = name;
-        presetSource = source;
+        presetName = name.substring (0, lantern::maxNameLength);
+        presetSource = source.substring (0, lantern::maxSourceLength);
     }
 
     presetDirty.store (false, std::memory_order_relaxed);

@@ -21,8 +21,9 @@ int versionOf (const juce::ValueTree& root)
 
 juce::ValueTree findEntry (const juce::ValueTree& root, const juce::String& id)
 {
+    // Only parameter entries: any other element carrying an ID is no parameter's value.
     for (const auto& child : root)
-        if (child.hasProperty ("id") && child["id"].toString() == id)
+        if (child.hasType ("PARAM") && child["id"].toString() == id)
             return child;
 
     return {};

@@ -65,7 +65,8 @@ std::unique_ptr<juce::XmlElement> parseUserPresetFile (const juce::File& file)
 
 juce::String userPresetDisplayName (const juce::XmlElement& document, const juce::File& file)
 {
-    return document.hasAttribute ("displayName") ? document.getStringAttribute ("displayName")
-                                                 : file.getFileNameWithoutExtension();
+    const auto name = document.hasAttribute ("displayName") ? document.getStringAttribute ("displayName")
+                                                            : file.getFileNameWithoutExtension();
+    return name.substring (0, maxNameLength);
 }
 } // namespace lantern::ui

@@ -14,12 +14,12 @@ juce::File userPresetFolder();
 // letter, digit, space, '-', '.' or '_' replaced by '_', so no name can leave the folder.
 juce::String sanitisePresetFileName (const juce::String& name);
 
-// The document of a user preset file, or null when the file is missing, not XML, nested deeper
-// than any preset, or over maxPresetFileBytes (logged; the browser parses every file of the
-// folder on each scan).
+// The document of a user preset file, or null when the file is missing, not a regular file, not
+// XML, nested deeper than any preset, too slow to parse (see isBoundedXml) or over
+// maxPresetFileBytes (logged; the browser parses every file of the folder on each scan).
 std::unique_ptr<juce::XmlElement> parseUserPresetFile (const juce::File& file);
 
 // The name a user preset shows: its "displayName" attribute when present (even empty), else the
-// file name without extension.
+// file name without extension, cut to the longest name a state keeps.
 juce::String userPresetDisplayName (const juce::XmlElement& document, const juce::File& file);
 } // namespace lantern::ui

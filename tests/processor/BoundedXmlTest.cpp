@@ -107,3 +107,33 @@ TEST (BoundedXml, RefusesHugeDepthsQuicklyAndKeepsFlatBulk)
     flat << "</PARAMS>";
     EXPECT_TRUE (isBoundedXml (flat));
 }
+
+TEST (BoundedXml, RefusesAttributeValuesWhoseEntitiesWouldTakeTooLongToParse)
+{
+    // What JUCE writes for text beyond ASCII: one numeric entity per character.
+    const auto entities = [] (int count, const char* entity) { return juce::String::repeatedString (entity, count); };
+    const auto document = [] (const juce::String& value, int attributes)
+    {
+        juce::MemoryOutputStream text;
+        text << "<PARAMS>";
+        for (int i = 0; i < attributes; ++i)
+            text << "<UISTATE presetName=\"" << value << "\"/>";
+        text << "</PARAMS>";
+        return text.toString();
+    };
+
+    struct Case { const char* what; juce::String text; bool accepted; };
+    const Case cases[] = {
+        // The longest texts Lantern keeps, all beyond ASCII, in every attribute of a state.
+        { "a source of entities", document (entities (lantern::maxSourceLength, "&#128512;"), 1), true },
+        { "names of entities", document (entities (lantern::maxNameLength, "&#233;"), 200), true },
+        { "plain text of megabytes", document (juce::String::repeatedString ("e", 4000000), 1), true },
+        { "a megabyte of entities", document (entities (170000, "&#233;"), 1), false },
+        { "a megabyte of escaped ampersands", document (entities (200000, "&amp;"), 1), false },
+        { "entities after megabytes of plain text", document (juce::String::repeatedString ("e", 2000000) + entities (5000, "&#233;"), 1), false },
+        { "many mid-sized values of entities", document (entities (20000, "&#233;"), 60), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isBoundedXml (c.text), c.accepted) << c.what;
+}

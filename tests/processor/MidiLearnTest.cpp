@@ -204,3 +204,49 @@ TEST (MidiLearn, PresetsKeepBindingsAndStatesReplaceThem)
     ASSERT_EQ (learn->getNumChildElements(), 1);
     EXPECT_EQ (learn->getChildElement (0)->getIntAttribute ("cc"), 4);
 }
+
+TEST (MidiLearn, ValuesLearnedBeforeAStateLoadNeverOverwriteIt)
+{
+    struct Case { const char* what; float before, saved; };
+    const Case cases[] = {
+        { "the state holds another value", 3.0f, 6.0f },
+        // The controller's value reached only the raw value, which the load then finds unchanged.
+        { "the state holds the learned value", 3.0f, 24.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness host;
+        auto& p = host.processor;
+        auto* drive = p.getValueTreeState().getParameter ("drive");
+        p.armMidiLearn ("drive");
+        auto bind = controller (16, 0);
+        host.process (64, bind);
+        p.publishLearnedValues();
+
+        host.setParameter ("drive", c.saved);
+        const auto state = saveState (p);
+        host.setParameter ("drive", c.before);
+
+        // The steps as a host can order them: the audio thread learns a value, the host loads a
+        // state, then the timer ticks.
+        auto early = controller (16, 127);
+        host.process (64, early);
+        HostRecorder recorder (p);
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        p.publishLearnedValues();
+
+        EXPECT_FLOAT_EQ (plainValue (p, "drive"), c.saved) << c.what;
+        EXPECT_FLOAT_EQ (drive->getValue(), drive->convertTo0to1 (c.saved)) << c.what << ": what the host reads";
+        ASSERT_FALSE (recorder.changes.empty()) << c.what;
+        EXPECT_FLOAT_EQ (recorder.changes.back().value, drive->convertTo0to1 (c.saved)) << c.what;
+        EXPECT_FLOAT_EQ ((float) paramElement (*stateXml (p), "drive")->getDoubleAttribute ("value"), c.saved) << c.what;
+
+        // A controller that moves after the load moves the parameter again.
+        auto late = controller (16, 0);
+        host.process (64, late);
+        p.publishLearnedValues();
+        EXPECT_FLOAT_EQ (plainValue (p, "drive"), 0.0f) << c.what;
+        EXPECT_FLOAT_EQ (drive->getValue(), 0.0f) << c.what;
+    }
+}

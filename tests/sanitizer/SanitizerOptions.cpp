@@ -23,7 +23,10 @@ const bool xLibrariesStayLoaded = []
 
 extern "C"
 {
-const char* __asan_default_options() { return "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"; }
+const char* __asan_default_options()
+{
+    return "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=" LANTERN_SANITIZER_DIR "/asan.supp";
+}
 
 const char* __ubsan_default_options()
 {

@@ -276,6 +276,10 @@ std::vector<lantern::presets::Entry> scanUserPresets (const juce::File& folder)
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
     {
+        // Pipes and devices are listed as files too; reading one could block the editor for good.
+        if (! isRegularFile (file))
+            continue;
+
         if (file.getSize() > maxPresetFileBytes)
         {
             juce::Logger::writeToLog ("user preset skipped, larger than " + juce::String (maxPresetFileBytes)

@@ -1,0 +1,213 @@
+#include "MutatedStates.h"
+#include "StateTestSupport.h"
+
+#include "processor/BoundedXml.h"
+
+using namespace lantern::test;
+
+namespace
+{
+// What an instance plays and shows after a load: every parameter's value, the macros, the
+// pattern and the identity.
+struct Snapshot
+{
+    explicit Snapshot (LanternAudioProcessor& p)
+    {
+        for (auto* parameter : p.getParameters())
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+            values.set (id, plainValue (p, id));
+        }
+
+        for (int m = 0; m < 4; ++m)
+            texts.add (p.getMacroName (m) + "|" + p.getMacroDestination (m));
+
+        texts.add (juce::String (p.getStepCount()));
+
+        for (int i = 0; i < 128; ++i)
+            texts.add (juce::String (p.getStepNote (i)) + "/" + juce::String (p.getStepFlags (i)));
+
+        texts.add (p.getPresetName());
+        texts.add (p.getPresetSource());
+    }
+
+    juce::NamedValueSet values;
+    juce::StringArray texts;
+};
+
+void expectSame (const Snapshot& expected, const Snapshot& actual, const juce::String& what)
+{
+    for (const auto& [id, value] : expected.values)
+        EXPECT_FLOAT_EQ ((float) actual.values[id], (float) value) << what << ": " << id.toString();
+
+    EXPECT_EQ (actual.texts, expected.texts) << what;
+}
+
+// A state of a played-with instance: parameters off their defaults, a named macro, a pattern, a
+// binding and an identity.
+juce::MemoryBlock sourceState()
+{
+    ProcessorHarness host;
+    auto& p = host.processor;
+    host.setParameter ("filterCutoff", 640.0f);
+    host.setParameter ("drive", 9.0f);
+    host.setParameter ("osc1Semitone", -5.0f);
+    host.setParameter ("delayMix", 0.4f);
+    p.setMacroName (1, "SNARL");
+    p.setStepCount (12);
+    p.setStep (3, 55, true, false, 0.6f);
+    p.armMidiLearn ("drive");
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 30), 0);
+    host.process (64, midi);
+    p.publishLearnedValues();
+    p.setPresetIdentity ("source", "user:/tmp/source.xml");
+    return saveState (p);
+}
+
+void addAttributes (juce::XmlElement& element, std::initializer_list<std::pair<const char*, juce::String>> attributes)
+{
+    for (const auto& [name, value] : attributes)
+        element.setAttribute (name, value);
+}
+} // namespace
+
+TEST (StateRoundTrip, WhatALoadAppliesTheNextSaveWritesBack)
+{
+    const auto source = sourceState();
+    const auto document = mutated::documentOf (source);
+    ASSERT_NE (document, nullptr);
+
+    struct Case { const char* what; std::unique_ptr<juce::XmlElement> state; };
+    std::vector<Case> cases;
+
+    // Parameter entries under the names of the other elements, and under a name of their own.
+    for (const auto* name : { "PATTERN", "MACROS", "MACRO", "STEP", "MIDILEARN", "MAP", "UISTATE", "PARAMETER" })
+        cases.push_back ({ name, mutated::withElementsRenamed (*document, "PARAM", name) });
+
+    cases.push_back ({ "root renamed", mutated::withElementsRenamed (*document, "PARAMS", "SOMETHING") });
+
+    // The elements the saver rewrites whole, carrying a parameter's ID and value.
+    {
+        auto state = std::make_unique<juce::XmlElement> (*document);
+        addAttributes (*state->getChildByName ("PATTERN"), { { "id", "drive" }, { "value", "20" } });
+        addAttributes (*state->getChildByName ("MACROS"), { { "id", "filterCutoff" }, { "value", "3000" } });
+        addAttributes (*state->getChildByName ("UISTATE"), { { "id", "delayMix" }, { "value", "0.9" } });
+        cases.push_back ({ "IDs on other elements", std::move (state) });
+    }
+
+    // Every entry twice, the second with another value, and an entry inside the pattern.
+    {
+        auto state = std::make_unique<juce::XmlElement> (*document);
+        juce::Array<juce::XmlElement*> originals;
+        for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+            originals.add (param);
+        for (auto* param : originals)
+        {
+            auto* copy = state->createNewChildElement ("PARAM");
+            copy->setAttribute ("id", param->getStringAttribute ("id"));
+            copy->setAttribute ("value", param->getDoubleAttribute ("value") + 1.0);
+        }
+        auto* nested = state->getChildByName ("PATTERN")->createNewChildElement ("PARAM");
+        addAttributes (*nested, { { "id", "osc1Semitone" }, { "value", "12" } });
+        cases.push_back ({ "repeated and nested entries", std::move (state) });
+    }
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness first;
+        const auto chunk = mutated::chunkOf (*c.state);
+        ASSERT_TRUE (first.processor.loadStateChunk (chunk.getData(), (int) chunk.getSize())) << c.what;
+        const Snapshot applied (first.processor);
+        const auto saved = saveState (first.processor);
+
+        ProcessorHarness reopened;
+        ASSERT_TRUE (reopened.processor.loadStateChunk (saved.getData(), (int) saved.getSize())) << c.what;
+        expectSame (applied, Snapshot (reopened.processor), c.what);
+        EXPECT_EQ (saveState (reopened.processor), saved) << c.what;
+    }
+}
+
+TEST (StateRoundTrip, OversizedTextsAreCutAndWhatTheStateDoesNotDefineIsDropped)
+{
+    // Far longer than any text kept, and each of these characters costs an entity when saved.
+    constexpr int hugeLength = 50000;
+    const auto huge = mutated::nonAsciiText (hugeLength);
+
+    // The texts go in as UTF-8, as another program writes them: JUCE's writer would escape every
+    // character, and a state of megabytes of entities is refused for the time it takes to parse.
+    const juce::String placeholder ("@HUGE@");
+    auto state = mutated::documentOf (sourceState());
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("comment", placeholder);
+    state->getChildByName ("UISTATE")->setAttribute ("presetName", placeholder);
+    state->getChildByName ("UISTATE")->setAttribute ("presetSource", "user:" + placeholder);
+    state->getChildByName ("UISTATE")->setAttribute ("notes", placeholder);
+    auto* macro = state->getChildByName ("MACROS")->getChildElement (2);
+    macro->setAttribute ("name", placeholder);
+    macro->setAttribute ("dest", placeholder);
+    state->getChildByName ("PATTERN")->getChildElement (0)->setAttribute ("vel", "0.25" + placeholder);
+    addAttributes (*state->createNewChildElement ("NOTES"), { { "text", placeholder } });
+    addAttributes (*state->createNewChildElement ("PARAM"), { { "id", "futureParameter" }, { "value", placeholder } });
+    for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "delayMix")
+            param->setAttribute ("value", "0.5" + placeholder);
+
+    const auto chunk = mutated::chunkOf (state->toString().replace (placeholder, huge));
+    ASSERT_GT (chunk.getSize(), (size_t) 10 * hugeLength);
+
+    ProcessorHarness refusing;
+    const auto escaped = mutated::chunkOf (*mutated::documentOf (chunk));
+    EXPECT_FALSE (refusing.processor.loadStateChunk (escaped.getData(), (int) escaped.getSize()));
+
+    ProcessorHarness host;
+    auto& p = host.processor;
+    ASSERT_TRUE (p.loadStateChunk (chunk.getData(), (int) chunk.getSize()));
+
+    EXPECT_EQ (p.getPresetName(), huge.substring (0, lantern::maxNameLength));
+    EXPECT_EQ (p.getPresetSource(), ("user:" + huge).substring (0, lantern::maxSourceLength));
+    EXPECT_EQ (p.getMacroName (2), huge.substring (0, lantern::maxNameLength));
+    EXPECT_FLOAT_EQ (plainValue (p, "delayMix"), 0.5f);
+    EXPECT_FLOAT_EQ (p.getStepVelocity (3), 0.25f);
+
+    // The save holds the cut texts and nothing else of the load: a few kilobytes of entities,
+    // which the loader's own bound on parsing work lets through.
+    const auto saved = saveState (p);
+    EXPECT_LT (saved.getSize(), sourceState().getSize() + 64 * 1024);
+    EXPECT_TRUE (lantern::isBoundedXml (mutated::textOf (saved)));
+
+    const auto xml = mutated::documentOf (saved);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumAttributes(), 1) << xml->getAttributeName (1);
+    EXPECT_EQ (xml->getChildByName ("NOTES"), nullptr);
+    EXPECT_EQ (paramElement (*xml, "futureParameter"), nullptr);
+    EXPECT_FALSE (xml->getChildByName ("UISTATE")->hasAttribute ("notes"));
+    EXPECT_EQ (paramElement (*xml, "delayMix")->getDoubleAttribute ("value"), 0.5);
+
+    ProcessorHarness reopened;
+    ASSERT_TRUE (reopened.processor.loadStateChunk (saved.getData(), (int) saved.getSize()));
+    expectSame (Snapshot (p), Snapshot (reopened.processor), "reopened");
+    EXPECT_EQ (saveState (reopened.processor), saved);
+}
+
+TEST (StateRoundTrip, NamesSetFromOutsideAreCutToo)
+{
+    ProcessorHarness host;
+    auto& p = host.processor;
+    const auto huge = mutated::nonAsciiText (100000);
+
+    p.setPresetIdentity (huge, "user:" + huge);
+    EXPECT_EQ (p.getPresetName().length(), lantern::maxNameLength);
+    EXPECT_EQ (p.getPresetSource().length(), lantern::maxSourceLength);
+    p.setPresetName (huge);
+    EXPECT_EQ (p.getPresetName().length(), lantern::maxNameLength);
+    p.setMacroName (0, huge);
+    EXPECT_EQ (p.getMacroName (0).length(), lantern::maxNameLength);
+
+    const auto saved = saveState (p);
+    EXPECT_TRUE (lantern::isBoundedXml (mutated::textOf (saved)));
+    ProcessorHarness reopened;
+    ASSERT_TRUE (reopened.processor.loadStateChunk (saved.getData(), (int) saved.getSize()));
+    EXPECT_EQ (reopened.processor.getMacroName (0), p.getMacroName (0));
+    EXPECT_EQ (reopened.processor.getPresetSource(), p.getPresetSource());
+}
