@@ -103,6 +103,10 @@ public:
         return mode == diodeShape && fadeRemaining <= 0 && drive > 1.000001f;
     }
 
+    // The diode's output is outputScale * y * diodeOutputLevel, with outputScale = 2 / max (drive, 1);
+    // every form multiplies in that order, so that all of them give the same bits.
+    static constexpr float diodeOutputLevel = 0.9f;
+
     // The plain diode in lanes (Float4, or a wider register), each with its own stage's settings
     // (getHalfDrive and getDiodeOutputScale): the same operations as process() on a stage that
     // runsPlainDiode(). The plain diode keeps no state between samples; a caller that runs it this
@@ -110,11 +114,11 @@ public:
     template <typename Lanes>
     LANTERN_FORCE_INLINE static Lanes plainDiode (Lanes x, Lanes halfDrives, Lanes outputScales) noexcept
     {
-        return outputScales * diodeNewton (halfDrives * x) * Lanes (0.9f);
+        return outputScales * diodeNewton (halfDrives * x) * Lanes (diodeOutputLevel);
     }
 
     // plainDiode's curve before its output scale, for an input already multiplied by the half
-    // drive: plainDiode (x) is outputScales * plainDiodeCurve (halfDrives * x) * 0.9. For a caller
+    // drive: plainDiode (x) is outputScales * plainDiodeCurve (halfDrives * x) * diodeOutputLevel. For a caller
     // that folds the scales into factors of its own.
     LANTERN_FORCE_INLINE static Float4 plainDiodeCurve (Float4 halfDriven) noexcept { return diodeNewton (halfDriven); }
 
@@ -147,7 +151,7 @@ public:
         }
 
         if (anyDiode)
-            (Float4::load (scales) * diodeNewton (Float4::load (v)) * Float4 (0.9f)).store (shaped);
+            (Float4::load (scales) * diodeNewton (Float4::load (v)) * Float4 (diodeOutputLevel)).store (shaped);
 
         for (int i = 0; i < count; ++i)
         {
@@ -203,7 +207,7 @@ public:
             const Float4 halfDrives (stage.halfDrive), scales (stage.diodeOutputScale);
             int i = 0;
             for (; i + 4 <= count; i += 4)
-                (scales * diodeNewton (halfDrives * Float4::load (x + i)) * Float4 (0.9f)).store (x + i);
+                (scales * diodeNewton (halfDrives * Float4::load (x + i)) * Float4 (diodeOutputLevel)).store (x + i);
 
             for (; i < count; ++i)
             {
@@ -217,7 +221,7 @@ public:
             packedIn[i] = packedScale[i] = 0.0f;
 
         for (int i = 0; i < packed; i += 4)
-            (Float4::load (packedScale + i) * diodeNewton (Float4::load (packedIn + i)) * Float4 (0.9f)).store (packedOut + i);
+            (Float4::load (packedScale + i) * diodeNewton (Float4::load (packedIn + i)) * Float4 (diodeOutputLevel)).store (packedOut + i);
 
         for (int i = 0; i < packed; ++i)
             *packedAt[i] = packedOut[i];
@@ -302,7 +306,7 @@ private:
 
     float diodeSample (float x) const noexcept
     {
-        return diodeOutputScale * diodeNewton (halfDrive * x) * 0.9f;
+        return diodeOutputScale * diodeNewton (halfDrive * x) * diodeOutputLevel;
     }
 
     void applyDriveDb (float clampedDb) noexcept;

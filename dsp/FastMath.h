@@ -1,215 +1,14 @@
 #pragma once
 
+#include "dsp/Lanes.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
-// Defined as 0 on the command line, it builds the plain versions on any target.
-#ifndef LANTERN_FAST_MATH_SSE2
- #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
-  #define LANTERN_FAST_MATH_SSE2 1
- #else
-  #define LANTERN_FAST_MATH_SSE2 0
- #endif
-#endif
-
-#if LANTERN_FAST_MATH_SSE2
- #include <emmintrin.h>
-#endif
-
-// LANTERN_FORCE_INLINE for the few small functions that sit in per-sample loops, where the
-// compiler's size heuristics would otherwise leave a call; LANTERN_NO_INLINE keeps a rarely taken
-// or bulky piece out of a loop that would otherwise grow past what the compiler inlines into it.
-#if defined (__GNUC__) || defined (__clang__)
- #define LANTERN_FORCE_INLINE inline __attribute__ ((always_inline))
- #define LANTERN_NO_INLINE __attribute__ ((noinline))
-#elif defined (_MSC_VER)
- #define LANTERN_FORCE_INLINE __forceinline
- #define LANTERN_NO_INLINE __declspec (noinline)
-#else
- #define LANTERN_FORCE_INLINE inline
- #define LANTERN_NO_INLINE
-#endif
-
 namespace lantern::dsp
 {
-// Four floats that take the same arithmetic: one SSE2 register where the target has it, a plain
-// array elsewhere. Only the operations the approximations below need.
-struct Float4
-{
-#if LANTERN_FAST_MATH_SSE2
-    __m128 v;
-
-    Float4 (float x) noexcept : v (_mm_set1_ps (x)) {}
-    explicit Float4 (__m128 x) noexcept : v (x) {}
-
-    static Float4 load (const float* p) noexcept { return Float4 (_mm_loadu_ps (p)); }
-    void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
-
-    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return Float4 (_mm_add_ps (a.v, b.v)); }
-    friend Float4 operator- (Float4 a, Float4 b) noexcept { return Float4 (_mm_sub_ps (a.v, b.v)); }
-    friend Float4 operator* (Float4 a, Float4 b) noexcept { return Float4 (_mm_mul_ps (a.v, b.v)); }
-    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return Float4 (_mm_div_ps (a.v, b.v)); }
-
-    // Like the scalar versions below, a NaN in a gives b.
-    friend Float4 laneMax (Float4 a, Float4 b) noexcept { return Float4 (_mm_max_ps (a.v, b.v)); }
-    friend Float4 laneMin (Float4 a, Float4 b) noexcept { return Float4 (_mm_min_ps (a.v, b.v)); }
-
-    // 2^n for whole numbers n in -126 .. 127 held as floats, built in the exponent field.
-    friend Float4 exp2Whole (Float4 n) noexcept
-    {
-        const auto biased = _mm_add_epi32 (_mm_cvttps_epi32 (n.v), _mm_set1_epi32 (127));
-        return Float4 (_mm_castsi128_ps (_mm_slli_epi32 (biased, 23)));
-    }
-
-    Float4 (float a, float b, float c, float d) noexcept : v (_mm_setr_ps (a, b, c, d)) {}
-
-    // Two floats from each of two places: lanes 0 and 1 from first, 2 and 3 from second.
-    static Float4 loadPairs (const float* first, const float* second) noexcept
-    {
-        // loadl/loadh take any float alignment, where a load through a double pointer would not.
-        const auto low = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (first));
-        return Float4 (_mm_loadh_pi (low, reinterpret_cast<const __m64*> (second)));
-    }
-    void storePairs (float* first, float* second) const noexcept
-    {
-        _mm_storel_pi (reinterpret_cast<__m64*> (first), v);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (second), v);
-    }
-
-    // a and b in lanes 0 and 1, zero above.
-    static Float4 pair (float a, float b) noexcept { return Float4 (_mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b))); }
-    float lane0() const noexcept { return _mm_cvtss_f32 (v); }
-    float lane1() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 0x55)); }
-
-    // Four floats from each of two places, as four registers whose lanes 0 and 1 hold a[i] and
-    // b[i] (lanes 2 and 3 hold copies), and back.
-    static void transposeFromTwo (const float* a, const float* b, Float4 (&out)[4]) noexcept
-    {
-        const auto first = _mm_loadu_ps (a), second = _mm_loadu_ps (b);
-        const auto low = _mm_unpacklo_ps (first, second), high = _mm_unpackhi_ps (first, second);
-        out[0] = Float4 (low);
-        out[1] = Float4 (_mm_movehl_ps (low, low));
-        out[2] = Float4 (high);
-        out[3] = Float4 (_mm_movehl_ps (high, high));
-    }
-    static void transposeToTwo (const Float4 (&in)[4], float* a, float* b) noexcept
-    {
-        const auto low = _mm_unpacklo_ps (in[0].v, in[1].v), high = _mm_unpacklo_ps (in[2].v, in[3].v);
-        _mm_storeu_ps (a, _mm_movelh_ps (low, high));
-        _mm_storeu_ps (b, _mm_movehl_ps (high, low));
-    }
-
-    friend Float4 laneAbs (Float4 a) noexcept { return Float4 (_mm_andnot_ps (_mm_set1_ps (-0.0f), a.v)); }
-
-    // Comparisons give a mask per lane (all bits set where true) for laneSelect.
-    friend Float4 operator< (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmplt_ps (a.v, b.v)); }
-    friend Float4 operator>= (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmpge_ps (a.v, b.v)); }
-    friend Float4 operator== (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmpeq_ps (a.v, b.v)); }
-    friend Float4 operator& (Float4 a, Float4 b) noexcept { return Float4 (_mm_and_ps (a.v, b.v)); }
-    friend Float4 laneSelect (Float4 mask, Float4 a, Float4 b) noexcept
-    {
-        return Float4 (_mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)));
-    }
-    // Bit i set where lane i of a mask is true.
-    int maskBits() const noexcept { return _mm_movemask_ps (v); }
-#else
-    float v[4];
-
-    Float4 (float x) noexcept : v { x, x, x, x } {}
-
-    static Float4 load (const float* p) noexcept { Float4 r (0.0f); std::memcpy (r.v, p, sizeof (r.v)); return r; }
-    void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
-
-    template <typename Op>
-    static Float4 apply (Float4 a, Float4 b, Op op) noexcept
-    {
-        Float4 r (0.0f);
-        for (int i = 0; i < 4; ++i)
-            r.v[i] = op (a.v[i], b.v[i]);
-        return r;
-    }
-
-    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x + y; }); }
-    friend Float4 operator- (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x - y; }); }
-    friend Float4 operator* (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x * y; }); }
-    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x / y; }); }
-    friend Float4 laneMax (Float4 a, Float4 b) noexcept;
-    friend Float4 laneMin (Float4 a, Float4 b) noexcept;
-    friend Float4 exp2Whole (Float4 n) noexcept;
-
-    Float4 (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
-
-    static Float4 loadPairs (const float* first, const float* second) noexcept { return { first[0], first[1], second[0], second[1] }; }
-    static Float4 pair (float a, float b) noexcept { return { a, b, 0.0f, 0.0f }; }
-    float lane0() const noexcept { return v[0]; }
-    float lane1() const noexcept { return v[1]; }
-    static void transposeFromTwo (const float* a, const float* b, Float4 (&out)[4]) noexcept
-    {
-        for (int i = 0; i < 4; ++i)
-            out[i] = Float4 (a[i], b[i], a[i], b[i]);
-    }
-    static void transposeToTwo (const Float4 (&in)[4], float* a, float* b) noexcept
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            a[i] = in[i].v[0];
-            b[i] = in[i].v[1];
-        }
-    }
-    void storePairs (float* first, float* second) const noexcept
-    {
-        first[0] = v[0];
-        first[1] = v[1];
-        second[0] = v[2];
-        second[1] = v[3];
-    }
-
-    // Masks are 1 where true and 0 where false.
-    friend Float4 laneAbs (Float4 a) noexcept { return apply (a, a, [] (float x, float) { return x < 0.0f || (x == 0.0f && std::signbit (x)) ? -x : x; }); }
-    friend Float4 operator< (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x < y ? 1.0f : 0.0f; }); }
-    friend Float4 operator>= (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x >= y ? 1.0f : 0.0f; }); }
-    friend Float4 operator== (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x == y ? 1.0f : 0.0f; }); }
-    friend Float4 operator& (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x != 0.0f && y != 0.0f ? 1.0f : 0.0f; }); }
-    friend Float4 laneSelect (Float4 mask, Float4 a, Float4 b) noexcept
-    {
-        Float4 r (0.0f);
-        for (int i = 0; i < 4; ++i)
-            r.v[i] = mask.v[i] != 0.0f ? a.v[i] : b.v[i];
-        return r;
-    }
-    int maskBits() const noexcept
-    {
-        auto bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= v[i] != 0.0f ? 1 << i : 0;
-        return bits;
-    }
-#endif
-};
-
-inline float laneAbs (float a) noexcept { return std::abs (a); }
-inline float laneSelect (bool mask, float a, float b) noexcept { return mask ? a : b; }
-
-// A NaN in a gives b, as SSE's maxps and minps do, so that clamping a NaN lands on a bound.
-inline float laneMax (float a, float b) noexcept { return a > b ? a : b; }
-inline float laneMin (float a, float b) noexcept { return a < b ? a : b; }
-
-inline float exp2Whole (float n) noexcept
-{
-    const auto bits = (std::uint32_t) ((std::int32_t) n + 127) << 23;
-    float result;
-    std::memcpy (&result, &bits, sizeof (result));
-    return result;
-}
-
-#if ! LANTERN_FAST_MATH_SSE2
-inline Float4 laneMax (Float4 a, Float4 b) noexcept { return Float4::apply (a, b, [] (float x, float y) { return laneMax (x, y); }); }
-inline Float4 laneMin (Float4 a, Float4 b) noexcept { return Float4::apply (a, b, [] (float x, float y) { return laneMin (x, y); }); }
-inline Float4 exp2Whole (Float4 n) noexcept { return Float4::apply (n, n, [] (float x, float) { return exp2Whole (x); }); }
-#endif
-
 // e^x for x in [-87, 88], where the result and 2^n stay normal floats, as mantissa * scale with
 // scale = 2^n exactly: a caller that goes on to multiply e^x by a constant can fold the constant
 // into the scale, which leaves every result bit for bit the same and one multiplication less on
@@ -273,42 +72,6 @@ T fastTanQuarter (T x) noexcept
     return p * z * x + x;
 }
 
-// A constant for one float or four, kept whole in memory and read with one load. Built from a
-// scalar instead, a four-lane constant that finds no register in a busy loop is rebuilt at every
-// use from a scalar load and a shuffle.
-struct alignas (16) LaneConstant
-{
-    float v[4];
-
-    constexpr explicit LaneConstant (float x) noexcept : v { x, x, x, x } {}
-    constexpr LaneConstant (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
-
-#if LANTERN_FAST_MATH_SSE2
-    // All four lanes in one load.
-    LANTERN_FORCE_INLINE __m128 whole() const noexcept
-    {
-   #if defined(__GNUC__)
-        // In asm, because the compiler otherwise sees that the lanes are equal and goes back to the
-        // scalar.
-        __m128 r;
-        asm ("movaps %1, %0" : "=x"(r) : "m"(v));
-        return r;
-   #else
-        return _mm_load_ps (v);
-   #endif
-    }
-#endif
-
-    template <typename T>
-    LANTERN_FORCE_INLINE T get() const noexcept
-    {
-#if LANTERN_FAST_MATH_SSE2
-        if constexpr (std::is_same_v<T, Float4>)
-            return Float4 (whole());
-#endif
-        return T (v[0]);
-    }
-};
 
 // fastTanh's (13, 6) rational fit for one float or four: the same operations in the same order, so
 // for every input each lane equals fastTanh bit for bit (within 4.2e-7 of tanh, absolute and
@@ -350,13 +113,15 @@ namespace fastmath
 constexpr double halfPiHigh = 1.57079632679489655800;   // pi/2 = halfPiHigh + halfPiLow
 constexpr double halfPiLow = 6.12323399573676603587e-17;
 
-// Cephes's tan rational for |y| <= pi/4, returned as numerator over denominator.
-inline void tanQuotient (double y, double& numerator, double& denominator) noexcept
+// Cephes's tan rational for |y| <= pi/4, returned as numerator over denominator; T is double or
+// Double2.
+template <typename T>
+void tanQuotient (T y, T& numerator, T& denominator) noexcept
 {
     const auto z = y * y;
-    const auto p = (-1.30936939181383777646e4 * z + 1.15351664838587416140e6) * z - 1.79565251976484877988e7;
-    const auto q = (((z + 1.36812963470692954678e4) * z - 1.32089234440210967447e6) * z + 2.50083801823357915839e7) * z
-                 - 5.38695755929454629881e7;
+    const auto p = (T (-1.30936939181383777646e4) * z + T (1.15351664838587416140e6)) * z - T (1.79565251976484877988e7);
+    const auto q = (((z + T (1.36812963470692954678e4)) * z - T (1.32089234440210967447e6)) * z + T (2.50083801823357915839e7)) * z
+                 - T (5.38695755929454629881e7);
     numerator = y * (q + z * p);
     denominator = q;
 }
@@ -423,14 +188,16 @@ inline double log1pNearOne (double x) noexcept
 
 // tan x for |x| <= pi/2 (beyond, the nearer end; a NaN gives pi/2's), within 4.5e-16 relative: the
 // rational on |x| <= pi/4 and the reciprocal of its value at pi/2 - |x| above. Finite everywhere.
-inline double fastTan (double x) noexcept
+// T is double or Double2, with the same operations in every lane.
+template <typename T>
+T fastTan (T x) noexcept
 {
-    const auto magnitude = std::abs (x);
-    const auto a = magnitude < fastmath::halfPiHigh ? magnitude : fastmath::halfPiHigh;
-    const auto far = a > 0.78539816339744830962;
-    double numerator, denominator;
-    fastmath::tanQuotient (far ? (fastmath::halfPiHigh - a) + fastmath::halfPiLow : a, numerator, denominator);
-    return std::copysign (far ? denominator / numerator : numerator / denominator, x);
+    const T halfPiHigh (fastmath::halfPiHigh);
+    const auto a = laneMin (laneAbs (x), halfPiHigh);
+    const auto far = a > T (0.78539816339744830962);
+    T numerator (0.0), denominator (0.0);
+    fastmath::tanQuotient (laneSelect (far, (halfPiHigh - a) + T (fastmath::halfPiLow), a), numerator, denominator);
+    return laneCopySign (laneSelect (far, denominator, numerator) / laneSelect (far, numerator, denominator), x);
 }
 
 // cos x, within 3.4e-16 absolute for |x| <= 1e6: reduction by pi/2 in three parts (exact there),

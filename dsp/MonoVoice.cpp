@@ -99,7 +99,6 @@ LANTERN_FORCE_INLINE void advanceSub (SubOscillator& sub) noexcept
 void renderSub (SubOscillator& sub, float level, float* out, int count) noexcept
 {
     int at = 0;
-#if LANTERN_FAST_MATH_SSE2
     if (level != 0.0f && sub.mode == (int) SubMode::sine && sub.fadeRemaining <= 0)
     {
         for (; at + 4 <= count; at += 4)
@@ -112,11 +111,9 @@ void renderSub (SubOscillator& sub, float level, float* out, int count) noexcept
                 phase = sub.phase;
                 advanceSub (sub);
             }
-            const auto lanes = _mm_setr_ps (phases[0], phases[1], phases[2], phases[3]);
-            _mm_storeu_ps (out + at, _mm_mul_ps (_mm_set1_ps (level), sinCyclesLanes (lanes)));
+            (Float4 (level) * cyclesOfFour<true> (Float4 (phases[0], phases[1], phases[2], phases[3]))).store (out + at);
         }
     }
-#endif
     for (; at < count; ++at)
     {
         out[at] = level != 0.0f ? level * subShape (sub) : 0.0f;
@@ -1462,15 +1459,12 @@ void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexce
 
     // One bit per control whose value moved since the last evaluation (a NaN counts as moved).
     std::uint32_t moving = 0;
-#if LANTERN_FAST_MATH_SSE2
     static_assert (numControls % 4 == 0);
     for (size_t c = 0; c < numControls; c += 4)
-        moving |= (std::uint32_t) _mm_movemask_ps (_mm_cmpneq_ps (_mm_loadu_ps (from.data() + c), _mm_loadu_ps (controlTo.data() + c))) << c;
-#else
-    for (size_t c = 0; c < numControls; ++c)
-        if (! (from[c] == controlTo[c]))
-            moving |= 1u << c;
-#endif
+    {
+        const auto same = Float4::load (from.data() + c) == Float4::load (controlTo.data() + c);
+        moving |= (std::uint32_t) (~same.maskBits() & 0xf) << c;
+    }
 
     // A cutoff ramp beyond one end of the clamp (an open filter swept by a route) is flat after it.
     if ((moving & (1u << cCutoff)) != 0)
@@ -2559,13 +2553,8 @@ void MonoVoice::renderMovingSub (int count, const float* subIncrement, const flo
     }
     sub.phase = x;
 
-#if LANTERN_FAST_MATH_SSE2
     for (size_t at = 0; at < SegmentSignals::size; at += 4)
-        _mm_store_ps (values.data() + at, sinCyclesLanes (_mm_load_ps (phases.data() + at)));
-#else
-    for (int at = 0; at < end; ++at)
-        values[(size_t) at] = sinCycles (phases[(size_t) at]);
-#endif
+        cyclesOfFour<true> (Float4::load (phases.data() + at)).store (values.data() + at);
     storeSubSignal (values.data(), false);
 }
 

@@ -63,7 +63,7 @@ int MonoVoice::renderBothSidesInLanes (float* upLeft, float* upRight, int from, 
         // and make-up folded into its factor, and the filter's output as its input times one factor
         // plus what its states give (PairRun::next): the tap's path round the loop is as short as
         // the diode allows. The same as renderBothSides and feedBack within the last digits.
-        const auto wetDrive = driveScales * Float4 (0.9f) * makeup * driveShare, dryDrive = Float4 (1.0f) - driveShare;
+        const auto wetDrive = driveScales * Float4 (DriveStage::diodeOutputLevel) * makeup * driveShare, dryDrive = Float4 (1.0f) - driveShare;
         const auto filtered = run.through() * filterShare + (Float4 (1.0f) - filterShare);
         const auto toneKept = Float4 (1.0f) - toneCoefficient;
         const auto toneOfCurve = wetDrive * (postFilter ? toneCoefficient : filtered * toneCoefficient);
@@ -87,7 +87,7 @@ int MonoVoice::renderBothSidesInLanes (float* upLeft, float* upRight, int from, 
                 run.take (filter, x);
                 const auto curve = DriveStage::plainDiodeCurve (tap * (tapIn * filtered * halfDrives) + (in * filtered + offset) * halfDrives);
                 lastDriveIn = f;
-                lastDriveOut = driveScales * curve * Float4 (0.9f);
+                lastDriveOut = driveScales * curve * Float4 (DriveStage::diodeOutputLevel);
                 const auto others = f * dryDrive + tap * tapOut;
                 y = curve * wetDrive + others;
                 tone = curve * toneOfCurve + (others * toneCoefficient + tone * toneKept);
@@ -96,7 +96,7 @@ int MonoVoice::renderBothSidesInLanes (float* upLeft, float* upRight, int from, 
             {
                 const auto curve = DriveStage::plainDiodeCurve (tap * (tapIn * halfDrives) + in * halfDrives);
                 lastDriveIn = x;
-                lastDriveOut = driveScales * curve * Float4 (0.9f);
+                lastDriveOut = driveScales * curve * Float4 (DriveStage::diodeOutputLevel);
                 const auto d = curve * wetDrive + x * dryDrive;
                 run.take (filter, d);
                 const auto others = filter.offset * filterShare + tap * tapOut;

@@ -186,7 +186,7 @@ LANTERN_WIDE_LANES __attribute__ ((flatten)) void MultibandDrive::processPairOfP
         const auto step = [&] (int i) LANTERN_WIDE_LANES
         {
             const auto input = Float4 (_mm_blend_ps (_mm_broadcast_ss (x + i), _mm_broadcast_ss (y + i), 0xc));
-            const auto both = splits.split (Float8::join (input, pick<1, 1, 3, 3> (rest, rest)));
+            const auto both = splits.split (Float8::join (input, Float4::pick<1, 1, 3, 3> (rest, rest)));
             rest = both.lowHalf();
             bands.storeLows (i, rest);
             both.highHalf().store (bands.upperIn + 4 * i - 4);
@@ -212,7 +212,7 @@ LANTERN_WIDE_LANES __attribute__ ((flatten)) void MultibandDrive::processPairOfP
         for (; i < n; ++i)
             step (i);
         splits.handBack (lows, highs);
-        highs.split (pick<1, 1, 3, 3> (rest, rest)).store (bands.upperIn + 4 * n - 4);
+        highs.split (Float4::pick<1, 1, 3, 3> (rest, rest)).store (bands.upperIn + 4 * n - 4);
 
         bands.shape (upperDone, lowDone, n);
         i = 0;

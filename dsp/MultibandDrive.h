@@ -241,17 +241,6 @@ private:
         return lowStage.runsPlainDiode() && midStage.runsPlainDiode() && highStage.runsPlainDiode();
     }
 
-    // Lanes i0 and i1 of a, then lanes i2 and i3 of b.
-    template <int i0, int i1, int i2, int i3>
-    static Float4 pick (Float4 a, Float4 b) noexcept
-    {
-#if LANTERN_FAST_MATH_SSE2
-        return Float4 (_mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (i3, i2, i1, i0)));
-#else
-        return Float4 (a.v[i0], a.v[i1], b.v[i2], b.v[i3]);
-#endif
-    }
-
     // processPair while all six band stages run the plain diode, which keeps no state between
     // samples. Each split runs over the run with its histories in registers, both sides in one
     // register (low-pass and high-pass of each); the second split's output is a sample's mid and
@@ -292,7 +281,7 @@ private:
             for (int i = 0; i < n; ++i)
             {
                 const auto rest = Float4::load (lowSplit + 4 * i);
-                const auto bands = highs.split (pick<1, 1, 3, 3> (rest, rest));
+                const auto bands = highs.split (Float4::pick<1, 1, 3, 3> (rest, rest));
                 bands.store (upperIn + 4 * i);
                 DriveStage::plainDiode (bands, upperDrives, upperScales).store (upperOut + 4 * i);
             }
@@ -302,7 +291,7 @@ private:
                 Float4 (0.0f).store (lowSplit + 4 * n);
             for (int i = 0; i < n; i += 2)
             {
-                const auto lowBands = pick<0, 2, 0, 2> (Float4::load (lowSplit + 4 * i), Float4::load (lowSplit + 4 * i + 4));
+                const auto lowBands = Float4::pick<0, 2, 0, 2> (Float4::load (lowSplit + 4 * i), Float4::load (lowSplit + 4 * i + 4));
                 DriveStage::plainDiode (lowBands, lowDrives, lowScales).store (lowBandsOut + 2 * i);
             }
 

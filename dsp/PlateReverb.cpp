@@ -221,14 +221,8 @@ void runDelay (PlateReverb::DelayLine& line, float* x, int n) noexcept
 void lfoExcursions (float* values, int n, float size) noexcept
 {
     int i = 0;
-#if LANTERN_FAST_MATH_SSE2
-    const auto scaled = _mm_set1_ps (size);
     for (; i + 4 <= n; i += 4)
-    {
-        const auto sine = sinCyclesLanes (_mm_mul_ps (_mm_loadu_ps (values + i), _mm_set1_ps (0.159154943f)));
-        _mm_storeu_ps (values + i, _mm_mul_ps (sine, scaled));
-    }
-#endif
+        (cyclesOfFour<true> (Float4::load (values + i) * Float4 (0.159154943f)) * Float4 (size)).store (values + i);
     for (; i < n; ++i)
         values[i] = sinCycles (values[i] * 0.159154943f) * size;
 }

@@ -41,18 +41,17 @@ std::array<double, 2> biquadStatesOf (const PostEq::Bell& f, double ic1, double 
 
 void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
 {
-#if LANTERN_FAST_MATH_SSE2
     if (left.enabled && right.enabled && left.tiltActive() == right.tiltActive()
         && left.notchActive() == right.notchActive() && numSamples > 0)
     {
         struct Lanes
         {
-            __m128 b0, b1, b2, a1, a2, x1, x2, y1, y2;
+            Float4 b0, b1, b2, a1, a2, x1, x2, y1, y2;
         };
         // Lanes 0 and 1 from one pair of filters, 2 and 3 from another.
         const auto pack = [] (const Biquad& l, const Biquad& r, const Biquad& upperL, const Biquad& upperR) noexcept
         {
-            const auto four = [&] (float Biquad::*field) noexcept { return _mm_setr_ps (l.*field, r.*field, upperL.*field, upperR.*field); };
+            const auto four = [&] (float Biquad::*field) noexcept { return Float4 (l.*field, r.*field, upperL.*field, upperR.*field); };
             return Lanes { four (&Biquad::b0), four (&Biquad::b1), four (&Biquad::b2), four (&Biquad::a1), four (&Biquad::a2),
                            four (&Biquad::x1), four (&Biquad::x2), four (&Biquad::y1), four (&Biquad::y2) };
         };
@@ -60,10 +59,10 @@ void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float
         const auto unpack = [] (const Lanes& f, Biquad& l, Biquad& r, Biquad* upperL, Biquad* upperR) noexcept
         {
             alignas (16) float lanes[4][4];
-            _mm_store_ps (lanes[0], f.x1);
-            _mm_store_ps (lanes[1], f.x2);
-            _mm_store_ps (lanes[2], f.y1);
-            _mm_store_ps (lanes[3], f.y2);
+            f.x1.store (lanes[0]);
+            f.x2.store (lanes[1]);
+            f.y1.store (lanes[2]);
+            f.y2.store (lanes[3]);
             Biquad* const filters[] { &l, &r, upperL, upperR };
             for (size_t i = 0; i < (upperL != nullptr ? 4u : 2u); ++i)
             {
@@ -74,12 +73,12 @@ void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float
             }
         };
         // Direct form I, in the order the scalar filter adds its terms.
-        const auto run = [] (Lanes& f, __m128 x) noexcept
+        const auto run = [] (Lanes& f, Float4 x) noexcept
         {
-            auto y = _mm_add_ps (_mm_mul_ps (f.b0, x), _mm_mul_ps (f.b1, f.x1));
-            y = _mm_add_ps (y, _mm_mul_ps (f.b2, f.x2));
-            y = _mm_sub_ps (y, _mm_mul_ps (f.a1, f.y1));
-            y = _mm_sub_ps (y, _mm_mul_ps (f.a2, f.y2));
+            auto y = f.b0 * x + f.b1 * f.x1;
+            y = y + f.b2 * f.x2;
+            y = y - f.a1 * f.y1;
+            y = y - f.a2 * f.y2;
             f.x2 = f.x1;
             f.x1 = x;
             f.y2 = f.y1;
@@ -87,17 +86,16 @@ void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float
             return y;
         };
         // The states of the lanes in keep from before, the others from after.
-        const auto keepLanes = [] (Lanes& f, const Lanes& before, __m128 keep) noexcept
+        const auto keepLanes = [] (Lanes& f, const Lanes& before, Float4 keep) noexcept
         {
             for (auto field : { &Lanes::x1, &Lanes::x2, &Lanes::y1, &Lanes::y2 })
-                f.*field = _mm_or_ps (_mm_and_ps (keep, before.*field), _mm_andnot_ps (keep, f.*field));
+                f.*field = laneSelect (keep, before.*field, f.*field);
         };
-        const auto input = [leftSamples, rightSamples] (int i) noexcept
-        { return _mm_unpacklo_ps (_mm_load_ss (leftSamples + i), _mm_load_ss (rightSamples + i)); };
-        const auto output = [leftSamples, rightSamples] (int i, __m128 y) noexcept
+        const auto input = [leftSamples, rightSamples] (int i) noexcept { return Float4::pair (leftSamples[i], rightSamples[i]); };
+        const auto output = [leftSamples, rightSamples] (int i, Float4 y) noexcept
         {
-            _mm_store_ss (leftSamples + i, y);
-            _mm_store_ss (rightSamples + i, _mm_shuffle_ps (y, y, 0x55));
+            leftSamples[i] = y.lane0();
+            rightSamples[i] = y.lane1();
         };
 
         const auto tilt = left.tiltActive(), notch = left.notchActive();
@@ -119,8 +117,8 @@ void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float
         // high shelves in a second register.
         auto shelves = pack (left.lowShelf, right.lowShelf, left.highShelf, right.highShelf);
         auto cut = pack (left.notch, right.notch, left.notch, right.notch);
-        const auto upperLanes = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, -1));
-        const auto lowerLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+        const auto upperLanes = Float4 (0.0f, 0.0f, 1.0f, 1.0f) > Float4 (0.0f);
+        const auto lowerLanes = Float4 (1.0f, 1.0f, 0.0f, 0.0f) > Float4 (0.0f);
 
         // Sample 0 through the low shelves only.
         auto before = shelves;
@@ -128,42 +126,45 @@ void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float
         keepLanes (shelves, before, upperLanes);
 
         // What the high shelves (and notches) give from a step of the shelves, for the sample before.
-        const auto highs = [&] (__m128 shelved) noexcept
+        const auto highs = [&] (Float4 shelved) noexcept
         {
-            const auto high = _mm_movehl_ps (shelved, shelved);
+            const auto high = Float4::pick<2, 3, 2, 3> (shelved, shelved);
             return notch ? run (cut, high) : high;
         };
-        const auto finish = [&] (int i, __m128 shelved) noexcept { output (i, highs (shelved)); };
+        const auto finish = [&] (int i, Float4 shelved) noexcept { output (i, highs (shelved)); };
+
+        // a0 a1 b0 b1 to a0 b0 a1 b1: both sides of a sample side by side.
+        const auto interleave = [] (Float4 x) noexcept { return Float4::pick<0, 2, 1, 3> (x, x); };
 
         int i = 1;
         // Four samples of both sides are loaded at once, and four results stored at once a sample
         // behind them (in place: each was loaded before).
         for (; i + 4 <= numSamples; i += 4)
         {
-            const auto l = _mm_loadu_ps (leftSamples + i), r = _mm_loadu_ps (rightSamples + i);
-            const auto first = _mm_unpacklo_ps (l, r), second = _mm_unpackhi_ps (l, r);
-            lows = run (shelves, _mm_movelh_ps (first, lows));
+            const auto l = Float4::load (leftSamples + i), r = Float4::load (rightSamples + i);
+            const auto first = interleave (Float4::pick<0, 1, 0, 1> (l, r)), second = interleave (Float4::pick<2, 3, 2, 3> (l, r));
+            lows = run (shelves, Float4::pick<0, 1, 0, 1> (first, lows));
             const auto out0 = highs (lows);
-            lows = run (shelves, _mm_shuffle_ps (first, lows, _MM_SHUFFLE (1, 0, 3, 2)));
+            lows = run (shelves, Float4::pick<2, 3, 0, 1> (first, lows));
             const auto out1 = highs (lows);
-            lows = run (shelves, _mm_movelh_ps (second, lows));
+            lows = run (shelves, Float4::pick<0, 1, 0, 1> (second, lows));
             const auto out2 = highs (lows);
-            lows = run (shelves, _mm_shuffle_ps (second, lows, _MM_SHUFFLE (1, 0, 3, 2)));
+            lows = run (shelves, Float4::pick<2, 3, 0, 1> (second, lows));
             const auto out3 = highs (lows);
 
-            const auto low = _mm_unpacklo_ps (out0, out1), high = _mm_unpacklo_ps (out2, out3);
-            _mm_storeu_ps (leftSamples + i - 1, _mm_movelh_ps (low, high));
-            _mm_storeu_ps (rightSamples + i - 1, _mm_movehl_ps (high, low));
+            const auto low = interleave (Float4::pick<0, 1, 0, 1> (out0, out1)), high = interleave (Float4::pick<0, 1, 0, 1> (out2, out3));
+            Float4::pick<0, 1, 0, 1> (low, high).store (leftSamples + i - 1);
+            Float4::pick<2, 3, 2, 3> (low, high).store (rightSamples + i - 1);
         }
         for (; i < numSamples; ++i)
         {
-            lows = run (shelves, _mm_movelh_ps (input (i), lows));
+            lows = run (shelves, Float4::pick<0, 1, 0, 1> (input (i), lows));
             finish (i - 1, lows);
         }
 
         // The last sample through the high shelves only.
         before = shelves;
-        finish (numSamples - 1, run (shelves, _mm_movelh_ps (_mm_setzero_ps(), lows)));
+        finish (numSamples - 1, run (shelves, Float4::pick<0, 1, 0, 1> (Float4 (0.0f), lows)));
         keepLanes (shelves, before, lowerLanes);
 
         unpack (shelves, left.lowShelf, right.lowShelf, &left.highShelf, &right.highShelf);
@@ -171,7 +172,6 @@ void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float
             unpack (cut, left.notch, right.notch, nullptr, nullptr);
         return;
     }
-#endif
 
     left.process (leftSamples, numSamples);
     right.process (rightSamples, numSamples);

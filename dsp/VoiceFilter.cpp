@@ -65,87 +65,39 @@ void VoiceFilter::Coefficients::updateCutoff() noexcept
     stagesStale = true;
 }
 
-#if LANTERN_FAST_MATH_SSE2
-namespace
-{
-// fastTan in the two lanes of a register, its operations in its order.
-__m128d tanLanes (__m128d x) noexcept
-{
-    const auto signBit = _mm_set1_pd (-0.0);
-    const auto halfPiHigh = _mm_set1_pd (fastmath::halfPiHigh);
-    const auto a = _mm_min_pd (_mm_andnot_pd (signBit, x), halfPiHigh);
-    const auto far = _mm_cmpgt_pd (a, _mm_set1_pd (0.78539816339744830962));
-    const auto reflected = _mm_add_pd (_mm_sub_pd (halfPiHigh, a), _mm_set1_pd (fastmath::halfPiLow));
-    const auto y = _mm_or_pd (_mm_and_pd (far, reflected), _mm_andnot_pd (far, a));
-
-    // fastmath::tanQuotient
-    const auto z = _mm_mul_pd (y, y);
-    const auto times = [z] (__m128d v) { return _mm_mul_pd (v, z); };
-    const auto p = _mm_sub_pd (times (_mm_add_pd (_mm_mul_pd (_mm_set1_pd (-1.30936939181383777646e4), z),
-                                                  _mm_set1_pd (1.15351664838587416140e6))),
-                               _mm_set1_pd (1.79565251976484877988e7));
-    auto q = _mm_add_pd (z, _mm_set1_pd (1.36812963470692954678e4));
-    q = _mm_sub_pd (times (q), _mm_set1_pd (1.32089234440210967447e6));
-    q = _mm_add_pd (times (q), _mm_set1_pd (2.50083801823357915839e7));
-    q = _mm_sub_pd (times (q), _mm_set1_pd (5.38695755929454629881e7));
-    const auto numerator = _mm_mul_pd (y, _mm_add_pd (q, _mm_mul_pd (z, p)));
-
-    const auto top = _mm_or_pd (_mm_and_pd (far, q), _mm_andnot_pd (far, numerator));
-    const auto bottom = _mm_or_pd (_mm_and_pd (far, numerator), _mm_andnot_pd (far, q));
-    return _mm_or_pd (_mm_andnot_pd (signBit, _mm_div_pd (top, bottom)), _mm_and_pd (signBit, x));
-}
-} // namespace
-#endif
-
-// updateCutoff's arithmetic for two cutoffs per register. The hand-over in the voice then copies.
+// updateCutoff's arithmetic for two cutoffs per register, so bit for bit the same. The hand-over in
+// the voice then copies.
 void VoiceFilter::Coefficients::workOutCutoffParts (const float (&hz)[4], CutoffPart (&parts)[4]) const noexcept
 {
-#if LANTERN_FAST_MATH_SSE2
     // A cutoff that is not finite is never taken, so only finite ones need clampCutoff's result.
-    const auto given = _mm_loadu_ps (hz);
-    const auto clamped = _mm_min_ps (_mm_max_ps (given, _mm_set1_ps (getMinimumCutoff())), _mm_set1_ps (getMaximumCutoff()));
+    const auto given = Float4::load (hz);
+    const auto clamped = laneMin (laneMax (given, Float4 (getMinimumCutoff())), Float4 (getMaximumCutoff()));
 
-    const auto rate = _mm_set1_pd (sampleRate);
-    const auto one = _mm_set1_pd (1.0);
-    const auto piLanes = _mm_set1_pd (pi);
-    __m128 lanes[5][2];   // g, G, G^2, G^3 and the feedback scale; two cutoffs each
-    const __m128d cutoffs[2] { _mm_cvtps_pd (clamped), _mm_cvtps_pd (_mm_movehl_ps (clamped, clamped)) };
-    for (size_t half = 0; half < 2; ++half)
+    struct Parts
     {
-        const auto gd = tanLanes (_mm_div_pd (_mm_mul_pd (piLanes, cutoffs[half]), rate));
-        const auto scale = _mm_div_pd (one, _mm_add_pd (one, gd));
-        const auto Gd = _mm_mul_pd (gd, scale);
-        const auto Gd2 = _mm_mul_pd (Gd, Gd);
-        lanes[0][half] = _mm_cvtpd_ps (gd);
-        lanes[1][half] = _mm_cvtpd_ps (Gd);
-        lanes[2][half] = _mm_cvtpd_ps (Gd2);
-        lanes[3][half] = _mm_cvtpd_ps (_mm_mul_pd (Gd2, Gd));
-        lanes[4][half] = _mm_cvtpd_ps (scale);
-    }
-    const auto fourOf = [&lanes] (size_t row) { return _mm_movelh_ps (lanes[row][0], lanes[row][1]); };
+        Double2 g, G, G2, G3, feedbackScale;
+    };
+    const auto workOut = [rate = Double2 (sampleRate)] (Double2 cutoff) noexcept
+    {
+        const Double2 one (1.0);
+        const auto gd = fastTan (Double2 (pi) * cutoff / rate);
+        const auto scale = one / (one + gd);
+        const auto Gd = gd * scale;
+        const auto Gd2 = Gd * Gd;
+        return Parts { gd, Gd, Gd2, Gd2 * Gd, scale };
+    };
+    const auto low = workOut (Double2::lowerOf (clamped)), high = workOut (Double2::upperOf (clamped));
 
-    // From one row per field to one row per cutoff: cutoffHz, cutoff, g, G, then G^2, G^3, scale.
-    auto a0 = given, a1 = clamped, a2 = fourOf (0), a3 = fourOf (1);
-    _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
-    auto b0 = fourOf (2), b1 = fourOf (3), b2 = fourOf (4), b3 = _mm_setzero_ps();
-    _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
-    const __m128 front[4] { a0, a1, a2, a3 }, back[4] { b0, b1, b2, b3 };
+    alignas (16) float rows[7][4];
+    given.store (rows[0]);
+    clamped.store (rows[1]);
+    Double2::toFloats (low.g, high.g).store (rows[2]);
+    Double2::toFloats (low.G, high.G).store (rows[3]);
+    Double2::toFloats (low.G2, high.G2).store (rows[4]);
+    Double2::toFloats (low.G3, high.G3).store (rows[5]);
+    Double2::toFloats (low.feedbackScale, high.feedbackScale).store (rows[6]);
     for (size_t n = 0; n < 4; ++n)
-    {
-        auto* part = &parts[n].cutoffHz;
-        _mm_storeu_ps (part, front[n]);
-        _mm_storel_pi (reinterpret_cast<__m64*> (part + 4), back[n]);
-        _mm_store_ss (part + 6, _mm_movehl_ps (back[n], back[n]));
-    }
-#else
-    for (size_t n = 0; n < 4; ++n)
-    {
-        auto set = *this;
-        set.cutoffHz = hz[n];
-        set.updateCutoff();
-        std::memcpy (&parts[n], &set.cutoffHz, cutoffPartSize);
-    }
-#endif
+        parts[n] = { rows[0][n], rows[1][n], rows[2][n], rows[3][n], rows[4][n], rows[5][n], rows[6][n] };
 }
 
 // Six stages spread geometrically over the two octaves around the shifted cutoff; each first-order

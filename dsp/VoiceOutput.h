@@ -12,17 +12,11 @@ namespace lantern::dsp
 inline bool sameSamples (const float* a, const float* b, int numSamples) noexcept
 {
     int k = 0;
-#if LANTERN_FAST_MATH_SSE2
-    auto differ = _mm_setzero_si128();
+    Int4 differ (0);
     for (; k + 4 <= numSamples; k += 4)
-    {
-        const auto x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + k));
-        const auto y = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + k));
-        differ = _mm_or_si128 (differ, _mm_xor_si128 (x, y));
-    }
-    if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (differ, _mm_setzero_si128())) != 0xffff)
+        differ = differ | (Int4::bitsOf (a + k) ^ Int4::bitsOf (b + k));
+    if (! differ.isZero())
         return false;
-#endif
     return std::memcmp (a + k, b + k, sizeof (float) * (size_t) (numSamples - k)) == 0;
 }
 

@@ -152,8 +152,8 @@ TEST (FastMath, DoublePrecisionTanCosAndLogCoshStayWithinTheirStatedError)
         bool relative, scaledByMagnitude;
     };
     const Case cases[] = {
-        { "tan", lantern::dsp::fastTan, [] (long double x) { return tanl (x); }, -1.5707963267948966, 1.5707963267948966, 4.5e-16, true, false },
-        { "tan", lantern::dsp::fastTan, [] (long double x) { return tanl (x); }, 1.55, 1.5707963267948966, 4.5e-16, true, false },
+        { "tan", lantern::dsp::fastTan<double>, [] (long double x) { return tanl (x); }, -1.5707963267948966, 1.5707963267948966, 4.5e-16, true, false },
+        { "tan", lantern::dsp::fastTan<double>, [] (long double x) { return tanl (x); }, 1.55, 1.5707963267948966, 4.5e-16, true, false },
         { "cos", lantern::dsp::fastCos, [] (long double x) { return cosl (x); }, -10.0, 10.0, 3.4e-16, false, false },
         { "cos", lantern::dsp::fastCos, [] (long double x) { return cosl (x); }, -1.0e6, 1.0e6, 3.4e-16, false, false },
         { "cos", lantern::dsp::fastCos, [] (long double x) { return cosl (x); }, 1.0e6, 1.0e8, 3.4e-16, false, false },

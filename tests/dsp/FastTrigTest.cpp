@@ -30,9 +30,11 @@ const Range ranges[] = {
     { exactReductionLimit, 1.7e7f },   // past it, where the clamp of the fraction acts
 };
 
+// The same bits, or NaN both: C++ leaves a NaN's sign and payload to the compiler, which may swap
+// the operands of an addition in plain code.
 bool sameBits (float a, float b)
 {
-    return std::memcmp (&a, &b, sizeof (float)) == 0;
+    return std::memcmp (&a, &b, sizeof (float)) == 0 || (std::isnan (a) && std::isnan (b));
 }
 
 template <bool firstIsSine, bool secondIsSine>
@@ -111,16 +113,14 @@ TEST (FastTrig, EveryLaneGivesTheScalarFunctionsBits)
     expectPairLanesMatchTheScalarFunctions<true, false> (inputs);
     expectPairLanesMatchTheScalarFunctions<true, true> (inputs);
 
-#if LANTERN_FAST_MATH_SSE2
     while (inputs.size() % 4 != 0)
         inputs.push_back (0.125f);
 
     for (size_t i = 0; i < inputs.size(); i += 4)
     {
         float out[4];
-        _mm_storeu_ps (out, sinCyclesLanes (_mm_loadu_ps (inputs.data() + i)));
+        cyclesOfFour<true> (Float4::load (inputs.data() + i)).store (out);
         for (size_t lane = 0; lane < 4; ++lane)
             ASSERT_TRUE (sameBits (out[lane], sinCycles (inputs[i + lane]))) << "four lanes at " << inputs[i + lane];
     }
-#endif
 }

@@ -19,7 +19,8 @@ namespace
 // LANTERN_WRITE_REFERENCES=1 rewrites the files from the current engine (run it only for a change
 // that is meant to change the sound).
 const juce::File referenceFolder { LANTERN_SOURCE_DIR "/tests/dsp/reference" };
-constexpr int referenceMagic = 0x4652454c; // "LREF"
+constexpr int referenceMagic = 0x4652454c; // "LREF": 24 bits a sample
+constexpr int coarseReferenceMagic = 0x4252454c; // "LERB": the number of bits follows
 
 struct Render
 {
@@ -29,8 +30,9 @@ struct Render
 
 // The file: gzip of a small header and each channel as 24-bit integers relative to the render's
 // peak (quantisation 144 dB below the peak), stored as second differences in variable-length bytes,
-// which audio makes mostly small.
-void writeReference (const juce::File& file, const Render& render)
+// which audio makes mostly small. Long renders take fewer bits (each bit less, 6 dB more
+// quantisation), so that seconds of sound stay a small file.
+void writeReference (const juce::File& file, const Render& render, int bits)
 {
     float peak = 1.0e-9f;
     for (const auto* channel : { &render.left, &render.right })
@@ -41,17 +43,20 @@ void writeReference (const juce::File& file, const Render& render)
     file.deleteFile();
     juce::FileOutputStream fileStream (file);
     juce::GZIPCompressorOutputStream out (fileStream, 9);
-    out.writeInt (referenceMagic);
+    out.writeInt (bits == 24 ? referenceMagic : coarseReferenceMagic);
+    if (bits != 24)
+        out.writeInt (bits);
     out.writeInt (render.sampleRate);
     out.writeInt ((int) render.left.size());
     out.writeFloat (peak);
+    const auto fullScale = (double) ((1 << (bits - 1)) - 1);
 
     for (const auto* channel : { &render.left, &render.right })
     {
         std::int64_t q1 = 0, q2 = 0;
         for (auto x : *channel)
         {
-            const auto q = (std::int64_t) std::llround ((double) x / peak * 8388607.0);
+            const auto q = (std::int64_t) std::llround ((double) x / peak * fullScale);
             const auto residual = q - 2 * q1 + q2;
             q2 = q1;
             q1 = q;
@@ -74,8 +79,13 @@ bool readReference (const juce::File& file, Render& render)
         return false;
 
     juce::GZIPDecompressorInputStream in (fileStream);
-    if (in.readInt() != referenceMagic)
+    const auto magic = in.readInt();
+    if (magic != referenceMagic && magic != coarseReferenceMagic)
         return false;
+    const auto bits = magic == referenceMagic ? 24 : in.readInt();
+    if (bits < 8 || bits > 24)
+        return false;
+    const auto fullScale = (double) ((1 << (bits - 1)) - 1);
 
     render.sampleRate = in.readInt();
     const auto frames = in.readInt();
@@ -104,7 +114,7 @@ bool readReference (const juce::File& file, Render& render)
             const auto q = residual + 2 * q1 - q2;
             q2 = q1;
             q1 = q;
-            x = (float) ((double) q / 8388607.0 * peak);
+            x = (float) ((double) q / fullScale * peak);
         }
     }
 
@@ -168,6 +178,19 @@ void offBeatPhrase (LanternAudioProcessor&, int block, juce::MidiBuffer& midi)
         midi.addEvent (juce::MidiMessage::noteOff (1, notes[(block / 8) % 3]), 203 + block / 8);
 }
 
+// One note held for heldBlocks, then its release: phase that builds up over a long note (glide,
+// drift, an LFO's steps) shows only seconds in, long after a phrase of short notes has moved on.
+PerBlock heldNote (int note, int heldBlocks)
+{
+    return [note, heldBlocks] (LanternAudioProcessor&, int block, juce::MidiBuffer& midi)
+    {
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 40);
+        if (block == heldBlocks)
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 200);
+    };
+}
+
 void heavyPatch (LanternAudioProcessor& p)
 {
     for (const auto& [id, value] : lantern::bench::heavyPatch)
@@ -206,6 +229,9 @@ struct Patch
     int numBlocks;
     // How far below the reference's RMS the difference must stay.
     double toleranceDb = -90.0;
+    // The long renders are stored at one rate and with fewer bits, to keep the files small.
+    std::vector<double> rates { 44100.0, 48000.0 };
+    int storedBits = 24;
 };
 
 // Most patches hold -90 dB. Three kinds of patch turn inaudible differences into a larger waveform
@@ -218,6 +244,16 @@ struct Patch
 //   one float step upstream comes out of them about -88 dB below the signal, and its 10-bit crusher
 //   lifts that to -71 dB (nudging the cutoff by one part per million alone does that): -65 dB.
 constexpr double crushedDb = -80.0, wanderingPitchDb = -80.0, crushedWanderingPitchDb = -72.0, noisyBiquadsDb = -65.0;
+
+// The held notes are stored with 16 bits, which puts the floor of a bit-equal render at -87 to
+// -95 dB. Over seconds of one note, a last-digit difference in a pitch that glides, drifts or
+// follows an LFO grows as phase, in proportion to the time held: reordering the arithmetic of the
+// pitch ramps and oscillators, which nobody hears, has moved four seconds of a gliding note to
+// -73 dB and of the crushed vibrato lead to -61 dB. They are held at what such a change leaves;
+// a pitch a hundredth of a cent off already moves a 100 Hz note 0.015 radians in four seconds,
+// about -37 dB.
+constexpr double longGlideDb = -70.0, longCrushedVibratoDb = -60.0, longDriftDb = -70.0;
+constexpr int longBits = 16;
 
 std::vector<Patch> patches()
 {
@@ -236,6 +272,11 @@ std::vector<Patch> patches()
     all.push_back ({ "ambient_glide", loadPreset ("ambient_glide.xml"), presetPhrase, 64 });
     all.push_back ({ "chip_lead", loadPreset ("chip_lead.xml"), presetPhrase, 64, crushedWanderingPitchDb });
     all.push_back ({ "acid-off-beat", loadPreset ("acid_lead_303.xml"), offBeatPhrase, 48 });
+
+    // Seconds of one note and its release, in blocks of 512 at 48 kHz (94 blocks a second).
+    all.push_back ({ "ambient_glide-held", loadPreset ("ambient_glide.xml"), heldNote (43, 375), 656, longGlideDb, { 48000.0 }, longBits });
+    all.push_back ({ "chip_lead-held", loadPreset ("chip_lead.xml"), heldNote (60, 375), 422, longCrushedVibratoDb, { 48000.0 }, longBits });
+    all.push_back ({ "idm_micro_cloud-held", loadPreset ("idm_micro_cloud.xml"), heldNote (50, 281), 421, longDriftDb, { 48000.0 }, longBits });
     return all;
 }
 
@@ -256,14 +297,14 @@ TEST (ReferenceRender, EveryPatchStaysFarBelowItsReferenceLevel)
     const auto printMargins = juce::SystemStats::getEnvironmentVariable ("LANTERN_REFERENCE_MARGINS", "0") == "1";
 
     for (const auto& patch : patches())
-        for (const auto rate : { 44100.0, 48000.0 })
+        for (const auto rate : patch.rates)
         {
             const auto label = juce::String (patch.name) + " at " + juce::String ((int) rate);
             const auto render = renderPatch (rate, patch.numBlocks, patch.setUp, patch.perBlock);
             const auto file = referenceFolder.getChildFile (juce::String (patch.name) + "-" + juce::String ((int) rate) + ".lref");
 
             if (rewrite)
-                writeReference (file, render);
+                writeReference (file, render, patch.storedBits);
 
             Render reference;
             ASSERT_TRUE (readReference (file, reference)) << label << ": no reference " << file.getFullPathName();

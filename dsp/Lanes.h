@@ -1,0 +1,430 @@
+#pragma once
+
+// The engine's SIMD layer: lane types with an SSE2 backend and a plain one, and the few
+// compiler-specific spellings the per-sample loops need. Intrinsics, instruction-set #ifs and asm
+// belong here; code written over these types builds the same arithmetic on any target.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+// Defined as 0 on the command line, it builds the plain versions on any target.
+#ifndef LANTERN_FAST_MATH_SSE2
+ #if defined (__SSE2__) || defined (_M_X64) || (defined (_M_IX86_FP) && _M_IX86_FP >= 2)
+  #define LANTERN_FAST_MATH_SSE2 1
+ #else
+  #define LANTERN_FAST_MATH_SSE2 0
+ #endif
+#endif
+
+#if LANTERN_FAST_MATH_SSE2
+ #include <emmintrin.h>
+#endif
+
+// LANTERN_FORCE_INLINE for the few small functions that sit in per-sample loops, where the
+// compiler's size heuristics would otherwise leave a call; LANTERN_NO_INLINE keeps a rarely taken
+// or bulky piece out of a loop that would otherwise grow past what the compiler inlines into it.
+#if defined (__GNUC__) || defined (__clang__)
+ #define LANTERN_FORCE_INLINE inline __attribute__ ((always_inline))
+ #define LANTERN_NO_INLINE __attribute__ ((noinline))
+#elif defined (_MSC_VER)
+ #define LANTERN_FORCE_INLINE __forceinline
+ #define LANTERN_NO_INLINE __declspec (noinline)
+#else
+ #define LANTERN_FORCE_INLINE inline
+ #define LANTERN_NO_INLINE
+#endif
+
+namespace lantern::dsp
+{
+// Four floats that take the same arithmetic: one SSE2 register where the target has it, a plain
+// array elsewhere. Only the operations the approximations below need.
+struct Float4
+{
+#if LANTERN_FAST_MATH_SSE2
+    __m128 v;
+
+    Float4 (float x) noexcept : v (_mm_set1_ps (x)) {}
+    explicit Float4 (__m128 x) noexcept : v (x) {}
+
+    static Float4 load (const float* p) noexcept { return Float4 (_mm_loadu_ps (p)); }
+    void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return Float4 (_mm_add_ps (a.v, b.v)); }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept { return Float4 (_mm_sub_ps (a.v, b.v)); }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept { return Float4 (_mm_mul_ps (a.v, b.v)); }
+    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return Float4 (_mm_div_ps (a.v, b.v)); }
+
+    // Like the scalar versions below, a NaN in a gives b.
+    friend Float4 laneMax (Float4 a, Float4 b) noexcept { return Float4 (_mm_max_ps (a.v, b.v)); }
+    friend Float4 laneMin (Float4 a, Float4 b) noexcept { return Float4 (_mm_min_ps (a.v, b.v)); }
+
+    // 2^n for whole numbers n in -126 .. 127 held as floats, built in the exponent field.
+    friend Float4 exp2Whole (Float4 n) noexcept
+    {
+        const auto biased = _mm_add_epi32 (_mm_cvttps_epi32 (n.v), _mm_set1_epi32 (127));
+        return Float4 (_mm_castsi128_ps (_mm_slli_epi32 (biased, 23)));
+    }
+
+    Float4 (float a, float b, float c, float d) noexcept : v (_mm_setr_ps (a, b, c, d)) {}
+
+    // Two floats from each of two places: lanes 0 and 1 from first, 2 and 3 from second.
+    static Float4 loadPairs (const float* first, const float* second) noexcept
+    {
+        // loadl/loadh take any float alignment, where a load through a double pointer would not.
+        const auto low = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (first));
+        return Float4 (_mm_loadh_pi (low, reinterpret_cast<const __m64*> (second)));
+    }
+    void storePairs (float* first, float* second) const noexcept
+    {
+        _mm_storel_pi (reinterpret_cast<__m64*> (first), v);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (second), v);
+    }
+
+    // a and b in lanes 0 and 1, zero above.
+    static Float4 pair (float a, float b) noexcept { return Float4 (_mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b))); }
+    float lane0() const noexcept { return _mm_cvtss_f32 (v); }
+    float lane1() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 0x55)); }
+
+    // Four floats from each of two places, as four registers whose lanes 0 and 1 hold a[i] and
+    // b[i] (lanes 2 and 3 hold copies), and back.
+    static void transposeFromTwo (const float* a, const float* b, Float4 (&out)[4]) noexcept
+    {
+        const auto first = _mm_loadu_ps (a), second = _mm_loadu_ps (b);
+        const auto low = _mm_unpacklo_ps (first, second), high = _mm_unpackhi_ps (first, second);
+        out[0] = Float4 (low);
+        out[1] = Float4 (_mm_movehl_ps (low, low));
+        out[2] = Float4 (high);
+        out[3] = Float4 (_mm_movehl_ps (high, high));
+    }
+    static void transposeToTwo (const Float4 (&in)[4], float* a, float* b) noexcept
+    {
+        const auto low = _mm_unpacklo_ps (in[0].v, in[1].v), high = _mm_unpacklo_ps (in[2].v, in[3].v);
+        _mm_storeu_ps (a, _mm_movelh_ps (low, high));
+        _mm_storeu_ps (b, _mm_movehl_ps (high, low));
+    }
+
+    friend Float4 laneAbs (Float4 a) noexcept { return Float4 (_mm_andnot_ps (_mm_set1_ps (-0.0f), a.v)); }
+
+    // Comparisons give a mask per lane (all bits set where true) for laneSelect.
+    friend Float4 operator< (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmplt_ps (a.v, b.v)); }
+    friend Float4 operator>= (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmpge_ps (a.v, b.v)); }
+    friend Float4 operator== (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmpeq_ps (a.v, b.v)); }
+    friend Float4 operator& (Float4 a, Float4 b) noexcept { return Float4 (_mm_and_ps (a.v, b.v)); }
+    friend Float4 laneSelect (Float4 mask, Float4 a, Float4 b) noexcept
+    {
+        return Float4 (_mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)));
+    }
+    // Bit i set where lane i of a mask is true.
+    int maskBits() const noexcept { return _mm_movemask_ps (v); }
+
+    friend Float4 operator> (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmpgt_ps (a.v, b.v)); }
+    friend Float4 operator<= (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmple_ps (a.v, b.v)); }
+    friend Float4 operator| (Float4 a, Float4 b) noexcept { return Float4 (_mm_or_ps (a.v, b.v)); }
+
+    // magnitude, whose sign must be clear, with the sign of sign: copysign in one operation.
+    friend Float4 laneWithSignOf (Float4 magnitude, Float4 sign) noexcept
+    {
+        return Float4 (_mm_or_ps (magnitude.v, _mm_and_ps (_mm_set1_ps (-0.0f), sign.v)));
+    }
+
+    // Lanes i0 and i1 of a, then lanes i2 and i3 of b.
+    template <int i0, int i1, int i2, int i3>
+    static Float4 pick (Float4 a, Float4 b) noexcept { return Float4 (_mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (i3, i2, i1, i0))); }
+#else
+    float v[4];
+
+    Float4 (float x) noexcept : v { x, x, x, x } {}
+
+    static Float4 load (const float* p) noexcept { Float4 r (0.0f); std::memcpy (r.v, p, sizeof (r.v)); return r; }
+    void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
+
+    template <typename Op>
+    static Float4 apply (Float4 a, Float4 b, Op op) noexcept
+    {
+        Float4 r (0.0f);
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = op (a.v[i], b.v[i]);
+        return r;
+    }
+
+    friend Float4 operator+ (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x + y; }); }
+    friend Float4 operator- (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x - y; }); }
+    friend Float4 operator* (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x * y; }); }
+    friend Float4 operator/ (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x / y; }); }
+    friend Float4 laneMax (Float4 a, Float4 b) noexcept;
+    friend Float4 laneMin (Float4 a, Float4 b) noexcept;
+    friend Float4 exp2Whole (Float4 n) noexcept;
+
+    Float4 (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
+
+    static Float4 loadPairs (const float* first, const float* second) noexcept { return { first[0], first[1], second[0], second[1] }; }
+    static Float4 pair (float a, float b) noexcept { return { a, b, 0.0f, 0.0f }; }
+    float lane0() const noexcept { return v[0]; }
+    float lane1() const noexcept { return v[1]; }
+    static void transposeFromTwo (const float* a, const float* b, Float4 (&out)[4]) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = Float4 (a[i], b[i], a[i], b[i]);
+    }
+    static void transposeToTwo (const Float4 (&in)[4], float* a, float* b) noexcept
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            a[i] = in[i].v[0];
+            b[i] = in[i].v[1];
+        }
+    }
+    void storePairs (float* first, float* second) const noexcept
+    {
+        first[0] = v[0];
+        first[1] = v[1];
+        second[0] = v[2];
+        second[1] = v[3];
+    }
+
+    // Masks are 1 where true and 0 where false.
+    friend Float4 laneAbs (Float4 a) noexcept { return apply (a, a, [] (float x, float) { return std::abs (x); }); }
+    friend Float4 operator< (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x < y ? 1.0f : 0.0f; }); }
+    friend Float4 operator>= (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x >= y ? 1.0f : 0.0f; }); }
+    friend Float4 operator== (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x == y ? 1.0f : 0.0f; }); }
+    friend Float4 operator& (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x != 0.0f && y != 0.0f ? 1.0f : 0.0f; }); }
+    friend Float4 laneSelect (Float4 mask, Float4 a, Float4 b) noexcept
+    {
+        Float4 r (0.0f);
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = mask.v[i] != 0.0f ? a.v[i] : b.v[i];
+        return r;
+    }
+    int maskBits() const noexcept
+    {
+        auto bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= v[i] != 0.0f ? 1 << i : 0;
+        return bits;
+    }
+
+    friend Float4 operator> (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x > y ? 1.0f : 0.0f; }); }
+    friend Float4 operator<= (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x <= y ? 1.0f : 0.0f; }); }
+    friend Float4 operator| (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x != 0.0f || y != 0.0f ? 1.0f : 0.0f; }); }
+    friend Float4 laneWithSignOf (Float4 magnitude, Float4 sign) noexcept { return apply (magnitude, sign, [] (float x, float y) { return std::copysign (x, y); }); }
+
+    template <int i0, int i1, int i2, int i3>
+    static Float4 pick (Float4 a, Float4 b) noexcept { return Float4 (a.v[i0], a.v[i1], b.v[i2], b.v[i3]); }
+#endif
+};
+
+inline float laneAbs (float a) noexcept { return std::abs (a); }
+inline float laneSelect (bool mask, float a, float b) noexcept { return mask ? a : b; }
+
+// A NaN in a gives b, as SSE's maxps and minps do, so that clamping a NaN lands on a bound.
+inline float laneMax (float a, float b) noexcept { return a > b ? a : b; }
+inline float laneMin (float a, float b) noexcept { return a < b ? a : b; }
+
+inline float exp2Whole (float n) noexcept
+{
+    const auto bits = (std::uint32_t) ((std::int32_t) n + 127) << 23;
+    float result;
+    std::memcpy (&result, &bits, sizeof (result));
+    return result;
+}
+
+#if ! LANTERN_FAST_MATH_SSE2
+inline Float4 laneMax (Float4 a, Float4 b) noexcept { return Float4::apply (a, b, [] (float x, float y) { return laneMax (x, y); }); }
+inline Float4 laneMin (Float4 a, Float4 b) noexcept { return Float4::apply (a, b, [] (float x, float y) { return laneMin (x, y); }); }
+inline Float4 exp2Whole (Float4 n) noexcept { return Float4::apply (n, n, [] (float x, float) { return exp2Whole (x); }); }
+#endif
+
+inline float laneWithSignOf (float magnitude, float sign) noexcept { return std::copysign (magnitude, sign); }
+
+inline double laneAbs (double a) noexcept { return std::abs (a); }
+inline double laneSelect (bool mask, double a, double b) noexcept { return mask ? a : b; }
+inline double laneMax (double a, double b) noexcept { return a > b ? a : b; }
+inline double laneMin (double a, double b) noexcept { return a < b ? a : b; }
+inline double laneCopySign (double magnitude, double sign) noexcept { return std::copysign (magnitude, sign); }
+
+// std::clamp (v, lo, hi), written as the two selections that compile to one maxss and one minss:
+// the library form becomes compares and branches. The same value for every input, NaN (handed
+// through) and signed zeros included.
+LANTERN_FORCE_INLINE float clampOrdered (float v, float lo, float hi) noexcept
+{
+#if LANTERN_FAST_MATH_SSE2 && defined(__GNUC__)
+    // maxss (lo, v) is lo > v ? lo : v and minss (hi, t) is hi < t ? hi : t. In asm because the
+    // compiler turns the plain selections back into branches, and the intrinsics cost two moves
+    // each to clear lanes nobody reads.
+    asm ("maxss %1, %0" : "+x"(lo) : "x"(v));
+    asm ("minss %1, %0" : "+x"(hi) : "x"(lo));
+    return hi;
+#else
+    const auto t = lo > v ? lo : v;
+    return hi < t ? hi : t;
+#endif
+}
+
+// Four 32-bit integers: the bits of four floats compared at once, the noise's shift registers.
+struct Int4
+{
+#if LANTERN_FAST_MATH_SSE2
+    __m128i v;
+
+    explicit Int4 (std::int32_t x) noexcept : v (_mm_set1_epi32 (x)) {}
+    explicit Int4 (__m128i x) noexcept : v (x) {}
+    Int4 (std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) noexcept : v (_mm_setr_epi32 (a, b, c, d)) {}
+
+    // The bits of four floats.
+    static Int4 bitsOf (const float* p) noexcept { return Int4 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p))); }
+
+    friend Int4 operator^ (Int4 a, Int4 b) noexcept { return Int4 (_mm_xor_si128 (a.v, b.v)); }
+    friend Int4 operator| (Int4 a, Int4 b) noexcept { return Int4 (_mm_or_si128 (a.v, b.v)); }
+    template <int n>
+    Int4 shiftedLeft() const noexcept { return Int4 (_mm_slli_epi32 (v, n)); }
+    // Zeros shifted in: the lanes as unsigned.
+    template <int n>
+    Int4 shiftedRight() const noexcept { return Int4 (_mm_srli_epi32 (v, n)); }
+
+    Float4 toFloat() const noexcept { return Float4 (_mm_cvtepi32_ps (v)); }
+    bool isZero() const noexcept { return _mm_movemask_epi8 (_mm_cmpeq_epi32 (v, _mm_setzero_si128())) == 0xffff; }
+#else
+    std::uint32_t v[4];
+
+    explicit Int4 (std::int32_t x) noexcept : v { (std::uint32_t) x, (std::uint32_t) x, (std::uint32_t) x, (std::uint32_t) x } {}
+    Int4 (std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) noexcept
+        : v { (std::uint32_t) a, (std::uint32_t) b, (std::uint32_t) c, (std::uint32_t) d } {}
+
+    static Int4 bitsOf (const float* p) noexcept { Int4 r (0); std::memcpy (r.v, p, sizeof (r.v)); return r; }
+
+    template <typename Op>
+    static Int4 apply (Int4 a, Int4 b, Op op) noexcept
+    {
+        Int4 r (0);
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = op (a.v[i], b.v[i]);
+        return r;
+    }
+
+    friend Int4 operator^ (Int4 a, Int4 b) noexcept { return apply (a, b, [] (std::uint32_t x, std::uint32_t y) { return x ^ y; }); }
+    friend Int4 operator| (Int4 a, Int4 b) noexcept { return apply (a, b, [] (std::uint32_t x, std::uint32_t y) { return x | y; }); }
+    template <int n>
+    Int4 shiftedLeft() const noexcept { return apply (*this, *this, [] (std::uint32_t x, std::uint32_t) { return x << n; }); }
+    template <int n>
+    Int4 shiftedRight() const noexcept { return apply (*this, *this, [] (std::uint32_t x, std::uint32_t) { return x >> n; }); }
+
+    Float4 toFloat() const noexcept
+    {
+        return { (float) (std::int32_t) v[0], (float) (std::int32_t) v[1], (float) (std::int32_t) v[2], (float) (std::int32_t) v[3] };
+    }
+    bool isZero() const noexcept { return (v[0] | v[1] | v[2] | v[3]) == 0; }
+#endif
+};
+
+// Two doubles that take the same arithmetic: the coefficient maths of two settings at once.
+struct Double2
+{
+#if LANTERN_FAST_MATH_SSE2
+    __m128d v;
+
+    Double2 (double x) noexcept : v (_mm_set1_pd (x)) {}
+    explicit Double2 (__m128d x) noexcept : v (x) {}
+    Double2 (double a, double b) noexcept : v (_mm_setr_pd (a, b)) {}
+
+    // Lanes 0 and 1 of four floats, or lanes 2 and 3, widened.
+    static Double2 lowerOf (Float4 x) noexcept { return Double2 (_mm_cvtps_pd (x.v)); }
+    static Double2 upperOf (Float4 x) noexcept { return Double2 (_mm_cvtps_pd (_mm_movehl_ps (x.v, x.v))); }
+    // Both lanes of low, then both of high, rounded to float.
+    static Float4 toFloats (Double2 low, Double2 high) noexcept { return Float4 (_mm_movelh_ps (_mm_cvtpd_ps (low.v), _mm_cvtpd_ps (high.v))); }
+
+    friend Double2 operator+ (Double2 a, Double2 b) noexcept { return Double2 (_mm_add_pd (a.v, b.v)); }
+    friend Double2 operator- (Double2 a, Double2 b) noexcept { return Double2 (_mm_sub_pd (a.v, b.v)); }
+    friend Double2 operator* (Double2 a, Double2 b) noexcept { return Double2 (_mm_mul_pd (a.v, b.v)); }
+    friend Double2 operator/ (Double2 a, Double2 b) noexcept { return Double2 (_mm_div_pd (a.v, b.v)); }
+    friend Double2 laneMax (Double2 a, Double2 b) noexcept { return Double2 (_mm_max_pd (a.v, b.v)); }
+    friend Double2 laneMin (Double2 a, Double2 b) noexcept { return Double2 (_mm_min_pd (a.v, b.v)); }
+    friend Double2 laneAbs (Double2 a) noexcept { return Double2 (_mm_andnot_pd (_mm_set1_pd (-0.0), a.v)); }
+    friend Double2 laneCopySign (Double2 magnitude, Double2 sign) noexcept
+    {
+        const auto signBit = _mm_set1_pd (-0.0);
+        return Double2 (_mm_or_pd (_mm_andnot_pd (signBit, magnitude.v), _mm_and_pd (signBit, sign.v)));
+    }
+    friend Double2 operator> (Double2 a, Double2 b) noexcept { return Double2 (_mm_cmpgt_pd (a.v, b.v)); }
+    friend Double2 laneSelect (Double2 mask, Double2 a, Double2 b) noexcept
+    {
+        return Double2 (_mm_or_pd (_mm_and_pd (mask.v, a.v), _mm_andnot_pd (mask.v, b.v)));
+    }
+    double lane0() const noexcept { return _mm_cvtsd_f64 (v); }
+    double lane1() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+#else
+    double v[2];
+
+    Double2 (double x) noexcept : v { x, x } {}
+    Double2 (double a, double b) noexcept : v { a, b } {}
+
+    static Double2 lowerOf (Float4 x) noexcept { return { (double) x.v[0], (double) x.v[1] }; }
+    static Double2 upperOf (Float4 x) noexcept { return { (double) x.v[2], (double) x.v[3] }; }
+    static Float4 toFloats (Double2 low, Double2 high) noexcept { return { (float) low.v[0], (float) low.v[1], (float) high.v[0], (float) high.v[1] }; }
+
+    template <typename Op>
+    static Double2 apply (Double2 a, Double2 b, Op op) noexcept { return { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]) }; }
+
+    friend Double2 operator+ (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x + y; }); }
+    friend Double2 operator- (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x - y; }); }
+    friend Double2 operator* (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x * y; }); }
+    friend Double2 operator/ (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x / y; }); }
+    friend Double2 laneMax (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x > y ? x : y; }); }
+    friend Double2 laneMin (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x < y ? x : y; }); }
+    friend Double2 laneAbs (Double2 a) noexcept { return apply (a, a, [] (double x, double) { return std::abs (x); }); }
+    friend Double2 laneCopySign (Double2 magnitude, Double2 sign) noexcept { return apply (magnitude, sign, [] (double x, double y) { return std::copysign (x, y); }); }
+    friend Double2 operator> (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x > y ? 1.0 : 0.0; }); }
+    friend Double2 laneSelect (Double2 mask, Double2 a, Double2 b) noexcept
+    {
+        return { mask.v[0] != 0.0 ? a.v[0] : b.v[0], mask.v[1] != 0.0 ? a.v[1] : b.v[1] };
+    }
+    double lane0() const noexcept { return v[0]; }
+    double lane1() const noexcept { return v[1]; }
+#endif
+};
+
+// A constant for one float or four, kept whole in memory and read with one load. Built from a
+// scalar instead, a four-lane constant that finds no register in a busy loop is rebuilt at every
+// use from a scalar load and a shuffle.
+struct alignas (16) LaneConstant
+{
+    float v[4];
+
+    constexpr explicit LaneConstant (float x) noexcept : v { x, x, x, x } {}
+    constexpr LaneConstant (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
+
+#if LANTERN_FAST_MATH_SSE2
+    // All four lanes in one load.
+    LANTERN_FORCE_INLINE __m128 whole() const noexcept
+    {
+   #if defined(__GNUC__)
+        // In asm, because the compiler otherwise sees that the lanes are equal and goes back to the
+        // scalar.
+        __m128 r;
+        asm ("movaps %1, %0" : "=x"(r) : "m"(v));
+        return r;
+   #else
+        return _mm_load_ps (v);
+   #endif
+    }
+#endif
+
+    template <typename T>
+    LANTERN_FORCE_INLINE T get() const noexcept
+    {
+        if constexpr (std::is_same_v<T, Float4>)
+        {
+#if LANTERN_FAST_MATH_SSE2
+            return Float4 (whole());
+#else
+            return Float4 (v[0], v[1], v[2], v[3]);
+#endif
+        }
+        else
+        {
+            return T (v[0]);
+        }
+    }
+};
+} // namespace lantern::dsp

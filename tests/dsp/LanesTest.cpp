@@ -1,0 +1,233 @@
+#include "dsp/FastMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+using namespace lantern::dsp;
+
+namespace
+{
+// How the test reads and writes the lanes of each type; a scalar is a lane type of width one.
+template <typename T>
+struct LaneAccess;
+
+template <>
+struct LaneAccess<float>
+{
+    using Scalar = float;
+    static constexpr int width = 1;
+    static float make (const float* v) { return v[0]; }
+    static float lane (float x, int) { return x; }
+};
+
+template <>
+struct LaneAccess<Float4>
+{
+    using Scalar = float;
+    static constexpr int width = 4;
+    static Float4 make (const float* v) { return Float4::load (v); }
+    static float lane (Float4 x, int i)
+    {
+        float v[4];
+        x.store (v);
+        return v[i];
+    }
+};
+
+template <>
+struct LaneAccess<double>
+{
+    using Scalar = double;
+    static constexpr int width = 1;
+    static double make (const double* v) { return v[0]; }
+    static double lane (double x, int) { return x; }
+};
+
+template <>
+struct LaneAccess<Double2>
+{
+    using Scalar = double;
+    static constexpr int width = 2;
+    static Double2 make (const double* v) { return { v[0], v[1] }; }
+    static double lane (Double2 x, int i) { return i == 0 ? x.lane0() : x.lane1(); }
+};
+
+// The same bits, or NaN both: C++ leaves a NaN's sign and payload to the compiler, which may swap
+// the operands of an addition in plain code. Which operand a selection or a clamp hands through is
+// still checked, on the non-NaN one.
+template <typename S>
+bool sameBits (S a, S b)
+{
+    return std::memcmp (&a, &b, sizeof (S)) == 0 || (std::isnan (a) && std::isnan (b));
+}
+
+// Signed zeros, infinities, NaNs of both signs, denormals, and ordinary values that would show a
+// swapped operand or a lane taken from its neighbour.
+template <typename S>
+std::vector<S> probeValues()
+{
+    const auto nan = std::numeric_limits<S>::quiet_NaN(), inf = std::numeric_limits<S>::infinity();
+    return { S (0), -S (0), S (1), S (-1), S (0.5), S (-2.75), S (3.25), S (1.0e-3), S (-7.5e4),
+             std::numeric_limits<S>::denorm_min(), -std::numeric_limits<S>::min(), inf, -inf, nan, -nan };
+}
+
+template <typename T>
+struct BinaryCase
+{
+    using S = typename LaneAccess<T>::Scalar;
+    const char* name;
+    std::function<T (T, T)> lanes;
+    std::function<S (S, S)> scalar;
+};
+
+// Every pair of probe values passes through the lanes, spread so that each lane sees each pair.
+template <typename T>
+void expectLanesMatch (const BinaryCase<T>& c, const std::vector<typename LaneAccess<T>::Scalar>& values)
+{
+    using A = LaneAccess<T>;
+    using S = typename A::Scalar;
+    std::vector<S> a, b;
+    for (auto x : values)
+        for (auto y : values)
+        {
+            a.push_back (x);
+            b.push_back (y);
+        }
+    while (a.size() % (size_t) (A::width * A::width) != 0)
+    {
+        a.push_back (S (0.25));
+        b.push_back (S (-0.125));
+    }
+
+    for (int shift = 0; shift < A::width; ++shift)
+        for (size_t i = 0; i + (size_t) A::width <= a.size(); i += (size_t) A::width)
+        {
+            S x[4], y[4];
+            for (int k = 0; k < A::width; ++k)
+            {
+                const auto from = i + (size_t) ((k + shift) % A::width);
+                x[k] = a[from];
+                y[k] = b[from];
+            }
+            const auto result = c.lanes (A::make (x), A::make (y));
+            for (int k = 0; k < A::width; ++k)
+                ASSERT_TRUE (sameBits (A::lane (result, k), c.scalar (x[k], y[k])))
+                    << c.name << " of " << x[k] << " and " << y[k] << " in lane " << k << " gives " << A::lane (result, k);
+        }
+}
+
+template <typename T>
+class LaneTypes : public ::testing::Test
+{
+};
+
+using AllLaneTypes = ::testing::Types<float, Float4, double, Double2>;
+TYPED_TEST_SUITE (LaneTypes, AllLaneTypes);
+} // namespace
+
+// Each lane of every width takes exactly the scalar operation, to the bit and for every input:
+// code written once over the lane type then gives the same sound at every width and on both
+// backends.
+TYPED_TEST (LaneTypes, EveryLaneTakesTheScalarOperation)
+{
+    using T = TypeParam;
+    using S = typename LaneAccess<T>::Scalar;
+    const auto mask = [] (T m) { return laneSelect (m, T (S (1)), T (S (0))); };
+
+    std::vector<BinaryCase<T>> cases {
+        { "+", [] (T a, T b) { return a + b; }, [] (S a, S b) { return a + b; } },
+        { "-", [] (T a, T b) { return a - b; }, [] (S a, S b) { return a - b; } },
+        { "*", [] (T a, T b) { return a * b; }, [] (S a, S b) { return a * b; } },
+        { "/", [] (T a, T b) { return a / b; }, [] (S a, S b) { return a / b; } },
+        // A NaN in a gives b: clamping a NaN lands on a bound.
+        { "laneMin", [] (T a, T b) { return laneMin (a, b); }, [] (S a, S b) { return a < b ? a : b; } },
+        { "laneMax", [] (T a, T b) { return laneMax (a, b); }, [] (S a, S b) { return a > b ? a : b; } },
+        { "laneAbs", [] (T a, T) { return laneAbs (a); }, [] (S a, S) { return std::abs (a); } },
+        { "select by >", [] (T a, T b) { return laneSelect (a > b, a, b); }, [] (S a, S b) { return a > b ? a : b; } },
+        { "> as a mask", [mask] (T a, T b) { return mask (a > b); }, [] (S a, S b) { return a > b ? S (1) : S (0); } },
+    };
+
+    if constexpr (std::is_same_v<S, float>)
+    {
+        const std::vector<BinaryCase<T>> floatCases {
+            { "< as a mask", [mask] (T a, T b) { return mask (a < b); }, [] (S a, S b) { return a < b ? 1.0f : 0.0f; } },
+            { ">= as a mask", [mask] (T a, T b) { return mask (a >= b); }, [] (S a, S b) { return a >= b ? 1.0f : 0.0f; } },
+            { "<= as a mask", [mask] (T a, T b) { return mask (a <= b); }, [] (S a, S b) { return a <= b ? 1.0f : 0.0f; } },
+            { "== as a mask", [mask] (T a, T b) { return mask (a == b); }, [] (S a, S b) { return a == b ? 1.0f : 0.0f; } },
+            { "laneWithSignOf", [] (T a, T b) { return laneWithSignOf (laneAbs (a), b); },
+              [] (S a, S b) { return std::copysign (std::abs (a), b); } },
+            { "fastExp", [] (T a, T) { return fastExp (a); }, [] (S a, S) { return fastExp (a); } },
+            { "rationalTanh", [] (T a, T) { return rationalTanh (a); }, [] (S a, S) { return rationalTanh (a); } },
+            { "fastTanQuarter", [] (T a, T) { return fastTanQuarter (a); }, [] (S a, S) { return fastTanQuarter (a); } },
+        };
+        cases.insert (cases.end(), floatCases.begin(), floatCases.end());
+    }
+    else
+    {
+        const std::vector<BinaryCase<T>> doubleCases {
+            { "laneCopySign", [] (T a, T b) { return laneCopySign (a, b); }, [] (S a, S b) { return std::copysign (a, b); } },
+            { "fastTan", [] (T a, T) { return fastTan (a); }, [] (S a, S) { return fastTan (a); } },
+        };
+        cases.insert (cases.end(), doubleCases.begin(), doubleCases.end());
+    }
+
+    const auto values = probeValues<S>();
+    for (const auto& c : cases)
+        expectLanesMatch (c, values);
+
+    // 2^n is built in the exponent field, for whole n in -126 .. 127.
+    if constexpr (std::is_same_v<S, float>)
+    {
+        std::vector<float> whole;
+        for (int n = -126; n <= 127; n += 7)
+            whole.push_back ((float) n);
+        expectLanesMatch<T> ({ "exp2Whole", [] (T a, T) { return exp2Whole (a); }, [] (S a, S) { return std::ldexp (1.0f, (int) a); } }, whole);
+    }
+}
+
+// The integer lanes: the noise's xorshift steps and the conversion of its state to a float, lane by
+// lane as the scalar code does them, and the bit comparison of four floats.
+TEST (IntegerLanes, EveryLaneTakesTheScalarOperation)
+{
+    const std::uint32_t values[] { 0u, 1u, 0x80000000u, 0xffffffffu, 0x12345678u, 0x9e3779b9u, 0x7fffffffu, 0xdeadbeefu };
+    const auto asInt = [] (std::uint32_t x) { return (std::int32_t) x; };
+
+    for (size_t i = 0; i < std::size (values); ++i)
+    {
+        std::uint32_t lanes[4];
+        for (size_t k = 0; k < 4; ++k)
+            lanes[k] = values[(i + k * 3) % std::size (values)];
+
+        auto state = Int4 (asInt (lanes[0]), asInt (lanes[1]), asInt (lanes[2]), asInt (lanes[3]));
+        state = state ^ state.shiftedLeft<13>();
+        state = state ^ state.shiftedRight<17>();
+        state = (state | Int4 (1)) ^ state.shiftedLeft<5>();
+        float out[4];
+        state.toFloat().store (out);
+
+        for (size_t k = 0; k < 4; ++k)
+        {
+            auto x = lanes[k];
+            x ^= x << 13;
+            x ^= x >> 17;
+            x = (x | 1u) ^ (x << 5);
+            EXPECT_EQ (out[k], (float) asInt (x)) << "lane " << k << " from " << lanes[k];
+        }
+    }
+
+    const float a[4] { 1.0f, -0.0f, 2.5f, std::numeric_limits<float>::quiet_NaN() };
+    float b[4];
+    std::memcpy (b, a, sizeof (a));
+    EXPECT_TRUE ((Int4::bitsOf (a) ^ Int4::bitsOf (b)).isZero());
+    for (size_t k = 0; k < 4; ++k)
+    {
+        std::memcpy (b, a, sizeof (a));
+        b[k] = k == 1 ? 0.0f : -b[k];
+        EXPECT_FALSE ((Int4::bitsOf (a) ^ Int4::bitsOf (b)).isZero()) << "lane " << k;
+    }
+}
