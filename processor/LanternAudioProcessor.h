@@ -161,6 +161,8 @@ private:
     void renderWithEvents (int blockLength, const SequencerEvent* events, int eventCount,
                            const juce::MidiBuffer& midi, juce::AudioBuffer<float>& buffer);
     void applySequencerEvent (const SequencerEvent& event);
+    // The factory program a preset source ("factory:<file>") names, or -1.
+    int findProgramForSource (const juce::String& source) const;
     void updateSequencerSettings() noexcept;
     void publishMacroValues() noexcept;
 

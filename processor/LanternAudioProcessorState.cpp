@@ -367,6 +367,11 @@ bool LanternAudioProcessor::loadStateChunk (const void* data, int sizeInBytes)
         presetSource = ui["presetSource"].toString();
     }
 
+    // The host's program follows the state: a state made from a factory program reads back as
+    // that program, so that a host restoring a state also restores the program it shows.
+    if (const auto program = findProgramForSource (ui["presetSource"].toString()); program >= 0)
+        currentProgramIndex.store (program, std::memory_order_relaxed);
+
     presetDirty.store (readBool (ui, "presetDirty", false), std::memory_order_relaxed);
     // The editor indexes its pages with this: only a real page may come from a document.
     activeView.store (juce::jlimit (0, pageCount - 1, readInt (ui, "activeView", 0)), std::memory_order_relaxed);
@@ -521,6 +526,17 @@ std::vector<lantern::presets::Entry> LanternAudioProcessor::buildFactoryPresetLi
     return list;
 }
 
+int LanternAudioProcessor::findProgramForSource (const juce::String& source) const
+{
+    const auto list = buildFactoryPresetList();
+
+    for (size_t i = 0; i < list.size(); ++i)
+        if (source == "factory:" + list[i].xml)
+            return (int) i;
+
+    return -1;
+}
+
 int LanternAudioProcessor::getNumPrograms()
 {
     return std::max ((int) buildFactoryPresetList().size(), 1);
@@ -547,29 +563,8 @@ const juce::String LanternAudioProcessor::getProgramName (int index)
 
 void LanternAudioProcessor::setCurrentProgram (int index)
 {
-    // JUCE's VST3 wrapper passes parameter values to its controller, and on to the host, only on
-    // its message thread; from any other thread they wait for the next process call. On Linux the
-    // wrapper runs a message thread of its own until an editor is attached, so a host picking a
-    // program from its UI thread would read the old values. The program is applied there instead.
-    if (wrapperType == wrapperType_VST3)
-    {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-        if (messageManager != nullptr && ! messageManager->isThisTheMessageThread()
-            && ! messageManager->currentThreadHasLockedMessageManager())
-        {
-            struct Call { LanternAudioProcessor* processor; int index; } call { this, index };
-            messageManager->callFunctionOnMessageThread ([] (void* data) -> void*
-                                                         {
-                                                             auto& c = *static_cast<Call*> (data);
-                                                             c.processor->setCurrentProgram (c.index);
-                                                             return nullptr;
-                                                         },
-                                                         &call);
-            return;
-        }
-    }
-
+    // Applied on the calling thread, whichever it is: hosts choose programs from their own threads,
+    // often holding a lock that their callbacks take too, so nothing here may wait for another thread.
     const auto list = buildFactoryPresetList();
 
     if (list.empty())
@@ -590,7 +585,8 @@ void LanternAudioProcessor::setCurrentProgram (int index)
     currentProgramIndex.store (k, std::memory_order_relaxed);
 
     // Hosts re-read every value on a program change (VST3 restarts with values changed, CLAP
-    // rescans them). The index is stored first: a wrapper that answers by setting its program
-    // parameter must find this program current, or it would select it again.
+    // rescans them); the wrappers tell them later, never inside the host's call. The index is stored
+    // first: a wrapper that answers by setting its program parameter must find this program
+    // current, or it would select it again.
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }

@@ -84,3 +84,29 @@ TEST (Program, LoadingInitRestoresTheDefaultsAndItsName)
         EXPECT_FLOAT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->getParameterID();
     }
 }
+
+// A host that restores a state shows the program the state was made from, as it does the values.
+TEST (Program, AStateReadsBackAsTheProgramItWasMadeFrom)
+{
+    ProcessorHarness made, restored;
+
+    for (const auto program : { 14, 0, 127 })
+    {
+        made.processor.setCurrentProgram (program);
+        made.setParameter ("drive", 13.0f);
+        juce::MemoryBlock state;
+        made.processor.getStateInformation (state);
+
+        restored.processor.setCurrentProgram (60);
+        restored.processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_EQ (restored.processor.getCurrentProgram(), program);
+    }
+
+    // A state from no factory program leaves the program as it was.
+    made.processor.setPresetIdentity ("mine", "user:mine.xml");
+    juce::MemoryBlock state;
+    made.processor.getStateInformation (state);
+    restored.processor.setCurrentProgram (60);
+    restored.processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.processor.getCurrentProgram(), 60);
+}

@@ -1,0 +1,304 @@
+# The VST3 bundle compiles JUCE 7.0.5's VST3 wrapper from a copy with a few mends, made at configure
+# time from the installed JUCE, so that no JUCE source is kept here. Each mend names the text it
+# replaces; configuring stops if that text is missing (another JUCE version needs the mends read
+# again).
+#
+# - Closing one editor erased every registration of a run loop shared by several editors, so the
+#   other open editors stopped getting their events (newer JUCE erases one).
+# - A program the host selects through the program parameter changes the other parameters inside
+#   the host's own call. The host reads them from the controller at once and hears of the change
+#   later, from its own thread: calling its component handler back inside its call deadlocks hosts
+#   that hold a lock there.
+# - Nothing reaches the host's component handler from a thread the host does not call on (on Linux
+#   the wrapper runs a message thread of its own until an editor gives it the host's run loop), nor
+#   after the controller is terminated. Values changed there reach the host through the next
+#   process call, carrying the value that plays then.
+# - A state whose wrapper trailer is damaged is refused instead of read outside its bounds.
+
+function(lantern_mend text_var anchor replacement)
+    string(FIND "${${text_var}}" "${anchor}" position)
+    if(position EQUAL -1)
+        message(FATAL_ERROR "The VST3 wrapper mend does not apply: text not found:\n${anchor}")
+    endif()
+    string(REPLACE "${anchor}" "${replacement}" mended "${${text_var}}")
+    set(${text_var} "${mended}" PARENT_SCOPE)
+endfunction()
+
+function(lantern_use_mended_vst3_wrapper plugin_target)
+    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    set(unit "")
+    foreach(source IN LISTS sources)
+        if(source MATCHES "juce_audio_plugin_client_VST3\\.cpp$")
+            set(unit "${source}")
+        endif()
+    endforeach()
+    if(NOT unit)
+        message(FATAL_ERROR "JUCE's VST3 wrapper unit was not found among ${sources}")
+    endif()
+
+    get_filename_component(client_dir "${unit}" DIRECTORY)
+    set(original "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
+    file(READ "${original}" text)
+
+    # One erase per removed editor.
+    lantern_mend(text
+        [=[refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });]=]
+        [=[refreshAttachedEventLoop ([this, runLoop]
+                                     {
+                                         if (const auto it = hostRunLoops.find (runLoop); it != hostRunLoops.end())
+                                             hostRunLoops.erase (it);
+                                     });]=])
+
+    # Whether the message thread is the host's own.
+    lantern_mend(text
+        [=[    void assertHostMessageThread()
+    {
+        const std::lock_guard<std::mutex> lock { m };]=]
+        [=[    bool isAttached()
+    {
+        const std::lock_guard<std::mutex> lock { m };
+        return state == HostMessageThreadAttached::yes;
+    }
+
+    void assertHostMessageThread()
+    {
+        const std::lock_guard<std::mutex> lock { m };]=])
+    lantern_mend(text
+        [=[    static void assertHostMessageThread()
+    {
+        hostMessageThreadState.assertHostMessageThread();
+    }]=]
+        [=[    static void assertHostMessageThread()
+    {
+        hostMessageThreadState.assertHostMessageThread();
+    }
+
+    static bool isHostMessageThreadAttached()
+    {
+        return hostMessageThreadState.isAttached();
+    }]=])
+    lantern_mend(text
+        [=[static void assertHostMessageThread()
+{
+   #if JUCE_LINUX || JUCE_BSD]=]
+        [=[static bool isOnHostMessageThread()
+{
+    if (! MessageManager::getInstance()->isThisTheMessageThread())
+        return false;
+
+   #if JUCE_LINUX || JUCE_BSD
+    return EventHandler::isHostMessageThreadAttached();
+   #else
+    return true;
+   #endif
+}
+
+static void assertHostMessageThread()
+{
+   #if JUCE_LINUX || JUCE_BSD]=])
+
+    # The host's program change, marked for the calls it makes on this thread.
+    lantern_mend(text
+        [=[static thread_local bool inParameterChangedCallback = false;]=]
+        [=[static thread_local bool inParameterChangedCallback = false;
+static thread_local bool inHostProgramChange = false;]=])
+    lantern_mend(text
+        [=[            if (programValue != owner.getCurrentProgram())
+                owner.setCurrentProgram (programValue);]=]
+        [=[            if (programValue != owner.getCurrentProgram())
+            {
+                const InParameterChangedCallbackSetter hostProgramChange { inHostProgramChange };
+                owner.setCurrentProgram (programValue);
+            }]=])
+
+    lantern_mend(text
+        [=[    void beginGesture (Vst::ParamID vstParamId)
+    {
+        if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())
+            beginEdit (vstParamId);
+    }
+
+    void endGesture (Vst::ParamID vstParamId)
+    {
+        if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())
+            endEdit (vstParamId);
+    }
+
+    void paramChanged (Steinberg::int32 parameterIndex, Vst::ParamID vstParamId, double newValue)
+    {
+        if (inParameterChangedCallback || inSetState)
+            return;
+
+        if (MessageManager::getInstance()->isThisTheMessageThread())]=]
+        [=[    void beginGesture (Vst::ParamID vstParamId)
+    {
+        if (! inSetState && ! inHostProgramChange && isOnHostMessageThread())
+            beginEdit (vstParamId);
+    }
+
+    void endGesture (Vst::ParamID vstParamId)
+    {
+        if (! inSetState && ! inHostProgramChange && isOnHostMessageThread())
+            endEdit (vstParamId);
+    }
+
+    void paramChanged (Steinberg::int32 parameterIndex, Vst::ParamID vstParamId, double newValue)
+    {
+        if (inParameterChangedCallback || inSetState)
+            return;
+
+        if (inHostProgramChange)
+        {
+            EditController::setParamNormalized (vstParamId, newValue);
+            audioProcessor->setParameterValue (parameterIndex, (float) newValue);
+            deferredRestart.request (Vst::kParamValuesChanged);
+            return;
+        }
+
+        if (isOnHostMessageThread())]=])
+
+    lantern_mend(text
+        [=[    void audioProcessorChanged (AudioProcessor*, const ChangeDetails& details) override
+    {
+        int32 flags = 0;]=]
+        [=[    void audioProcessorChanged (AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (inHostProgramChange)
+        {
+            deferredRestart.request (Vst::kParamValuesChanged);
+            return;
+        }
+
+        int32 flags = 0;]=])
+
+    lantern_mend(text
+        [=[        if (auto* handler = getComponentHandler())
+            handler->restartComponent (Vst::kParamValuesChanged);
+
+        return Vst::EditController::setComponentState (stream);]=]
+        [=[        deferredRestart.request (Vst::kParamValuesChanged);
+
+        return Vst::EditController::setComponentState (stream);]=])
+
+    lantern_mend(text
+        [=[        if (auto* pluginInstance = getPluginInstance())
+            pluginInstance->removeListener (this);
+
+        audioProcessor = nullptr;
+
+        return EditController::terminate();]=]
+        [=[        if (auto* pluginInstance = getPluginInstance())
+            pluginInstance->removeListener (this);
+
+        audioProcessor = nullptr;
+        deferredRestart.cancel();
+
+        return EditController::terminate();]=])
+
+    lantern_mend(text
+        [=[    void restartComponentOnMessageThread (int32 flags) override
+    {]=]
+        [=[    void restartComponentOnMessageThread (int32 flags) override
+    {
+        if (audioProcessor == nullptr || ! isOnHostMessageThread())
+            return;
+]=])
+
+    lantern_mend(text
+        [=[    ComponentRestarter componentRestarter { *this };]=]
+        [=[    ComponentRestarter componentRestarter { *this };
+
+    // Restarts asked for inside a host call wait for the message loop.
+    struct DeferredRestart final : private AsyncUpdater
+    {
+        explicit DeferredRestart (JuceVST3EditController& o) : owner (o) {}
+        ~DeferredRestart() override { cancelPendingUpdate(); }
+
+        void request (int32 newFlags)
+        {
+            flags.fetch_or (newFlags);
+            triggerAsyncUpdate();
+        }
+
+        void cancel()
+        {
+            cancelPendingUpdate();
+            flags = 0;
+        }
+
+        void handleAsyncUpdate() override
+        {
+            owner.restartComponentOnMessageThread (flags.exchange (0));
+        }
+
+        JuceVST3EditController& owner;
+        std::atomic<int32> flags { 0 };
+    };
+
+    DeferredRestart deferredRestart { *this };]=])
+
+    # Changes sent through a process call carry the value that plays then, so that a later value the
+    # host set wins over one queued earlier.
+    lantern_mend(text
+        [=[        cachedParamValues.ifSet ([&] (Steinberg::int32 index, float value)
+        {
+            callback (cachedParamValues.getParamID (index), value);
+        });]=]
+        [=[        cachedParamValues.ifSet ([&] (Steinberg::int32 index, float value)
+        {
+            const auto paramID = cachedParamValues.getParamID (index);
+
+            if (auto* param = getParamForVSTParamID (paramID))
+                value = param->getValue();
+
+            callback (paramID, value);
+        });]=])
+
+    # The wrapper's own trailer at the end of a state is read only when it fits inside the chunk,
+    # and its private data only when it is one of the two blocks the wrapper itself writes (the
+    # bypass switch off or on): a damaged trailer otherwise sends the reader outside the chunk or
+    # into counts of billions.
+    lantern_mend(text
+        [=[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);]=]
+        [=[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+
+                if (size < jucePrivDataIdentifierSize + 2 * sizeof (uint64)
+                    || privateDataSize > size - jucePrivDataIdentifierSize - 2 * sizeof (uint64))
+                    return;
+
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);]=])
+    lantern_mend(text
+        [=[            if (comPluginInstance->getBypassParameter() != nullptr)
+            {
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));]=]
+        [=[            const auto isWrittenBlock = [&] (bool bypassed)
+            {
+                MemoryOutputStream written;
+                ValueTree block (kJucePrivateDataIdentifier);
+                block.setProperty ("Bypass", var (bypassed), nullptr);
+                block.writeToStream (written);
+                return written.getDataSize() == (size_t) sizeInBytes
+                    && std::memcmp (written.getData(), data, (size_t) sizeInBytes) == 0;
+            };
+
+            if (comPluginInstance->getBypassParameter() != nullptr && (isWrittenBlock (false) || isWrittenBlock (true)))
+            {
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));]=])
+
+    set(mended_file "${CMAKE_CURRENT_BINARY_DIR}/vst3/juce_VST3_Wrapper.cpp")
+    set(previous "")
+    if(EXISTS "${mended_file}")
+        file(READ "${mended_file}" previous)
+    endif()
+    if(NOT previous STREQUAL text)
+        file(WRITE "${mended_file}" "${text}")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+
+    list(REMOVE_ITEM sources "${unit}")
+    list(APPEND sources "${mended_file}")
+    set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${sources}")
+    # The copy's own relative includes resolve against the original's folder.
+    target_include_directories(${plugin_target} PRIVATE "${client_dir}/VST3")
+endfunction()

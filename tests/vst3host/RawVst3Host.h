@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lantern::vst3_test
+{
+// A host written against the VST3 interfaces alone, for the habits JUCE's own host does not have:
+// a component handler that takes the host's own lock, a run loop shared by every editor, calls from
+// a thread of the host's choosing. The SDK's types stay behind this class.
+class RawVst3Host
+{
+public:
+    // The host's lock: a host may hold it while it calls the plug-in, and its component handler
+    // takes it again. Not recursive, as in the hosts that showed the fault.
+    struct HostLock
+    {
+        std::timed_mutex mutex;
+        std::atomic<std::thread::id> holder {};
+    };
+
+    // What the plug-in asked of the host's component handler.
+    struct HandlerLog
+    {
+        std::atomic<int> restarts { 0 }, valueRestarts { 0 }, edits { 0 };
+        // Calls made on the thread that held the host's lock: a real host would deadlock there.
+        std::atomic<int> reentries { 0 };
+        // Calls that waited for the lock past any reasonable bound: the caller is waiting for them.
+        std::atomic<int> stalls { 0 };
+        // Calls that arrived on a thread other than the host's main thread.
+        std::atomic<int> foreignThreadCalls { 0 };
+    };
+
+    class Instance;
+
+    explicit RawVst3Host (const std::string& bundlePath);
+    ~RawVst3Host();
+
+    bool isLoaded() const noexcept;
+    std::unique_ptr<Instance> createInstance (HandlerLog& log, HostLock& lock);
+
+    // The run loop every editor of this host is given: one object, as hosts that run all plug-in
+    // windows from one loop have it. Runs the plug-in's descriptors and timers on the calling
+    // thread until the condition holds or the bound passes.
+    template <typename Condition>
+    bool pumpUntil (Condition&& condition, std::chrono::milliseconds bound = std::chrono::seconds (20))
+    {
+        const auto end = std::chrono::steady_clock::now() + bound;
+
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+
+            pumpOnce();
+        }
+
+        return true;
+    }
+
+    void pumpOnce();
+    int registeredHandlerCount() const;
+
+    std::thread::id mainThread = std::this_thread::get_id();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+};
+
+class RawVst3Host::Instance
+{
+public:
+    ~Instance();
+
+    // Parameter IDs the controller describes, with the program-change parameter found among them.
+    std::vector<unsigned int> parameterIds() const;
+    unsigned int programParameterId() const;
+    int programCount() const;
+
+    double getNormalized (unsigned int id) const;
+    // Calls the controller's setParamNormalized with the host's lock held, as hosts do.
+    void setNormalizedHoldingLock (unsigned int id, double value);
+
+    // Opens the editor inside an X11 window and gives it the host's run loop; closes it again.
+    bool openEditor();
+    void closeEditor();
+    // Asks the open editor's top component to repaint and reports whether it did paint.
+    bool editorIsAlive();
+
+    // The component's state as the host saves it, and a state put back as the host restores one
+    // (component, then controller).
+    std::vector<char> saveState();
+    bool loadState (const std::vector<char>& state);
+
+    void terminate();
+
+    struct Impl;
+    explicit Instance (std::unique_ptr<Impl>);
+
+private:
+    std::unique_ptr<Impl> impl;
+};
+} // namespace lantern::vst3_test
