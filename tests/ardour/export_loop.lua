@@ -14,9 +14,16 @@ local with_notes = (arg[5] or "on") == "on"
 local rate       = 48000
 local wav_preset = "75969a1c-3133-4694-864b-a1fa50e43348" -- "WAV @ session-rate", shipped with Ardour
 
+-- Ardour's print goes through std::cout, which shares C's stdout: flush it, so that a log ends
+-- where the process died or hung.
+local function say (text)
+	print (text)
+	io.stdout:flush ()
+end
+
 local function check (cond, what)
 	if not cond then
-		print ("FAIL: " .. what)
+		say ("FAIL: " .. what)
 		os.exit (2)
 	end
 end
@@ -63,7 +70,7 @@ for i = 1, exports do
 	check (e:run_export (), "export " .. i)
 	e = nil
 	collectgarbage ()
-	print (string.format ("exported take%02d", i))
+	say (string.format ("exported take%02d", i))
 end
 
 check (Session:save_state (""), "save")
@@ -71,4 +78,4 @@ synth = nil
 notes = nil
 track = nil
 collectgarbage ()
-print ("DONE")
+say ("DONE")

@@ -8,6 +8,7 @@
 #     --runs N          processes to run one after another (default: 3)
 #     --exports N       exports per process (export, default: 3)
 #     --seconds S       length of each export (export, default: 4)
+#     --rounds N        program changes per instance and process (presets, default: 4)
 #     --instrument I    lantern | reasonable | none | no-track (export, default: lantern)
 #     --no-notes        no note generator ahead of the instrument (export)
 #     --asan            the bundle is from a -DLANTERN_SANITIZE=address build (see below)
@@ -24,6 +25,7 @@ build="build"
 runs=3
 exports=3
 seconds=4
+rounds=4
 instrument=lantern
 notes=on
 asan=0
@@ -37,6 +39,7 @@ while [ $# -gt 0 ]; do
         --runs) runs="$2"; shift 2 ;;
         --exports) exports="$2"; shift 2 ;;
         --seconds) seconds="$2"; shift 2 ;;
+        --rounds) rounds="$2"; shift 2 ;;
         --instrument) instrument="$2"; shift 2 ;;
         --no-notes) notes=off; shift ;;
         --asan) asan=1; shift ;;
@@ -88,7 +91,9 @@ if [ "$valgrind" = 1 ]; then
 fi
 
 if [ -n "$bundle" ]; then
-    cp -r "$bundle" "$scratch/vst3/"
+    # Keep the build's times: Ardour takes the cache for stale when the module looks newer, and the
+    # scanner stamps the cache in whole seconds.
+    cp -rp "$bundle" "$scratch/vst3/"
     export VST3_PATH="$scratch/vst3"
     # Ardour reads VST3 plug-ins from its scan cache only; its scanner writes that cache.
     "$ardour_lib/ardour-vst3-scanner" "$scratch/vst3/Lantern.vst3" > "$scratch/scan.log" 2>&1
@@ -109,7 +114,7 @@ for run in $(seq 1 "$runs"); do
     mkdir -p "$work"
     log="$work/ardour.log"
     if [ "$mode" = presets ]; then
-        args=("$script" "$work")
+        args=("$script" "$work" "$rounds")
     else
         args=("$script" "$work" "$exports" "$seconds" "$instrument" "$notes")
     fi
@@ -117,7 +122,7 @@ for run in $(seq 1 "$runs"); do
         ARDOUR_RUNNING_UNDER_VALGRIND=1 timeout 3600 valgrind --num-callers=40 --error-limit=no \
             --log-file="$work/valgrind.log" "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
     else
-        timeout 900 "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
+        timeout 600 "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
     fi
     rc=$?
     status="ok"
