@@ -17,6 +17,17 @@
 #
 # Each process gets a scratch HOME (Ardour's configuration, plug-in cache and the note generator)
 # and a copy of the bundle on VST3_PATH, so that nothing from the user's setup is involved.
+#
+# Ardour 7.3 itself aborts in this export loop now and then (glibc's heap checks, in its export
+# code, on the engine thread or when the Lua SimpleExport is collected), with Ardour's own synth,
+# with no plug-in and with no track at all: weigh a crash count against --instrument no-track and
+# --instrument reasonable before blaming the plug-in.
+#
+#   tests/ardour/run.sh --runs 10                                   # Release bundle, export loop
+#   tests/ardour/run.sh --runs 10 --instrument no-track             # the same without any plug-in
+#   tests/ardour/run.sh --build build-asan --asan --runs 10         # sanitizer build of the bundle
+#   tests/ardour/run.sh --valgrind --runs 2                         # memcheck, no loudness analysis
+#   tests/ardour/run.sh presets --runs 5 --rounds 6                 # factory programs, two instances
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
