@@ -23,8 +23,9 @@ end
 
 local function check (cond, what)
 	if not cond then
-		say ("FAIL: " .. what)
-		os.exit (2)
+		-- An error, not os.exit: exit() with the engine still running lets Ardour's engine thread
+		-- read what the exit handlers already freed; an error closes the session first.
+		error ("FAIL: " .. what, 2)
 	end
 end
 

@@ -27,8 +27,9 @@ local function check (cond, what)
 end
 local function fatal (cond, what)
 	if not cond then
-		say ("FAIL: " .. what)
-		os.exit (2)
+		-- An error, not os.exit: exit() with the engine still running lets Ardour's engine thread
+		-- read what the exit handlers already freed; an error closes the session first.
+		error ("FAIL: " .. what, 2)
 	end
 end
 
@@ -138,5 +139,5 @@ Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 say (string.format ("slowest program change: %.1f ms", slowest / 1000))
 instances = nil
 collectgarbage ()
-if failed then os.exit (1) end
+if failed then error ("FAIL: see above", 0) end
 say ("DONE")

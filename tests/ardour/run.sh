@@ -170,7 +170,7 @@ sys.exit(1 if bad or not takes else 0)
 PY
     fi
     echo "run $run: $status"
-    grep -E "AddressSanitizer|SUMMARY|corrupted|free\(\)|double free|munmap_chunk|^FAIL|^PRESET" "$log" | head -n 20 | sed 's/^/    /'
+    grep -E "AddressSanitizer|SUMMARY|corrupted|free\(\)|double free|munmap_chunk|FAIL:|^PRESET" "$log" | head -n 20 | sed 's/^/    /'
     if [ "$valgrind" = 1 ]; then
         grep -E "ERROR SUMMARY" "$work/valgrind.log" | sed 's/^/    /'
     fi
