@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Manual check in Ardour 7 (not run by CI): Lantern's VST3 in a headless session, exported with
+# SimpleExport in a loop, or factory programs chosen from the host. Needs Debian's `ardour` package
+# (ardour7-lua) and a built VST3 bundle.
+#
+#   tests/ardour/run.sh [options] [export|presets]
+#     --build DIR       build folder holding the bundle (default: build)
+#     --runs N          processes to run one after another (default: 3)
+#     --exports N       exports per process (export, default: 3)
+#     --seconds S       length of each export (export, default: 4)
+#     --rounds N        program changes per instance and process (presets, default: 4)
+#     --instrument I    lantern | reasonable | none | no-track (export, default: lantern)
+#     --no-notes        no note generator ahead of the instrument (export)
+#     --asan            the bundle is from a -DLANTERN_SANITIZE=address build (see below)
+#     --valgrind        run Ardour under valgrind (memcheck)
+#     --keep            keep the scratch folder
+#
+# Each process gets a scratch HOME (Ardour's configuration, plug-in cache and the note generator)
+# and a copy of the bundle on VST3_PATH, so that nothing from the user's setup is involved.
+#
+# Ardour 7.3 itself aborts in this export loop now and then (glibc's heap checks, in its export
+# code, on the engine thread or when the Lua SimpleExport is collected), with Ardour's own synth,
+# with no plug-in and with no track at all: weigh a crash count against --instrument no-track and
+# --instrument reasonable before blaming the plug-in.
+#
+#   tests/ardour/run.sh --runs 10                                   # Release bundle, export loop
+#   tests/ardour/run.sh --runs 10 --instrument no-track             # the same without any plug-in
+#   tests/ardour/run.sh --build build-asan --asan --runs 10         # sanitizer build of the bundle
+#   tests/ardour/run.sh --valgrind --runs 2                         # memcheck, no loudness analysis
+#   tests/ardour/run.sh presets --runs 5 --rounds 6                 # factory programs, two instances
+set -uo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+build="build"
+runs=3
+exports=3
+seconds=4
+rounds=4
+instrument=lantern
+notes=on
+asan=0
+valgrind=0
+keep=0
+mode=export
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) build="$2"; shift 2 ;;
+        --runs) runs="$2"; shift 2 ;;
+        --exports) exports="$2"; shift 2 ;;
+        --seconds) seconds="$2"; shift 2 ;;
+        --rounds) rounds="$2"; shift 2 ;;
+        --instrument) instrument="$2"; shift 2 ;;
+        --no-notes) notes=off; shift ;;
+        --asan) asan=1; shift ;;
+        --valgrind) valgrind=1; shift ;;
+        --keep) keep=1; shift ;;
+        export|presets) mode="$1"; shift ;;
+        *) echo "unknown option: $1" >&2; exit 64 ;;
+    esac
+done
+
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+bundle="$(find "$build" -type d -name Lantern.vst3 -path '*VST3*' | head -n 1)"
+if [ -z "$bundle" ] && [ "$instrument" = lantern -o "$mode" = presets ]; then
+    echo "no Lantern.vst3 under $build" >&2
+    exit 64
+fi
+
+ardour_lib=/usr/lib/ardour7
+if [ ! -x "$ardour_lib/luasession" ]; then
+    echo "Ardour 7 is not installed (apt-get install ardour)" >&2
+    exit 64
+fi
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/lantern-ardour.XXXXXX")"
+[ "$keep" = 1 ] || trap 'rm -rf "$scratch"' EXIT
+
+# What the ardour7-lua wrapper sets; luasession is started directly so that valgrind sees it.
+export LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+export ARDOUR_DATA_PATH=/usr/share/ardour7 ARDOUR_CONFIG_PATH=/etc/ardour7 ARDOUR_DLL_PATH="$ardour_lib"
+export VAMP_PATH="$ardour_lib/vamp"
+export HOME="$scratch/home"
+mkdir -p "$HOME/.config/ardour7/scripts" "$scratch/vst3"
+cp "$here/lantern_notes.lua" "$HOME/.config/ardour7/scripts/"
+
+if [ "$asan" = 1 ]; then
+    # The bundle of a -DLANTERN_SANITIZE=address build brings the runtime in when Ardour loads it.
+    # Preloading the runtime instead is no option with Ardour 7.3 and GCC 12: the runtime's start-up
+    # calls dlerror() before the C library is set up, which leaves gettext's lock unbalanced, and
+    # the bindtextdomain() in Ardour's init then waits for ever. Loaded with the plug-in, the runtime checks the plug-in's own stack and global accesses;
+    # its heap stays with the C library's allocator.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:verify_asan_link_order=0:halt_on_error=1}"
+fi
+
+if [ "$valgrind" = 1 ]; then
+    # Valgrind 3.19 stops at an instruction in a library that Ardour's loudness analysis (Vamp)
+    # loads; without the Vamp plug-ins the export skips its analysis and runs the same otherwise.
+    mkdir -p "$scratch/no-vamp"
+    export VAMP_PATH="$scratch/no-vamp"
+fi
+
+if [ -n "$bundle" ]; then
+    # Keep the build's times: Ardour takes the cache for stale when the module looks newer, and the
+    # scanner stamps the cache in whole seconds.
+    cp -rp "$bundle" "$scratch/vst3/"
+    export VST3_PATH="$scratch/vst3"
+    # Ardour reads VST3 plug-ins from its scan cache only; its scanner writes that cache.
+    "$ardour_lib/ardour-vst3-scanner" "$scratch/vst3/Lantern.vst3" > "$scratch/scan.log" 2>&1
+    if ! ls "$HOME"/.cache/ardour7/vst/*.v3i > /dev/null 2>&1; then
+        cat "$scratch/scan.log"
+        echo "VST3 scan failed" >&2
+        exit 1
+    fi
+fi
+
+script="$here/export_loop.lua"
+[ "$mode" = presets ] && script="$here/presets.lua"
+
+crashes=0
+failures=0
+for run in $(seq 1 "$runs"); do
+    work="$scratch/run$run"
+    mkdir -p "$work"
+    log="$work/ardour.log"
+    if [ "$mode" = presets ]; then
+        args=("$script" "$work" "$rounds")
+    else
+        args=("$script" "$work" "$exports" "$seconds" "$instrument" "$notes")
+    fi
+    if [ "$valgrind" = 1 ]; then
+        ARDOUR_RUNNING_UNDER_VALGRIND=1 timeout 3600 valgrind --num-callers=40 --error-limit=no \
+            --log-file="$work/valgrind.log" "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
+    else
+        timeout 600 "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
+    fi
+    rc=$?
+    status="ok"
+    if [ $rc -ne 0 ]; then
+        status="exit $rc"
+        if [ $rc -ge 128 ] || grep -q -E "AddressSanitizer|corrupted|free\(\)|double free|munmap_chunk" "$log"; then
+            crashes=$((crashes + 1))
+        else
+            failures=$((failures + 1))
+        fi
+    elif ! grep -q "^DONE" "$log"; then
+        status="did not finish"
+        failures=$((failures + 1))
+    fi
+    if [ "$status" = ok ] && [ "$mode" = export ] && [ "$instrument" != none ] && [ "$instrument" != no-track ] && [ "$notes" = on ]; then
+        # Every finished take must sound, and hold nothing but finite samples.
+        python3 - "$work/export" <<'PY' 2>&1 || { status="$status, silent or broken take"; failures=$((failures + 1)); }
+import glob, sys, wave, array
+takes = sorted(glob.glob(sys.argv[1] + "/*.wav"))
+bad = False
+for take in takes:
+    with wave.open(take) as w:
+        width = w.getsampwidth()
+        raw = w.readframes(w.getnframes())
+    if width == 2:
+        peak = max(abs(x) for x in array.array("h", raw)) / 32768.0
+    else:
+        peak = max(abs(int.from_bytes(raw[i:i + width], "little", signed=True))
+                   for i in range(0, len(raw), width)) / float(1 << (8 * width - 1))
+    if peak < 1e-3:
+        print("silent take:", take)
+        bad = True
+sys.exit(1 if bad or not takes else 0)
+PY
+    fi
+    echo "run $run: $status"
+    grep -E "AddressSanitizer|SUMMARY|corrupted|free\(\)|double free|munmap_chunk|FAIL:|^PRESET" "$log" | head -n 20 | sed 's/^/    /'
+    if [ "$valgrind" = 1 ]; then
+        grep -E "ERROR SUMMARY" "$work/valgrind.log" | sed 's/^/    /'
+    fi
+done
+
+echo "$runs runs: $crashes crashed, $failures failed"
+[ "$keep" = 1 ] && echo "logs in $scratch"
+[ $crashes -eq 0 ] && [ $failures -eq 0 ]
