@@ -21,9 +21,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # The build host's JUCE (its CMake scripts, module sources and tools) is found by JUCE_DIR.
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
-# Static libraries only: an import library would tie the binaries to a DLL beside them.
-set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
-
 # Test binaries run under Wine.
 find_program(LANTERN_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(LANTERN_WINE)

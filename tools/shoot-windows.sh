@@ -26,8 +26,13 @@ wid=""
 for _ in $(seq 120); do wid=$(xdotool search --name '^Lantern$' 2>/dev/null | head -n 1); [ -n "$wid" ] && break; sleep 0.5; done
 [ -n "$wid" ] || { echo "the program's window did not appear (see $out/program.log)"; exit 1; }
 sleep 5
+# Wine's top-level window takes clicks at screen positions: window coordinates are offset by it.
+for w in $(xdotool search --onlyvisible --name '^Lantern$' 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) && { eval "$geometry"; break; }
+done
+[ -n "${X:-}" ] || { echo "cannot read the window's position"; exit 1; }
 shot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; sleep 2; }
+click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 2; }
 # Footer page tabs and the header's BROWSE button, in window coordinates at scale 1.0.
 shot sound
 click 178 902; shot perform

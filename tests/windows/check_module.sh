@@ -11,7 +11,7 @@ shift 2
 headers=$("$objdump" -p "$file") || { echo "cannot read $file"; exit 1; }
 status=0
 
-exported=$(awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && /^\s*\[/ { print $NF; next } table { table = 0 }' <<< "$headers" | sort)
+exported=$(awk '/\[Ordinal\/Name Pointer\] Table/ { table = 1; next } table && /^[ \t]*\[/ { print $NF; next } table { table = 0 }' <<< "$headers" | sort)
 expected=$(printf '%s\n' "$@" | sed '/^$/d' | sort)
 if [ "$exported" != "$expected" ]; then
     echo "exports differ from the expected set"; echo "exported:"; echo "$exported"; echo "expected:"; echo "$expected"
