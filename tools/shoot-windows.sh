@@ -4,6 +4,8 @@
 # every face draws, text readable, whole, not overlapping.
 # usage: tools/shoot-windows.sh [OUTDIR]   (after tools/build-windows.sh)
 # needs: xvfb xdotool imagemagick (apt-get install -y xvfb xdotool imagemagick)
+# Known limit: on Xvfb without a window manager Wine has not yet taken xdotool's clicks, so every
+# picture may show the first page; check that the pictures differ before trusting them.
 set -u
 cd "$(dirname "$0")/.."
 app=build-windows/Lantern_artefacts/Release/Standalone/Lantern.exe
@@ -28,11 +30,14 @@ for _ in $(seq 120); do wid=$(xdotool search --name '^Lantern$' 2>/dev/null | he
 sleep 5
 # Wine's top-level window takes clicks at screen positions: window coordinates are offset by it.
 for w in $(xdotool search --onlyvisible --name '^Lantern$' 2>/dev/null); do
-    geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) && { eval "$geometry"; break; }
+    geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+    eval "$geometry"
+    [ "$WIDTH" -gt 100 ] && break
 done
-[ -n "${X:-}" ] || { echo "cannot read the window's position"; exit 1; }
+[ "${WIDTH:-0}" -gt 100 ] || { echo "cannot read the window's position"; exit 1; }
+echo "window at $X,$Y, $WIDTH x $HEIGHT"
 shot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
-click() { xdotool mousemove $((X + $1)) $((Y + $2)) click 1; sleep 2; }
+click() { xdotool windowfocus --sync "$w" 2>/dev/null; xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.5; xdotool mousemove $((X + $1 + 1)) $((Y + $2)); sleep 0.3; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 2; }
 # Footer page tabs and the header's BROWSE button, in window coordinates at scale 1.0.
 shot sound
 click 178 902; shot perform
