@@ -63,7 +63,13 @@ const void* CLAP_ABI entryGetFactory (const char* factoryId)
 } // namespace
 } // namespace lantern::clap
 
-extern "C" __attribute__ ((visibility ("default"))) const clap_plugin_entry_t clap_entry {
+#if defined(_WIN32)
+ #define LANTERN_CLAP_EXPORT __declspec (dllexport)
+#else
+ #define LANTERN_CLAP_EXPORT __attribute__ ((visibility ("default")))
+#endif
+
+extern "C" LANTERN_CLAP_EXPORT const clap_plugin_entry_t clap_entry {
     CLAP_VERSION_INIT,
     lantern::clap::entryInit,
     lantern::clap::entryDeinit,

@@ -15,6 +15,22 @@ namespace lantern::clap
 {
 namespace
 {
+// The editor embeds into the host's window of the platform's own kind.
+#if defined(_WIN32)
+constexpr const char* nativeWindowApi = CLAP_WINDOW_API_WIN32;
+#else
+constexpr const char* nativeWindowApi = CLAP_WINDOW_API_X11;
+#endif
+
+void* nativeWindowHandle (const clap_window_t& window)
+{
+#if defined(_WIN32)
+    return window.win32;
+#else
+    return reinterpret_cast<void*> (window.x11);
+#endif
+}
+
 // Parameter events closer than this to the start of the pending chunk take effect at that start,
 // which bounds the number of processBlock calls per host block; automation is resolved to 32
 // samples at worst (0.7 ms at 44.1 kHz).
@@ -950,7 +966,7 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
 bool ClapPlugin::guiCreate (const char* api, bool isFloating)
 {
     if (processor == nullptr || editorHost != nullptr || api == nullptr || isFloating
-        || std::strcmp (api, CLAP_WINDOW_API_X11) != 0 || ! processor->hasEditor())
+        || std::strcmp (api, nativeWindowApi) != 0 || ! processor->hasEditor())
         return false;
 
     auto* editor = processor->createEditorIfNeeded();
@@ -1006,14 +1022,14 @@ bool ClapPlugin::guiGetSize (uint32_t& width, uint32_t& height) const
 
 bool ClapPlugin::guiSetParent (const clap_window_t& window)
 {
-    if (editorHost == nullptr || window.api == nullptr || std::strcmp (window.api, CLAP_WINDOW_API_X11) != 0
-        || window.x11 == 0)
+    if (editorHost == nullptr || window.api == nullptr || std::strcmp (window.api, nativeWindowApi) != 0
+        || nativeWindowHandle (window) == nullptr)
         return false;
 
     if (editorHost->isOnDesktop())
         editorHost->removeFromDesktop();
 
-    editorHost->addToDesktop (0, reinterpret_cast<void*> (window.x11));
+    editorHost->addToDesktop (0, nativeWindowHandle (window));
     editorHost->setVisible (true);
     return editorHost->isOnDesktop();
 }
@@ -1069,7 +1085,9 @@ const void* ClapPlugin::getExtension (const char* id) const noexcept
         { CLAP_EXT_TAIL, &tailExtension },
         { CLAP_EXT_GUI, &guiExtension },
         { CLAP_EXT_TIMER_SUPPORT, &timerExtension },
+       #if JUCE_LINUX || JUCE_BSD
         { CLAP_EXT_POSIX_FD_SUPPORT, &fdExtension },
+       #endif
     };
 
     for (const auto& [name, extension] : extensions)
@@ -1157,14 +1175,14 @@ const clap_plugin_tail_t ClapPlugin::tailExtension {
 const clap_plugin_gui_t ClapPlugin::guiExtension {
     [] (const clap_plugin_t*, const char* api, bool isFloating)
     {
-        return api != nullptr && ! isFloating && std::strcmp (api, CLAP_WINDOW_API_X11) == 0;
+        return api != nullptr && ! isFloating && std::strcmp (api, nativeWindowApi) == 0;
     },
     [] (const clap_plugin_t*, const char** api, bool* isFloating)
     {
         if (api == nullptr || isFloating == nullptr)
             return false;
 
-        *api = CLAP_WINDOW_API_X11;
+        *api = nativeWindowApi;
         *isFloating = false;
         return true;
     },
@@ -1205,7 +1223,11 @@ const clap_plugin_timer_support_t ClapPlugin::timerExtension {
     [] (const clap_plugin_t* p, clap_id timerId) { HostEventLoop::onTimer (from (p).host, timerId); },
 };
 
+#if JUCE_LINUX || JUCE_BSD
+// Only Linux hosts offer descriptors to watch; elsewhere JUCE's messages arrive through the
+// platform's own message queue, which the host pumps.
 const clap_plugin_posix_fd_support_t ClapPlugin::fdExtension {
     [] (const clap_plugin_t*, int fd, clap_posix_fd_flags_t) { HostEventLoop::onFd (fd); },
 };
+#endif
 } // namespace lantern::clap

@@ -63,7 +63,9 @@ private:
     static const clap_plugin_tail_t tailExtension;
     static const clap_plugin_gui_t guiExtension;
     static const clap_plugin_timer_support_t timerExtension;
+   #if JUCE_LINUX || JUCE_BSD
     static const clap_plugin_posix_fd_support_t fdExtension;
+   #endif
 
     // clap_plugin
     bool init();

@@ -1,6 +1,14 @@
 #include "ClapTestHost.h"
 
-#include <poll.h>
+#if defined(_WIN32)
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #define WIN32_LEAN_AND_MEAN
+ #include <windows.h>
+#else
+ #include <poll.h>
+#endif
 
 #include <cstring>
 
@@ -131,13 +139,28 @@ void TestHost::pump (const clap_plugin_t* plugin, std::chrono::milliseconds dura
 {
     const auto* timerExtension = static_cast<const clap_plugin_timer_support_t*> (
         plugin->get_extension (plugin, CLAP_EXT_TIMER_SUPPORT));
+   #if ! defined(_WIN32)
     const auto* fdExtension = static_cast<const clap_plugin_posix_fd_support_t*> (
         plugin->get_extension (plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+   #endif
 
     const auto end = std::chrono::steady_clock::now() + duration;
 
     while (std::chrono::steady_clock::now() < end)
     {
+       #if defined(_WIN32)
+        // Descriptors are a Linux host's; on Windows the plug-in's messages arrive through a window
+        // of its own on this thread, as in a host's message loop.
+        MSG message;
+
+        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+       #else
         std::vector<pollfd> polled;
 
         for (const auto& [fd, flags] : fds)
@@ -149,6 +172,7 @@ void TestHost::pump (const clap_plugin_t* plugin, std::chrono::milliseconds dura
         for (const auto& p : polled)
             if (p.revents != 0 && fdExtension != nullptr && fds.count (p.fd) != 0)
                 fdExtension->on_fd (plugin, p.fd, (p.revents & POLLIN) != 0 ? CLAP_POSIX_FD_READ : CLAP_POSIX_FD_ERROR);
+       #endif
 
         const auto now = std::chrono::steady_clock::now();
 

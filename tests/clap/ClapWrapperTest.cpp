@@ -598,7 +598,12 @@ TEST_F (ClapWrapper, EditorSizeFollowsTheEditorAndTheHostScale)
 {
     const auto* gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
     ASSERT_NE (gui, nullptr);
+    // The editor embeds into a window of the platform's own kind.
+   #if defined(_WIN32)
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_WIN32, false));
+   #else
     ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_X11, false));
+   #endif
 
     const auto size = [&]
     {

@@ -6,9 +6,10 @@
 namespace lantern::test
 {
 // Counts every heap allocation and every mutex lock taken on the thread that armed it while the
-// guard lives. The global operator new/delete, the malloc family and pthread_mutex_lock of the test
-// executables report to it; in a sanitizer build (LANTERN_SANITIZE), the sanitizer's allocation
-// hooks count allocations and locks are not counted.
+// guard lives. The global operator new/delete, the malloc family and (on Linux) pthread_mutex_lock of
+// the test executables report to it; in a sanitizer build (LANTERN_SANITIZE), the sanitizer's
+// allocation hooks count allocations and locks are not counted. Windows locks are the system's own
+// and are not counted either.
 class AllocationGuard
 {
 public:

@@ -2,7 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#endif
 
 namespace lantern::test
 {
@@ -11,13 +13,15 @@ namespace lantern::test
 // so the display is opened first.
 inline void ignoreXErrors()
 {
+    juce::Desktop::getInstance();
+
+   #if JUCE_LINUX || JUCE_BSD
     using Handler = int (*) (void*, void*);
     using SetHandler = Handler (*) (Handler);
-
-    juce::Desktop::getInstance();
 
     if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
         if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
             set ([] (void*, void*) { return 0; });
+   #endif
 }
 } // namespace lantern::test

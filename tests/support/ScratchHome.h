@@ -9,7 +9,8 @@ namespace lantern::test
 // Points HOME and WICKER_SETTINGS_HOME at fresh folders for the guard's life, so that anything
 // that reads or writes per-user settings works on a scratch copy, never the real home. The two are
 // siblings, so the home holds only what the code under test put there. XDG_CONFIG_HOME is cleared
-// meanwhile: set, it would take the application-data folder out of the scratch home.
+// meanwhile: set, it would take the application-data folder out of the scratch home. Windows finds
+// the application-data folder through the shell, not HOME: there only WICKER_SETTINGS_HOME moves.
 class ScratchHome
 {
 public:
@@ -21,9 +22,9 @@ public:
     {
         folder().createDirectory();
         settings().createDirectory();
-        setenv ("HOME", folder().getFullPathName().toRawUTF8(), 1);
-        setenv ("WICKER_SETTINGS_HOME", settings().getFullPathName().toRawUTF8(), 1);
-        unsetenv ("XDG_CONFIG_HOME");
+        setVariable ("HOME", folder().getFullPathName());
+        setVariable ("WICKER_SETTINGS_HOME", settings().getFullPathName());
+        setVariable ("XDG_CONFIG_HOME", {});
     }
 
     ~ScratchHome()
@@ -41,12 +42,19 @@ public:
     ScratchHome& operator= (const ScratchHome&) = delete;
 
 private:
-    static void restore (const char* name, const juce::String& value)
+    static void restore (const char* name, const juce::String& value) { setVariable (name, value); }
+
+    // An empty value removes the variable.
+    static void setVariable (const char* name, const juce::String& value)
     {
+       #if JUCE_WINDOWS
+        _putenv_s (name, value.toRawUTF8());
+       #else
         if (value.isEmpty())
             unsetenv (name);
         else
             setenv (name, value.toRawUTF8(), 1);
+       #endif
     }
 
     juce::File root;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lantern::windows_test
+{
+// What a test asks of a loaded plug-in, whichever format it came in: one instance, prepared at
+// 48 kHz, that renders a held note and saves and loads its state.
+class Instance
+{
+public:
+    virtual ~Instance() = default;
+
+    // Left channel of `frames` samples rendered with `key` held from the first sample.
+    virtual std::vector<float> renderNote (int key, std::uint32_t frames) = 0;
+
+    virtual std::vector<char> saveState() = 0;
+    virtual bool loadState (const std::vector<char>& state) = 0;
+};
+
+// A plug-in module loaded from its file, as a Windows host loads it. `error` says why create()
+// would fail.
+class Module
+{
+public:
+    virtual ~Module() = default;
+    virtual std::unique_ptr<Instance> create() = 0;
+    std::string error;
+};
+
+constexpr double sampleRate = 48000.0;
+constexpr std::uint32_t blockSize = 512;
+
+std::unique_ptr<Module> loadVst3 (const std::string& moduleFile);
+std::unique_ptr<Module> loadClap (const std::string& moduleFile);
+
+// A path in the build tree as Windows sees it: a Unix path is read through Wine's Z: drive.
+std::wstring windowsPath (const std::string& path);
+} // namespace lantern::windows_test

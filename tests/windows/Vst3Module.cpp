@@ -1,0 +1,338 @@
+// Loads the VST3 module file and drives its audio component through the VST3 interfaces alone,
+// as a host does: no controller, no editor.
+
+#include "PluginModules.h"
+
+#ifndef NOMINMAX
+ #define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstevents.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace lantern::windows_test
+{
+namespace
+{
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// Objects below live on the test's stack or in its instances: reference counts are not theirs
+// to end.
+class HostApplication final : public IHostApplication
+{
+public:
+    tresult PLUGIN_API getName (String128 name) override
+    {
+        const char16 text[] = STR16 ("Lantern test host");
+        std::copy (std::begin (text), std::end (text), name);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API createInstance (TUID, TUID, void** object) override
+    {
+        *object = nullptr;
+        return kNotImplemented;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IHostApplication::iid))
+        {
+            *object = this;
+            return kResultOk;
+        }
+
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+class EventList final : public IEventList
+{
+public:
+    int32 PLUGIN_API getEventCount() override { return (int32) events.size(); }
+
+    tresult PLUGIN_API getEvent (int32 index, Event& e) override
+    {
+        if (index < 0 || index >= getEventCount())
+            return kInvalidArgument;
+
+        e = events[(std::size_t) index];
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API addEvent (Event& e) override
+    {
+        events.push_back (e);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IEventList::iid))
+        {
+            *object = this;
+            return kResultOk;
+        }
+
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    std::vector<Event> events;
+};
+
+HostApplication hostApplication;
+
+class Vst3Instance final : public Instance
+{
+public:
+    Vst3Instance (IComponent* c) : component (c)
+    {
+        component->initialize (&hostApplication);
+        component->queryInterface (IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
+    }
+
+    ~Vst3Instance() override
+    {
+        stop();
+
+        if (processor != nullptr)
+            processor->release();
+
+        component->terminate();
+        component->release();
+    }
+
+    bool valid() const { return processor != nullptr; }
+
+    std::vector<float> renderNote (int key, std::uint32_t frames) override
+    {
+        start();
+
+        std::vector<float> left (blockSize), right (blockSize), rendered;
+        std::vector<Sample32*> channels { left.data(), right.data() };
+        AudioBusBuffers output {};
+        output.numChannels = 2;
+        output.channelBuffers32 = channels.data();
+
+        // Any input bus a synth declares is fed silence.
+        std::vector<float> silence (blockSize, 0.0f);
+        std::vector<Sample32*> silentChannels { silence.data(), silence.data() };
+        std::vector<AudioBusBuffers> inputs ((std::size_t) component->getBusCount (kAudio, kInput));
+
+        for (auto& input : inputs)
+        {
+            input.numChannels = 2;
+            input.channelBuffers32 = silentChannels.data();
+        }
+
+        ProcessContext context {};
+        context.sampleRate = sampleRate;
+        context.tempo = 120.0;
+        context.state = ProcessContext::kTempoValid;
+
+        EventList events;
+
+        for (std::uint32_t done = 0; done < frames; done += blockSize)
+        {
+            events.events.clear();
+
+            if (done == 0)
+            {
+                Event on {};
+                on.type = Event::kNoteOnEvent;
+                on.noteOn.pitch = (int16) key;
+                on.noteOn.velocity = 0.8f;
+                on.noteOn.noteId = -1;
+                events.events.push_back (on);
+            }
+
+            ProcessData data {};
+            data.processMode = kRealtime;
+            data.symbolicSampleSize = kSample32;
+            data.numSamples = (int32) blockSize;
+            data.numInputs = (int32) inputs.size();
+            data.inputs = inputs.empty() ? nullptr : inputs.data();
+            data.numOutputs = 1;
+            data.outputs = &output;
+            data.inputEvents = &events;
+            data.processContext = &context;
+
+            if (processor->process (data) != kResultOk)
+                return {};
+
+            rendered.insert (rendered.end(), left.begin(), left.end());
+            context.projectTimeSamples += blockSize;
+        }
+
+        stop();
+        rendered.resize (frames);
+        return rendered;
+    }
+
+    std::vector<char> saveState() override
+    {
+        MemoryStream stream;
+
+        if (component->getState (&stream) != kResultOk)
+            return {};
+
+        const auto* data = stream.getData();
+        return { data, data + stream.getSize() };
+    }
+
+    bool loadState (const std::vector<char>& state) override
+    {
+        auto copy = state;
+        MemoryStream stream (copy.data(), (TSize) copy.size());
+        return component->setState (&stream) == kResultOk;
+    }
+
+private:
+    void start()
+    {
+        if (processing)
+            return;
+
+        for (int32 i = 0; i < component->getBusCount (kAudio, kOutput); ++i)
+            component->activateBus (kAudio, kOutput, i, i == 0);
+
+        for (int32 i = 0; i < component->getBusCount (kAudio, kInput); ++i)
+            component->activateBus (kAudio, kInput, i, i == 0);
+
+        if (component->getBusCount (kEvent, kInput) > 0)
+            component->activateBus (kEvent, kInput, 0, true);
+
+        ProcessSetup setup { kRealtime, kSample32, (int32) blockSize, sampleRate };
+        processor->setupProcessing (setup);
+        component->setActive (true);
+        processor->setProcessing (true);
+        processing = true;
+    }
+
+    void stop()
+    {
+        if (! processing)
+            return;
+
+        processor->setProcessing (false);
+        component->setActive (false);
+        processing = false;
+    }
+
+    IComponent* component = nullptr;
+    IAudioProcessor* processor = nullptr;
+    bool processing = false;
+};
+
+class Vst3Module final : public Module
+{
+public:
+    explicit Vst3Module (const std::string& file)
+    {
+        library = LoadLibraryW (windowsPath (file).c_str());
+
+        if (library == nullptr)
+        {
+            error = "LoadLibrary failed for " + file;
+            return;
+        }
+
+        using InitDll = bool (*)();
+        using GetFactory = IPluginFactory* (PLUGIN_API*)();
+        exitDll = reinterpret_cast<InitDll> (reinterpret_cast<void*> (GetProcAddress (library, "ExitDll")));
+        const auto initDll = reinterpret_cast<InitDll> (reinterpret_cast<void*> (GetProcAddress (library, "InitDll")));
+        const auto getFactory = reinterpret_cast<GetFactory> (reinterpret_cast<void*> (GetProcAddress (library, "GetPluginFactory")));
+
+        if (initDll == nullptr || exitDll == nullptr || getFactory == nullptr)
+        {
+            error = "InitDll, ExitDll or GetPluginFactory not exported";
+            return;
+        }
+
+        if (! initDll() || (factory = getFactory()) == nullptr)
+        {
+            error = "the module did not start";
+            return;
+        }
+
+        for (int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            PClassInfo info {};
+
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            {
+                std::memcpy (componentClass, info.cid, sizeof (TUID));
+                found = true;
+            }
+        }
+
+        if (! found)
+            error = "no audio module class";
+    }
+
+    ~Vst3Module() override
+    {
+        if (factory != nullptr)
+            factory->release();
+
+        if (exitDll != nullptr)
+            exitDll();
+
+        if (library != nullptr)
+            FreeLibrary (library);
+    }
+
+    std::unique_ptr<Instance> create() override
+    {
+        if (! found)
+            return {};
+
+        IComponent* component = nullptr;
+
+        if (factory->createInstance (componentClass, IComponent::iid, reinterpret_cast<void**> (&component)) != kResultOk
+            || component == nullptr)
+            return {};
+
+        auto instance = std::make_unique<Vst3Instance> (component);
+        return instance->valid() ? std::move (instance) : nullptr;
+    }
+
+private:
+    HMODULE library = nullptr;
+    bool (*exitDll)() = nullptr;
+    IPluginFactory* factory = nullptr;
+    TUID componentClass {};
+    bool found = false;
+};
+} // namespace
+
+std::unique_ptr<Module> loadVst3 (const std::string& moduleFile)
+{
+    return std::make_unique<Vst3Module> (moduleFile);
+}
+
+std::wstring windowsPath (const std::string& path)
+{
+    auto windows = (path.rfind ("/", 0) == 0 ? "Z:" : "") + path;
+    std::replace (windows.begin(), windows.end(), '/', '\\');
+    return { windows.begin(), windows.end() };
+}
+} // namespace lantern::windows_test

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Starts the Windows program under Wine, waits for its top-level window and its editor to be drawn,
+# then ends it. Wine gives the program a fresh settings folder of the test prefix.
+set -u
+wine="$1"
+program="$2"
+: "${DISPLAY:?needs a display (run under xvfb-run)}"
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+"$wine" "$program" > "$log" 2>&1 &
+pid=$!
+
+for _ in $(seq 1 300); do
+    if xwininfo -root -tree 2>/dev/null | grep -q '"Lantern"'; then
+        found=1
+        break
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "the program exited before opening its window"; cat "$log"; exit 1
+    fi
+    sleep 0.2
+done
+
+if [ -z "${found:-}" ]; then
+    echo "no window titled Lantern appeared"; kill -9 "$pid"; cat "$log"; exit 1
+fi
+
+# The editor is built after the window appears; give it time to fail if it is going to.
+sleep 3
+if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the program ended after opening its window"; cat "$log"; exit 1
+fi
+
+kill "$pid"
+wait "$pid" 2>/dev/null
+echo "the window opened and the program kept running"
