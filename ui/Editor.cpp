@@ -296,6 +296,18 @@ Editor::Editor (LanternAudioProcessor& p)
 {
     installWidgetServices();
     setLookAndFeel (&lookAndFeel);
+    lookAndFeel.setMenuParent (this);
+
+    // No screen until the editor is on one: off screen (a host's editor before it is attached,
+    // a test) the scale is not limited.
+    screenArea = [this]() -> juce::Rectangle<int>
+    {
+        if (getPeer() == nullptr)
+            return {};
+
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+        return display != nullptr ? display->userArea : juce::Rectangle<int>();
+    };
 
     addAndMakeVisible (root);
     root.addAndMakeVisible (header);
@@ -407,6 +419,9 @@ Editor::Editor (LanternAudioProcessor& p)
         selectPresetIndexForResource (source.substring (8));
 
     lastPresetDirty = processor.presetDirty.load();
+    lastPresetName = processor.getPresetName();
+    lastPresetSource = processor.getPresetSource();
+    lastProgram = processor.getCurrentProgram();
     refreshPresetName();
 
     settingsPanel.setTooltipsShown (showTooltips);
@@ -435,9 +450,39 @@ Editor::~Editor()
 }
 
 //==============================================================================
+float Editor::largestScaleFitting (juce::Rectangle<int> area)
+{
+    // A window's frame and title bar, and a host's, around the editor.
+    constexpr int frameWidth = 16, frameHeight = 40;
+
+    for (auto i = (int) std::size (displayScales) - 1; i > 0; --i)
+    {
+        const auto size = snappedEditorSize (displayScales[i]);
+
+        if (size.x + frameWidth <= area.getWidth() && size.y + frameHeight <= area.getHeight())
+            return displayScales[i];
+    }
+
+    return displayScales[0];
+}
+
+void Editor::parentHierarchyChanged()
+{
+    // On screen at last (a standalone window, a host's frame): a scale chosen on a larger screen,
+    // or before the editor had one, comes down to what this screen holds.
+    if (getPeer() == nullptr || ! screenArea)
+        return;
+
+    if (const auto area = screenArea(); ! area.isEmpty() && displayScale > largestScaleFitting (area))
+        setDisplayScale (displayScale);
+}
+
 void Editor::setDisplayScale (float scale)
 {
-    displayScale = snapDisplayScale (scale);
+    const auto area = screenArea ? screenArea() : juce::Rectangle<int>();
+    const auto largest = area.isEmpty() ? displayScales[std::size (displayScales) - 1] : largestScaleFitting (area);
+    settingsPanel.setLargestDisplayScale (largest);
+    displayScale = snapDisplayScale (juce::jmin (scale, largest));
     saveDisplayScale();
 
     const auto size = snappedEditorSize (displayScale);
@@ -614,8 +659,9 @@ void Editor::startTutorial (const juce::String& id)
         return;
 
     const auto cutoff = modDestinationIndexFor ("filterCutoff");
+    tutorialRouteExisted = findRouteSlot (processor, 5, cutoff) > 0;
 
-    if (findRouteSlot (processor, 5, cutoff) <= 0)
+    if (! tutorialRouteExisted)
     {
         auto& state = processor.getValueTreeState();
         bool room = false;
@@ -808,12 +854,19 @@ void Editor::CoachOverlay::resized()
 
 void Editor::CoachOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (palette::bgGround.withMultipliedAlpha (0.48f));
+    // The dim leaves the framed control as it is: dimmed and tinted, its caption fell below a
+    // readable contrast in the light themes, on the one control the user is meant to find.
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+
+        if (! target.isEmpty())
+            g.excludeClipRegion (target.expanded (8));
+
+        g.fillAll (palette::bgGround.withMultipliedAlpha (0.48f));
+    }
 
     if (! target.isEmpty())
     {
-        g.setColour (palette::accentPrimary.withMultipliedAlpha (0.16f));
-        g.fillRoundedRectangle (target.expanded (8).toFloat(), 8.0f);
         g.setColour (palette::accentPrimary);
         g.drawRoundedRectangle (target.expanded (7).toFloat(), 8.0f, 2.0f);
     }
@@ -930,7 +983,7 @@ void Editor::timerCallback()
     header.setOutputLevelDb (processor.getEngine().getOutputLevelDb());
     refreshModulationRings (routingRegistry, processor);
 
-    if (tutorialId == "modulate-filter-cutoff"
+    if (tutorialId == "modulate-filter-cutoff" && ! tutorialRouteExisted
         && findRouteSlot (processor, 5, modDestinationIndexFor ("filterCutoff")) > 0)
     {
         showToast ("LFO 1 now modulates Filter Cutoff", wicker::widgets::Toast::Tone::success);
@@ -941,10 +994,53 @@ void Editor::timerCallback()
     footer.setCpuLoad (processor.cpuLoadPercent.load());
     refreshPageStates();
 
-    if (const auto dirty = processor.presetDirty.load(); dirty != lastPresetDirty)
+    followHostPresetChanges();
+}
+
+void Editor::followHostPresetChanges()
+{
+    // A host picks programs and restores state without going through the editor, from any thread:
+    // what the processor names as current is compared with what the header last showed.
+    const auto dirty = processor.presetDirty.load();
+    const auto name = processor.getPresetName();
+    const auto source = processor.getPresetSource();
+    const auto program = processor.getCurrentProgram();
+
+    if (dirty == lastPresetDirty && name == lastPresetName && source == lastPresetSource && program == lastProgram)
+        return;
+
+    const auto sourceMoved = source != lastPresetSource;
+    const auto programMoved = program != lastProgram;
+    lastPresetDirty = dirty;
+    lastPresetName = name;
+    lastPresetSource = source;
+    lastProgram = program;
+
+    // A factory source names the position outright; a program number stands in only when there is
+    // no source, so that an unavailable entry the user stepped to keeps its place.
+    if ((sourceMoved || programMoved) && source.startsWith ("factory:"))
+        selectPresetIndexForResource (source.substring (8));
+    else if (programMoved && source.isEmpty())
+        selectPresetIndexForProgram (program);
+
+    refreshPresetName();
+}
+
+void Editor::selectPresetIndexForProgram (int program)
+{
+    // The host's programs are the catalogue's available entries, in catalogue order.
+    const auto entries = presetCatalogue.allEntries();
+
+    for (size_t i = 0, available = 0; i < entries.size(); ++i)
     {
-        lastPresetDirty = dirty;
-        refreshPresetName();
+        if (! entries[i]->available)
+            continue;
+
+        if ((int) available++ == program)
+        {
+            presetIndex = (int) i + 1;
+            return;
+        }
     }
 }
 
@@ -985,10 +1081,7 @@ void Editor::refreshPresetName()
     if (name.isEmpty() && presetIndex >= 1 && presetIndex <= (int) entries.size())
         name = entries[(size_t) (presetIndex - 1)]->displayName;
 
-    if (processor.presetDirty.load() && name.isNotEmpty())
-        name << " *";
-
-    header.setPresetName (name);
+    header.setPresetName (name, processor.presetDirty.load());
 }
 
 void Editor::selectPresetIndexForResource (const juce::String& resourceName)
@@ -1179,7 +1272,10 @@ void Editor::saveCurrentPreset (bool saveAs)
 
     auto save = [this] (juce::String chosen)
     {
-        if (actions.saveUserPreset (chosen))
+        // The header shows unsaved changes as a trailing asterisk; a name never carries one.
+        chosen = chosen.trim().trimCharactersAtEnd ("* ").trim();
+
+        if (chosen.isNotEmpty() && actions.saveUserPreset (chosen))
         {
             if (browseView != nullptr)
                 browseView->refresh();

@@ -124,6 +124,13 @@ public:
 
     void setDisplayScale (float scale);
     float getDisplayScale() const noexcept { return displayScale; }
+    // The largest scale whose window fits the screen area, with room for a window's frame and
+    // title bar; the smallest scale when none does. setDisplayScale clamps to it.
+    static float largestScaleFitting (juce::Rectangle<int> screenArea);
+    // The user area of the display the editor is on (the main display while it is on none);
+    // replaced by tests to stand for a given screen.
+    std::function<juce::Rectangle<int>()> screenArea;
+    void parentHierarchyChanged() override;
     void setTooltipsShown (bool shouldShow);
     bool areTooltipsShown() const noexcept { return showTooltips; }
     juce::TooltipWindow* getTooltipLayer() const noexcept { return tooltipLayer.get(); }
@@ -150,6 +157,8 @@ public:
     // Moves to the factory preset at that 1-based catalogue position, clamped, and loads it.
     void selectPresetByIndex (int index);
     void selectPresetIndexForResource (const juce::String& resourceName);
+    void selectPresetIndexForProgram (int program);
+    void followHostPresetChanges();
     int getPresetIndex() const noexcept { return presetIndex; }
     // The browser loaded a preset by its key: a factory file name or a user file path.
     void recordLoadedPreset (const juce::String& key);
@@ -248,6 +257,11 @@ private:
     int tutorialStep = 0;
     int presetIndex = 1;
     bool lastPresetDirty = false;
+    // A route from LFO 1 to cutoff that was there when the tutorial started is not the user's
+    // success: only one made while it runs ends it early.
+    bool tutorialRouteExisted = false;
+    juce::String lastPresetName, lastPresetSource;
+    int lastProgram = -1;
     float displayScale = 1.0f;
     bool showTooltips = true;
     bool debugGridVisible = false;

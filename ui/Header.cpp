@@ -78,7 +78,11 @@ Header::~Header()
 
 void Header::setOutputLevelDb (float dB) { levelMeter.setLevelDb (dB); }
 void Header::setPresetPosition (int index, int count) { presetNavigator.setPosition (index, count); }
-void Header::setPresetName (const juce::String& name) { presetNavigator.setPresetName (name); }
+void Header::setPresetName (const juce::String& name, bool modified)
+{
+    presetNavigator.setPresetName (name);
+    presetNavigator.setModified (modified);
+}
 void Header::refreshTempo() { refreshBpm(); }
 
 void Header::refreshBpm()

@@ -41,7 +41,7 @@ public:
 
     void setOutputLevelDb (float dB);
     void setPresetPosition (int index, int count);
-    void setPresetName (const juce::String& name);
+    void setPresetName (const juce::String& name, bool modified = false);
     // A synced tempo display is fixed when refreshed, so the editor calls this on every tick to
     // follow a changing host tempo.
     void refreshTempo();

@@ -8,6 +8,12 @@
 
 namespace lantern::ui
 {
+namespace
+{
+constexpr int tooltipPadX = 10;
+constexpr int tooltipPadY = 6;
+} // namespace
+
 LookAndFeel::LookAndFeel() = default;
 LookAndFeel::~LookAndFeel()
 {
@@ -76,6 +82,23 @@ juce::Font LookAndFeel::getPopupMenuFont()
     return fontForStyle (TextStyle::body);
 }
 
+void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int, int& idealWidth, int& idealHeight)
+{
+    juce::LookAndFeel_V4::getIdealPopupMenuItemSize (text, isSeparator, menuItemHeight, idealWidth, idealHeight);
+}
+
+juce::Component* LookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    if (auto* target = options.getTargetComponent())
+        if (auto* editor = target->findParentComponentOfClass<juce::AudioProcessorEditor>())
+            return editor;
+
+    if (auto* editor = menuParent.getComponent())
+        return editor;
+
+    return juce::LookAndFeel_V4::getParentComponentForMenuOptions (options);
+}
+
 void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
                                      bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
                                      const juce::String& text, const juce::String& shortcutKeyText,
@@ -113,6 +136,41 @@ void LookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
                                                   : normal.withMultipliedAlpha (isActive ? 1.0f : 0.5f);
     g.setFont (font);
     wicker::typography::drawFittedText (g, text, r, colour, juce::Justification::centredLeft, 1, 0.0f, ! isActive);
+}
+
+juce::TextLayout LookAndFeel::layoutTooltip (const juce::String& text, juce::Colour colour)
+{
+    juce::AttributedString s;
+    s.setJustification (juce::Justification::centredLeft);
+    s.append (text, fontForStyle (TextStyle::body), colour);
+
+    juce::TextLayout layout;
+    layout.createLayoutWithBalancedLineLengths (s, 360.0f);
+    return layout;
+}
+
+juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                    juce::Rectangle<int> parentArea)
+{
+    const auto layout = layoutTooltip (tipText, palette::textPrimary);
+    const auto w = (int) std::ceil (layout.getWidth()) + 2 * tooltipPadX;
+    const auto h = (int) std::ceil (layout.getHeight()) + 2 * tooltipPadY;
+
+    return juce::Rectangle<int> (screenPos.x > parentArea.getCentreX() ? screenPos.x - (w + 12) : screenPos.x + 24,
+                                 screenPos.y > parentArea.getCentreY() ? screenPos.y - (h + 6) : screenPos.y + 6, w, h)
+        .constrainedWithin (parentArea);
+}
+
+void LookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const auto bounds = juce::Rectangle<float> ((float) width, (float) height);
+    g.setColour (palette::bgSurface);
+    g.fillRoundedRectangle (bounds, 4.0f);
+    g.setColour (palette::borderHair);
+    g.drawRoundedRectangle (bounds.reduced (0.5f), 4.0f, 1.0f);
+
+    layoutTooltip (text, palette::textPrimary)
+        .draw (g, bounds.reduced ((float) tooltipPadX, (float) tooltipPadY));
 }
 
 juce::AlertWindow* LookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,

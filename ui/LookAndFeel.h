@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace lantern::ui
@@ -22,11 +23,27 @@ public:
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getAlertWindowFont() override;
 
+    // Every menu of the editor has rows of one height, whatever height its caller asks for.
+    static constexpr int menuItemHeight = 24;
+
     juce::Font getPopupMenuFont() override;
+    void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                    int& idealWidth, int& idealHeight) override;
+    // Menus open inside the editor that holds their target (or the one given here, for menus
+    // without a target): a desktop window, or one in the standalone's whole window, can reach past
+    // the editor into the title bar or off the screen.
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
+    void setMenuParent (juce::Component* editor) { menuParent = editor; }
     void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
                             const juce::Colour* textColour) override;
+
+    // Tooltips in the product's body face on the theme's raised surface, wrapped at 360 px.
+    juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height) override;
+    static juce::TextLayout layoutTooltip (const juce::String& text, juce::Colour colour);
 
     // Alert windows live on the desktop, outside the editor, so they are given this look-and-feel
     // (and the palette's colours) explicitly; the icon is drawn whole inside the window.
@@ -51,6 +68,7 @@ public:
     static int arrowZoneWidth (const juce::ComboBox& box);
 
 private:
+    juce::Component::SafePointer<juce::Component> menuParent;
     // Alert windows given this look-and-feel; they drop it when it goes, should one outlive it.
     juce::Array<juce::Component::SafePointer<juce::Component>> alertWindows;
 

@@ -2,6 +2,10 @@
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
 #include "ui/Editor.h"
+#include "ui/views/WorkspaceHost.h"
+#include "ui/widgets/matrix/MatrixPage.h"
+#include "ui/widgets/matrix/RoutingRow.h"
+#include "ui/widgets/shared/SettingsPanel.h"
 #include "ui/theme/Fonts.h"
 #include "wicker/MessagePump.h"
 #include "wicker/theme/Theme.h"
@@ -186,29 +190,58 @@ TEST_F (EditorMenus, RenamingInTheNavigatorRenamesThePreset)
 
 // Menu windows live on the desktop, outside the editor: each header menu must carry the editor's
 // look-and-feel, or it is drawn in the stock typeface.
-TEST_F (EditorMenus, MenusAreDrawnWithTheEditorsLookAndFeel)
+// The header's menus, a Matrix row's source menu and the Settings theme menu all open inside the
+// editor (none reaches into a window's title bar or off the screen), drawn with the editor's
+// look-and-feel, in rows of one height.
+TEST_F (EditorMenus, EveryMenuOpensInsideTheEditorInRowsOfOneHeight)
 {
     lantern::test::ignoreXErrors();
-    const std::function<void()> shows[] = {
-        [this] { editor->showSoundActionsMenu (editor->getHeader()); },
-        [this] { editor->showCompareMenu (editor->getHeader()); },
-        [this] { editor->showGlobalMenu(); },
+    editor->setActivePage (MainPage::matrix);
+    auto* host = editor->getWorkspaceHost();
+    ASSERT_NE (host, nullptr);
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> show;
+    } menus[] = {
+        { "sound actions", [this] { editor->showSoundActionsMenu (editor->getHeader()); } },
+        { "compare", [this] { editor->showCompareMenu (editor->getHeader()); } },
+        { "global", [this] { editor->showGlobalMenu(); } },
+        { "matrix source", [host] { host->getMatrixPage().getRow (1).getSourceChip().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); } },
+        { "settings theme", [this] { editor->getSettingsPanel().getThemeChoice().showPopup(); } },
     };
 
-    for (size_t i = 0; i < std::size (shows); ++i)
+    for (const auto& m : menus)
     {
-        auto& desktop = juce::Desktop::getInstance();
-        const auto before = desktop.getNumComponents();
-        shows[i]();
+        m.show();
 
-        int ours = 0;
-        for (int c = before; c < desktop.getNumComponents(); ++c)
-            ours += dynamic_cast<lantern::ui::LookAndFeel*> (&desktop.getComponent (c)->getLookAndFeel()) != nullptr ? 1 : 0;
+        juce::Component* window = nullptr;
+        for (auto* child : editor->getChildren())
+            if (child->getName() == "menu" && child->isVisible())
+                window = child;
 
-        EXPECT_GT (desktop.getNumComponents(), before) << i << ": no menu window";
-        EXPECT_EQ (ours, desktop.getNumComponents() - before) << i;
+        ASSERT_NE (window, nullptr) << m.name << ": no menu inside the editor";
+        EXPECT_TRUE (editor->getLocalBounds().contains (window->getBounds())) << m.name << " " << window->getBounds().toString();
+        EXPECT_NE (dynamic_cast<lantern::ui::LookAndFeel*> (&window->getLookAndFeel()), nullptr) << m.name;
+
+        int items = 0;
+        for (auto* item : window->getChildren())
+        {
+            // Separators are the only rows of another height, and they are thinner.
+            EXPECT_LE (item->getHeight(), lantern::ui::LookAndFeel::menuItemHeight) << m.name;
+            items += item->getHeight() == lantern::ui::LookAndFeel::menuItemHeight ? 1 : 0;
+        }
+
+        EXPECT_GE (items, 3) << m.name;
         juce::PopupMenu::dismissAllActiveMenus();
-        lantern::test::pumpMessages (20);
+        lantern::test::pumpUntil ([this]
+                                  {
+                                      for (auto* child : editor->getChildren())
+                                          if (child->getName() == "menu")
+                                              return false;
+                                      return true;
+                                  }, 5000);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "ui/matrix/RoutingRegistry.h"
 #include "wicker/widgets/Knob.h"
 
+#include <thread>
+
 // The editor's 20 Hz tick, driven by calling the timer callback directly.
 namespace
 {
@@ -78,17 +80,19 @@ TEST_F (EditorPoll, PushesLevelCpuAndSampleRate)
 TEST_F (EditorPoll, MarksTheNameDirtyWithinOneTickAndClearsItAgain)
 {
     tick();
-    const auto clean = editor->getHeader().presetNavigator.getPresetName();
+    const auto& navigator = editor->getHeader().presetNavigator;
+    const auto clean = navigator.displayedName();
     ASSERT_FALSE (clean.isEmpty());
     ASSERT_FALSE (clean.endsWith (" *"));
 
     host.processor.presetDirty.store (true);
     tick();
-    EXPECT_EQ (editor->getHeader().presetNavigator.getPresetName(), clean + " *");
+    EXPECT_EQ (navigator.displayedName(), clean + " *");
+    EXPECT_EQ (navigator.getPresetName(), clean);
 
     host.processor.presetDirty.store (false);
     tick();
-    EXPECT_EQ (editor->getHeader().presetNavigator.getPresetName(), clean);
+    EXPECT_EQ (navigator.displayedName(), clean);
 }
 
 TEST_F (EditorPoll, AnEmptyNameFallsBackToTheCatalogueEntryAtThePosition)
@@ -103,6 +107,64 @@ TEST_F (EditorPoll, AnEmptyNameFallsBackToTheCatalogueEntryAtThePosition)
     EXPECT_EQ (editor->getHeader().presetNavigator.getPresetName(), entries[4]->displayName);
     EXPECT_EQ (editor->getHeader().presetNavigator.getPositionIndex(), 5);
     EXPECT_EQ (editor->getHeader().presetNavigator.getPositionCount(), (int) entries.size());
+}
+
+TEST_F (EditorPoll, TheHeaderFollowsEveryProgramTheHostChooses)
+{
+    // The catalogue position of each host program: the programs are the available entries.
+    std::vector<int> positions;
+    const auto entries = editor->getPresetCatalogue().allEntries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i]->available)
+            positions.push_back ((int) i + 1);
+
+    ASSERT_GE (positions.size(), 8u);
+    ASSERT_EQ ((int) positions.size(), host.processor.getNumPrograms());
+
+    lantern::test::ProcessorHarness other;
+
+    struct Case
+    {
+        const char* how;
+        int program;
+        std::function<void (int)> choose;
+    };
+
+    const auto onThisThread = [this] (int k) { host.processor.setCurrentProgram (k); };
+    const auto onAnotherThread = [this] (int k) { std::thread ([this, k] { host.processor.setCurrentProgram (k); }).join(); };
+    const auto throughState = [this, &other] (int k)
+    {
+        other.processor.setCurrentProgram (k);
+        juce::MemoryBlock state;
+        other.processor.getStateInformation (state);
+        host.processor.setStateInformation (state.getData(), (int) state.getSize());
+    };
+
+    const Case cases[] = {
+        { "message thread", 4, onThisThread },
+        { "another thread", 1, onAnotherThread },
+        { "restored state", 7, throughState },
+        { "message thread", 0, onThisThread },
+        { "another thread", 5, onAnotherThread },
+        { "restored state", 2, throughState },
+        { "the same program again", 2, onThisThread },
+    };
+
+    tick();
+    for (const auto& c : cases)
+    {
+        // An edit first, so that the marker has to go as well.
+        host.processor.presetDirty.store (true);
+        tick();
+
+        c.choose (c.program);
+        tick();
+
+        const auto& navigator = editor->getHeader().presetNavigator;
+        EXPECT_EQ (navigator.displayedName(), host.processor.getProgramName (c.program)) << c.how;
+        EXPECT_EQ (navigator.getPositionIndex(), positions[(size_t) c.program]) << c.how;
+        EXPECT_EQ (editor->getPresetIndex(), positions[(size_t) c.program]) << c.how;
+    }
 }
 
 TEST_F (EditorPoll, PageMarksFollowTheProcessor)

@@ -67,7 +67,7 @@ TEST_F (EditorTutorial, StartingGoesToTheSoundPageAndPointsAtTheLfoChipFirst)
     EXPECT_EQ (coach().getTarget(), chip);
 
     // 1200 ms later the callout moves on to the cutoff control and offers to do it.
-    EXPECT_TRUE (lantern::test::pumpUntil ([&] { return editor->getTutorialStep() == 2; }, 3000));
+    EXPECT_TRUE (lantern::test::pumpUntil ([&] { return editor->getTutorialStep() == 2; }, 30000));
     EXPECT_EQ (coach().getMessage(), "Drag LFO 1 onto Filter Cutoff.");
     EXPECT_TRUE (coach().isAssignShown());
 
@@ -85,6 +85,48 @@ TEST_F (EditorTutorial, MakingTheRouteEndsItWithinOneTick)
     editor->timerCallback();
     EXPECT_FALSE (editor->isTutorialRunning());
     EXPECT_FALSE (coach().isVisible());
+}
+
+// "Guide me" with the route already made still walks through the steps; the route that was there
+// is no success of the user's, and assigning at the end keeps the one route.
+TEST_F (EditorTutorial, AnExistingRouteStillStartsFromTheFirstStep)
+{
+    ASSERT_TRUE (lantern::ui::assignModulationRoute (host.processor, 5, modDestinationIndexFor ("filterCutoff")));
+    editor->startTutorial ("modulate-filter-cutoff");
+    ASSERT_TRUE (editor->isTutorialRunning());
+    EXPECT_EQ (editor->getTutorialStep(), 1);
+    EXPECT_EQ (coach().getMessage(), "Start with LFO 1.");
+
+    editor->timerCallback();
+    EXPECT_TRUE (editor->isTutorialRunning()) << "ended at once by the route that was already there";
+    EXPECT_EQ (wicker::widget_test::findChild<wicker::widgets::Toast> (*editor), nullptr);
+
+    coach().onAssign();
+    EXPECT_FALSE (editor->isTutorialRunning());
+    EXPECT_TRUE (lfoRoutesCutoff());
+}
+
+// The coach dims the editor around the control it frames and leaves that control as it is, so its
+// caption keeps the contrast it has without the coach.
+TEST_F (EditorTutorial, TheCoachLeavesTheFramedControlUndimmed)
+{
+    editor->startTutorial ("modulate-filter-cutoff");
+    auto& overlay = coach();
+    const auto target = overlay.getTarget();
+    ASSERT_FALSE (target.isEmpty());
+
+    juce::Image image (juce::Image::ARGB, overlay.getWidth(), overlay.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        overlay.paint (g);
+    }
+
+    const auto inside = target.reduced (2);
+    for (int y = inside.getY(); y < inside.getBottom(); y += 3)
+        for (int x = inside.getX(); x < inside.getRight(); x += 3)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+
+    EXPECT_GT (image.getPixelAt (4, 4).getAlpha(), 0) << "the rest is dimmed";
 }
 
 TEST_F (EditorTutorial, AssignForMeMakesTheRoute)

@@ -2,7 +2,9 @@
 #include "support/ScratchHome.h"
 #include "ThemeStateGuard.h"
 #include "ui/Editor.h"
+#include "ui/widgets/shared/SettingsPanel.h"
 #include "wicker/MessagePump.h"
+#include "wicker/WidgetTestHost.h"
 
 #include <cstdlib>
 
@@ -104,6 +106,46 @@ TEST (EditorScale, OpensAtTheSnappedSizeOfTheStoredScale)
         EXPECT_EQ (editor.getHeight(), c.height) << c.stored;
         EXPECT_EQ (editor.getRoot().getBounds(), juce::Rectangle<int> (0, 0, 1332, 926));
         EXPECT_EQ (editor.getRoot().getTransform(), juce::AffineTransform::scale (editor.getDisplayScale()));
+    }
+}
+
+// A window larger than its screen puts its footer out of view: the scale comes down to the largest
+// whose window, frame and title bar included, fits the screen the editor is on, and the Settings
+// tabs of the larger scales are disabled.
+TEST (EditorScale, AScaleLargerThanTheScreenHoldsComesDownToOneThatFits)
+{
+    const struct
+    {
+        int width, height;
+        float largest;
+    } screens[] = { { 3840, 2160, 1.5f }, { 2560, 1440, 1.5f }, { 1920, 1200, 1.25f }, { 1920, 1080, 1.0f },
+                    { 1366, 768, 0.75f }, { 800, 600, 0.75f } };
+
+    for (const auto& screen : screens)
+    {
+        const lantern::test::ThemeStateGuard themeState;
+        const lantern::test::ScratchHome home;
+        lantern::test::ProcessorHarness host;
+        Editor editor (host.processor);
+        const juce::Rectangle<int> area (0, 0, screen.width, screen.height);
+        editor.screenArea = [area] { return area; };
+
+        editor.setDisplayScale (1.5f);
+        EXPECT_FLOAT_EQ (editor.getDisplayScale(), screen.largest) << screen.width << "x" << screen.height;
+
+        if (screen.largest > 0.75f)
+        {
+            EXPECT_LE (editor.getWidth() + 16, screen.width) << screen.width;
+            EXPECT_LE (editor.getHeight() + 40, screen.height) << screen.height;
+        }
+
+        for (const auto scale : lantern::ui::widgets::SettingsPanel::scaleTable)
+        {
+            const auto title = juce::String (juce::roundToInt (scale * 100.0f)) + "% editor scale";
+            auto* tab = wicker::widget_test::findChild<juce::Button> (editor.getSettingsPanel(), [&title] (juce::Button& b) { return b.getTitle() == title; });
+            ASSERT_NE (tab, nullptr) << title;
+            EXPECT_EQ (tab->isEnabled(), scale <= screen.largest) << screen.width << " " << title;
+        }
     }
 }
 

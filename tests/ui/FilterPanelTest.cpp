@@ -187,6 +187,40 @@ TEST_F (FilterPanel, FrequencyLabelsNeverOverlap)
     }
 }
 
+// The handle may sit on the label row; no label is ever drawn under it, and the labels that step
+// aside still never overprint.
+TEST_F (FilterPanel, NoFrequencyLabelLiesUnderTheCutoffHandle)
+{
+    const float cutoffs[] { 20.0f, 100.0f, 1000.0f, 8000.0f, 10000.0f, 12000.0f, 20000.0f };
+    const float resonances[] { 0.0f, 0.05f, 0.1f };
+
+    for (const auto width : { 150, 400, 580 })
+    {
+        strip.setSize (width, 130);
+
+        for (const auto cutoff : cutoffs)
+        {
+            for (const auto resonance : resonances)
+            {
+                set ("filterCutoff", cutoff);
+                set ("filterReso", resonance);
+                strip.refresh();
+                const auto handle = strip.cutoffHandleArea();
+                const auto labels = strip.frequencyLabels();
+
+                for (size_t i = 0; i < labels.size(); ++i)
+                {
+                    EXPECT_FALSE (labels[i].box.intersects (handle)) << width << " " << cutoff << " " << resonance << " " << labels[i].text;
+                    EXPECT_TRUE (strip.getLocalBounds().toFloat().contains (labels[i].box)) << width << " " << labels[i].text;
+
+                    for (size_t j = i + 1; j < labels.size(); ++j)
+                        EXPECT_FALSE (labels[i].box.intersects (labels[j].box)) << width << " " << labels[i].text << " " << labels[j].text;
+                }
+            }
+        }
+    }
+}
+
 TEST_F (FilterPanel, StripPlotsOnALogAxisAndPeaksAtTheEnvelopeCutoff)
 {
     EXPECT_EQ (strip.getPlotArea(), juce::Rectangle<int> (8, 8, 564, 64));

@@ -191,8 +191,9 @@ TEST_F (HeaderTest, ForwardsPositionNameAndLevel)
     EXPECT_EQ (header.presetNavigator.getPositionIndex(), 1);
     EXPECT_EQ (header.presetNavigator.getPositionCount(), 1);
 
-    header.setPresetName ("Glass Bass *");
-    EXPECT_EQ (header.presetNavigator.getPresetName(), "Glass Bass *");
+    header.setPresetName ("Glass Bass", true);
+    EXPECT_EQ (header.presetNavigator.getPresetName(), "Glass Bass");
+    EXPECT_EQ (header.presetNavigator.displayedName(), "Glass Bass *");
 
     header.setOutputLevelDb (-200.0f);
     EXPECT_FLOAT_EQ (header.getLevelMeter().getTargetDb(), -120.0f);

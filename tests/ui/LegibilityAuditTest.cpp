@@ -6,9 +6,11 @@
 #include "processor/ChoiceLists.h"
 #include "ui/Editor.h"
 #include "ui/matrix/ModulationRoutes.h"
+#include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/sound/NoiseCard.h"
 #include "ui/widgets/matrix/RoutingRow.h"
+#include "wicker/MessagePump.h"
 #include "wicker/widgets/BypassablePanel.h"
 
 #include <algorithm>
@@ -32,12 +34,37 @@ const Scene scenes[] = {
     { "perform", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::perform); } },
     { "pattern", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::pattern); } },
     { "effects", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::effects); } },
+    // Every effect switched off: each card's dimmed captions are held to 3:1 on the pixels.
+    { "effects-off", [] (Editor& e, LanternAudioProcessor& p)
+      {
+          for (const auto* id : { "mbdEnable", "modFxEnable", "postEqEnable", "delayEnable", "reverbEnable", "crushEnable" })
+              if (auto* parameter = p.getValueTreeState().getParameter (id))
+                  parameter->setValueNotifyingHost (0.0f);
+
+          e.setActivePage (MainPage::effects);
+      } },
     { "matrix", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::matrix); } },
     { "matrix-route", [] (Editor& e, LanternAudioProcessor& p)
       {
           lantern::ui::assignModulationRoute (p, 5, modDestinationIndexFor ("filterCutoff"));
           e.setActivePage (MainPage::matrix);
       } },
+    // Three routes and one with a source but no destination: the header's status grows longest.
+    { "matrix-partial", [] (Editor& e, LanternAudioProcessor& p)
+      {
+          for (const auto* id : { "filterCutoff", "filterReso", "osc1DcwDepth" })
+              lantern::ui::assignModulationRoute (p, 5, modDestinationIndexFor (id));
+
+          auto* source = p.getValueTreeState().getParameter ("mod8Source");
+          source->setValueNotifyingHost (source->convertTo0to1 (3.0f));
+          e.setActivePage (MainPage::matrix);
+      } },
+    // The coach dims the page around the control it frames; what shows through is its callout.
+    { "tutorial", [] (Editor& e, LanternAudioProcessor&)
+      {
+          e.setActivePage (MainPage::matrix);
+          e.startTutorial ("modulate-filter-cutoff");
+      }, 1 },
     { "browse", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::browse); } },
     { "settings", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::settings); } },
     { "help", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::help); } },
@@ -87,15 +114,19 @@ void collectRegions (juce::Component& root, juce::Component& c, Regions& regions
         collectRegions (root, *child, regions);
 }
 
-lantern::test::TextAudit auditEditor (const Scene& scene, const juce::String& appearance)
+lantern::test::TextAudit auditEditor (const Scene& scene, const juce::String& theme, const juce::String& appearance)
 {
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor (host.processor);
     editor.setDisplayScale (1.0f);
+    editor.themeName = theme;
+    editor.applyTheme();
     editor.setAppearanceMode (appearance);
     scene.setUp (editor, host.processor);
+    // Parameter changes reach the cards through posted updates.
+    lantern::test::pumpMessages (5);
     editor.timerCallback();
 
     // Overlays fade in; show them as they stand when the fade is over.
@@ -118,28 +149,33 @@ lantern::test::TextAudit auditEditor (const Scene& scene, const juce::String& ap
     };
     audit.paint (editor);
 
-    lantern::test::saveGalleryImage (audit.getImage(), juce::String ("audit-") + scene.name + "-" + appearance + ".png");
+    const auto themePart = theme == "dark" ? juce::String() : theme + "-";
+    lantern::test::saveGalleryImage (audit.getImage(), "audit-" + themePart + scene.name + "-" + appearance + ".png");
     return audit;
 }
 } // namespace
 
-// Every text on every page and overlay, in the default light appearance and the dark one at 1.0:
-// readable against what is drawn behind it, whole, and clear of every other text.
-TEST (LegibilityAudit, EveryPageAndOverlayInLightAndDark)
+// Every text on every page and overlay, in every built-in theme, light and dark, at 1.0: readable
+// against what is drawn behind it, whole, and clear of every other text.
+TEST (LegibilityAudit, EveryPageAndOverlayInEveryThemeLightAndDark)
 {
-    for (const auto* appearance : appearances)
+    for (const auto& theme : lantern::ui::builtInThemes())
     {
-        for (const auto& scene : scenes)
+        for (const auto* appearance : appearances)
         {
-            const auto audit = auditEditor (scene, appearance);
-            const auto found = audit.findings();
-            int visible = 0;
+            for (const auto& scene : scenes)
+            {
+                const auto audit = auditEditor (scene, theme.id, appearance);
+                const auto found = audit.findings();
+                int visible = 0;
 
-            for (const auto& t : audit.getTexts())
-                visible += t.occluded ? 0 : 1;
+                for (const auto& t : audit.getTexts())
+                    visible += t.occluded ? 0 : 1;
 
-            EXPECT_GE (visible, scene.fewestTexts) << scene.name << " " << appearance << ": too few texts recorded to judge";
-            EXPECT_TRUE (found.empty()) << scene.name << " " << appearance << ": " << lantern::test::TextAudit::table (found);
+                const auto where = juce::String (theme.displayName) + " " + scene.name + " " + appearance;
+                EXPECT_GE (visible, scene.fewestTexts) << where << ": too few texts recorded to judge";
+                EXPECT_TRUE (found.empty()) << where << ": " << lantern::test::TextAudit::table (found);
+            }
         }
     }
 }

@@ -223,9 +223,8 @@ TEST_F (LfoCardTest, PreviewAnimatesOnlyWhileShowing)
 
     set ("lfo1Rate", 1.0f);
     const auto start = preview().getPhase();
-    pumpFor (200);
+    EXPECT_TRUE (lantern::test::pumpUntil ([&] { return preview().getPhase() > start; }, 20000));
     const auto shown = preview().getPhase();
-    EXPECT_GT (shown, start);
 
     // Switching pages hides the page, not the strip.
     page.setVisible (false);

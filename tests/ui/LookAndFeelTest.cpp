@@ -408,3 +408,27 @@ TEST (LookAndFeel, ComboBoxTextIsDrawnInCapitalsKeepingUnits)
     parent.removeAllChildren();
     parent.setLookAndFeel (nullptr);
 }
+
+// Tooltips: the product's body face in the theme's colours, not the stock bold face on black; the
+// box holds its text with room around it.
+TEST (LookAndFeel, TooltipsUseTheBodyFaceOnTheThemesSurface)
+{
+    lantern::ui::LookAndFeel lf;
+    const juce::String tip ("Drag onto a highlighted control to modulate it");
+    const auto bounds = lf.getTooltipBounds (tip, { 100, 100 }, { 0, 0, 1600, 1000 });
+    const auto layout = lantern::ui::LookAndFeel::layoutTooltip (tip, juce::Colours::black);
+
+    EXPECT_GE ((float) bounds.getWidth(), layout.getWidth() + 16.0f);
+    EXPECT_GE ((float) bounds.getHeight(), layout.getHeight() + 8.0f);
+    ASSERT_GT (layout.getNumLines(), 0);
+    const auto& run = *layout.getLine (0).runs.getFirst();
+    EXPECT_EQ (run.font.getTypefacePtr(), lantern::ui::fontForStyle (lantern::ui::TextStyle::body).getTypefacePtr());
+
+    juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        lf.drawTooltip (g, tip, bounds.getWidth(), bounds.getHeight());
+    }
+
+    EXPECT_EQ (image.getPixelAt (bounds.getWidth() / 2, 2), lantern::ui::palette::bgSurface);
+}

@@ -75,7 +75,7 @@ TEST_F (MacroTargetRowTest, RefreshShowsTheFirstFourTargetsWithTheirSignedDepths
         float depth;
     };
 
-    const Case cases[] = { { 0, "cutoff", true, -0.3f }, { 1, "(unassigned)", false, 0.0f }, { 2, "drive", true, 0.8f },
+    const Case cases[] = { { 0, "CUTOFF", true, -0.3f }, { 1, "(unassigned)", false, 0.0f }, { 2, "DRIVE", true, 0.8f },
                            { 3, "(unassigned)", false, 0.0f } };
 
     for (const auto& c : cases)
@@ -152,7 +152,7 @@ TEST_F (MacroTargetRowTest, AssigningWritesWithoutGesturesAndStartsASilentTarget
     const std::vector<juce::String> expected { "set " + macroDest (1), "set " + macroDepth (1), "set " + macroDest (2) };
     EXPECT_EQ (log.events, expected);
 
-    EXPECT_EQ (row.getTargetButton (0).getButtonText(), "cutoff") << "the row refreshes after its own action";
+    EXPECT_EQ (row.getTargetButton (0).getButtonText(), "CUTOFF") << "the row refreshes after its own action";
     EXPECT_TRUE (row.getDepthBar (0).isVisible());
     EXPECT_NEAR (row.getDepthBar (1).getValue(), -0.3f, 1.0e-4f);
 

@@ -5,6 +5,7 @@
 #include "ui/widgets/matrix/MatrixPage.h"
 #include "wicker/MessagePump.h"
 #include "wicker/typography/TextRecorder.h"
+#include "wicker/typography/Typography.h"
 #include "wicker/widgets/Knob.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,24 @@ public:
 
     RoutingRegistry registry;
 };
+
+// Every source's name reads whole in a row's chip, in the room the squeezed SOURCE column leaves.
+// The editor scales the page as a whole, so one size holds for every scale.
+TEST_F (MatrixPageTest, EverySourceNameReadsWholeInARowsChip)
+{
+    auto page = makePage();
+    const auto font = wicker::typography::font (wicker::typography::TextStyle::label);
+
+    for (const int slot : { 1, 5 })
+    {
+        auto& chip = page->getRow (slot).getSourceChip();
+        ASSERT_GT (chip.getWidth(), 0);
+
+        for (const auto& source : lantern::ui::matrix::modulationSources)
+            EXPECT_GE (chip.labelArea().getWidth(), wicker::typography::glyphBoundsWidth (font, source.shortLabel))
+                << source.shortLabel << " in a chip " << chip.getWidth() << " px wide";
+    }
+}
 
 TEST (MatrixPageStatus, CountsActiveAndPartialRoutesInWords)
 {

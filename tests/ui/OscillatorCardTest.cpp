@@ -198,7 +198,7 @@ TEST_F (OscillatorCard, FollowModeDimsAndLocksOnlyTheSecondCard)
     pump();
 
     EXPECT_TRUE (card2->isControlledByOsc1());
-    EXPECT_EQ (card2->getTitle().getTrailingText(), "FROM OSC 1");
+    EXPECT_TRUE (card2->getTitle().getTrailingText().isEmpty()) << "the notice and the badge say it";
     EXPECT_EQ (card2->getProperties()[lantern::ui::hierarchyTierKey()].toString(), "utility");
 
     std::vector<juce::Component*> locked { &card2->getCopyButton(), &card2->getSemiKnob(), &card2->getFineKnob(),
@@ -221,12 +221,9 @@ TEST_F (OscillatorCard, FollowModeDimsAndLocksOnlyTheSecondCard)
         EXPECT_TRUE (c->isEnabled());
     }
 
+    // The notice over the card names oscillator 1; no badge crowds the header as well.
     card2->timerCallback();
-    EXPECT_TRUE (card2->getSourceBadge().isVisible());
-    EXPECT_FALSE (card2->getSourceBadge().getBounds().intersects (card2->getTitle().getBounds()))
-        << "a badge the header has no room for stays off the title";
-    EXPECT_EQ (card2->getSourceBadge().getLabel(), "OSC1");
-    EXPECT_EQ (card2->getSourceBadge().getSourceId(), "osc1Follow");
+    EXPECT_FALSE (card2->getSourceBadge().isVisible());
 
     EXPECT_FALSE (card1->isControlledByOsc1());
     EXPECT_TRUE (card1->getTitle().getTrailingText().isEmpty());
@@ -264,9 +261,9 @@ TEST_F (OscillatorCard, FollowOverlayIsDrawnOnlyWhileFollowing)
     pump();
     const auto after = overlayPixels (*card2);
 
-    // Following, the header's controls take a second line (34 to 56); the overlay starts 4 px
-    // below it, and its accent line runs 18 px lower.
-    const int lineY = 56 + 4 + 8 + 10;
+    // Following, the header keeps one row (down to 34); the notice sits halfway between it and
+    // the preview at 62, on the overlay's accent line.
+    const int lineY = (34 + 62) / 2;
     int changed = 0;
 
     for (int x = 20; x < 400; ++x)
@@ -274,7 +271,7 @@ TEST_F (OscillatorCard, FollowOverlayIsDrawnOnlyWhileFollowing)
             ++changed;
 
     EXPECT_GT (changed, 300) << "the overlay's accent line runs across the card";
-    EXPECT_EQ (card2->getRelationChoice()->getBottom(), 56);
+    EXPECT_EQ (card2->getRelationChoice()->getBottom(), 34);
 
     const auto card1Before = card1->createComponentSnapshot (card1->getLocalBounds());
     EXPECT_EQ (card1Before.getPixelAt (200, lineY), before.getPixelAt (200, lineY))
@@ -370,9 +367,8 @@ TEST_F (OscillatorCard, ControlsLandInTheirPlacesAtDesignSizeAndStayOnALargerCar
     EXPECT_EQ (card1->getCopyButton().getBounds(), juce::Rectangle<int> (190, 12, 22, 22));
 }
 
-// Card 2's header in every state that adds to it: a route badge, and follow mode with its trailing
-// title text and the "OSC1" badge. Everything shows whole, side by side, clear of the envelope
-// column and the preview below.
+// Card 2's header in every state that adds to it: a route badge, and follow mode. Everything shows
+// whole, side by side, clear of the envelope column and the preview below; following, on one row.
 TEST_F (OscillatorCard, SecondCardHeaderShowsTitleBadgeCopyAndChoiceWhole)
 {
     struct Case
@@ -382,7 +378,7 @@ TEST_F (OscillatorCard, SecondCardHeaderShowsTitleBadgeCopyAndChoiceWhole)
         const char* badge;
     };
 
-    const Case cases[] { { 0.0f, false, nullptr }, { 0.0f, true, "+35" }, { 2.0f, false, "OSC1" }, { 2.0f, true, "OSC1" } };
+    const Case cases[] { { 0.0f, false, nullptr }, { 0.0f, true, "+35" }, { 2.0f, false, nullptr }, { 2.0f, true, nullptr } };
     const auto label = wicker::typography::font (wicker::typography::TextStyle::label);
 
     for (const auto& c : cases)
@@ -421,10 +417,19 @@ TEST_F (OscillatorCard, SecondCardHeaderShowsTitleBadgeCopyAndChoiceWhole)
         auto& title = card2->getTitle();
         title.createComponentSnapshot (title.getLocalBounds());
 
+        // Following, one row: the choice and the copy button sit level with the title.
+        if (c.relation > 1.0f)
+            EXPECT_EQ (card2->getCopyButton().getY(), card1->getCopyButton().getY()) << trace;
+
+        // Follow mode's notice covers no control: not the header's, the preview or the envelope.
         if (c.relation > 1.0f)
         {
-            EXPECT_EQ (title.getTrailingText(), "FROM OSC 1");
-            EXPECT_GE ((float) title.getChipBounds().getWidth(), wicker::typography::glyphBoundsWidth (label, "FROM OSC 1")) << trace;
+            const auto notice = card2->followNoticeBounds().toNearestIntEdges();
+            parts.push_back (&card2->getDcwVisualiser());
+            parts.push_back (&card2->getDcwEnvelope());
+
+            for (auto* part : parts)
+                EXPECT_FALSE (notice.intersects (part->getBounds())) << trace << " " << part->getBounds().toString();
         }
 
         EXPECT_GE ((float) title.getWidth() - (float) title.getChipBounds().getWidth(),

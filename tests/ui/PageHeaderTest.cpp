@@ -67,10 +67,10 @@ TEST (PageHeader, TextAreasLeaveRoomForStatusSubtitleAndActions)
 
     const Case cases[] = {
         { "title alone", 600, false, false, 0, { 0, 0, 600, 40 }, {}, {} },
-        { "status and subtitle", 600, true, true, 0, { 0, 0, 252, 40 }, { 252, 0, 200, 40 }, { 452, 0, 148, 40 } },
-        { "8 px before the actions", 600, true, true, 1, { 0, 0, 144, 40 }, { 144, 0, 200, 40 }, { 344, 0, 148, 40 } },
+        { "status and subtitle, 24 px apart", 600, true, true, 0, { 0, 0, 228, 40 }, { 228, 0, 200, 40 }, { 452, 0, 148, 40 } },
+        { "8 px before the actions", 600, true, true, 1, { 0, 0, 120, 40 }, { 120, 0, 200, 40 }, { 344, 0, 148, 40 } },
         { "empty slots still keep the gap", 600, false, true, 2, { 0, 0, 444, 40 }, {}, { 444, 0, 148, 40 } },
-        { "narrow: status first, then subtitle", 200, true, true, 0, { 0, 0, 0, 40 }, { 0, 0, 52, 40 }, { 52, 0, 148, 40 } },
+        { "narrow: status first, then the title", 200, true, true, 0, { 0, 0, 28, 40 }, { 28, 0, 0, 40 }, { 52, 0, 148, 40 } },
         { "narrower than the actions", 90, true, true, 1, { 0, 0, 0, 40 }, { 0, 0, 0, 40 }, { 0, 0, 0, 40 } },
     };
 
@@ -122,9 +122,34 @@ TEST (PageHeader, LongSubtitleGetsTheWidthItNeedsWhileTheTitleKeepsItsOwn)
 
         const auto areas = header.textAreas();
         EXPECT_GE ((float) areas.title.getWidth(), titleNeeds) << c.width;
-        EXPECT_GE (areas.subtitle.getWidth(), 200) << c.width;
+        if (c.whole)
+            EXPECT_GE (areas.subtitle.getWidth(), 200) << c.width;
         EXPECT_EQ ((float) areas.subtitle.getWidth() >= subtitleNeeds, c.whole) << c.width;
-        EXPECT_EQ (areas.subtitle.getRight(), areas.status.getX()) << c.width;
+        EXPECT_EQ (areas.subtitle.getRight() + PageHeader::textGap, areas.status.getX()) << c.width;
+    }
+}
+
+TEST (PageHeader, ALongStatusReadsWholeBesideTheSubtitle)
+{
+    const juce::String subtitle ("Route modulation to any highlighted destination");
+    const auto needs = [] (const juce::String& text)
+    {
+        return lantern::ui::fontForStyle (lantern::ui::TextStyle::bodySmall).getStringWidthFloat (text);
+    };
+
+    // The Matrix page's width, with the longest status its eight slots can give.
+    for (const auto* status : { "8 ACTIVE ROUTES", "3 ACTIVE ROUTES, 1 PARTIAL ROUTE", "4 ACTIVE ROUTES, 4 PARTIAL ROUTES" })
+    {
+        PageHeader header;
+        header.setSize (1284, 44);
+        header.setTitle ("Matrix");
+        header.setSubtitle (subtitle);
+        header.setStatus (status);
+
+        const auto areas = header.textAreas();
+        EXPECT_GE ((float) areas.status.getWidth(), needs (status)) << status;
+        EXPECT_GE ((float) areas.subtitle.getWidth(), needs (subtitle)) << status;
+        EXPECT_GE (areas.status.getX() - areas.subtitle.getRight(), 16) << status;
     }
 }
 

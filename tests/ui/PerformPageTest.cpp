@@ -28,12 +28,19 @@ protected:
     MacrosSlideOut page { harness.processor };
 };
 
-// The page's content keeps a 16 px margin inside its frame at the sides and the bottom.
+// The page's content keeps a 16 px margin inside its frame at the sides and the bottom, and 8 px at
+// the top, so that the header's buttons stand clear of the frame's border as its title does.
 TEST_F (PerformPageTest, LeavesTheMacroRowAndCardsTheirHeightAndGivesTheScopeTheRest)
 {
-    EXPECT_EQ (page.getHeader().getBounds(), juce::Rectangle<int> (16, 0, 1252, 44));
-    EXPECT_EQ (page.getControls().getBounds(), juce::Rectangle<int> (16, 52, 1252, 148));
-    EXPECT_EQ (page.getVoiceScope().getBounds(), juce::Rectangle<int> (16, 216, 1252, 195));
+    EXPECT_EQ (page.getHeader().getBounds(), juce::Rectangle<int> (16, 8, 1252, 44));
+    for (auto* action : { static_cast<juce::Component*> (&page.getEditTargetsButton()), static_cast<juce::Component*> (&page.getResetButton()) })
+    {
+        EXPECT_GE (page.getLocalArea (action, action->getLocalBounds()).getY(), 8);
+        EXPECT_EQ (page.getLocalArea (action, action->getLocalBounds()).getHeight(), 44);
+    }
+
+    EXPECT_EQ (page.getControls().getBounds(), juce::Rectangle<int> (16, 60, 1252, 148));
+    EXPECT_EQ (page.getVoiceScope().getBounds(), juce::Rectangle<int> (16, 224, 1252, 187));
     EXPECT_EQ (page.getAmountButton().getBounds(), juce::Rectangle<int> (1224, 427, 44, 44));
     EXPECT_EQ (page.getVariateButton().getBounds(), juce::Rectangle<int> (1172, 427, 44, 44));
 
@@ -48,7 +55,7 @@ TEST_F (PerformPageTest, LeavesTheMacroRowAndCardsTheirHeightAndGivesTheScopeThe
     // A short page keeps the scope at 96 px and lets the cards shrink instead.
     page.setSize (1284, 500);
     EXPECT_EQ (page.getVoiceScope().getHeight(), 96);
-    EXPECT_EQ (page.getCard (0).getHeight(), 500 - 16 - (216 + 96 + 16 + 44 + 8));
+    EXPECT_EQ (page.getCard (0).getHeight(), 500 - 16 - (224 + 96 + 16 + 44 + 8));
 }
 
 // Editing targets, the table keeps its 282 px, so that each macro row keeps its 44 px of button and
@@ -68,8 +75,8 @@ TEST_F (PerformPageTest, EditTargetsSwapsTheScopeAndControlsForTheTargetTableAnd
     EXPECT_FALSE (page.getControls().isVisible());
     EXPECT_TRUE (page.getTargetsLabel().isVisible());
     EXPECT_TRUE (page.getInspector().isVisible());
-    EXPECT_EQ (page.getAmountButton().getBounds(), juce::Rectangle<int> (1224, 52, 44, 44));
-    EXPECT_EQ (page.getCard (0).getBounds(), juce::Rectangle<int> (16, 104, 304, 240));
+    EXPECT_EQ (page.getAmountButton().getBounds(), juce::Rectangle<int> (1224, 60, 44, 44));
+    EXPECT_EQ (page.getCard (0).getBounds(), juce::Rectangle<int> (16, 112, 304, 232));
     EXPECT_EQ (page.getTargetsLabel().getBounds(), juce::Rectangle<int> (16, 360, 1252, 22));
     EXPECT_EQ (page.getInspector().getBounds(), juce::Rectangle<int> (16, 390, 1252, 282));
 

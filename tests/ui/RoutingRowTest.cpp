@@ -216,13 +216,13 @@ TEST_F (RoutingRowTest, OnlyAModeChangedCountsAsEmptyButCanBeCleared)
     EXPECT_TRUE (row.hasContent());
     EXPECT_TRUE (row.getClearButton().isVisible());
     EXPECT_NEAR (row.getClearButton().getAlpha(), 0.42f, alphaStep);
-    EXPECT_NEAR (row.getModeControl()->getAlpha(), 0.76f, alphaStep);
-    EXPECT_NEAR (row.getCurveControl()->getAlpha(), 0.76f, alphaStep);
+    EXPECT_NEAR (row.getModeControl()->getAlpha(), 0.84f, alphaStep);
+    EXPECT_NEAR (row.getCurveControl()->getAlpha(), 0.84f, alphaStep);
 
     set ("matrix6Mode", 0.0f);
     settle();
     EXPECT_FALSE (row.getClearButton().isVisible());
-    EXPECT_NEAR (row.getModeControl()->getAlpha(), 0.72f, alphaStep) << "a quiet empty row";
+    EXPECT_NEAR (row.getModeControl()->getAlpha(), 0.8f, alphaStep) << "a quiet empty row";
 }
 
 TEST_F (RoutingRowTest, ClearingWritesEveryParameterOfTheSlotInItsOwnGestureInOrder)

@@ -66,6 +66,21 @@ TEST_F (ShownHost, SwitchingShowsExactlyOnePageAndHiddenPagesKeepTheirBounds)
     EXPECT_TRUE (visiblePages (workspace).empty());
 }
 
+// Entering a page outlines none of its controls; the keyboard then moves into them.
+TEST_F (ShownHost, EnteringAPageFocusesThePageItselfAndTabMovesIntoIt)
+{
+    for (const int page : { 1, 4, 3, 2, 0 })
+    {
+        workspace.setActivePage (page);
+        auto* shown = workspace.getPage (page);
+        EXPECT_TRUE (shown->hasKeyboardFocus (false)) << page << ": a control took the focus";
+
+        shown->moveKeyboardFocusToSibling (true);
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        EXPECT_TRUE (focused != nullptr && focused != shown && shown->isParentOf (focused)) << page;
+    }
+}
+
 TEST_F (ShownHost, TheShownPageAgainMovesNoFocus)
 {
     workspace.setActivePage (2);

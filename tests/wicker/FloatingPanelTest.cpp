@@ -177,7 +177,8 @@ TEST_F (PanelFixture, EntryEdgesStartOutsideAndSlideIn)
         EXPECT_EQ (panel.getPosition(), c.start) << c.edge;
         EXPECT_FLOAT_EQ (panel.getAlpha(), c.startAlpha) << c.edge;
 
-        lantern::test::pumpMessages (400);
+        // The slide runs on the desktop's animator; how long it takes is not what this checks.
+        EXPECT_TRUE (lantern::test::pumpUntil ([this] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (&panel); }, 20000));
         EXPECT_EQ (panel.getBounds(), parent.getLocalBounds()) << c.edge;
         EXPECT_FLOAT_EQ (panel.getAlpha(), 1.0f) << c.edge;
         panel.dismiss();

@@ -73,7 +73,9 @@ juce::Image snapshotWithDialog (const std::function<void (juce::Component&)>& sh
     Backdrop parent;
     parent.setSize (560, 300);
     show (parent);
-    lantern::test::pumpMessages (300); // the fade-in
+    // Shown as they stand when the entry animation is over, however late the animator would run.
+    lantern::test::pumpMessages (5);
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
     auto image = parent.createComponentSnapshot (parent.getLocalBounds(), true, 1.0f);
 
     for (int i = 0; i < 4; ++i)
@@ -141,10 +143,14 @@ TEST (Gallery2b, Toasts)
         { "The preset file could not be read.", Toast::Tone::error },
     };
 
+    // Shown on a clock that stands still once their fade-in is over.
+    double now = 0.0;
     for (const auto& t : toasts)
-        Toast::show (parent, t.text, t.tone, 5000);
+        Toast::show (parent, t.text, t.tone, 5000, [&now] { return now; });
 
-    lantern::test::pumpMessages (300);
+    now = Toast::fadeMs;
+    for (auto* child : parent.getChildren())
+        dynamic_cast<Toast&> (*child).advance();
 
     Sheet sheet (560, 340);
     const auto image = parent.createComponentSnapshot (parent.getLocalBounds(), true, 1.0f);

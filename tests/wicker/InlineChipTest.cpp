@@ -134,9 +134,12 @@ TEST (InlineChipPainter, StatusChipSliderKeepsItsSliderLine)
     EXPECT_EQ (status.getPixelAt (60, 12).getAlpha(), 0);
     EXPECT_EQ (status.getPixelAt (4, 21).getAlpha(), 0);
 
+    // The gauge draws its marks near the right edge and no line; no well of its own either, so
+    // the chip reads as one box like the toggles beside it.
     const auto gauge = render (1);
-    EXPECT_LT (gauge.getPixelAt (60, 21).getGreen(), 60) << "the gauge's dark well replaces the line";
-    EXPECT_GT (gauge.getPixelAt (60, 12).getAlpha(), 0);
+    EXPECT_EQ (gauge.getPixelAt (60, 21).getAlpha(), 0) << "no line";
+    EXPECT_EQ (gauge.getPixelAt (60, 12).getAlpha(), 0) << "no well";
+    EXPECT_GT (gauge.getPixelAt (109, 12).getAlpha(), 0) << "the gauge's mark";
 }
 
 TEST (InlineChipPainter, NarrowToggleDropsItsValueText)

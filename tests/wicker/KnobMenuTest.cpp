@@ -3,6 +3,8 @@
 
 #include "KnobTestSupport.h"
 
+#include "wicker/typography/Typography.h"
+
 #include <gtest/gtest.h>
 
 using wicker::widgets::DepthSliderItem;
@@ -209,13 +211,28 @@ TEST (DepthSliderItem, DraggingSetsDepthFromTheCentreAndClamps)
     EXPECT_EQ (item.getHeight(), 24);
     EXPECT_EQ (item.getDepth(), 1.0f) << "clamped at construction";
 
-    // Track from x = 8 to 192, centre 100, half width 92.
-    item.mouseDown (mouseEvent (item, { 146.0f, 12.0f }, leftButton(), { 146.0f, 12.0f }));
-    item.mouseDrag (mouseEvent (item, { 54.0f, 12.0f }, leftButton(), { 146.0f, 12.0f }));
-    item.mouseDrag (mouseEvent (item, { -40.0f, 12.0f }, leftButton(), { 146.0f, 12.0f }));
-    item.mouseUp (mouseEvent (item, { -40.0f, 12.0f }, {}, { 146.0f, 12.0f }));
+    // Track from x = 13 to 135 (8 px inset, a 44 px value column and 8 px before it, the handle's
+    // 5 px radius at each end): centre 74, half width 61.
+    EXPECT_EQ (item.trackArea(), juce::Rectangle<float> (13.0f, 0.0f, 122.0f, 24.0f));
+    item.mouseDown (mouseEvent (item, { 104.5f, 12.0f }, leftButton(), { 104.5f, 12.0f }));
+    item.mouseDrag (mouseEvent (item, { 43.5f, 12.0f }, leftButton(), { 104.5f, 12.0f }));
+    item.mouseDrag (mouseEvent (item, { -40.0f, 12.0f }, leftButton(), { 104.5f, 12.0f }));
+    item.mouseUp (mouseEvent (item, { -40.0f, 12.0f }, {}, { 104.5f, 12.0f }));
 
     EXPECT_EQ (begins, 1);
     EXPECT_EQ (ends, 1);
     EXPECT_EQ (sets, (std::vector<float> { 0.5f, -0.5f, -1.0f }));
+}
+
+// At full depth either way the handle stays clear of the value, which keeps 8 px from the edge and
+// holds its widest text.
+TEST (DepthSliderItem, TheValueHasAColumnOfItsOwn)
+{
+    DepthSliderItem item (juce::Colours::red, 1.0f, {}, {}, {});
+    const auto value = item.valueArea();
+    const auto handleRight = item.trackArea().getRight() + 5.0f;
+
+    EXPECT_LE (handleRight + 8.0f, value.getX());
+    EXPECT_EQ (value.getRight(), (float) item.getWidth() - 8.0f);
+    EXPECT_GE (value.getWidth(), wicker::typography::glyphBoundsWidth (wicker::typography::font (wicker::typography::TextStyle::value), "-100%"));
 }

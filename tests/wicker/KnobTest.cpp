@@ -598,12 +598,15 @@ TEST (KnobAnimation, PulseRunsWhileLearningOrFlashing)
     EXPECT_FALSE (knob.isTimerRunning());
     EXPECT_EQ (knob.getPulsePhase(), 0.0f);
 
+    juce::uint32 now = 5000;
+    knob.clock = [&now] { return now; };
     knob.flashHighlight();
     EXPECT_TRUE (knob.isTimerRunning());
+    now += 1000;
     timer.timerCallback();
     EXPECT_TRUE (knob.isFlashing());
 
-    juce::Thread::sleep (1020);
+    now += 20;
     timer.timerCallback();
     EXPECT_FALSE (knob.isFlashing());
     EXPECT_FALSE (knob.isTimerRunning());

@@ -25,14 +25,32 @@ inline void pumpMessages (int ms)
     } while (juce::Time::getMillisecondCounter() < end);
 }
 
-// Pumps until the condition holds or the time runs out; returns the condition.
+// Pumps until the condition holds or the time runs out; returns the condition. The time only stops
+// a hung test: a loaded machine runs timers late by seconds, so it is never shorter than 20 s, and
+// a test that needs "not before" reasons with pumpTimerTicks or a clock of its own instead.
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (timeoutMs, 20000);
 
     while (! condition() && juce::Time::getMillisecondCounter() < end)
         pumpMessages (5);
 
     return condition();
+}
+
+// Pumps until a timer of the given period, started now, has ticked twice. JUCE runs due timers in
+// the order of their countdowns, so by then every timer of that period or shorter that was already
+// running has ticked at least once, however late the machine let either of them run. This waits
+// for a tick without guessing how long a tick takes; the bound only stops a hung test.
+inline bool pumpTimerTicks (int periodMs, int boundMs = 30000)
+{
+    struct Barrier final : juce::Timer
+    {
+        int ticks = 0;
+        void timerCallback() override { ++ticks; }
+    } barrier;
+
+    barrier.startTimer (periodMs);
+    return pumpUntil ([&barrier] { return barrier.ticks >= 2; }, boundMs);
 }
 } // namespace lantern::test

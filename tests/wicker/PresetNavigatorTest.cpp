@@ -169,6 +169,33 @@ TEST_F (NavigatorFixture, RenameCommitsTheTrimmedNameOnReturn)
     EXPECT_EQ (renames.joinIntoString ("|"), "Night Drive");
 }
 
+TEST_F (NavigatorFixture, RenamingAModifiedPresetStartsFromTheBareNameAndNeverKeepsTheMarker)
+{
+    navigator.setModified (true);
+    EXPECT_EQ (navigator.displayedName(), "Glass Bass *");
+
+    const struct
+    {
+        const char* typed;
+        const char* saved;
+    } cases[] = {
+        { "Glass Bass 2", "Glass Bass 2" },
+        { "Glass Bass *2 *", "Glass Bass *2" },
+        { "Glass Bass 3 **", "Glass Bass 3" },
+    };
+
+    for (const auto& c : cases)
+    {
+        clickName();
+        ASSERT_NE (navigator.getNameEditor(), nullptr);
+        EXPECT_EQ (navigator.getNameEditor()->getText(), navigator.getPresetName()) << c.typed;
+        EXPECT_FALSE (navigator.getNameEditor()->getText().containsChar ('*')) << c.typed;
+        finishRename (c.typed, juce::KeyPress::returnKey);
+        EXPECT_EQ (renames.strings.getLast(), c.saved);
+        navigator.setPresetName ("Glass Bass");
+    }
+}
+
 TEST_F (NavigatorFixture, BlankRenamesAndEscapeKeepTheOldName)
 {
     struct Case

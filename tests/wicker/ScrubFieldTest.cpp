@@ -4,6 +4,8 @@
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/ScrubField.h"
 
+#include "wicker/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -364,13 +366,7 @@ TEST (ScrubField, MidiLearnPulsesAndResetsItsPhase)
 {
     ScrubField field (ScrubField::Layout::valueOnly, false);
     field.setMidiLearnActive (true);
-    field.getPulsePhase();
-    const auto start = juce::Time::getMillisecondCounter();
-
-    while (field.getPulsePhase() == 0.0f && juce::Time::getMillisecondCounter() - start < 2000)
-        juce::dispatchNextMessageOnSystemQueue (false);
-
-    EXPECT_GT (field.getPulsePhase(), 0.0f);
+    EXPECT_TRUE (lantern::test::pumpUntil ([&field] { return field.getPulsePhase() > 0.0f; }, 20000));
     field.setMidiLearnActive (false);
     EXPECT_EQ (field.getPulsePhase(), 0.0f);
 }

@@ -14,21 +14,39 @@ using wicker::widgets::Toast;
 
 using lantern::test::pumpUntil;
 
-// JUCE's timer thread counts its own ticks and may fire a callback before its nominal time by
-// tens of milliseconds when the machine is loaded; the bounds below check order, not precision.
-constexpr juce::uint32 timerSlack = 120;
-
-void pump (int ms)
+// A clock the test moves; every toast of the parent catches up at once, as at a frame tick.
+struct TestClock
 {
-    lantern::test::pumpMessages (ms);
+    double now = 1000.0;
+
+    Toast::Clock clock()
+    {
+        return [this] { return now; };
+    }
+
+    void moveTo (juce::Component& parent, double ms)
+    {
+        now = 1000.0 + ms;
+
+        for (auto* child : parent.getChildren())
+            if (auto* toast = dynamic_cast<Toast*> (child))
+                toast->advance();
+    }
+};
+
+// Deletion waits for the next message; how soon that comes is not what these tests check.
+bool deletedSoon (const juce::Component::SafePointer<Toast>& toast)
+{
+    return pumpUntil ([&] { return toast == nullptr; }, 10000);
 }
 
 TEST (Toast, SitsAtTheBottomCentreAndFadesIn)
 {
     juce::Component parent;
     parent.setSize (600, 400);
+    TestClock time;
 
-    auto toast = Toast::show (parent, "LFO 1 now modulates Filter Cutoff", Toast::Tone::success, 1600);
+    auto toast = Toast::show (parent, "LFO 1 now modulates Filter Cutoff", Toast::Tone::success, 1600, time.clock());
     ASSERT_NE (toast, nullptr);
     EXPECT_EQ (toast->getParentComponent(), &parent);
     EXPECT_EQ (toast->getBounds(), juce::Rectangle<int> (90, 332, 420, 44));
@@ -43,9 +61,19 @@ TEST (Toast, SitsAtTheBottomCentreAndFadesIn)
     ASSERT_NE (handler, nullptr);
     EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::tooltip);
 
-    pump (350);
+    time.moveTo (parent, Toast::fadeMs / 2);
+    EXPECT_NEAR (toast->getAlpha(), 0.5f, 0.01f);
+    time.moveTo (parent, Toast::fadeMs);
     EXPECT_FLOAT_EQ (toast->getAlpha(), 1.0f);
     delete toast.getComponent();
+}
+
+TEST (Toast, TheRealClockEndsAToastWithoutHelp)
+{
+    juce::Component parent;
+    parent.setSize (600, 400);
+    auto toast = Toast::show (parent, "t", Toast::Tone::neutral, 0);
+    EXPECT_TRUE (deletedSoon (toast));
 }
 
 TEST (Toast, OnANarrowParentOverhangsBothEdgesEqually)
@@ -61,30 +89,42 @@ TEST (Toast, OlderToastsStackUpwardsAndEachDeletesItselfOnItsOwnClock)
 {
     juce::Component parent;
     parent.setSize (600, 400);
-    const auto start = juce::Time::getMillisecondCounter();
+    TestClock time;
 
-    auto first = Toast::show (parent, "first", Toast::Tone::neutral, 200);
-    pump (100);
-    auto second = Toast::show (parent, "second", Toast::Tone::warning, 1000);
-    const auto secondShown = juce::Time::getMillisecondCounter();
+    auto first = Toast::show (parent, "first", Toast::Tone::neutral, 200, time.clock());
+    time.moveTo (parent, 100);
+    auto second = Toast::show (parent, "second", Toast::Tone::warning, 1000, time.clock());
 
     EXPECT_EQ (first->getY(), 332 - 52);
     EXPECT_EQ (second->getY(), 332);
 
     // The first toast's fade-in must not pull it back down.
-    pump (300);
-    ASSERT_NE (first, nullptr);
+    time.moveTo (parent, 400);
     EXPECT_EQ (first->getY(), 332 - 52);
+    EXPECT_FLOAT_EQ (first->getAlpha(), 1.0f);
 
-    // Faded from 440 ms, deleted around 680 ms after its own show; the second is still up.
-    ASSERT_TRUE (pumpUntil ([&] { return first == nullptr; }, 1500));
-    const auto firstGone = juce::Time::getMillisecondCounter() - start;
-    EXPECT_GE (firstGone, 680u - timerSlack);
-    EXPECT_NE (second, nullptr);
+    // Faded from 440 ms, gone at 680 ms after its own show; the second is still up.
+    time.moveTo (parent, 439);
+    EXPECT_FALSE (first->isFading());
+    time.moveTo (parent, 440);
+    EXPECT_TRUE (first->isFading());
+    time.moveTo (parent, 679);
+    EXPECT_FALSE (first->isFinished());
+    time.moveTo (parent, 680);
+    EXPECT_TRUE (first->isFinished());
+    EXPECT_FALSE (first->isVisible());
+    ASSERT_TRUE (deletedSoon (first));
+    ASSERT_NE (second, nullptr);
     EXPECT_FALSE (second->isFading());
 
-    ASSERT_TRUE (pumpUntil ([&] { return second == nullptr; }, 3000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - secondShown, 1480u - timerSlack);
+    // The second: shown at 100, faded from 1340, gone at 1580.
+    time.moveTo (parent, 1339);
+    EXPECT_FALSE (second->isFading());
+    time.moveTo (parent, 1579);
+    EXPECT_TRUE (second->isFading());
+    EXPECT_FALSE (second->isFinished());
+    time.moveTo (parent, 1580);
+    ASSERT_TRUE (deletedSoon (second));
     EXPECT_EQ (parent.getNumChildComponents(), 0);
 }
 
@@ -93,27 +133,30 @@ TEST (Toast, NonPositiveDurationsStartTheFadeEarly)
     struct Case
     {
         int durationMs;
-        int fadeStartsByMs;
+        int fadeStartsAtMs;
     };
 
-    // 0: right when the fade-in ends; -240 or less: on the next timer tick.
+    // 0: right when the fade-in ends; -240 or less: at once, from wherever the fade-in got to.
     const Case cases[] = { { 0, 240 }, { -240, 0 }, { -5000, 0 } };
 
     for (const auto& c : cases)
     {
         juce::Component parent;
         parent.setSize (600, 400);
-        auto toast = Toast::show (parent, "t", Toast::Tone::neutral, c.durationMs);
+        TestClock time;
+        auto toast = Toast::show (parent, "t", Toast::Tone::neutral, c.durationMs, time.clock());
 
-        if (c.fadeStartsByMs > 0)
+        if (c.fadeStartsAtMs > 0)
         {
-            pump (c.fadeStartsByMs - 120);
-            ASSERT_NE (toast, nullptr);
+            time.moveTo (parent, c.fadeStartsAtMs - 1);
             EXPECT_FALSE (toast->isFading()) << c.durationMs;
         }
 
-        EXPECT_TRUE (pumpUntil ([&] { return toast == nullptr || toast->isFading(); }, c.fadeStartsByMs > 0 ? c.fadeStartsByMs + 400 : 150)) << c.durationMs;
-        EXPECT_TRUE (pumpUntil ([&] { return toast == nullptr; }, 1000)) << c.durationMs;
+        time.moveTo (parent, c.fadeStartsAtMs);
+        EXPECT_TRUE (toast->isFading()) << c.durationMs;
+        time.moveTo (parent, c.fadeStartsAtMs + Toast::fadeMs);
+        EXPECT_TRUE (toast->isFinished()) << c.durationMs;
+        EXPECT_TRUE (deletedSoon (toast)) << c.durationMs;
     }
 }
 
@@ -121,10 +164,11 @@ TEST (Toast, AHugeDurationKeepsTheToastUp)
 {
     juce::Component parent;
     parent.setSize (600, 400);
-    auto toast = Toast::show (parent, "t", Toast::Tone::neutral, std::numeric_limits<int>::max());
-    pump (300);
-    ASSERT_NE (toast, nullptr);
+    TestClock time;
+    auto toast = Toast::show (parent, "t", Toast::Tone::neutral, std::numeric_limits<int>::max(), time.clock());
+    time.moveTo (parent, 2.0e9);
     EXPECT_FALSE (toast->isFading());
+    EXPECT_FLOAT_EQ (toast->getAlpha(), 1.0f);
     delete toast.getComponent();
 }
 
@@ -132,33 +176,35 @@ TEST (Toast, ADeletedParentLeavesTheToastToDeleteItself)
 {
     auto parent = std::make_unique<juce::Component>();
     parent->setSize (600, 400);
-    auto toast = Toast::show (*parent, "t", Toast::Tone::error, 0);
+    TestClock time;
+    auto toast = Toast::show (*parent, "t", Toast::Tone::error, 0, time.clock());
     parent.reset();
 
     ASSERT_NE (toast, nullptr);
     EXPECT_EQ (toast->getParentComponent(), nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return toast == nullptr; }, 1500));
+    time.now += 1000.0;
+    toast->advance();
+    EXPECT_TRUE (deletedSoon (toast));
 }
 
 TEST (Toast, AnOwnerEndsItsToastsWithItselfEvenMidFade)
 {
     juce::Component parent;
     parent.setSize (600, 400);
+    TestClock time;
     juce::Component::SafePointer<Toast> shown, fading;
 
     {
-        Toast::Owner owner;
+        Toast::Owner owner (time.clock());
         shown = owner.show (parent, "shown", Toast::Tone::neutral, 1600);
         fading = owner.show (parent, "fading", Toast::Tone::warning, -240);
-        ASSERT_TRUE (pumpUntil ([&] { return fading != nullptr && fading->isFading(); }, 500));
+        time.moveTo (parent, 100);
+        ASSERT_TRUE (fading->isFading());
         EXPECT_EQ (owner.getNumToasts(), 2);
     }
 
-    // Gone at once, with the image the fade-out animates in the parent.
     EXPECT_EQ (shown, nullptr);
     EXPECT_EQ (fading, nullptr);
-    EXPECT_EQ (parent.getNumChildComponents(), 0);
-    pump (700);
     EXPECT_EQ (parent.getNumChildComponents(), 0);
 }
 
@@ -166,10 +212,12 @@ TEST (Toast, AnOwnedToastThatEndsOrIsDeletedElsewhereLeavesItsOwner)
 {
     juce::Component parent;
     parent.setSize (600, 400);
-    Toast::Owner owner;
+    TestClock time;
+    Toast::Owner owner (time.clock());
 
     auto quick = owner.show (parent, "quick", Toast::Tone::neutral, 0);
-    ASSERT_TRUE (pumpUntil ([&] { return quick == nullptr; }, 1500));
+    time.moveTo (parent, 480);
+    ASSERT_TRUE (deletedSoon (quick));
     EXPECT_EQ (owner.getNumToasts(), 0);
 
     // A parent that deletes its children takes the toast; the owner must not delete it again.
@@ -184,9 +232,9 @@ TEST (Toast, ToneSetsTheTextColourAndUnknownTonesPaintAsNeutral)
     {
         juce::Component parent;
         parent.setSize (600, 400);
-        auto toast = Toast::show (parent, "Matrix is full.", tone, 1600);
-        toast->setAlpha (1.0f);
-        juce::Desktop::getInstance().getAnimator().cancelAnimation (toast.getComponent(), false);
+        TestClock time;
+        auto toast = Toast::show (parent, "Matrix is full.", tone, 1600, time.clock());
+        time.moveTo (parent, Toast::fadeMs);
         auto image = toast->createComponentSnapshot (toast->getLocalBounds(), true, 1.0f);
         delete toast.getComponent();
         return image;

@@ -21,10 +21,10 @@ inline void pump()
 }
 
 // A change made on another thread reaches the widgets at their listeners' next timer tick (30 Hz),
-// not through a posted message: this runs the message loop for a few ticks.
+// not through a posted message: this runs the message loop until that tick has come.
 inline void pumpForeignChanges()
 {
-    lantern::test::pumpMessages (100);
+    lantern::test::pumpTimerTicks (1000 / 30 + 1);
 }
 
 class GestureHost final : public lantern::test::ParameterProcessor

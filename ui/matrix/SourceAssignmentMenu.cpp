@@ -204,9 +204,17 @@ int sourceAssignmentColumnHeight (const juce::PopupMenu::Options& options, juce:
         return 0;
 
     // The menu window keeps its border inside the parent less its border, and 24 px clear of the
-    // parent's height; a column taller than that would scroll.
+    // parent's height; a column taller than that would scroll. Like the window, the parent counts
+    // only as far as it lies on the display: an editor larger than its screen gives less.
     const auto border = lookAndFeel.getPopupMenuBorderSizeWithOptions (options);
-    return juce::jmax (1, parent->getHeight() - 4 * border - 24);
+    auto area = parent->getScreenBounds().reduced (border);
+    const auto* target = options.getTargetComponent();
+    const auto point = target != nullptr ? target->getScreenBounds().getCentre() : area.getCentre();
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (point))
+        area = area.getIntersection (display->safeAreaInsets.subtractedFrom (display->totalArea));
+
+    return juce::jmax (1, area.getHeight() - 2 * border - 24);
 }
 
 void showSourceAssignmentMenu (juce::Component& target, RoutingRegistry& registry,

@@ -100,16 +100,25 @@ PageHeader::TextAreas PageHeader::textAreas() const
 
     TextAreas areas;
 
+    // The status gets the width its text needs beyond the usual 148 px (a count of routes grows
+    // with the words in it), and a gap keeps it apart from the subtitle.
     if (status.isNotEmpty())
-        areas.status = text.removeFromRight (juce::jmin (statusWidth, text.getWidth()));
+    {
+        areas.status = text.removeFromRight (juce::jmin (juce::jmax (statusWidth, textWidth (TextStyle::bodySmall, status) + 2),
+                                                         text.getWidth()));
 
-    // The subtitle gets the width its text needs beyond the usual 200 px, as long as the title
-    // keeps the width its own text needs.
+        if (subtitle.isNotEmpty())
+            text.removeFromRight (juce::jmin (textGap, text.getWidth()));
+    }
+
+    // The subtitle gets the usual 200 px, or the width its text needs beyond that, as long as the
+    // title keeps the width its own text needs: in a narrow header the subtitle gives way first.
     if (subtitle.isNotEmpty())
     {
         const auto titleNeeds = textWidth (TextStyle::heading, title) + actionGap;
-        const auto wanted = juce::jmax (subtitleWidth, juce::jmin (textWidth (TextStyle::bodySmall, subtitle), text.getWidth() - titleNeeds));
-        areas.subtitle = text.removeFromRight (juce::jmin (wanted, text.getWidth()));
+        const auto room = juce::jmax (0, text.getWidth() - titleNeeds);
+        const auto wanted = juce::jmin (juce::jmax (subtitleWidth, textWidth (TextStyle::bodySmall, subtitle)), room);
+        areas.subtitle = text.removeFromRight (wanted);
     }
 
     areas.title = text;

@@ -29,6 +29,7 @@ public:
     static constexpr int maxActionHeight = 44;
     static constexpr int statusWidth = 148;
     static constexpr int subtitleWidth = 200;
+    static constexpr int textGap = 24;
 
     PageHeader();
     ~PageHeader() override;

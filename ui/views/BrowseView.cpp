@@ -648,7 +648,10 @@ void layChips (const std::vector<juce::String>& texts, juce::Rectangle<float> ar
 
 void paintChipSurface (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& chip, juce::Colour colour)
 {
-    paintSurface (g, area, surface (14, true));
+    // A flat chip: the status-chip surface carries a drop shadow, and with the chips 4 px apart
+    // the shadows ran together into one slab below and right of the row.
+    wicker::theme::paintFilledPanel (g, area, wicker::theme::ColourRole::surfaceRaised, 2.0f,
+                                     wicker::theme::ColourRole::borderSubtle, 1.0f);
     text (g, TextStyle::bodySmall, chip, area.reduced (8.0f, 0.0f), colour, juce::Justification::centred);
 }
 

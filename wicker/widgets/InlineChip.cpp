@@ -80,17 +80,8 @@ void paintGauge (juce::Graphics& g, juce::Rectangle<int> b, const InlineChipSpec
     const auto inset = b.toFloat().reduced (3.0f);
     const auto hot = spec.hovered || spec.pressed || spec.focused;
 
-    // A well of the panel colour: near black under dark themes as before, but near white under
-    // light ones, where a black well darkens the chip until its label no longer reads.
-    g.setColour (theme::current().colour (theme::ColourRole::surfacePanel)
-                     .withAlpha (! spec.enabled ? 0.1f : spec.pressed ? 0.28f : 0.2f));
-    g.fillRoundedRectangle (inset, 2.0f);
-    g.setColour (juce::Colours::black.withAlpha (spec.enabled ? 0.38f : 0.16f));
-    g.drawRoundedRectangle (inset, 2.0f, 1.0f);
-
-    g.setColour (juce::Colours::white.withAlpha (! spec.enabled ? 0.025f : hot ? 0.11f : 0.055f));
-    g.fillRect (inset.getX() + 2.0f, inset.getY() + 1.0f, std::max (inset.getWidth() - 4.0f, 0.0f), 1.0f);
-
+    // Only the gauge's marks: a well inside the chip's own surface drew a box within a box that
+    // the toggle chips beside it lack, and dimmed the label under it.
     const auto m = ! spec.enabled ? 0.12f : hot ? 0.58f : 0.26f;
     const auto lineX = inset.getRight() - 8.0f;
     const auto centreY = inset.getCentreY();

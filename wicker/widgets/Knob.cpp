@@ -217,7 +217,7 @@ void Knob::setMidiLearnActive (bool on)
 void Knob::flashHighlight()
 {
     flashActive = true;
-    flashDeadline = juce::Time::getMillisecondCounter() + flashMs;
+    flashDeadline = clock() + flashMs;
     startTimerHz (pulseHz);
     repaint();
 }
@@ -575,7 +575,7 @@ void Knob::timerCallback()
     pulsePhase += 1.0f / (float) pulseHz;
     pulsePhase -= std::floor (pulsePhase);
 
-    if (flashActive && juce::Time::getMillisecondCounter() > flashDeadline)
+    if (flashActive && clock() > flashDeadline)
     {
         flashActive = false;
 
@@ -719,7 +719,7 @@ void Knob::paintDetents (juce::Graphics& g, const Metrics& m, juce::Point<float>
 
 void Knob::paint (juce::Graphics& g)
 {
-    if (flashActive && juce::Time::getMillisecondCounter() > flashDeadline)
+    if (flashActive && clock() > flashDeadline)
         flashActive = false;
 
     const auto m = scaledMetrics();

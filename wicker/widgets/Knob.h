@@ -75,6 +75,8 @@ public:
     void setMidiLearnActive (bool on);
     void flashHighlight();
     bool isFlashing() const noexcept { return flashActive; }
+    // Milliseconds for the flash's deadline; replaced by tests to step past it without waiting.
+    std::function<juce::uint32()> clock { [] { return juce::Time::getMillisecondCounter(); } };
 
     void setOverlayProvider (std::function<std::vector<ModulationOverlay>()> provider);
     void setOnSourceDropped (std::function<bool (int)> callback);

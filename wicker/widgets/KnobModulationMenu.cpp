@@ -1,5 +1,6 @@
 #include "wicker/widgets/KnobModulationMenu.h"
 
+#include "wicker/theme/Theme.h"
 #include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
 
@@ -109,20 +110,33 @@ juce::String DepthSliderItem::depthText (float d)
     return (percent >= 0 ? "+" : "") + juce::String (percent) + "%";
 }
 
+juce::Rectangle<float> DepthSliderItem::trackArea() const
+{
+    auto r = getLocalBounds().toFloat().reduced (8.0f, 0.0f);
+    r.removeFromRight (std::min (valueWidth + 8.0f, r.getWidth()));
+    // The handle's 5 px radius stays inside the track's ends.
+    return r.reduced (std::min (5.0f, r.getWidth() / 2.0f), 0.0f);
+}
+
+juce::Rectangle<float> DepthSliderItem::valueArea() const
+{
+    const auto r = getLocalBounds().toFloat().reduced (8.0f, 0.0f);
+    return r.withLeft (std::max (r.getX(), r.getRight() - valueWidth));
+}
+
 void DepthSliderItem::paint (juce::Graphics& g)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    const auto track = std::max (bounds.getWidth() - 16.0f, 0.0f);
-    const auto half = track * 0.5f;
-    const auto left = bounds.getX() + 8.0f;
-    const auto centreX = left + half;
-    const auto mid = bounds.getY() + 8.0f + std::max (bounds.getHeight() - 16.0f, 0.0f) * 0.5f;
+    const auto& t = theme::current();
+    const auto area = trackArea();
+    const auto half = area.getWidth() * 0.5f;
+    const auto centreX = area.getCentreX();
+    const auto mid = area.getCentreY();
     const auto endX = centreX + half * depth;
 
-    g.setColour (juce::Colours::white.withAlpha (0.18f));
-    g.fillRoundedRectangle (left, mid - 1.0f, track, 2.0f, 1.0f);
+    g.setColour (t.colour (theme::ColourRole::textMuted).withAlpha (0.35f));
+    g.fillRoundedRectangle (area.getX(), mid - 1.0f, area.getWidth(), 2.0f, 1.0f);
 
-    g.setColour (juce::Colours::white.withAlpha (0.35f));
+    g.setColour (t.colour (theme::ColourRole::textMuted).withAlpha (0.7f));
     g.fillRect (centreX - 0.5f, mid - 4.0f, 1.0f, 8.0f);
 
     g.setColour (colour.withAlpha (dragging ? 1.0f : 0.85f));
@@ -131,8 +145,8 @@ void DepthSliderItem::paint (juce::Graphics& g)
     g.setColour (colour);
     g.fillEllipse (endX - 5.0f, mid - 5.0f, 10.0f, 10.0f);
 
-    g.setFont (wicker::typography::font (static_cast<wicker::typography::TextStyle> (6)));
-    wicker::typography::drawSingleLine (g, depthText (depth), getLocalBounds().toFloat(), juce::Colours::white.withAlpha (0.8f),
+    g.setFont (wicker::typography::font (wicker::typography::TextStyle::value));
+    wicker::typography::drawSingleLine (g, depthText (depth), valueArea(), t.colour (theme::ColourRole::textPrimary),
                                         juce::Justification::centredRight, true);
 }
 
@@ -162,11 +176,10 @@ void DepthSliderItem::mouseUp (const juce::MouseEvent&)
 
 void DepthSliderItem::update (float x)
 {
-    const auto bounds = getLocalBounds().toFloat();
-    const auto half = std::max (bounds.getWidth() - 16.0f, 0.0f) * 0.5f;
-    const auto centreX = bounds.getX() + 8.0f + half;
+    const auto area = trackArea();
+    const auto half = area.getWidth() * 0.5f;
 
-    depth = juce::jlimit (-1.0f, 1.0f, (x - centreX) / std::max (half, 1.0f));
+    depth = juce::jlimit (-1.0f, 1.0f, (x - area.getCentreX()) / std::max (half, 1.0f));
 
     if (set != nullptr)
         set (depth);

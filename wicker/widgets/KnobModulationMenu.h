@@ -66,6 +66,12 @@ public:
     // "+35%", "-12%": the depth in whole percent, halves to even.
     static juce::String depthText (float depth);
 
+    // The track runs from the left inset to a column kept for the value, which ends 8 px inside
+    // the right edge: the handle and the value never meet, and the value never meets the edge.
+    juce::Rectangle<float> trackArea() const;
+    juce::Rectangle<float> valueArea() const;
+    static constexpr float valueWidth = 44.0f;
+
 private:
     void update (float x);
 

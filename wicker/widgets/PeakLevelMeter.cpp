@@ -73,7 +73,9 @@ void PeakLevelMeter::paint (juce::Graphics& g)
     const auto b = getLocalBounds().toFloat();
     const auto& t = theme::current();
 
-    theme::paintFilledPanel (g, b, theme::ColourRole::surfacePanel, 2.0f, theme::ColourRole::borderSubtle, 0.0f);
+    // Sunk into the header in the base colour, with an outline: in a light theme the panel colour
+    // is the header's own, and an idle meter would vanish.
+    theme::paintFilledPanel (g, b, theme::ColourRole::surfaceBase, 2.0f, theme::ColourRole::borderSubtle, 1.0f);
 
     const auto f = fractionOf (displayDb);
 

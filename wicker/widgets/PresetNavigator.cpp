@@ -141,6 +141,20 @@ void PresetNavigator::setPresetName (juce::String name)
     repaint();
 }
 
+void PresetNavigator::setModified (bool isModified)
+{
+    if (modified == isModified)
+        return;
+
+    modified = isModified;
+    repaint();
+}
+
+juce::String PresetNavigator::displayedName() const
+{
+    return modified && presetName.isNotEmpty() ? presetName + " *" : presetName;
+}
+
 void PresetNavigator::setPosition (int index, int count)
 {
     positionIndex = juce::jmax (1, index);
@@ -221,7 +235,7 @@ void PresetNavigator::paint (juce::Graphics& g)
     state.variant = (int) lantern::ui::SurfaceVariant::textInput;
     lantern::ui::paintSurface (g, a.toFloat(), state);
 
-    typography::drawText (g, TextStyle::labelStrong, presetName, { a.getX() + 8, a.getY(), nameWidth, a.getHeight() },
+    typography::drawText (g, TextStyle::labelStrong, displayedName(), { a.getX() + 8, a.getY(), nameWidth, a.getHeight() },
                           role (ColourRole::textPrimary), juce::Justification::centredLeft);
     typography::drawText (g, TextStyle::label, position, { a.getX() + 8 + iw - cw, a.getY(), cw, a.getHeight() },
                           role (ColourRole::textMuted), juce::Justification::centredLeft);
@@ -277,7 +291,9 @@ void PresetNavigator::commitPresetNameEdit()
     if (nameEditor == nullptr)
         return;
 
-    const auto name = nameEditor->getText().trim();
+    // A trailing asterisk would read as the unsaved marker once the name is shown, so it never
+    // becomes part of a name.
+    const auto name = nameEditor->getText().trim().trimCharactersAtEnd ("* ").trim();
 
     if (name.isNotEmpty())
     {

@@ -40,12 +40,18 @@ public:
     std::function<void (juce::String)> onRename;
 
     void setPresetName (juce::String name);
+    // Unsaved changes show as " *" after the name. The marker is never part of the name, so
+    // renaming starts from the bare name and what it reports carries no marker.
+    void setModified (bool isModified);
     // Both clamp to at least 1; the index is not limited to the count.
     void setPosition (int index, int count);
     // Called with the navigator on a right-click on the name.
     void setPresetActionsHandler (std::function<void (juce::Component&)> handler);
 
     const juce::String& getPresetName() const noexcept { return presetName; }
+    bool isModified() const noexcept { return modified; }
+    // What the bar shows: the name, with the marker while modified.
+    juce::String displayedName() const;
     int getPositionIndex() const noexcept { return positionIndex; }
     int getPositionCount() const noexcept { return positionCount; }
     juce::String positionText() const;
@@ -78,6 +84,7 @@ private:
     int positionIndex = 1;
     int positionCount = 1;
     juce::String presetName;
+    bool modified = false;
     bool nameHovered = false;
     std::unique_ptr<ArrowButton> previousButton, nextButton;
     std::unique_ptr<BrowseButton> browseButton;

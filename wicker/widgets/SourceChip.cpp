@@ -233,13 +233,30 @@ void SourceChip::paintDragGrip (juce::Graphics& g, juce::Rectangle<float> area, 
             g.fillEllipse (x, y, 3.0f, 3.0f);
 }
 
+juce::Rectangle<float> SourceChip::labelArea() const
+{
+    const auto b = getLocalBounds().toFloat();
+    auto w = b.getWidth();
+
+    if (draggable)
+        w -= juce::jmin (w, compact ? 22.0f : 28.0f);
+
+    // Compact: a 6 px dot 4 px in. Full: a 10 px dot whose inset shrinks with a narrow chip, so
+    // that a squeezed row gives its room to the name rather than to padding.
+    const auto dotLeft = compact ? 4.0f : juce::jlimit (8.0f, 16.0f, (w - 64.0f) / 2.0f);
+    const auto dotWidth = compact ? 6.0f : 10.0f;
+    const auto left = juce::jmin (w, dotLeft + dotWidth + (compact ? 4.0f : 8.0f));
+    const auto right = juce::jmin (w - left, compact ? 4.0f : 8.0f);
+    return { b.getX() + left, b.getY(), w - left - right, b.getHeight() };
+}
+
 void SourceChip::paint (juce::Graphics& g)
 {
     const auto b = getLocalBounds().toFloat();
     const auto x = b.getX();
     const auto y = b.getY();
     const auto h = b.getHeight();
-    auto w = b.getWidth();
+    const auto w = b.getWidth();
 
     lantern::ui::SurfaceState s;
     s.hovered = hovered;
@@ -258,47 +275,23 @@ void SourceChip::paint (juce::Graphics& g)
         g.setColour (role (ColourRole::borderSubtle).withAlpha ((hovered || pressed) ? 0.72f : 0.42f));
         g.fillRect (x + w - gw, y + 8.0f, 1.0f, juce::jmax (h - 16.0f, 0.0f));
         paintDragGrip (g, { x + w - gw, y, gw, h }, colour, hovered || pressed || dragging, isEnabled());
-        w -= gw;
     }
 
     const auto hollow = muted || colour.isTransparent();
-    juce::Rectangle<float> labelBox;
+    const auto labelBox = labelArea();
+    const auto dotSize = compact ? 6.0f : 10.0f;
+    const auto dot = juce::Rectangle<float> (labelBox.getX() - (compact ? 4.0f : 8.0f) - dotSize,
+                                             y + h / 2.0f - dotSize / 2.0f, dotSize, dotSize);
 
-    if (compact)
+    if (hollow)
     {
-        if (hollow)
-        {
-            g.setColour (role (ColourRole::textMuted).withAlpha (0.4f));
-            g.drawEllipse (x + 4.5f, y + h / 2.0f - 2.5f, 5.0f, 5.0f, 1.0f);
-        }
-        else
-        {
-            g.setColour (colour);
-            g.fillEllipse (x + 4.0f, y + h / 2.0f - 3.0f, 6.0f, 6.0f);
-        }
-
-        const auto inner = juce::jmax (w - 8.0f, 0.0f);
-        const auto o = juce::jmin (inner, 10.0f);
-        labelBox = { x + 4.0f + o, y, inner - o, h };
+        g.setColour (role (ColourRole::textMuted).withAlpha (0.4f));
+        g.drawEllipse (dot.reduced (0.5f), 1.0f);
     }
     else
     {
-        if (hollow)
-        {
-            g.setColour (role (ColourRole::textMuted).withAlpha (0.4f));
-            g.drawEllipse (x + 16.5f, y + h / 2.0f - 4.5f, 9.0f, 9.0f, 1.0f);
-        }
-        else
-        {
-            g.setColour (colour);
-            g.fillEllipse (x + 16.0f, y + h / 2.0f - 5.0f, 10.0f, 10.0f);
-        }
-
-        // Measured from the full width: the allowance already leaves room for the grip.
-        const auto full = b.getWidth();
-        const auto v = juce::jmax (juce::jmax (full - 16.0f, 0.0f) - (draggable ? 36.0f : 24.0f), 0.0f);
-        const auto a = juce::jmin (v, 18.0f);
-        labelBox = { x + 16.0f + a, y, v - a, h };
+        g.setColour (colour);
+        g.fillEllipse (dot);
     }
 
     drawLabel (g, label, labelBox, role (muted ? ColourRole::textMuted : ColourRole::textPrimary));

@@ -28,6 +28,9 @@ public:
     juce::Colour getColour() const noexcept { return colour; }
     bool isDraggable() const noexcept { return draggable; }
     bool isCompact() const noexcept { return compact; }
+    // Where the label is drawn: after the colour dot, up to the grip (when draggable) and an
+    // inset from the right edge.
+    juce::Rectangle<float> labelArea() const;
     bool isMuted() const noexcept { return muted; }
     bool isDraggingSource() const noexcept { return dragging; }
 

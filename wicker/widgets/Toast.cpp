@@ -3,7 +3,6 @@
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 
-#include <limits>
 
 namespace wicker::widgets
 {
@@ -22,68 +21,60 @@ theme::ColourRole textRoleFor (Toast::Tone tone)
 }
 } // namespace
 
-Toast::Toast (juce::String text, Tone t)
-    : message (std::move (text)), tone (t)
+constexpr int frameHz = 60;
+
+Toast::Toast (juce::String text, Tone t, Clock clockToUse, int durationMs)
+    : message (std::move (text)), tone (t), clock (std::move (clockToUse))
 {
+    if (! clock)
+        clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
     setInterceptsMouseClicks (false, false);
     setWantsKeyboardFocus (false);
     setOpaque (false);
     setAccessible (true);
     setSize (width, height);
+
+    // Summed in double: a duration near INT_MAX must not wrap round and fade the toast at once. A
+    // sum below zero fades it right away, from wherever its fade-in got to.
+    shownAt = clock();
+    fadeOutAt = shownAt + juce::jmax (0.0, (double) durationMs + fadeMs);
 }
 
 Toast::~Toast()
 {
-    // A fade-out animates a stand-in image that the animator owns; it goes with the toast.
-    juce::Desktop::getInstance().getAnimator().cancelAnimation (this, false);
-
     if (owner != nullptr)
         owner->toasts.removeFirstMatchingValue (this);
 }
 
-Toast* Toast::create (juce::Component& parent, juce::String message, Tone tone, int durationMs)
+Toast* Toast::create (juce::Component& parent, juce::String message, Tone tone, int durationMs, Clock clock)
 {
-    auto& animator = juce::Desktop::getInstance().getAnimator();
-
     for (auto* child : parent.getChildren())
-    {
         if (auto* older = dynamic_cast<Toast*> (child))
-        {
-            const auto moved = older->getBounds().translated (0, -stackStep);
-            older->setBounds (moved);
+            older->setBounds (older->getBounds().translated (0, -stackStep));
 
-            // A toast still fading in would be pulled back to where its fade-in started.
-            if (animator.isAnimating (older))
-                animator.animateComponent (older, moved, 1.0f, fadeMs, false, 1.0, 1.0);
-        }
-    }
-
-    auto* toast = new Toast (message, tone);
+    auto* toast = new Toast (message, tone, std::move (clock), durationMs);
     toast->setTitle (message);
     toast->setDescription (message);
+    toast->setAlpha (0.0f);
     parent.addAndMakeVisible (toast);
 
     const auto area = parent.getLocalBounds();
     toast->setBounds (area.getX() + area.getWidth() / 2 - width / 2, area.getY() + area.getHeight() - 68, width, height);
 
-    toast->setAlpha (0.0f);
-    animator.fadeIn (toast, fadeMs);
-
-    // Summed wide: a duration near INT_MAX would otherwise wrap round and fade the toast at once.
-    // A timer never runs sooner than its next tick, which is what a negative sum asks for.
-    const auto fadeAfter = (int) juce::jmin ((juce::int64) durationMs + fadeMs, (juce::int64) std::numeric_limits<int>::max());
-    toast->startTimer (juce::jmax (1, fadeAfter));
+    toast->startTimerHz (frameHz);
+    toast->advance();
     return toast;
 }
 
-juce::Component::SafePointer<Toast> Toast::show (juce::Component& parent, juce::String message, Tone tone, int durationMs)
+juce::Component::SafePointer<Toast> Toast::show (juce::Component& parent, juce::String message, Tone tone, int durationMs, Clock clock)
 {
-    return create (parent, std::move (message), tone, durationMs);
+    return create (parent, std::move (message), tone, durationMs, std::move (clock));
 }
 
 juce::Component::SafePointer<Toast> Toast::Owner::show (juce::Component& parent, juce::String message, Tone tone, int durationMs)
 {
-    auto* toast = create (parent, std::move (message), tone, durationMs);
+    auto* toast = create (parent, std::move (message), tone, durationMs, clock);
     toast->owner = this;
     toasts.add (toast);
     return toast;
@@ -96,24 +87,30 @@ Toast::Owner::~Owner()
         delete toasts.getLast();
 }
 
-void Toast::timerCallback()
+void Toast::advance()
 {
-    stopTimer();
-
-    if (! fading)
-        scheduleFade();
-    else
-        triggerAsyncUpdate();
-}
-
-void Toast::scheduleFade()
-{
-    if (fading)
+    if (finished)
         return;
 
-    fading = true;
-    juce::Desktop::getInstance().getAnimator().fadeOut (this, fadeMs);
-    startTimer (fadeMs);
+    const auto now = clock();
+    const auto fadeIn = (now - shownAt) / fadeMs;
+    const auto fadeOut = 1.0 - (now - fadeOutAt) / fadeMs;
+    fading = now >= fadeOutAt;
+    setAlpha ((float) juce::jlimit (0.0, 1.0, juce::jmin (fadeIn, fadeOut)));
+
+    if (fadeOut <= 0.0)
+    {
+        finished = true;
+        stopTimer();
+        setVisible (false);
+        // Not deleted here: the timer or a test may still be inside a call on this toast.
+        triggerAsyncUpdate();
+    }
+}
+
+void Toast::timerCallback()
+{
+    advance();
 }
 
 void Toast::handleAsyncUpdate()

@@ -2,16 +2,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace wicker::widgets
 {
 // A short message bubble at the bottom centre of a component. It fades in, stays for the given
-// time, fades out and deletes itself. Its delays are timers of its own, so deleting it cancels
-// them; a toast shown through an Owner is deleted with the owner at the latest.
+// time, fades out and deletes itself. It reads its time from a clock and moves on at each tick of
+// a frame timer of its own, so deleting it cancels everything; a toast shown through an Owner is
+// deleted with the owner at the latest.
 class Toast : public juce::Component,
               private juce::Timer,
               private juce::AsyncUpdater
 {
 public:
+    // Milliseconds on any steady base. An empty clock reads the system's millisecond counter;
+    // tests hand in one they move themselves and call advance().
+    using Clock = std::function<double()>;
+
     // The colour of the message text; values outside 0..3 paint as neutral.
     enum class Tone : int
     {
@@ -31,7 +38,7 @@ public:
     class Owner
     {
     public:
-        Owner() = default;
+        explicit Owner (Clock clockToUse = {}) : clock (std::move (clockToUse)) {}
         ~Owner();
 
         juce::Component::SafePointer<Toast> show (juce::Component& parent, juce::String message, Tone tone, int durationMs);
@@ -40,15 +47,22 @@ public:
     private:
         friend class Toast;
         juce::Array<Toast*> toasts;
+        Clock clock;
 
         JUCE_DECLARE_NON_COPYABLE (Owner)
     };
 
     // The pointer turns null once the toast has deleted itself; callers may ignore it. Nothing
     // owns such a toast: it outlives its parent until its own timers end it.
-    static juce::Component::SafePointer<Toast> show (juce::Component& parent, juce::String message, Tone tone, int durationMs);
+    static juce::Component::SafePointer<Toast> show (juce::Component& parent, juce::String message, Tone tone, int durationMs,
+                                                      Clock clock = {});
 
     ~Toast() override;
+
+    // Brings the fade and the lifetime up to the clock's time; the frame timer calls it. Once the
+    // fade-out is over the toast hides and deletes itself on the next message.
+    void advance();
+    bool isFinished() const noexcept { return finished; }
 
     const juce::String& getMessage() const noexcept { return message; }
     Tone getTone() const noexcept { return tone; }
@@ -58,16 +72,19 @@ public:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
-    Toast (juce::String message, Tone tone);
+    Toast (juce::String message, Tone tone, Clock clock, int durationMs);
 
-    static Toast* create (juce::Component& parent, juce::String message, Tone tone, int durationMs);
-    void scheduleFade();
+    static Toast* create (juce::Component& parent, juce::String message, Tone tone, int durationMs, Clock clock);
     void timerCallback() override;
     void handleAsyncUpdate() override;
 
     juce::String message;
     Tone tone;
+    Clock clock;
+    double shownAt = 0.0;
+    double fadeOutAt = 0.0;
     bool fading = false;
+    bool finished = false;
     Owner* owner = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Toast)

@@ -274,11 +274,13 @@ void RoutingRow::refreshFromParameters()
     sourceChip->setAlpha (isActive ? 1.0f : state == partial ? 0.86f : 0.72f);
     depthBar.setVisible (isActive);
     depthBar.setAlpha (isActive ? 1.0f : 0.0f);
-    destinationDropdown->setAlpha (isActive ? 1.0f : state == partial ? 0.76f : 0.58f);
+    destinationDropdown->setAlpha (isActive ? 1.0f : state == partial ? 0.76f : 0.68f);
 
+    // Measured on the pixels in every built-in theme: below 0.8 the segments' muted captions fall
+    // under 3:1 on the lightest surfaces.
     for (auto* control : { modeControl.get(), curveControl.get() })
         if (control != nullptr)
-            control->setAlpha (isActive ? 1.0f : quiet ? 0.72f : 0.76f);
+            control->setAlpha (isActive ? 1.0f : quiet ? 0.8f : 0.84f);
 
     clearButton.setEnabled (contentPresent);
     clearButton.setVisible (contentPresent);
@@ -321,12 +323,12 @@ void RoutingRow::showSourceMenu()
     if (onSelect != nullptr)
         onSelect();
 
-    sourceMenu().showMenuAsync (juce::PopupMenu::Options()
-                                    .withTargetComponent (sourceChip.get())
-                                    .withMinimumWidth (sourceChip->getWidth())
-                                    .withMaximumNumColumns (1)
-                                    .withStandardItemHeight (44)
-                                    .withParentComponent (getTopLevelComponent()));
+    auto menu = sourceMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (sourceChip.get())
+                            .withMinimumWidth (sourceChip->getWidth())
+                            .withMaximumNumColumns (1));
 }
 
 void RoutingRow::clearSlot()

@@ -190,8 +190,11 @@ struct BarParts
 BarParts splitBar (juce::Rectangle<int> bar)
 {
     BarParts parts;
-    parts.percent = bar.removeFromRight (juce::jmin (44, bar.getWidth()));
+    // "-100%" at most: 36 px holds it, and leaves the name the room its gap took.
+    parts.percent = bar.removeFromRight (juce::jmin (36, bar.getWidth()));
     parts.track = bar.removeFromRight (juce::jmin (44, bar.getWidth()));
+    // Clear of the track and of the outline drawn 2 px around it while it is dragged.
+    bar.removeFromRight (juce::jmin (8, bar.getWidth()));
     parts.label = bar;
     parts.track = parts.track.withY (parts.track.getY() + 5).withHeight (juce::jmax (0, parts.track.getHeight() - 10));
     return parts;

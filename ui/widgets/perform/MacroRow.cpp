@@ -129,8 +129,9 @@ void MacroRow::refresh()
         {
             const auto d = choice->getIndex();
 
+            // The parameter's choices are lower case; every other caption on the page is in capitals.
             if (d > 0 && d < choice->choices.size())
-                caption = choice->choices[d];
+                caption = choice->choices[d].toUpperCase();
         }
 
         auto& button = *targetButtons[(size_t) k - 1];
@@ -209,7 +210,10 @@ void MacroRow::showDestinationMenu (int target)
         return;
 
     if (auto* button = targetButtons[(size_t) juce::jlimit (0, 3, target)].get())
+    {
+        menu.setLookAndFeel (&button->getLookAndFeel());
         menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (button));
+    }
 }
 
 void MacroRow::clearMacroRouting()

@@ -32,6 +32,7 @@ juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int width)
 }
 
 constexpr int pageMargin = 16;
+constexpr int headerTopMargin = 8;
 constexpr int inspectorHeight = 282;
 } // namespace
 
@@ -181,8 +182,8 @@ void MacrosSlideOut::timerCallback()
 void MacrosSlideOut::resized()
 {
     // The same inner margin as the cards and frames of the other pages, so nothing touches the
-    // frame's edges; the header's own height keeps the title off the top.
-    auto area = getContentBounds().withTrimmedLeft (pageMargin).withTrimmedRight (pageMargin).withTrimmedBottom (pageMargin);
+    // frame's edges; at the top it keeps the header's 44 px actions off the frame's border.
+    auto area = getContentBounds().reduced (pageMargin, 0).withTrimmedBottom (pageMargin).withTrimmedTop (headerTopMargin);
 
     header.setBounds (takeTop (area, 44));
     gapBelow (area, 8);

@@ -103,8 +103,8 @@ SettingsPanel::SettingsPanel()
       closeButton ("Close settings", iconDrawable (IconId::close, 16)),
       scaleTabs { { wicker::widgets::Tab ("75%"), wicker::widgets::Tab ("100%"), wicker::widgets::Tab ("125%"),
                     wicker::widgets::Tab ("150%") } },
-      tooltipsOnTab ("On"),
-      tooltipsOffTab ("Off"),
+      tooltipsOnTab ("ON"),
+      tooltipsOffTab ("OFF"),
       modeTabs { { wicker::widgets::Tab ("AUTO"), wicker::widgets::Tab ("LIGHT"), wicker::widgets::Tab ("DARK") } },
       importThemeButton ("Import JSON", 0),
       themesFolderButton ("Themes folder", 0),
@@ -267,6 +267,12 @@ void SettingsPanel::setDisplayScale (float scale)
 {
     for (size_t i = 0; i < scaleTabs.size(); ++i)
         scaleTabs[i].setToggleState (compat::approximatelyEqual (scale, scaleTable[i]), juce::dontSendNotification);
+}
+
+void SettingsPanel::setLargestDisplayScale (float scale)
+{
+    for (size_t i = 0; i < scaleTabs.size(); ++i)
+        scaleTabs[i].setEnabled (scaleTable[i] <= scale + 0.001f);
 }
 
 void SettingsPanel::setTooltipsShown (bool shown)

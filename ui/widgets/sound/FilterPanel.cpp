@@ -316,7 +316,7 @@ std::vector<FilterResponseStrip::FrequencyLabel> FilterResponseStrip::frequencyL
 
     const auto plot = plotArea.toFloat();
     const auto font = fontForStyle (TextStyle::label);
-    const auto handleSquare = juce::Rectangle<float> (12.0f, 12.0f).withCentre (cutoffHandlePosition());
+    const auto handleArea = cutoffHandleArea().expanded (2.0f);
 
     for (const auto& label : labels)
     {
@@ -329,8 +329,16 @@ std::vector<FilterResponseStrip::FrequencyLabel> FilterResponseStrip::frequencyL
                  : label.align > 0   ? slot.withLeft (slot.getRight() - width)
                                      : slot.withSizeKeepingCentre (width, slot.getHeight());
 
-        if (slot.intersects (handleSquare))
-            box = box.translated (0.0f, -12.0f);
+        // The handle can sit on the label row (no resonance puts it on the plot's floor): the text
+        // steps aside to whichever side of it has room, and the overprint rule below judges it there.
+        if (box.intersects (handleArea))
+        {
+            const auto right = box.withX (handleArea.getRight());
+            const auto left = box.withRightX (handleArea.getX());
+            const auto rightFits = right.getRight() <= (float) getWidth();
+            const auto leftFits = left.getX() >= 0.0f;
+            box = (box.getCentreX() >= handleArea.getCentreX() && rightFits) || ! leftFits ? right : left;
+        }
 
         // Two texts never overprint: the lower frequency keeps its place (2 px keep glyphs apart).
         const auto touches = std::any_of (placed.begin(), placed.end(),
@@ -385,7 +393,6 @@ void FilterResponseStrip::paint (juce::Graphics& g)
         }
     }
 
-    const auto handleSquare = juce::Rectangle<float> (12.0f, 12.0f).withCentre (handle);
     g.setColour (pal::textTertiary);
     g.setFont (fontForStyle (TextStyle::label));
 
@@ -423,10 +430,18 @@ void FilterResponseStrip::paint (juce::Graphics& g)
             g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre (p));
     }
 
+    const auto handleDot = juce::Rectangle<float> (handleDiameter, handleDiameter).withCentre (handle);
     g.setColour (pal::accentModRing);
-    g.fillEllipse (handleSquare);
+    g.fillEllipse (handleDot);
     g.setColour (pal::textPrimary);
-    g.drawEllipse (handleSquare, 2.0f);
+    g.drawEllipse (handleDot, handleStroke);
+}
+
+juce::Rectangle<float> FilterResponseStrip::cutoffHandleArea() const
+{
+    // The ring is stroked on the dot's edge, so half its width lies outside the dot.
+    const auto drawn = handleDiameter + handleStroke;
+    return juce::Rectangle<float> (drawn, drawn).withCentre (cutoffHandlePosition());
 }
 
 VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, LanternAudioProcessor& processor,
@@ -495,7 +510,8 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
 
     phaseDepthField = std::make_unique<wicker::widgets::ScrubField> (wicker::widgets::ScrubField::Layout::labelledCompact, false);
     phaseDepthField->setLabel ("DEPTH");
-    phaseDepthField->setAccessibleTitle ("Phase depth");
+    // In capitals like the knobs' captions, which the source assignment menu lists beside it.
+    phaseDepthField->setAccessibleTitle ("PHASE DEPTH");
     phaseDepthField->setValueFormatter (percent);
     phaseDepthField->setUnit ("%");
     phaseDepthField->setDecimals (0);

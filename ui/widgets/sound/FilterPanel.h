@@ -47,6 +47,10 @@ public:
     float frequencyToX (float hertz) const;
     float decibelsToY (float decibels) const;
     juce::Point<float> cutoffHandlePosition() const;
+    // What the handle covers on screen: its dot and the ring stroked on the dot's edge.
+    juce::Rectangle<float> cutoffHandleArea() const;
+    static constexpr float handleDiameter = 12.0f;
+    static constexpr float handleStroke = 2.0f;
     std::array<juce::Point<float>, 4> envelopePoints() const;
     const juce::Path& getResponsePath() const noexcept { return responsePath; }
     const juce::Path& getEnvelopePeakPath() const noexcept { return envelopePeakPath; }

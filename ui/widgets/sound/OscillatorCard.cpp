@@ -18,8 +18,6 @@ namespace lantern::ui::widgets
 namespace
 {
 constexpr float followAlpha = 0.42f;
-const juce::String followBadgeId = "osc1Follow";
-const juce::String followBadgeLabel = "OSC1";
 
 // Shared by every card of the process, so two editors open at once never share a radio group.
 int nextRadioGroupId()
@@ -252,7 +250,9 @@ void OscCard::setControlledByOsc1 (bool follow)
 
     controlledByOsc1 = follow;
     applyHierarchyTier (*this, follow ? 2 : 0);
-    title->setTrailingText (follow ? "FROM OSC 1" : "");
+    // No trailing "FROM OSC 1" on the title: the OSC1 badge and the notice over the card say it,
+    // and the longer title would push the header's controls onto a second row.
+    title->setTrailingText ({});
 
     const auto alpha = follow ? followAlpha : 1.0f;
 
@@ -337,12 +337,8 @@ void OscCard::timerCallback()
         }
     };
 
-    if (controlledByOsc1)
-    {
-        show (followBadgeId, followBadgeLabel);
-        return;
-    }
-
+    // Following, the notice over the card names oscillator 1; a badge as well would not fit
+    // beside the title, the copy button and the choice, and would push them onto a second row.
     const auto level = routeSummaryFor (modDestinationIndexFor (prefix + "Level"));
     const auto shape = routeSummaryFor (modDestinationIndexFor (prefix + "DcwDepth"));
     const RouteSummary* route = nullptr;
@@ -352,7 +348,7 @@ void OscCard::timerCallback()
     else if (shape.sourceName.isNotEmpty())
         route = &shape;
 
-    if (route != nullptr)
+    if (route != nullptr && ! controlledByOsc1)
     {
         show (chipIdForSourceName (route->sourceName), depthLabel (route->depth));
         return;
@@ -388,14 +384,14 @@ void OscCard::paintOverChildren (juce::Graphics& g)
     g.setColour (pal::accentPrimary.withAlpha (0.22f));
     g.drawRoundedRectangle (area.reduced (0.5f), 2.0f, 1.0f);
 
-    const auto lineY = area.getY() + 10.0f;
+    const auto pill = followNoticeBounds();
+    const auto lineY = pill.getCentreY();
     g.setColour (pal::accentPrimary.withAlpha (0.72f));
-    g.drawLine (area.getX() + 10.0f, lineY, area.getRight() - 10.0f, lineY, 1.0f);
+    g.drawLine (area.getX() + 10.0f, lineY, pill.getX() - 4.0f, lineY, 1.0f);
+    g.drawLine (pill.getRight() + 4.0f, lineY, (float) dcwEnvelope->getX() - 8.0f, lineY, 1.0f);
 
     const juce::String text ("CONTROLLED BY OSC 1");
     const auto font = fontForStyle (TextStyle::label);
-    const auto pillWidth = std::ceil (font.getStringWidthFloat (text)) + 24.0f;
-    const juce::Rectangle<float> pill (area.getCentreX() - pillWidth / 2.0f, lineY - 9.0f, pillWidth, 18.0f);
 
     g.setColour (pal::bgSurface2.withAlpha (0.94f));
     g.fillRoundedRectangle (pill, 2.0f);
@@ -404,6 +400,18 @@ void OscCard::paintOverChildren (juce::Graphics& g)
     g.setColour (pal::accentPrimaryText);
     g.setFont (font);
     g.drawText (text, pill.toNearestInt(), juce::Justification::centred, true);
+}
+
+juce::Rectangle<float> OscCard::followNoticeBounds() const
+{
+    // In the gap between the header and the preview, over the preview's column: the envelope
+    // column beside it starts at the top of the card, so a notice centred on the card would
+    // cover its first knob.
+    const auto font = fontForStyle (TextStyle::label);
+    const auto width = std::ceil (font.getStringWidthFloat ("CONTROLLED BY OSC 1")) + 24.0f;
+    const auto preview = dcwVisualiser->getBounds().toFloat();
+    const auto centreY = ((float) headerBottom + preview.getY()) / 2.0f;
+    return { preview.getCentreX() - width / 2.0f, centreY - 9.0f, width, 18.0f };
 }
 
 void OscCard::resized()

@@ -85,6 +85,12 @@ private:
     void layoutHeader (juce::Rectangle<int> area);
     int titleWidthNeeded() const;
 
+public:
+    // Where follow mode's "CONTROLLED BY OSC 1" notice is drawn.
+    juce::Rectangle<float> followNoticeBounds() const;
+
+private:
+
     // The lowest edge of the header's controls; the follow overlay starts below it.
     int headerBottom = 30;
     void layoutWaveCells (juce::Rectangle<int> area, int rows, int rowGap);
