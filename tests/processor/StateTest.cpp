@@ -1,3 +1,4 @@
+#include "MutatedStates.h"
 #include "StateTestSupport.h"
 #include "support/DocumentFuzz.h"
 
@@ -407,17 +408,6 @@ TEST (State, ChunkWithoutBindingsOrIdentityClearsThem)
 
 namespace
 {
-// A chunk as copyXmlToBinary lays it out, built from text that must never be parsed here.
-juce::MemoryBlock chunkFromText (const juce::String& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 void expectFiniteAudio (ProcessorHarness& host, const juce::String& what)
 {
     juce::MidiBuffer midi;
@@ -441,7 +431,7 @@ TEST (State, DeeplyNestedChunksAreRefusedAndChangeNothing)
 
     for (const auto depth : { 5000, 50000 })
     {
-        const auto chunk = chunkFromText (deeplyNestedDocument ("PARAMS", "PARAM", depth));
+        const auto chunk = lantern::test::mutated::chunkOf (deeplyNestedDocument ("PARAMS", "PARAM", depth));
         EXPECT_FALSE (p.loadStateChunk (chunk.getData(), (int) chunk.getSize())) << depth;
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
         EXPECT_EQ (saveState (p), before) << depth;
@@ -455,7 +445,7 @@ TEST (State, RepeatedAttributesKeepTheFirstCopyThroughASaveAndLoad)
 {
     ProcessorHarness host;
     auto& p = host.processor;
-    const auto chunk = chunkFromText ("<PARAMS lanternStateVersion=\"2\" lanternStateVersion=\"7\">"
+    const auto chunk = lantern::test::mutated::chunkOf ("<PARAMS lanternStateVersion=\"2\" lanternStateVersion=\"7\">"
                                       "<PARAM id=\"crushMix\" value=\"0.25\" value=\"29\"/>"
                                       "<PARAM id=\"drive\" id=\"crushMix\" value=\"30\" value=\"0.5\"/>"
                                       "<UISTATE activeView=\"2\" activeView=\"9\"/>"
@@ -500,7 +490,7 @@ TEST (State, FuzzedChunksNeverReachTheAudioAndRefusalsChangeNothing)
 
     auto files = damagedCopies (valid, 20261213);
     for (auto& file : hostileDocuments (*document))
-        files.push_back ({ file.what, chunkFromText (file.bytes.toString()) });
+        files.push_back ({ file.what, lantern::test::mutated::chunkOf (file.bytes.toString()) });
 
     ProcessorHarness host;
     auto& p = host.processor;
