@@ -139,17 +139,12 @@ private:
 class ClapModule final : public Module
 {
 public:
-    explicit ClapModule (const std::string& file)
+    explicit ClapModule (const std::string& file) : library (file, error)
     {
-        library = LoadLibraryW (windowsPath (file).c_str());
-
-        if (library == nullptr)
-        {
-            error = "LoadLibrary failed for " + file;
+        if (! library.isLoaded())
             return;
-        }
 
-        entry = reinterpret_cast<const clap_plugin_entry_t*> (reinterpret_cast<void*> (GetProcAddress (library, "clap_entry")));
+        entry = library.symbol<const clap_plugin_entry_t*> ("clap_entry");
 
         if (entry == nullptr || ! entry->init (file.c_str()))
         {
@@ -168,9 +163,6 @@ public:
     {
         if (entry != nullptr)
             entry->deinit();
-
-        if (library != nullptr)
-            FreeLibrary (library);
     }
 
     std::unique_ptr<Instance> create() override
@@ -184,7 +176,7 @@ public:
     }
 
 private:
-    HMODULE library = nullptr;
+    ModuleLibrary library;
     const clap_plugin_entry_t* entry = nullptr;
     const clap_plugin_factory_t* factory = nullptr;
 };

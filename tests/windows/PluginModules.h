@@ -37,6 +37,28 @@ constexpr std::uint32_t blockSize = 512;
 std::unique_ptr<Module> loadVst3 (const std::string& moduleFile);
 std::unique_ptr<Module> loadClap (const std::string& moduleFile);
 
+// A module file loaded as a Windows host loads it, and freed again when this goes. Declared first
+// in an owner, it outlives the owner's calls into the module.
+class ModuleLibrary
+{
+public:
+    // `error` says why a file did not load.
+    ModuleLibrary (const std::string& file, std::string& error);
+    ~ModuleLibrary();
+
+    bool isLoaded() const noexcept { return handle != nullptr; }
+
+    template <typename Function>
+    Function symbol (const char* name) const { return reinterpret_cast<Function> (find (name)); }
+
+    ModuleLibrary (const ModuleLibrary&) = delete;
+    ModuleLibrary& operator= (const ModuleLibrary&) = delete;
+
+private:
+    void* find (const char* name) const;
+    void* handle = nullptr;
+};
+
 // A path in the build tree as Windows sees it: a Unix path is read through Wine's Z: drive.
 std::wstring windowsPath (const std::string& path);
 } // namespace lantern::windows_test

@@ -245,21 +245,16 @@ private:
 class Vst3Module final : public Module
 {
 public:
-    explicit Vst3Module (const std::string& file)
+    explicit Vst3Module (const std::string& file) : library (file, error)
     {
-        library = LoadLibraryW (windowsPath (file).c_str());
-
-        if (library == nullptr)
-        {
-            error = "LoadLibrary failed for " + file;
+        if (! library.isLoaded())
             return;
-        }
 
         using InitDll = bool (*)();
         using GetFactory = IPluginFactory* (PLUGIN_API*)();
-        exitDll = reinterpret_cast<InitDll> (reinterpret_cast<void*> (GetProcAddress (library, "ExitDll")));
-        const auto initDll = reinterpret_cast<InitDll> (reinterpret_cast<void*> (GetProcAddress (library, "InitDll")));
-        const auto getFactory = reinterpret_cast<GetFactory> (reinterpret_cast<void*> (GetProcAddress (library, "GetPluginFactory")));
+        exitDll = library.symbol<InitDll> ("ExitDll");
+        const auto initDll = library.symbol<InitDll> ("InitDll");
+        const auto getFactory = library.symbol<GetFactory> ("GetPluginFactory");
 
         if (initDll == nullptr || exitDll == nullptr || getFactory == nullptr)
         {
@@ -295,9 +290,6 @@ public:
 
         if (exitDll != nullptr)
             exitDll();
-
-        if (library != nullptr)
-            FreeLibrary (library);
     }
 
     std::unique_ptr<Instance> create() override
@@ -316,7 +308,7 @@ public:
     }
 
 private:
-    HMODULE library = nullptr;
+    ModuleLibrary library;
     bool (*exitDll)() = nullptr;
     IPluginFactory* factory = nullptr;
     TUID componentClass {};
@@ -327,6 +319,24 @@ private:
 std::unique_ptr<Module> loadVst3 (const std::string& moduleFile)
 {
     return std::make_unique<Vst3Module> (moduleFile);
+}
+
+ModuleLibrary::ModuleLibrary (const std::string& file, std::string& error)
+    : handle (LoadLibraryW (windowsPath (file).c_str()))
+{
+    if (handle == nullptr)
+        error = "LoadLibrary failed for " + file;
+}
+
+ModuleLibrary::~ModuleLibrary()
+{
+    if (handle != nullptr)
+        FreeLibrary (static_cast<HMODULE> (handle));
+}
+
+void* ModuleLibrary::find (const char* name) const
+{
+    return handle != nullptr ? reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (handle), name)) : nullptr;
 }
 
 std::wstring windowsPath (const std::string& path)
