@@ -1,6 +1,6 @@
 #include "dsp/HalfBandDownsampler.h"
 
-#include "dsp/FastMath.h"
+#include "dsp/Lanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -103,116 +103,54 @@ void HalfBandDownsampler::reset() noexcept
     std::fill (std::begin (heldDelayed), std::end (heldDelayed), 0.0f);
 }
 
-#if LANTERN_FAST_MATH_SSE2
 void HalfBandDownsampler::process (const float* left, const float* right, float* outLeft, float* outRight, int numSamples) noexcept
 {
-    static_assert (stagesPerBranch == 3);
-    const auto a0 = _mm_load_ps (coefficients[0]);
-    const auto a1 = _mm_load_ps (coefficients[1]);
-    const auto a2 = _mm_load_ps (coefficients[2]);
-    auto s0 = _mm_load_ps (state[0]);
-    auto s1 = _mm_load_ps (state[1]);
-    auto s2 = _mm_load_ps (state[2]);
-    auto held = _mm_load_ps (heldDelayed);
-    const auto half = _mm_set1_ps (0.5f);
+    const Float4 a[] { Float4::load (coefficients[0]), Float4::load (coefficients[1]), Float4::load (coefficients[2]) };
+    Float4 s[] { Float4::load (state[0]), Float4::load (state[1]), Float4::load (state[2]) };
+    auto held = Float4::load (heldDelayed);
 
     // Each first-order allpass as JUCE writes it: y = a x + s, s = x - a y.
-    const auto cascade = [&] (__m128 x) noexcept
+    const auto cascade = [&a, &s] (Float4 x) noexcept
     {
-        auto y = _mm_add_ps (_mm_mul_ps (a0, x), s0);
-        s0 = _mm_sub_ps (x, _mm_mul_ps (a0, y));
-        x = y;
-        y = _mm_add_ps (_mm_mul_ps (a1, x), s1);
-        s1 = _mm_sub_ps (x, _mm_mul_ps (a1, y));
-        x = y;
-        y = _mm_add_ps (_mm_mul_ps (a2, x), s2);
-        s2 = _mm_sub_ps (x, _mm_mul_ps (a2, y));
-        return y;
+        for (int n = 0; n < stagesPerBranch; ++n)
+        {
+            const auto y = a[n] * x + s[n];
+            s[n] = x - a[n] * y;
+            x = y;
+        }
+        return x;
     };
 
     // From the lanes of the cascade's input, one output sample per channel in lanes 0 and 1: the
     // mean of the direct branch and the delayed branch's previous output.
-    const auto output = [&] (__m128 lanes) noexcept
+    const auto output = [&] (Float4 lanes) noexcept
     {
         const auto y = cascade (lanes);
-        const auto out = _mm_mul_ps (_mm_add_ps (held, y), half);
-        held = _mm_movehl_ps (y, y);
+        const auto out = (held + y) * Float4 (0.5f);
+        held = Float4::pick<2, 3, 2, 3> (y, y);
         return out;
     };
 
     int i = 0;
-
     for (; i + 2 <= numSamples; i += 2)
     {
-        const auto l = _mm_loadu_ps (left + 2 * i);
-        const auto r = _mm_loadu_ps (right + 2 * i);
-        const auto first = output (_mm_unpacklo_ps (l, r));
-        const auto second = output (_mm_unpackhi_ps (l, r));
-        const auto both = _mm_unpacklo_ps (first, second);
-        _mm_storel_pi (reinterpret_cast<__m64*> (outLeft + i), both);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (outRight + i), both);
+        const auto l = Float4::load (left + 2 * i), r = Float4::load (right + 2 * i);
+        const auto first = output (interleaveLow (l, r));
+        const auto second = output (interleaveHigh (l, r));
+        interleaveLow (first, second).storePairs (outLeft + i, outRight + i);
     }
 
     if (i < numSamples)
     {
-        const auto l = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (left + 2 * i));
-        const auto r = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (right + 2 * i));
-        const auto out = output (_mm_unpacklo_ps (l, r));
-        _mm_store_ss (outLeft + i, out);
-        _mm_store_ss (outRight + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+        const auto out = output (interleaveLow (Float4::loadLow (left + 2 * i), Float4::loadLow (right + 2 * i)));
+        outLeft[i] = out.lane0();
+        outRight[i] = out.lane1();
     }
 
     // JUCE snaps the allpass states (not the held outputs) to zero below 1e-8 after every call.
     // Copied so that the output stays JUCE's to the bit, whatever the block sizes.
-    const auto snap = [] (__m128 s) noexcept
-    {
-        const auto big = _mm_or_ps (_mm_cmplt_ps (s, _mm_set1_ps (-1.0e-8f)), _mm_cmpgt_ps (s, _mm_set1_ps (1.0e-8f)));
-        return _mm_and_ps (s, big);
-    };
-
-    _mm_store_ps (state[0], snap (s0));
-    _mm_store_ps (state[1], snap (s1));
-    _mm_store_ps (state[2], snap (s2));
-    _mm_store_ps (heldDelayed, held);
+    for (int n = 0; n < stagesPerBranch; ++n)
+        laneKeep ((s[n] < Float4 (-1.0e-8f)) | (s[n] > Float4 (1.0e-8f)), s[n]).store (state[n]);
+    held.store (heldDelayed);
 }
-#else
-void HalfBandDownsampler::process (const float* left, const float* right, float* outLeft, float* outRight, int numSamples) noexcept
-{
-    const float* inputs[] = { left, right };
-    float* outputs[] = { outLeft, outRight };
-
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        const auto* in = inputs[channel];
-        auto* out = outputs[channel];
-        auto held = heldDelayed[channel];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            float branch[2] = { in[2 * i], in[2 * i + 1] };
-
-            for (int b = 0; b < 2; ++b)
-            {
-                for (int n = 0; n < stagesPerBranch; ++n)
-                {
-                    const auto a = coefficients[n][2 * b + channel];
-                    auto& s = state[n][2 * b + channel];
-                    const auto y = a * branch[b] + s;
-                    s = branch[b] - a * y;
-                    branch[b] = y;
-                }
-            }
-
-            out[i] = (held + branch[0]) * 0.5f;
-            held = branch[1];
-        }
-
-        heldDelayed[channel] = held;
-    }
-
-    for (auto& lanes : state)
-        for (auto& s : lanes)
-            JUCE_SNAP_TO_ZERO (s);
-}
-#endif
 } // namespace lantern::dsp

@@ -22,6 +22,25 @@
  #include <emmintrin.h>
 #endif
 
+// AVX code beside the SSE2 build, chosen at run time: GCC on x86 only (see Float8).
+#ifndef LANTERN_LANES_AVX
+ #if LANTERN_FAST_MATH_SSE2 && defined (__GNUC__) && ! defined (__clang__) && (defined (__x86_64__) || defined (__i386__))
+  #define LANTERN_LANES_AVX 1
+ #else
+  #define LANTERN_LANES_AVX 0
+ #endif
+#endif
+
+#if LANTERN_LANES_AVX
+ #include <immintrin.h>
+#endif
+
+#if defined (__GNUC__) || defined (__clang__)
+ #define LANTERN_FLATTEN __attribute__ ((flatten))
+#else
+ #define LANTERN_FLATTEN
+#endif
+
 // LANTERN_FORCE_INLINE for the few small functions that sit in per-sample loops, where the
 // compiler's size heuristics would otherwise leave a call; LANTERN_NO_INLINE keeps a rarely taken
 // or bulky piece out of a loop that would otherwise grow past what the compiler inlines into it.
@@ -132,6 +151,26 @@ struct Float4
     // Lanes i0 and i1 of a, then lanes i2 and i3 of b.
     template <int i0, int i1, int i2, int i3>
     static Float4 pick (Float4 a, Float4 b) noexcept { return Float4 (_mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (i3, i2, i1, i0))); }
+
+    // Two floats in lanes 0 and 1, zero above; and lanes 0 and 1 back to two floats.
+    static Float4 loadLow (const float* p) noexcept { return Float4 (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p))); }
+    void storeLow (float* p) const noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); }
+    float lane (int i) const noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, v);
+        return lanes[i];
+    }
+
+    // a0 b0 a1 b1 and a2 b2 a3 b3.
+    friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return Float4 (_mm_unpacklo_ps (a.v, b.v)); }
+    friend Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return Float4 (_mm_unpackhi_ps (a.v, b.v)); }
+
+    // x where the mask is true, +0 elsewhere: laneSelect (mask, x, 0) in one operation.
+    friend Float4 laneKeep (Float4 mask, Float4 x) noexcept { return Float4 (_mm_and_ps (mask.v, x.v)); }
+
+    // Four registers as the rows of a 4 x 4 matrix, turned into its columns.
+    static void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 #else
     float v[4];
 
@@ -212,6 +251,26 @@ struct Float4
 
     template <int i0, int i1, int i2, int i3>
     static Float4 pick (Float4 a, Float4 b) noexcept { return Float4 (a.v[i0], a.v[i1], b.v[i2], b.v[i3]); }
+
+    static Float4 loadLow (const float* p) noexcept { return { p[0], p[1], 0.0f, 0.0f }; }
+    void storeLow (float* p) const noexcept
+    {
+        p[0] = v[0];
+        p[1] = v[1];
+    }
+    float lane (int i) const noexcept { return v[i]; }
+
+    friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return { a.v[0], b.v[0], a.v[1], b.v[1] }; }
+    friend Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return { a.v[2], b.v[2], a.v[3], b.v[3] }; }
+    friend Float4 laneKeep (Float4 mask, Float4 x) noexcept { return apply (mask, x, [] (float m, float y) { return m != 0.0f ? y : 0.0f; }); }
+
+    static void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
+    {
+        const Float4 rows[] { a, b, c, d };
+        Float4* const columns[] { &a, &b, &c, &d };
+        for (int i = 0; i < 4; ++i)
+            *columns[i] = Float4 (rows[0].v[i], rows[1].v[i], rows[2].v[i], rows[3].v[i]);
+    }
 #endif
 };
 
@@ -277,14 +336,20 @@ struct Int4
 
     friend Int4 operator^ (Int4 a, Int4 b) noexcept { return Int4 (_mm_xor_si128 (a.v, b.v)); }
     friend Int4 operator| (Int4 a, Int4 b) noexcept { return Int4 (_mm_or_si128 (a.v, b.v)); }
-    template <int n>
-    Int4 shiftedLeft() const noexcept { return Int4 (_mm_slli_epi32 (v, n)); }
-    // Zeros shifted in: the lanes as unsigned.
-    template <int n>
-    Int4 shiftedRight() const noexcept { return Int4 (_mm_srli_epi32 (v, n)); }
+
+    // Zeros shifted in, at either end: the lanes as unsigned.
+    friend Int4 operator<< (Int4 a, int n) noexcept { return Int4 (_mm_slli_epi32 (a.v, n)); }
+    friend Int4 operator>> (Int4 a, int n) noexcept { return Int4 (_mm_srli_epi32 (a.v, n)); }
 
     Float4 toFloat() const noexcept { return Float4 (_mm_cvtepi32_ps (v)); }
+    friend Float4 signedToFloat (Int4 a) noexcept { return a.toFloat(); }
     bool isZero() const noexcept { return _mm_movemask_epi8 (_mm_cmpeq_epi32 (v, _mm_setzero_si128())) == 0xffff; }
+    std::uint32_t lane (int i) const noexcept
+    {
+        alignas (16) std::uint32_t lanes[4];
+        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes), v);
+        return lanes[i];
+    }
 #else
     std::uint32_t v[4];
 
@@ -305,18 +370,22 @@ struct Int4
 
     friend Int4 operator^ (Int4 a, Int4 b) noexcept { return apply (a, b, [] (std::uint32_t x, std::uint32_t y) { return x ^ y; }); }
     friend Int4 operator| (Int4 a, Int4 b) noexcept { return apply (a, b, [] (std::uint32_t x, std::uint32_t y) { return x | y; }); }
-    template <int n>
-    Int4 shiftedLeft() const noexcept { return apply (*this, *this, [] (std::uint32_t x, std::uint32_t) { return x << n; }); }
-    template <int n>
-    Int4 shiftedRight() const noexcept { return apply (*this, *this, [] (std::uint32_t x, std::uint32_t) { return x >> n; }); }
+
+    friend Int4 operator<< (Int4 a, int n) noexcept { return apply (a, a, [n] (std::uint32_t x, std::uint32_t) { return x << n; }); }
+    friend Int4 operator>> (Int4 a, int n) noexcept { return apply (a, a, [n] (std::uint32_t x, std::uint32_t) { return x >> n; }); }
+    friend Float4 signedToFloat (Int4 a) noexcept { return a.toFloat(); }
 
     Float4 toFloat() const noexcept
     {
         return { (float) (std::int32_t) v[0], (float) (std::int32_t) v[1], (float) (std::int32_t) v[2], (float) (std::int32_t) v[3] };
     }
     bool isZero() const noexcept { return (v[0] | v[1] | v[2] | v[3]) == 0; }
+    std::uint32_t lane (int i) const noexcept { return v[i]; }
 #endif
 };
+
+// The bits of one lane read as a signed whole number, as Int4's toFloat reads each of its lanes.
+inline float signedToFloat (std::uint32_t bits) noexcept { return (float) (std::int32_t) bits; }
 
 // Two doubles that take the same arithmetic: the coefficient maths of two settings at once.
 struct Double2
@@ -383,6 +452,111 @@ struct Double2
     double lane1() const noexcept { return v[1]; }
 #endif
 };
+
+// Eight floats as two Float4: the eight-lane operations four lanes a register, for a compiler or
+// a processor without AVX. Each lane takes the same operation as in Float4.
+struct Float4x2
+{
+    Float4 low, high;
+
+    Float4x2 (float x) noexcept : low (x), high (x) {}
+    Float4x2 (Float4 lowHalf, Float4 highHalf) noexcept : low (lowHalf), high (highHalf) {}
+
+    static Float4x2 load (const float* p) noexcept { return { Float4::load (p), Float4::load (p + 4) }; }
+    void store (float* p) const noexcept
+    {
+        low.store (p);
+        high.store (p + 4);
+    }
+
+    static Float4x2 join (Float4 lowHalf, Float4 highHalf) noexcept { return { lowHalf, highHalf }; }
+    static Float4x2 twice (Float4 x) noexcept { return { x, x }; }
+    Float4 lowHalf() const noexcept { return low; }
+    Float4 highHalf() const noexcept { return high; }
+
+    // a, a, b, b in four lanes.
+    static Float4 pairsOf (const float* a, const float* b) noexcept { return Float4 (*a, *a, *b, *b); }
+
+    friend Float4x2 operator+ (Float4x2 a, Float4x2 b) noexcept { return { a.low + b.low, a.high + b.high }; }
+    friend Float4x2 operator- (Float4x2 a, Float4x2 b) noexcept { return { a.low - b.low, a.high - b.high }; }
+    friend Float4x2 operator* (Float4x2 a, Float4x2 b) noexcept { return { a.low * b.low, a.high * b.high }; }
+    friend Float4x2 operator/ (Float4x2 a, Float4x2 b) noexcept { return { a.low / b.low, a.high / b.high }; }
+    friend Float4x2 laneMax (Float4x2 a, Float4x2 b) noexcept { return { laneMax (a.low, b.low), laneMax (a.high, b.high) }; }
+    friend Float4x2 laneMin (Float4x2 a, Float4x2 b) noexcept { return { laneMin (a.low, b.low), laneMin (a.high, b.high) }; }
+    friend Float4x2 exp2Whole (Float4x2 n) noexcept { return { exp2Whole (n.low), exp2Whole (n.high) }; }
+};
+
+// Float8: eight floats in one AVX register where the compiler can build AVX code beside the SSE2
+// build and the processor runs it, Float4x2 elsewhere; the same code over either. GCC only: its
+// target attribute lets a function built for AVX inline the lane templates written for SSE2.
+// LANTERN_WIDE_FUNCTION marks a function that runs Float8 code: built for AVX where Float8 is AVX,
+// with everything it calls inlined, as the lane templates only take AVX operations there. Call it
+// only where hasFloat8() holds.
+#if LANTERN_LANES_AVX
+ #define LANTERN_AVX __attribute__ ((target ("avx")))
+ #define LANTERN_WIDE_FUNCTION __attribute__ ((target ("avx"), flatten))
+
+// Internal to each unit: GCC then inlines its AVX operations through the lane templates into a
+// wide function, where as shared inline functions it leaves some as calls, and a call breaks, as
+// SSE2 code and AVX code pass an eight-lane value in different ways.
+namespace
+{
+struct Float8
+{
+    __m256 v;
+
+    LANTERN_AVX Float8 (float x) noexcept : v (_mm256_set1_ps (x)) {}
+    LANTERN_AVX explicit Float8 (__m256 x) noexcept : v (x) {}
+
+    LANTERN_AVX static Float8 load (const float* p) noexcept { return Float8 (_mm256_loadu_ps (p)); }
+    LANTERN_AVX void store (float* p) const noexcept { _mm256_storeu_ps (p, v); }
+
+    LANTERN_AVX static Float8 join (Float4 lowHalf, Float4 highHalf) noexcept
+    {
+        return Float8 (_mm256_insertf128_ps (_mm256_castps128_ps256 (lowHalf.v), highHalf.v, 1));
+    }
+    LANTERN_AVX static Float8 twice (Float4 x) noexcept { return join (x, x); }
+    LANTERN_AVX Float4 lowHalf() const noexcept { return Float4 (_mm256_castps256_ps128 (v)); }
+    LANTERN_AVX Float4 highHalf() const noexcept { return Float4 (_mm256_extractf128_ps (v, 1)); }
+
+    LANTERN_AVX static Float4 pairsOf (const float* a, const float* b) noexcept
+    {
+        return Float4 (_mm_blend_ps (_mm_broadcast_ss (a), _mm_broadcast_ss (b), 0xc));
+    }
+
+    LANTERN_AVX friend Float8 operator+ (Float8 a, Float8 b) noexcept { return Float8 (_mm256_add_ps (a.v, b.v)); }
+    LANTERN_AVX friend Float8 operator- (Float8 a, Float8 b) noexcept { return Float8 (_mm256_sub_ps (a.v, b.v)); }
+    LANTERN_AVX friend Float8 operator* (Float8 a, Float8 b) noexcept { return Float8 (_mm256_mul_ps (a.v, b.v)); }
+    LANTERN_AVX friend Float8 operator/ (Float8 a, Float8 b) noexcept { return Float8 (_mm256_div_ps (a.v, b.v)); }
+    LANTERN_AVX friend Float8 laneMax (Float8 a, Float8 b) noexcept { return Float8 (_mm256_max_ps (a.v, b.v)); }
+    LANTERN_AVX friend Float8 laneMin (Float8 a, Float8 b) noexcept { return Float8 (_mm256_min_ps (a.v, b.v)); }
+
+    // (n + 127) * 2^23 is exact for every whole n in -126 .. 127 and below 2^31, so converting it
+    // gives the exponent field directly: the bits Float4's integer shift builds, in the float
+    // operations AVX has eight lanes for.
+    LANTERN_AVX friend Float8 exp2Whole (Float8 n) noexcept
+    {
+        const auto field = _mm256_mul_ps (_mm256_add_ps (n.v, _mm256_set1_ps (127.0f)), _mm256_set1_ps (8388608.0f));
+        return Float8 (_mm256_castsi256_ps (_mm256_cvttps_epi32 (field)));
+    }
+};
+} // namespace
+
+// Also checks that the system saves the wide registers.
+inline bool hasFloat8() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
+}
+
+ #undef LANTERN_AVX
+#else
+ #define LANTERN_WIDE_FUNCTION LANTERN_FLATTEN
+
+using Float8 = Float4x2;
+
+inline bool hasFloat8() noexcept { return true; }
+#endif
 
 // A constant for one float or four, kept whole in memory and read with one load. Built from a
 // scalar instead, a four-lane constant that finds no register in a busy loop is rebuilt at every

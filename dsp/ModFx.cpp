@@ -41,187 +41,178 @@ void ModFx::setEnabled (bool shouldBeEnabled) noexcept
     enabled = shouldBeEnabled;
 }
 
-void ModFx::processPair (ModFx& left, ModFx& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
+// Left and right of a sample side by side in lanes 0 and 1; the LFO phases in cycles and the
+// stage coefficients of a stretch of samples come first, two samples of both sides a register.
+struct ModFx::PhaserPair
 {
-#if LANTERN_FAST_MATH_SSE2
-    if (left.isPhasing() && right.isPhasing())
-    {
-        processPhaserPair (left, right, leftSamples, rightSamples, numSamples);
-        return;
-    }
-#endif
-    left.process (leftSamples, numSamples);
-    right.process (rightSamples, numSamples);
-}
+    static constexpr int stretch = 32;
+    static constexpr int stages = 4;
 
-#if LANTERN_FAST_MATH_SSE2
-void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
-{
-    static constexpr float spread[] { 0.5f, 0.85f, 1.2f, 1.6f };
-    constexpr int stretch = 32;
-    constexpr int stages = 4;
-
-    ModFx* const effects[] { &left, &right };
-    Running states[] { left.running, right.running };
-
-    // Left and right of a sample side by side: the LFO's phase in cycles, then per stage the
-    // coefficients, each side with its own settings in its lanes.
+    ModFx* const effects[2];
+    Running states[2];
+    Float4 x1[stages] { 0.0f, 0.0f, 0.0f, 0.0f }, y1[stages] { 0.0f, 0.0f, 0.0f, 0.0f };
+    Float4 feedbackState, tail;
+    const Float4 feedbacks, mixes, sweeps, ceilings, radiansPerHz, offsets;
     alignas (16) float cycles[2 * stretch];
     alignas (16) float coefficients[stages][2 * stretch];
 
-    // Lanes 0 and 1 hold left and right.
-    const auto pair = [] (float l, float r) noexcept { return _mm_unpacklo_ps (_mm_set_ss (l), _mm_set_ss (r)); };
-    __m128 x1[stages], y1[stages];
-    for (int stage = 0; stage < stages; ++stage)
+    PhaserPair (ModFx& left, ModFx& right) noexcept
+        : effects { &left, &right }, states { left.running, right.running },
+          feedbackState (Float4::pair (left.running.phaserFeedback, right.running.phaserFeedback)),
+          tail (Float4::pair (left.running.tailLevel, right.running.tailLevel)),
+          feedbacks (Float4::pair (left.feedback, right.feedback)), mixes (Float4::pair (left.mix, right.mix)),
+          sweeps (sidesTwice (1.245f * left.depth, 1.245f * right.depth)),
+          ceilings (sidesTwice (left.phaserMaxHz, right.phaserMaxHz)),
+          radiansPerHz (sidesTwice (left.phaserRadiansPerHz, right.phaserRadiansPerHz)),
+          offsets (sidesTwice (left.lfoPhaseOffset, right.lfoPhaseOffset))
     {
-        x1[stage] = pair (states[0].allpasses[(size_t) stage].x1, states[1].allpasses[(size_t) stage].x1);
-        y1[stage] = pair (states[0].allpasses[(size_t) stage].y1, states[1].allpasses[(size_t) stage].y1);
+        for (size_t stage = 0; stage < (size_t) stages; ++stage)
+        {
+            x1[stage] = Float4::pair (states[0].allpasses[stage].x1, states[1].allpasses[stage].x1);
+            y1[stage] = Float4::pair (states[0].allpasses[stage].y1, states[1].allpasses[stage].y1);
+        }
     }
-    auto feedbackState = pair (states[0].phaserFeedback, states[1].phaserFeedback);
-    auto tail = pair (states[0].tailLevel, states[1].tailLevel);
-    const auto feedbacks = pair (left.feedback, right.feedback);
-    const auto mixes = pair (left.mix, right.mix);
-    const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    const auto decay = _mm_set1_ps (0.995f);
 
-    const auto sidesTwice = [] (float l, float r) noexcept { return Float4 (l, r, l, r); };
-    const auto sweeps = sidesTwice (1.245f * left.depth, 1.245f * right.depth);
-    const auto ceilings = sidesTwice (left.phaserMaxHz, right.phaserMaxHz);
-    const auto radiansPerHz = sidesTwice (left.phaserRadiansPerHz, right.phaserRadiansPerHz);
-    const auto offsets = _mm_setr_ps (left.lfoPhaseOffset, right.lfoPhaseOffset, left.lfoPhaseOffset, right.lfoPhaseOffset);
-    const auto toCycles = _mm_set1_ps (1.0f / twoPi);
+    static Float4 sidesTwice (float l, float r) noexcept { return Float4 (l, r, l, r); }
 
     // Nothing non-finite may enter the allpass states, where it would stay for good.
-    const auto finite = [magnitudeMask, largest] (__m128 x) noexcept
-    { return _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitudeMask), largest)); };
+    static Float4 finite (Float4 x) noexcept { return laneKeep (laneAbs (x) <= Float4 (std::numeric_limits<float>::max()), x); }
 
-    // One sample of both sides through the allpasses; x in lanes 0 and 1, already finite.
-    const auto step = [&] (__m128 x, int index) noexcept
+    // The LFOs' phases in cycles for count samples, padded with a harmless phase.
+    void lfoCycles (int count, int padded) noexcept
     {
-        tail = _mm_max_ps (_mm_mul_ps (decay, tail), _mm_and_ps (x, magnitudeMask));
-
-        auto u = _mm_add_ps (_mm_mul_ps (feedbacks, feedbackState), x);
-        for (int stage = 0; stage < stages; ++stage)
-        {
-            const auto a = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (coefficients[stage] + 2 * index));
-            const auto y = _mm_sub_ps (_mm_add_ps (x1[stage], _mm_mul_ps (a, y1[stage])), _mm_mul_ps (a, u));
-            x1[stage] = u;
-            y1[stage] = y;
-            u = y;
-        }
-        feedbackState = u;
-
-        const auto wet = _mm_add_ps (u, x);
-        const auto out = _mm_add_ps (x, _mm_mul_ps (_mm_sub_ps (wet, x), mixes));
-        tail = _mm_max_ps (tail, _mm_and_ps (out, magnitudeMask));
-        return out;
-    };
-
-    for (int start = 0; start < numSamples; start += stretch)
-    {
-        const auto count = std::min (stretch, numSamples - start);
-        // An odd count leaves half a register, filled with a harmless phase.
-        const auto padded = (2 * count + 3) & ~3;
-
         // The two LFOs mostly run in step, a fixed offset apart: then one phase run serves both,
         // and the offsets go on four lanes at a time.
+        const auto& left = *effects[0];
         const auto inStep = std::memcmp (&states[0].lfoPhase, &states[1].lfoPhase, sizeof (float)) == 0
-                            && std::memcmp (&left.lfoIncrement, &right.lfoIncrement, sizeof (float)) == 0;
+                            && std::memcmp (&left.lfoIncrement, &effects[1]->lfoIncrement, sizeof (float)) == 0;
         if (inStep)
         {
             alignas (16) float phases[stretch + 1];
             auto phase = states[0].lfoPhase;
-            const auto increment = left.lfoIncrement;
             for (int i = 0; i < count; ++i)
             {
                 phases[i] = phase;
-                phase += increment;
-                if (phase >= twoPi)
-                    phase -= twoPi;
+                phase = advancedPhase (phase, left.lfoIncrement);
             }
             phases[count] = 0.0f;
             states[0].lfoPhase = states[1].lfoPhase = phase;
 
             for (int i = 0; i < padded; i += 4)
             {
-                const auto two = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (phases + i / 2)));
-                _mm_store_ps (cycles + i, _mm_mul_ps (_mm_add_ps (_mm_unpacklo_ps (two, two), offsets), toCycles));
+                const auto two = Float4::loadLow (phases + i / 2);
+                ((interleaveLow (two, two) + offsets) * Float4 (1.0f / twoPi)).store (cycles + i);
             }
-        }
-        else
-        {
-            for (size_t side = 0; side < 2; ++side)
-            {
-                const auto& fx = *effects[side];
-                auto& state = states[side];
-                for (int i = 0; i < count; ++i)
-                {
-                    cycles[2 * i + (int) side] = (state.lfoPhase + fx.lfoPhaseOffset) * (1.0f / twoPi);
-                    state.lfoPhase += fx.lfoIncrement;
-                    if (state.lfoPhase >= twoPi)
-                        state.lfoPhase -= twoPi;
-                }
-            }
-            std::fill (cycles + 2 * count, cycles + padded, 0.0f);
+            return;
         }
 
-        // The centre frequencies and from them the stage coefficients, two samples of both sides
-        // in each register.
+        for (size_t side = 0; side < 2; ++side)
+        {
+            const auto& fx = *effects[side];
+            auto& state = states[side];
+            for (int i = 0; i < count; ++i)
+            {
+                cycles[2 * i + (int) side] = (state.lfoPhase + fx.lfoPhaseOffset) * (1.0f / twoPi);
+                state.lfoPhase = advancedPhase (state.lfoPhase, fx.lfoIncrement);
+            }
+        }
+        std::fill (cycles + 2 * count, cycles + padded, 0.0f);
+    }
+
+    // The centre frequencies and from them the stage coefficients.
+    void stageCoefficients (int padded) noexcept
+    {
+        static constexpr float spread[] { 0.5f, 0.85f, 1.2f, 1.6f };
         for (int i = 0; i < padded; i += 4)
         {
             // cyclesOfFour loads its constants whole, where sinCyclesLanes has each rebuilt from a
             // scalar; the exponent stays within 6.765 +- 1.245, where fastExp needs no clamp.
-            const auto centres = fastExpInRange (sweeps * cyclesOfFour<true> (Float4 (_mm_load_ps (cycles + i))) + Float4 (6.765f));
+            const auto centres = fastExpInRange (sweeps * cyclesOfFour<true> (Float4::load (cycles + i)) + Float4 (6.765f));
             for (int stage = 0; stage < stages; ++stage)
-            {
-                const auto hz = laneMin (laneMax (centres * Float4 (spread[stage]), Float4 (20.0f)), ceilings);
-                _mm_store_ps (coefficients[stage] + i, fastTanQuarter (Float4 (0.785398163f) - hz * radiansPerHz).v);
-            }
+                allpassCoefficients (centres * Float4 (spread[stage]), ceilings, radiansPerHz).store (coefficients[stage] + i);
         }
+    }
 
-        // Four samples of both sides are loaded, made finite and stored at once.
-        auto* l = leftSamples + start;
-        auto* r = rightSamples + start;
+    // One sample of both sides through the allpasses; x in lanes 0 and 1, already finite.
+    Float4 step (Float4 x, int index) noexcept
+    {
+        tail = laneMax (Float4 (0.995f) * tail, laneAbs (x));
+
+        auto u = feedbacks * feedbackState + x;
+        for (int stage = 0; stage < stages; ++stage)
+            u = allpassStep (x1[stage], y1[stage], Float4::loadLow (coefficients[stage] + 2 * index), u);
+        feedbackState = u;
+
+        const auto out = x + ((u + x) - x) * mixes;
+        tail = laneMax (tail, laneAbs (out));
+        return out;
+    }
+
+    // Four samples of both sides are loaded, made finite and stored at once.
+    void run (float* l, float* r, int count) noexcept
+    {
         int i = 0;
         for (; i + 4 <= count; i += 4)
         {
-            const auto lefts = finite (_mm_loadu_ps (l + i)), rights = finite (_mm_loadu_ps (r + i));
-            const auto first = _mm_unpacklo_ps (lefts, rights), second = _mm_unpackhi_ps (lefts, rights);
+            const auto lefts = finite (Float4::load (l + i)), rights = finite (Float4::load (r + i));
+            const auto first = interleaveLow (lefts, rights), second = interleaveHigh (lefts, rights);
             const auto out0 = step (first, i);
-            const auto out1 = step (_mm_movehl_ps (first, first), i + 1);
+            const auto out1 = step (Float4::pick<2, 3, 2, 3> (first, first), i + 1);
             const auto out2 = step (second, i + 2);
-            const auto out3 = step (_mm_movehl_ps (second, second), i + 3);
-            const auto low = _mm_unpacklo_ps (out0, out1), high = _mm_unpacklo_ps (out2, out3);
-            _mm_storeu_ps (l + i, _mm_shuffle_ps (low, high, _MM_SHUFFLE (1, 0, 1, 0)));
-            _mm_storeu_ps (r + i, _mm_shuffle_ps (low, high, _MM_SHUFFLE (3, 2, 3, 2)));
+            const auto out3 = step (Float4::pick<2, 3, 2, 3> (second, second), i + 3);
+            const auto low = interleaveLow (out0, out1), high = interleaveLow (out2, out3);
+            Float4::pick<0, 1, 0, 1> (low, high).store (l + i);
+            Float4::pick<2, 3, 2, 3> (low, high).store (r + i);
         }
         for (; i < count; ++i)
         {
-            const auto out = step (finite (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i))), i);
-            _mm_store_ss (l + i, out);
-            _mm_store_ss (r + i, _mm_shuffle_ps (out, out, 0x55));
+            const auto out = step (finite (Float4::pair (l[i], r[i])), i);
+            l[i] = out.lane0();
+            r[i] = out.lane1();
         }
     }
 
-    const auto lane = [] (__m128 v, int index) noexcept
+    void handBack() noexcept
     {
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, v);
-        return lanes[index];
-    };
-    for (size_t side = 0; side < 2; ++side)
-    {
-        auto& state = states[side];
-        for (size_t stage = 0; stage < (size_t) stages; ++stage)
+        for (int side = 0; side < 2; ++side)
         {
-            state.allpasses[stage].x1 = lane (x1[stage], (int) side);
-            state.allpasses[stage].y1 = lane (y1[stage], (int) side);
+            auto& state = states[side];
+            for (size_t stage = 0; stage < (size_t) stages; ++stage)
+            {
+                state.allpasses[stage].x1 = x1[stage].lane (side);
+                state.allpasses[stage].y1 = y1[stage].lane (side);
+            }
+            state.phaserFeedback = feedbackState.lane (side);
+            state.tailLevel = tail.lane (side);
+            effects[side]->running = state;
         }
-        state.phaserFeedback = lane (feedbackState, (int) side);
-        state.tailLevel = lane (tail, (int) side);
-        effects[side]->running = state;
     }
+};
+
+void ModFx::processPair (ModFx& left, ModFx& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
+{
+    if (left.isPhasing() && right.isPhasing())
+    {
+        processPhaserPair (left, right, leftSamples, rightSamples, numSamples);
+        return;
+    }
+
+    left.process (leftSamples, numSamples);
+    right.process (rightSamples, numSamples);
 }
-#endif
+
+void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
+{
+    PhaserPair pair (left, right);
+    for (int start = 0; start < numSamples; start += PhaserPair::stretch)
+    {
+        const auto count = std::min (PhaserPair::stretch, numSamples - start);
+        // An odd count leaves half a register, filled with a harmless phase.
+        const auto padded = (2 * count + 3) & ~3;
+        pair.lfoCycles (count, padded);
+        pair.stageCoefficients (padded);
+        pair.run (leftSamples + start, rightSamples + start, count);
+    }
+    pair.handBack();
+}
 } // namespace lantern::dsp

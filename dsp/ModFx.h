@@ -87,6 +87,35 @@ private:
         std::array<Allpass, 4> allpasses {};
     };
 
+    // Both sides of the phaser in the lanes of one register (ModFx.cpp).
+    struct PhaserPair;
+
+    static float advancedPhase (float phase, float increment) noexcept
+    {
+        phase += increment;
+        return phase >= twoPi ? phase - twoPi : phase;
+    }
+
+    // The allpass (z^-1 - a)/(1 - a z^-1) has its 90 degree point at f for a = (1 - t)/(1 + t) with
+    // t = tan(pi f / fs), which is tan(pi/4 - pi f / fs): within +-pi/4 for 20 Hz .. fs/4 and
+    // down to -pi/5 at the 0.45 fs ceiling. Four stages' or four samples' coefficients at once.
+    static Float4 allpassCoefficients (Float4 hz, Float4 ceilings, Float4 radiansPerHz) noexcept
+    {
+        const auto clamped = laneMin (laneMax (hz, Float4 (20.0f)), ceilings);
+        return fastTanQuarter (Float4 (0.785398163f) - clamped * radiansPerHz);
+    }
+
+    // One allpass stage. What the previous sample left comes first, so that u, which waits on the
+    // stage before, meets one multiplication and one subtraction on its way through.
+    template <typename T>
+    static T allpassStep (T& x1, T& y1, T a, T u) noexcept
+    {
+        const auto y = (x1 + a * y1) - a * u;
+        x1 = u;
+        y1 = y;
+        return y;
+    }
+
     float tick (Running& state, float x) noexcept;
     float readDelay (const Running& state, float delaySamples) const noexcept;
     float processPhaser (Running& state, float x, float lfo) const noexcept;
@@ -143,27 +172,12 @@ inline float ModFx::processPhaser (Running& state, float x, float lfo) const noe
 inline float ModFx::runPhaser (Running& state, float x, float centre) const noexcept
 {
     static constexpr float spread[] { 0.5f, 0.85f, 1.2f, 1.6f };
-
-    // The allpass (z^-1 - a)/(1 - a z^-1) has its 90 degree point at f for a = (1 - t)/(1 + t) with
-    // t = tan(pi f / fs), which is tan(pi/4 - pi f / fs): within +-pi/4 for 20 Hz .. fs/4 and
-    // down to -pi/5 at the 0.45 fs ceiling, where the four stages' coefficients come at once.
-    const auto hz = laneMin (laneMax (Float4 (centre) * Float4::load (spread), Float4 (20.0f)), Float4 (phaserMaxHz));
     float coefficients[4];
-    fastTanQuarter (Float4 (0.785398163f) - hz * Float4 (phaserRadiansPerHz)).store (coefficients);
+    allpassCoefficients (Float4 (centre) * Float4::load (spread), Float4 (phaserMaxHz), Float4 (phaserRadiansPerHz)).store (coefficients);
 
     auto u = feedback * state.phaserFeedback + x;
-
     for (size_t stage = 0; stage < state.allpasses.size(); ++stage)
-    {
-        auto& ap = state.allpasses[stage];
-        const auto a = coefficients[stage];
-        // What the previous sample left first, so that u, which waits on the stage before, meets
-        // one multiplication and one subtraction on its way through.
-        const auto y = (ap.x1 + a * ap.y1) - a * u;
-        ap.x1 = u;
-        ap.y1 = y;
-        u = y;
-    }
+        u = allpassStep (state.allpasses[stage].x1, state.allpasses[stage].y1, coefficients[stage], u);
 
     state.phaserFeedback = u;
     return u + x;
@@ -178,9 +192,7 @@ inline float ModFx::tick (Running& state, float x) noexcept
     state.tailLevel = std::max (0.995f * state.tailLevel, std::abs (x));
 
     const auto e = sinCycles ((state.lfoPhase + lfoPhaseOffset) * (1.0f / twoPi));
-    state.lfoPhase += lfoIncrement;
-    if (state.lfoPhase >= twoPi)
-        state.lfoPhase -= twoPi;
+    state.lfoPhase = advancedPhase (state.lfoPhase, lfoIncrement);
 
     const auto write = [this, &state] (float value) noexcept
     {
@@ -261,9 +273,7 @@ inline void ModFx::processPhaserRun (Running& state, float* samples, int numSamp
         for (int i = 0; i < count; ++i)
         {
             centres[i] = sinCycles ((state.lfoPhase + lfoPhaseOffset) * (1.0f / twoPi));
-            state.lfoPhase += lfoIncrement;
-            if (state.lfoPhase >= twoPi)
-                state.lfoPhase -= twoPi;
+            state.lfoPhase = advancedPhase (state.lfoPhase, lfoIncrement);
         }
 
         const auto sweep = 1.245f * depth;

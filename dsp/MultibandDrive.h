@@ -7,17 +7,6 @@
 #include <cmath>
 #include <cstdint>
 
-// The pair of plain diodes has a path for eight lanes (AVX), chosen at prepare time where the CPU
-// has it. GCC only: its target attribute lets the SSE2 build inline the shared lane templates into
-// an AVX function, where other compilers would leave calls or refuse.
-#ifndef LANTERN_MULTIBAND_WIDE_LANES
- #if LANTERN_FAST_MATH_SSE2 && defined (__GNUC__) && ! defined (__clang__) && (defined (__x86_64__) || defined (__i386__))
-  #define LANTERN_MULTIBAND_WIDE_LANES 1
- #else
-  #define LANTERN_MULTIBAND_WIDE_LANES 0
- #endif
-#endif
-
 namespace lantern::dsp
 {
 // Three-band drive after the filter: two Linkwitz-Riley splits give low, mid and high, each band
@@ -106,11 +95,10 @@ public:
         apply (high, highMode, highStage);
     }
 
-    // Whether pairs of plain diodes may run eight lanes wide (prepare allows it wherever the CPU
-    // can); both widths give the same bits.
-    void allowWideLanes (bool shouldAllow) noexcept { wideLanes = shouldAllow && cpuHasWideLanes(); }
+    // Whether pairs of plain diodes may run in Float8 (prepare allows it wherever the CPU can)
+    // rather than in Float4x2; both widths give the same bits.
+    void allowWideLanes (bool shouldAllow) noexcept { wideLanes = shouldAllow && hasFloat8(); }
     bool runsWideLanes() const noexcept { return wideLanes; }
-    static bool cpuHasWideLanes() noexcept;
 
     bool isEnabled() const noexcept { return enabled; }
     float getMix() const noexcept { return mix; }
@@ -189,14 +177,10 @@ public:
 
         if (first.bandsRunPlainDiode() && second.bandsRunPlainDiode())
         {
-#if LANTERN_MULTIBAND_WIDE_LANES
             if (first.wideLanes && second.wideLanes)
-            {
                 processPairOfPlainDiodesWide (first, second, samplesFirst, samplesSecond, count);
-                return;
-            }
-#endif
-            processPairOfPlainDiodes (first, second, samplesFirst, samplesSecond, count);
+            else
+                processPairOfPlainDiodesNarrow (first, second, samplesFirst, samplesSecond, count);
             return;
         }
 
@@ -242,90 +226,19 @@ private:
     }
 
     // processPair while all six band stages run the plain diode, which keeps no state between
-    // samples. Each split runs over the run with its histories in registers, both sides in one
-    // register (low-pass and high-pass of each); the second split's output is a sample's mid and
-    // high bands of both sides, four diodes at once with fixed lane settings, and the low bands of
-    // two samples fill the other four-lane evaluation. The same operations as process() on every
-    // sample of each instance, so the results are equal bit for bit.
+    // samples: both splits chained in eight lanes, the high one a sample behind; the diodes two
+    // samples' upper bands or four samples' low bands at a time, a turn behind the splits, in their
+    // loop; the band sums four samples at a time. The same operations per lane as process() on
+    // every sample of each instance, so the results are equal bit for bit. Eight is Float8 or
+    // Float4x2: the same code at either width.
+    template <typename Eight>
     static void processPairOfPlainDiodes (MultibandDrive& first, MultibandDrive& second, float* samplesFirst,
-                                          float* samplesSecond, int count) noexcept
-    {
-        constexpr auto maxRun = DriveStage::maxRunLength;
-        static_assert (maxRun % 2 == 0);
-
-        const Float4 lowDrives (first.lowStage.getHalfDrive(), second.lowStage.getHalfDrive(),
-                                first.lowStage.getHalfDrive(), second.lowStage.getHalfDrive());
-        const Float4 lowScales (first.lowStage.getDiodeOutputScale(), second.lowStage.getDiodeOutputScale(),
-                                first.lowStage.getDiodeOutputScale(), second.lowStage.getDiodeOutputScale());
-        const Float4 upperDrives (first.midStage.getHalfDrive(), first.highStage.getHalfDrive(),
-                                  second.midStage.getHalfDrive(), second.highStage.getHalfDrive());
-        const Float4 upperScales (first.midStage.getDiodeOutputScale(), first.highStage.getDiodeOutputScale(),
-                                  second.midStage.getDiodeOutputScale(), second.highStage.getDiodeOutputScale());
-
-        // lowSplit[i]: first's low and rest, second's low and rest; upper[i]: first's mid and high,
-        // second's mid and high; lowBandsOut: first's and second's low, sample by sample.
-        alignas (16) float lowSplit[4 * (maxRun + 1)], upperIn[4 * maxRun], upperOut[4 * maxRun];
-        alignas (16) float lowBandsOut[2 * maxRun + 2];
-        LinkwitzRileyCrossover::PairLanes lows (first.lowSplit, second.lowSplit), highs (first.highSplit, second.highSplit);
-        const auto mixFirst = first.mix, mixSecond = second.mix;
-        auto n = 0;
-        for (int start = 0; start < count; start += maxRun)
-        {
-            n = std::min (maxRun, count - start);
-            auto* x = samplesFirst + start;
-            auto* y = samplesSecond + start;
-
-            for (int i = 0; i < n; ++i)
-                lows.split (Float4 (x[i], x[i], y[i], y[i])).store (lowSplit + 4 * i);
-
-            for (int i = 0; i < n; ++i)
-            {
-                const auto rest = Float4::load (lowSplit + 4 * i);
-                const auto bands = highs.split (Float4::pick<1, 1, 3, 3> (rest, rest));
-                bands.store (upperIn + 4 * i);
-                DriveStage::plainDiode (bands, upperDrives, upperScales).store (upperOut + 4 * i);
-            }
-
-            // An odd run leaves the last evaluation's upper lanes over.
-            if (n % 2 != 0)
-                Float4 (0.0f).store (lowSplit + 4 * n);
-            for (int i = 0; i < n; i += 2)
-            {
-                const auto lowBands = Float4::pick<0, 2, 0, 2> (Float4::load (lowSplit + 4 * i), Float4::load (lowSplit + 4 * i + 4));
-                DriveStage::plainDiode (lowBands, lowDrives, lowScales).store (lowBandsOut + 2 * i);
-            }
-
-            for (int i = 0; i < n; ++i)
-            {
-                const auto sumFirst = lowBandsOut[2 * i] + upperOut[4 * i] + upperOut[4 * i + 1];
-                const auto sumSecond = lowBandsOut[2 * i + 1] + upperOut[4 * i + 2] + upperOut[4 * i + 3];
-                x[i] += (sumFirst - x[i]) * mixFirst;
-                y[i] += (sumSecond - y[i]) * mixSecond;
-            }
-        }
-        lows.store();
-        highs.store();
-
-        if (n == 0)
-            return;
-
-        const auto last = n - 1;
-        first.lowStage.endPlainDiodeRun (lowSplit[4 * last], lowBandsOut[2 * last]);
-        second.lowStage.endPlainDiodeRun (lowSplit[4 * last + 2], lowBandsOut[2 * last + 1]);
-        first.midStage.endPlainDiodeRun (upperIn[4 * last], upperOut[4 * last]);
-        first.highStage.endPlainDiodeRun (upperIn[4 * last + 1], upperOut[4 * last + 1]);
-        second.midStage.endPlainDiodeRun (upperIn[4 * last + 2], upperOut[4 * last + 2]);
-        second.highStage.endPlainDiodeRun (upperIn[4 * last + 3], upperOut[4 * last + 3]);
-    }
-
-#if LANTERN_MULTIBAND_WIDE_LANES
-    // processPairOfPlainDiodes in eight lanes, out of line for its target attribute: both splits
-    // chained in one register, the high one a sample behind; the diodes two samples' upper bands or
-    // four samples' low bands at a time, a turn behind the splits, in their loop; the band sums four
-    // samples at a time. The same operations per lane, so the results are equal bit for bit.
+                                          float* samplesSecond, int count) noexcept;
+    // The two widths, out of line for the wide one's target.
     static void processPairOfPlainDiodesWide (MultibandDrive& first, MultibandDrive& second, float* samplesFirst,
                                               float* samplesSecond, int count) noexcept;
-#endif
+    static void processPairOfPlainDiodesNarrow (MultibandDrive& first, MultibandDrive& second, float* samplesFirst,
+                                                float* samplesSecond, int count) noexcept;
 
     double sampleRate = 44100.0;
     bool enabled = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Lanes.h"
+
 #include <cstdint>
 
 namespace lantern::dsp
@@ -87,6 +89,15 @@ public:
     // a.discard (count) then b.discard (count), in the same way.
     static void discardPair (NoiseGenerator& a, NoiseGenerator& b, int count) noexcept;
 
+    // Marsaglia's 32-bit xorshift (13, 17, 5): the generator's step, for one state or one per lane.
+    template <typename Bits>
+    static constexpr Bits xorshift (Bits s) noexcept
+    {
+        s = s ^ (s << 13);
+        s = s ^ (s >> 17);
+        return s ^ (s << 5);
+    }
+
 private:
     float nextColoured() noexcept
     {
@@ -101,28 +112,32 @@ private:
         }
     }
 
+    float pinkFrom (float w) noexcept { return pinkStep (pinkState, w); }
+    float brownFrom (float w) noexcept { return brownStep (brownState, w, brownCoefficient); }
+
+    // The models over any lane type, one generator per lane: the pair runs them in Float4.
+
     // Paul Kellet's refined pink filter (music-dsp archive, "pink noise filters").
-    float pinkFrom (float w) noexcept
+    template <typename T>
+    static T pinkStep (T (&s)[7], T w) noexcept
     {
-        pinkState[0] = 0.99886f * pinkState[0] + 0.0555179f * w;
-        pinkState[1] = 0.99332f * pinkState[1] + 0.0750759f * w;
-        pinkState[2] = 0.969f * pinkState[2] + 0.153852f * w;
-        pinkState[3] = 0.8665f * pinkState[3] + 0.3104856f * w;
-        pinkState[4] = 0.55f * pinkState[4] + 0.5329522f * w;
-        pinkState[5] = -0.7616f * pinkState[5] - 0.016898f * w;
-        const auto out = (pinkState[0] + pinkState[1] + pinkState[2] + pinkState[3] + pinkState[4]
-                          + pinkState[5] + pinkState[6] + 0.5362f * w) * 0.11f;
-        pinkState[6] = 0.115926f * w;
+        s[0] = T (0.99886f) * s[0] + T (0.0555179f) * w;
+        s[1] = T (0.99332f) * s[1] + T (0.0750759f) * w;
+        s[2] = T (0.969f) * s[2] + T (0.153852f) * w;
+        s[3] = T (0.8665f) * s[3] + T (0.3104856f) * w;
+        s[4] = T (0.55f) * s[4] + T (0.5329522f) * w;
+        s[5] = T (-0.7616f) * s[5] - T (0.016898f) * w;
+        const auto out = (s[0] + s[1] + s[2] + s[3] + s[4] + s[5] + s[6] + T (0.5362f) * w) * T (0.11f);
+        s[6] = T (0.115926f) * w;
         return out;
     }
 
     // A 16 Hz leaky integrator with a little white added; clipped, not rescaled.
-    float brownFrom (float w) noexcept
+    template <typename T>
+    static T brownStep (T& level, T w, T coefficient) noexcept
     {
-        auto b = brownState + (w - brownState) * brownCoefficient + 0.02f * w;
-        b = b > 1.0f ? 1.0f : (b < -1.0f ? -1.0f : b);
-        brownState = b;
-        return b;
+        level = laneMin (laneMax (level + (w - level) * coefficient + T (0.02f) * w, T (-1.0f)), T (1.0f));
+        return level;
     }
 
     void catchUp() noexcept
@@ -137,12 +152,14 @@ private:
     template <bool keep>
     static bool runPairInLanes (NoiseGenerator& a, NoiseGenerator& b, float* outA, float* outB, int count) noexcept;
 
-    float nextWhite() noexcept
+    float nextWhite() noexcept { return whiteStep (state); }
+
+    // The next sample in [-1, 1) of one generator, or of one per lane.
+    template <typename Bits>
+    static auto whiteStep (Bits& s) noexcept -> decltype (signedToFloat (s))
     {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return (float) (std::int32_t) state * 4.656612873077392578125e-10f; // 2^-31
+        s = xorshift (s);
+        return signedToFloat (s) * 4.656612873077392578125e-10f; // 2^-31
     }
 
     double sampleRate = 44100.0;

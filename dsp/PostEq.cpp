@@ -39,142 +39,136 @@ std::array<double, 2> biquadStatesOf (const PostEq::Bell& f, double ic1, double 
 }
 } // namespace
 
+namespace
+{
+using BiquadLanes = PostEq::BiquadOf<Float4>;
+
+// Lanes 0 and 1 from one pair of filters, 2 and 3 from another.
+BiquadLanes pack (const PostEq::Biquad& l, const PostEq::Biquad& r, const PostEq::Biquad& upperL, const PostEq::Biquad& upperR) noexcept
+{
+    const auto four = [&] (float PostEq::Biquad::*field) noexcept { return Float4 (l.*field, r.*field, upperL.*field, upperR.*field); };
+    using B = PostEq::Biquad;
+    return { four (&B::b0), four (&B::b1), four (&B::b2), four (&B::a1), four (&B::a2),
+             four (&B::x1), four (&B::x2), four (&B::y1), four (&B::y2) };
+}
+
+// Lanes 2 and 3 are left out where they hold no filter of their own.
+void unpack (const BiquadLanes& f, PostEq::Biquad& l, PostEq::Biquad& r, PostEq::Biquad* upperL, PostEq::Biquad* upperR) noexcept
+{
+    PostEq::Biquad* const filters[] { &l, &r, upperL, upperR };
+    for (int i = 0; i < (upperL != nullptr ? 4 : 2); ++i)
+    {
+        filters[i]->x1 = f.x1.lane (i);
+        filters[i]->x2 = f.x2.lane (i);
+        filters[i]->y1 = f.y1.lane (i);
+        filters[i]->y2 = f.y2.lane (i);
+    }
+}
+
+// The states of the lanes in keep from before, the others from after.
+void keepLanes (BiquadLanes& f, const BiquadLanes& before, Float4 keep) noexcept
+{
+    for (auto field : { &BiquadLanes::x1, &BiquadLanes::x2, &BiquadLanes::y1, &BiquadLanes::y2 })
+        f.*field = laneSelect (keep, before.*field, f.*field);
+}
+
+// Both sides of a filter in lanes 0 and 1.
+void processNotchPair (PostEq::Biquad& left, PostEq::Biquad& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
+{
+    auto cut = pack (left, right, left, right);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto y = cut.process (Float4::pair (leftSamples[i], rightSamples[i]));
+        leftSamples[i] = y.lane0();
+        rightSamples[i] = y.lane1();
+    }
+    unpack (cut, left, right, nullptr, nullptr);
+}
+} // namespace
+
 void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
 {
-    if (left.enabled && right.enabled && left.tiltActive() == right.tiltActive()
-        && left.notchActive() == right.notchActive() && numSamples > 0)
+    const auto sameStages = left.enabled && right.enabled && left.tiltActive() == right.tiltActive()
+                            && left.notchActive() == right.notchActive();
+    if (! sameStages || numSamples <= 0)
     {
-        struct Lanes
-        {
-            Float4 b0, b1, b2, a1, a2, x1, x2, y1, y2;
-        };
-        // Lanes 0 and 1 from one pair of filters, 2 and 3 from another.
-        const auto pack = [] (const Biquad& l, const Biquad& r, const Biquad& upperL, const Biquad& upperR) noexcept
-        {
-            const auto four = [&] (float Biquad::*field) noexcept { return Float4 (l.*field, r.*field, upperL.*field, upperR.*field); };
-            return Lanes { four (&Biquad::b0), four (&Biquad::b1), four (&Biquad::b2), four (&Biquad::a1), four (&Biquad::a2),
-                           four (&Biquad::x1), four (&Biquad::x2), four (&Biquad::y1), four (&Biquad::y2) };
-        };
-        // Lanes 2 and 3 are left out where they hold no filter of their own.
-        const auto unpack = [] (const Lanes& f, Biquad& l, Biquad& r, Biquad* upperL, Biquad* upperR) noexcept
-        {
-            alignas (16) float lanes[4][4];
-            f.x1.store (lanes[0]);
-            f.x2.store (lanes[1]);
-            f.y1.store (lanes[2]);
-            f.y2.store (lanes[3]);
-            Biquad* const filters[] { &l, &r, upperL, upperR };
-            for (size_t i = 0; i < (upperL != nullptr ? 4u : 2u); ++i)
-            {
-                filters[i]->x1 = lanes[0][i];
-                filters[i]->x2 = lanes[1][i];
-                filters[i]->y1 = lanes[2][i];
-                filters[i]->y2 = lanes[3][i];
-            }
-        };
-        // Direct form I, in the order the scalar filter adds its terms.
-        const auto run = [] (Lanes& f, Float4 x) noexcept
-        {
-            auto y = f.b0 * x + f.b1 * f.x1;
-            y = y + f.b2 * f.x2;
-            y = y - f.a1 * f.y1;
-            y = y - f.a2 * f.y2;
-            f.x2 = f.x1;
-            f.x1 = x;
-            f.y2 = f.y1;
-            f.y1 = y;
-            return y;
-        };
-        // The states of the lanes in keep from before, the others from after.
-        const auto keepLanes = [] (Lanes& f, const Lanes& before, Float4 keep) noexcept
-        {
-            for (auto field : { &Lanes::x1, &Lanes::x2, &Lanes::y1, &Lanes::y2 })
-                f.*field = laneSelect (keep, before.*field, f.*field);
-        };
-        const auto input = [leftSamples, rightSamples] (int i) noexcept { return Float4::pair (leftSamples[i], rightSamples[i]); };
-        const auto output = [leftSamples, rightSamples] (int i, Float4 y) noexcept
-        {
-            leftSamples[i] = y.lane0();
-            rightSamples[i] = y.lane1();
-        };
+        left.process (leftSamples, numSamples);
+        right.process (rightSamples, numSamples);
+    }
+    else if (left.tiltActive())
+    {
+        processTiltPair (left, right, leftSamples, rightSamples, numSamples);
+    }
+    else if (left.notchActive())
+    {
+        processNotchPair (left.notch, right.notch, leftSamples, rightSamples, numSamples);
+    }
+}
 
-        const auto tilt = left.tiltActive(), notch = left.notchActive();
+// The low shelves in lanes 0 and 1 run one sample ahead of the high shelves in lanes 2 and 3,
+// which take what the low shelves gave the step before; the notches follow the high shelves in a
+// second register.
+void PostEq::processTiltPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
+{
+    const auto notch = left.notchActive();
+    auto shelves = pack (left.lowShelf, right.lowShelf, left.highShelf, right.highShelf);
+    auto cut = pack (left.notch, right.notch, left.notch, right.notch);
 
-        if (! tilt)
-        {
-            if (! notch)
-                return;
+    // What the high shelves (and notches) give from a step of the shelves, for the sample before.
+    const auto highs = [&] (Float4 shelved) noexcept
+    {
+        const auto high = Float4::pick<2, 3, 2, 3> (shelved, shelved);
+        return notch ? cut.process (high) : high;
+    };
+    const auto finish = [&] (int i, Float4 shelved) noexcept
+    {
+        const auto y = highs (shelved);
+        leftSamples[i] = y.lane0();
+        rightSamples[i] = y.lane1();
+    };
 
-            auto cut = pack (left.notch, right.notch, left.notch, right.notch);
-            for (int i = 0; i < numSamples; ++i)
-                output (i, run (cut, input (i)));
-            unpack (cut, left.notch, right.notch, nullptr, nullptr);
-            return;
-        }
+    // Sample 0 through the low shelves only.
+    auto before = shelves;
+    auto lows = shelves.process (Float4::pair (leftSamples[0], rightSamples[0]));
+    keepLanes (shelves, before, Float4 (0.0f, 0.0f, 1.0f, 1.0f) > Float4 (0.0f));
 
-        // The low shelves in lanes 0 and 1 run one sample ahead of the high shelves in lanes 2
-        // and 3, which take what the low shelves gave the step before; the notches follow the
-        // high shelves in a second register.
-        auto shelves = pack (left.lowShelf, right.lowShelf, left.highShelf, right.highShelf);
-        auto cut = pack (left.notch, right.notch, left.notch, right.notch);
-        const auto upperLanes = Float4 (0.0f, 0.0f, 1.0f, 1.0f) > Float4 (0.0f);
-        const auto lowerLanes = Float4 (1.0f, 1.0f, 0.0f, 0.0f) > Float4 (0.0f);
+    // a0 a1 b0 b1 to a0 b0 a1 b1: both sides of a sample side by side.
+    const auto interleave = [] (Float4 x) noexcept { return Float4::pick<0, 2, 1, 3> (x, x); };
 
-        // Sample 0 through the low shelves only.
-        auto before = shelves;
-        auto lows = run (shelves, input (0));
-        keepLanes (shelves, before, upperLanes);
+    int i = 1;
+    // Four samples of both sides are loaded at once, and four results stored at once a sample
+    // behind them (in place: each was loaded before).
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const auto l = Float4::load (leftSamples + i), r = Float4::load (rightSamples + i);
+        const auto first = interleave (Float4::pick<0, 1, 0, 1> (l, r)), second = interleave (Float4::pick<2, 3, 2, 3> (l, r));
+        lows = shelves.process (Float4::pick<0, 1, 0, 1> (first, lows));
+        const auto out0 = highs (lows);
+        lows = shelves.process (Float4::pick<2, 3, 0, 1> (first, lows));
+        const auto out1 = highs (lows);
+        lows = shelves.process (Float4::pick<0, 1, 0, 1> (second, lows));
+        const auto out2 = highs (lows);
+        lows = shelves.process (Float4::pick<2, 3, 0, 1> (second, lows));
+        const auto out3 = highs (lows);
 
-        // What the high shelves (and notches) give from a step of the shelves, for the sample before.
-        const auto highs = [&] (Float4 shelved) noexcept
-        {
-            const auto high = Float4::pick<2, 3, 2, 3> (shelved, shelved);
-            return notch ? run (cut, high) : high;
-        };
-        const auto finish = [&] (int i, Float4 shelved) noexcept { output (i, highs (shelved)); };
-
-        // a0 a1 b0 b1 to a0 b0 a1 b1: both sides of a sample side by side.
-        const auto interleave = [] (Float4 x) noexcept { return Float4::pick<0, 2, 1, 3> (x, x); };
-
-        int i = 1;
-        // Four samples of both sides are loaded at once, and four results stored at once a sample
-        // behind them (in place: each was loaded before).
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            const auto l = Float4::load (leftSamples + i), r = Float4::load (rightSamples + i);
-            const auto first = interleave (Float4::pick<0, 1, 0, 1> (l, r)), second = interleave (Float4::pick<2, 3, 2, 3> (l, r));
-            lows = run (shelves, Float4::pick<0, 1, 0, 1> (first, lows));
-            const auto out0 = highs (lows);
-            lows = run (shelves, Float4::pick<2, 3, 0, 1> (first, lows));
-            const auto out1 = highs (lows);
-            lows = run (shelves, Float4::pick<0, 1, 0, 1> (second, lows));
-            const auto out2 = highs (lows);
-            lows = run (shelves, Float4::pick<2, 3, 0, 1> (second, lows));
-            const auto out3 = highs (lows);
-
-            const auto low = interleave (Float4::pick<0, 1, 0, 1> (out0, out1)), high = interleave (Float4::pick<0, 1, 0, 1> (out2, out3));
-            Float4::pick<0, 1, 0, 1> (low, high).store (leftSamples + i - 1);
-            Float4::pick<2, 3, 2, 3> (low, high).store (rightSamples + i - 1);
-        }
-        for (; i < numSamples; ++i)
-        {
-            lows = run (shelves, Float4::pick<0, 1, 0, 1> (input (i), lows));
-            finish (i - 1, lows);
-        }
-
-        // The last sample through the high shelves only.
-        before = shelves;
-        finish (numSamples - 1, run (shelves, Float4::pick<0, 1, 0, 1> (Float4 (0.0f), lows)));
-        keepLanes (shelves, before, lowerLanes);
-
-        unpack (shelves, left.lowShelf, right.lowShelf, &left.highShelf, &right.highShelf);
-        if (notch)
-            unpack (cut, left.notch, right.notch, nullptr, nullptr);
-        return;
+        const auto low = interleave (Float4::pick<0, 1, 0, 1> (out0, out1)), high = interleave (Float4::pick<0, 1, 0, 1> (out2, out3));
+        Float4::pick<0, 1, 0, 1> (low, high).store (leftSamples + i - 1);
+        Float4::pick<2, 3, 2, 3> (low, high).store (rightSamples + i - 1);
+    }
+    for (; i < numSamples; ++i)
+    {
+        lows = shelves.process (Float4::pick<0, 1, 0, 1> (Float4::pair (leftSamples[i], rightSamples[i]), lows));
+        finish (i - 1, lows);
     }
 
-    left.process (leftSamples, numSamples);
-    right.process (rightSamples, numSamples);
+    // The last sample through the high shelves only.
+    before = shelves;
+    finish (numSamples - 1, shelves.process (Float4::pick<0, 1, 0, 1> (Float4 (0.0f), lows)));
+    keepLanes (shelves, before, Float4 (1.0f, 1.0f, 0.0f, 0.0f) > Float4 (0.0f));
+
+    unpack (shelves, left.lowShelf, right.lowShelf, &left.highShelf, &right.highShelf);
+    if (notch)
+        unpack (cut, left.notch, right.notch, nullptr, nullptr);
 }
 
 void PostEq::prepare (double sampleRate)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Lanes.h"
+
 namespace lantern::dsp
 {
 // The voice's post EQ: a tilt (low shelf at 200 Hz and high shelf at 2.5 kHz moving in opposite
@@ -7,14 +9,14 @@ namespace lantern::dsp
 class PostEq
 {
 public:
-    struct Biquad
+    // Direct form I over any lane type: one filter per lane, with its own coefficients.
+    template <typename T>
+    struct BiquadOf
     {
-        double rate = 0.0;
-        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        T b0 { 0.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
+        T x1 { 0.0f }, x2 { 0.0f }, y1 { 0.0f }, y2 { 0.0f };
 
-        // Direct form I.
-        float process (float x) noexcept
+        T process (T x) noexcept
         {
             const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             x2 = x1;
@@ -23,6 +25,11 @@ public:
             y1 = y;
             return y;
         }
+    };
+
+    struct Biquad : BiquadOf<float>
+    {
+        double rate = 0.0;
 
         void clearState() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
     };
@@ -99,6 +106,8 @@ public:
     static void processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
 
 private:
+    static void processTiltPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
+
     bool tiltActive() const noexcept { return tiltDb > 0.01f || tiltDb < -0.01f; }
     bool notchActive() const noexcept { return notchDepth > 0.001f; }
 

@@ -4,7 +4,6 @@ namespace lantern::dsp
 {
 namespace
 {
-#if LANTERN_FAST_MATH_SSE2
 // addSides over whole groups of four samples (numSamples a multiple of 4, at least 4). The two
 // blockers and the side's low cut are one recursion each, y = (x + y1 - x1)·c: they share a
 // register, the blockers of a group's samples in lanes 0 and 1 beside the low cut of the group
@@ -12,95 +11,87 @@ namespace
 void addSidesInLanes (std::array<OnePole, 2>& dcBlockers, OnePole& sideLowCut, float share, const float* left,
                       const float* right, float* outLeft, float* outRight, int numSamples) noexcept
 {
-    auto x1 = _mm_setr_ps (dcBlockers[0].previousInput, dcBlockers[1].previousInput, sideLowCut.previousInput, 0.0f);
-    auto y1 = _mm_setr_ps (dcBlockers[0].previousOutput, dcBlockers[1].previousOutput, sideLowCut.previousOutput, 0.0f);
-    const auto c = _mm_setr_ps (dcBlockers[0].coefficient, dcBlockers[1].coefficient, sideLowCut.coefficient, 0.0f);
-    const auto half = _mm_set1_ps (0.5f), shares = _mm_set1_ps (share), fold = _mm_set1_ps (0.7071068f);
+    Float4 x1 (dcBlockers[0].previousInput, dcBlockers[1].previousInput, sideLowCut.previousInput, 0.0f);
+    Float4 y1 (dcBlockers[0].previousOutput, dcBlockers[1].previousOutput, sideLowCut.previousOutput, 0.0f);
+    const Float4 c (dcBlockers[0].coefficient, dcBlockers[1].coefficient, sideLowCut.coefficient, 0.0f);
 
-    const auto step = [&x1, &y1, c] (__m128 x) noexcept
+    const auto step = [&x1, &y1, c] (Float4 x) noexcept
     {
-        y1 = _mm_mul_ps (_mm_sub_ps (_mm_add_ps (x, y1), x1), c);
+        y1 = (x + y1 - x1) * c;
         x1 = x;
         return y1;
     };
 
     // The previous group's mid and side, waiting for the side's low cut.
-    auto mid = _mm_setzero_ps(), side = _mm_setzero_ps();
-    const auto finish = [&] (int k, __m128 lowCut) noexcept
+    Float4 mid (0.0f), side (0.0f);
+    const auto finish = [&] (int k, Float4 lowCut) noexcept
     {
-        const auto s = _mm_add_ps (side, _mm_mul_ps (_mm_sub_ps (lowCut, side), shares));
+        const auto s = side + (lowCut - side) * Float4 (share);
         if (outRight != nullptr)
         {
-            _mm_storeu_ps (outLeft + k, _mm_add_ps (_mm_loadu_ps (outLeft + k), _mm_add_ps (mid, s)));
-            _mm_storeu_ps (outRight + k, _mm_add_ps (_mm_loadu_ps (outRight + k), _mm_sub_ps (mid, s)));
+            (Float4::load (outLeft + k) + (mid + s)).store (outLeft + k);
+            (Float4::load (outRight + k) + (mid - s)).store (outRight + k);
         }
         else
         {
-            const auto folded = _mm_mul_ps (fold, _mm_add_ps (_mm_sub_ps (mid, s), _mm_add_ps (mid, s)));
-            _mm_storeu_ps (outLeft + k, _mm_add_ps (_mm_loadu_ps (outLeft + k), folded));
+            (Float4::load (outLeft + k) + Float4 (0.7071068f) * ((mid - s) + (mid + s))).store (outLeft + k);
         }
     };
 
     // The first group has no side behind it yet: its low-cut lane keeps its state.
-    const auto lowCutLane = _mm_castsi128_ps (_mm_setr_epi32 (0, 0, -1, 0));
-    const auto keptX1 = _mm_and_ps (lowCutLane, x1), keptY1 = _mm_and_ps (lowCutLane, y1);
+    const auto lowCutLane = Float4 (0.0f, 0.0f, 1.0f, 0.0f) > Float4 (0.0f);
+    const auto keptX1 = x1, keptY1 = y1;
 
     for (int k = 0; k < numSamples; k += 4)
     {
-        const auto l = _mm_loadu_ps (left + k), r = _mm_loadu_ps (right + k);
-        const auto first = _mm_unpacklo_ps (l, r), second = _mm_unpackhi_ps (l, r);
-        const auto y0 = step (_mm_shuffle_ps (first, side, _MM_SHUFFLE (0, 0, 1, 0)));
-        const auto y1Out = step (_mm_shuffle_ps (first, side, _MM_SHUFFLE (1, 1, 3, 2)));
-        const auto y2 = step (_mm_shuffle_ps (second, side, _MM_SHUFFLE (2, 2, 1, 0)));
-        const auto y3 = step (_mm_shuffle_ps (second, side, _MM_SHUFFLE (3, 3, 3, 2)));
+        const auto l = Float4::load (left + k), r = Float4::load (right + k);
+        const auto first = interleaveLow (l, r), second = interleaveHigh (l, r);
+        const auto y0 = step (Float4::pick<0, 1, 0, 0> (first, side));
+        const auto y1Out = step (Float4::pick<2, 3, 1, 1> (first, side));
+        const auto y2 = step (Float4::pick<0, 1, 2, 2> (second, side));
+        const auto y3 = step (Float4::pick<2, 3, 3, 3> (second, side));
 
         if (k == 0)
         {
-            x1 = _mm_or_ps (_mm_andnot_ps (lowCutLane, x1), keptX1);
-            y1 = _mm_or_ps (_mm_andnot_ps (lowCutLane, y1), keptY1);
+            x1 = laneSelect (lowCutLane, keptX1, x1);
+            y1 = laneSelect (lowCutLane, keptY1, y1);
         }
         else
         {
-            finish (k - 4, _mm_movelh_ps (_mm_unpackhi_ps (y0, y1Out), _mm_unpackhi_ps (y2, y3)));
+            finish (k - 4, Float4::pick<0, 1, 0, 1> (interleaveHigh (y0, y1Out), interleaveHigh (y2, y3)));
         }
 
-        const auto a = _mm_unpacklo_ps (y0, y1Out), b = _mm_unpacklo_ps (y2, y3);
-        const auto blockedLeft = _mm_movelh_ps (a, b), blockedRight = _mm_movehl_ps (b, a);
-        mid = _mm_mul_ps (_mm_add_ps (blockedLeft, blockedRight), half);
-        side = _mm_mul_ps (_mm_sub_ps (blockedLeft, blockedRight), half);
+        const auto a = interleaveLow (y0, y1Out), b = interleaveLow (y2, y3);
+        const auto blockedLeft = Float4::pick<0, 1, 0, 1> (a, b), blockedRight = Float4::pick<2, 3, 2, 3> (a, b);
+        mid = (blockedLeft + blockedRight) * Float4 (0.5f);
+        side = (blockedLeft - blockedRight) * Float4 (0.5f);
     }
 
-    alignas (16) float states[2][4];
-    _mm_store_ps (states[0], x1);
-    _mm_store_ps (states[1], y1);
     for (size_t i = 0; i < 2; ++i)
     {
-        dcBlockers[i].previousInput = states[0][i];
-        dcBlockers[i].previousOutput = states[1][i];
+        dcBlockers[i].previousInput = x1.lane ((int) i);
+        dcBlockers[i].previousOutput = y1.lane ((int) i);
     }
 
     // The last group's low cut alone.
-    alignas (16) float sides[4], lowCut[4];
-    _mm_store_ps (sides, side);
-    auto lx1 = states[0][2], ly1 = states[1][2];
+    float lowCut[4];
+    auto lx1 = x1.lane (2), ly1 = y1.lane (2);
     for (int i = 0; i < 4; ++i)
     {
-        ly1 = (sides[i] + ly1 - lx1) * sideLowCut.coefficient;
-        lx1 = sides[i];
+        const auto sideSample = side.lane (i);
+        ly1 = (sideSample + ly1 - lx1) * sideLowCut.coefficient;
+        lx1 = sideSample;
         lowCut[i] = ly1;
     }
     sideLowCut.previousInput = lx1;
     sideLowCut.previousOutput = ly1;
-    finish (numSamples - 4, _mm_load_ps (lowCut));
+    finish (numSamples - 4, Float4::load (lowCut));
 }
-#endif
-
 } // namespace
 
 void addSides (std::array<OnePole, 2>& dcBlockers, OnePole& sideLowCut, float share, float* left, float* right,
               float* outLeft, float* outRight, int numSamples) noexcept
 {
-#if LANTERN_FAST_MATH_SSE2
     if (const auto grouped = numSamples & ~3; grouped > 0)
     {
         addSidesInLanes (dcBlockers, sideLowCut, share, left, right, outLeft, outRight, grouped);
@@ -111,7 +102,6 @@ void addSides (std::array<OnePole, 2>& dcBlockers, OnePole& sideLowCut, float sh
             outRight += grouped;
         numSamples -= grouped;
     }
-#endif
 
     dcBlockers[0].process (left, numSamples);
     dcBlockers[1].process (right, numSamples);

@@ -204,9 +204,9 @@ TEST (IntegerLanes, EveryLaneTakesTheScalarOperation)
             lanes[k] = values[(i + k * 3) % std::size (values)];
 
         auto state = Int4 (asInt (lanes[0]), asInt (lanes[1]), asInt (lanes[2]), asInt (lanes[3]));
-        state = state ^ state.shiftedLeft<13>();
-        state = state ^ state.shiftedRight<17>();
-        state = (state | Int4 (1)) ^ state.shiftedLeft<5>();
+        state = state ^ (state << 13);
+        state = state ^ (state >> 17);
+        state = (state | Int4 (1)) ^ (state << 5);
         float out[4];
         state.toFloat().store (out);
 
