@@ -190,6 +190,76 @@ TYPED_TEST (LaneTypes, EveryLaneTakesTheScalarOperation)
     }
 }
 
+namespace
+{
+// The eight-lane types over whole runs of a and b. Float8 runs only inside a wide function, where
+// its AVX operations are inlined; Float4x2 runs anywhere.
+template <typename Op>
+LANTERN_WIDE_FUNCTION void runFloat8 (const float* a, const float* b, float* out, size_t count, Op op)
+{
+    for (size_t i = 0; i + 8 <= count; i += 8)
+        op (Float8::load (a + i), Float8::load (b + i)).store (out + i);
+}
+
+template <typename Op>
+LANTERN_FLATTEN void runFloat4x2 (const float* a, const float* b, float* out, size_t count, Op op)
+{
+    for (size_t i = 0; i + 8 <= count; i += 8)
+        op (Float4x2::load (a + i), Float4x2::load (b + i)).store (out + i);
+}
+} // namespace
+
+// Both eight-lane widths take the scalar operation in every lane, as Float4 does: the multiband's
+// diodes give the same bits at either width.
+TEST (EightLanes, EveryLaneTakesTheScalarOperation)
+{
+    const auto check = [] (const char* name, const std::vector<float>& values, auto op, auto scalar)
+    {
+        std::vector<float> a, b;
+        for (auto x : values)
+            for (auto y : values)
+            {
+                a.push_back (x);
+                b.push_back (y);
+            }
+        // Padded from the values, which may be all an operation is defined for.
+        for (size_t i = 0; a.size() % 8 != 0; ++i)
+        {
+            a.push_back (values[i]);
+            b.push_back (values[values.size() - 1 - i]);
+        }
+
+        std::vector<float> narrow (a.size()), wide (a.size(), 0.0f);
+        runFloat4x2 (a.data(), b.data(), narrow.data(), a.size(), op);
+        if (hasFloat8())
+            runFloat8 (a.data(), b.data(), wide.data(), a.size(), op);
+
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            const auto expected = scalar (a[i], b[i]);
+            ASSERT_TRUE (sameBits (narrow[i], expected)) << "Float4x2 " << name << " of " << a[i] << " and " << b[i] << " gives " << narrow[i];
+            if (hasFloat8())
+            {
+                ASSERT_TRUE (sameBits (wide[i], expected)) << "Float8 " << name << " of " << a[i] << " and " << b[i] << " gives " << wide[i];
+            }
+        }
+    };
+
+    const auto values = probeValues<float>();
+    check ("+", values, [] (auto a, auto b) { return a + b; }, [] (float a, float b) { return a + b; });
+    check ("-", values, [] (auto a, auto b) { return a - b; }, [] (float a, float b) { return a - b; });
+    check ("*", values, [] (auto a, auto b) { return a * b; }, [] (float a, float b) { return a * b; });
+    check ("/", values, [] (auto a, auto b) { return a / b; }, [] (float a, float b) { return a / b; });
+    check ("laneMin", values, [] (auto a, auto b) { return laneMin (a, b); }, [] (float a, float b) { return a < b ? a : b; });
+    check ("laneMax", values, [] (auto a, auto b) { return laneMax (a, b); }, [] (float a, float b) { return a > b ? a : b; });
+    check ("fastExp", values, [] (auto a, auto) { return fastExp (a); }, [] (float a, float) { return fastExp (a); });
+
+    std::vector<float> whole;
+    for (int n = -126; n <= 127; n += 3)
+        whole.push_back ((float) n);
+    check ("exp2Whole", whole, [] (auto a, auto) { return exp2Whole (a); }, [] (float a, float) { return std::ldexp (1.0f, (int) a); });
+}
+
 // The integer lanes: the noise's xorshift steps and the conversion of its state to a float, lane by
 // lane as the scalar code does them, and the bit comparison of four floats.
 TEST (IntegerLanes, EveryLaneTakesTheScalarOperation)
