@@ -9,7 +9,7 @@ namespace lantern::dsp
 // signal processing schemes for efficient interpolation and decimation", 1983), with the same
 // coefficients, arithmetic and state snapping, so that its output is that of
 // Oversampling::processSamplesDown. The left and right channels and the filter's two polyphase
-// branches are the four lanes of one SSE register, where JUCE runs the channels one after the other.
+// branches are the four lanes of one Float4, where JUCE runs the channels one after the other.
 class HalfBandDownsampler
 {
 public:
