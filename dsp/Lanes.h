@@ -462,7 +462,7 @@ LANTERN_FORCE_INLINE int stepLanes (int begin, int end, Step&& step) noexcept
 LANTERN_FORCE_INLINE float lanePositions (float first) noexcept { return first; }
 LANTERN_FORCE_INLINE Float4 lanePositions (Float4 first) noexcept { return first + Float4 (0.0f, 1.0f, 2.0f, 3.0f); }
 
-// Rounded towards zero, exact for |x| < 2^31.
+// Rounded towards zero for |x| < 2^31; a zero comes out as +0.
 LANTERN_FORCE_INLINE float laneTruncate (float x) noexcept { return (float) (std::int32_t) x; }
 #if LANTERN_FAST_MATH_SSE2
 LANTERN_FORCE_INLINE Float4 laneTruncate (Float4 x) noexcept { return Float4 (_mm_cvtepi32_ps (_mm_cvttps_epi32 (x.v))); }
@@ -470,12 +470,12 @@ LANTERN_FORCE_INLINE Float4 laneTruncate (Float4 x) noexcept { return Float4 (_m
 LANTERN_FORCE_INLINE Float4 laneTruncate (Float4 x) noexcept { return Float4::apply (x, x, [] (float a, float) { return laneTruncate (a); }); }
 #endif
 
-// std::floor, exact for |x| < 2^31.
-LANTERN_FORCE_INLINE float laneFloor (float x) noexcept { return std::floor (x); }
-LANTERN_FORCE_INLINE Float4 laneFloor (Float4 x) noexcept
+// std::floor for |x| < 2^31, without the library call; a zero comes out as +0.
+template <typename T>
+LANTERN_FORCE_INLINE T laneFloor (T x) noexcept
 {
     const auto truncated = laneTruncate (x);
-    return truncated - laneSelect (truncated > x, Float4 (1.0f), Float4 (0.0f));
+    return truncated - laneSelect (truncated > x, T (1.0f), T (0.0f));
 }
 
 // One lane, by its index.
@@ -503,5 +503,18 @@ LANTERN_FORCE_INLINE T mixTowards (T a, T b, T t) noexcept
 {
     return a + (b - a) * t;
 }
+// Pairs of floats from p on, split: the first of each pair into even, the second into odd.
+LANTERN_FORCE_INLINE void laneUnzip (const float* p, float& even, float& odd) noexcept
+{
+    even = p[0];
+    odd = p[1];
+}
+LANTERN_FORCE_INLINE void laneUnzip (const float* p, Float4& even, Float4& odd) noexcept
+{
+    const auto first = Float4::load (p), second = Float4::load (p + 4);
+    even = Float4::pick<0, 2, 0, 2> (first, second);
+    odd = Float4::pick<1, 3, 1, 3> (first, second);
+}
+
 // ---- End of the effects' lane operations ----------------------------------------------------
 } // namespace lantern::dsp

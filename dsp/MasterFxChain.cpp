@@ -118,7 +118,8 @@ int runDelayPairs (DelayRun& run, float* left, float* right, int i, int numSampl
             first = mixTowards (run.delays, run.targets, run.glide);
             run.delays = mixTowards (first, run.targets, run.glide);
         }
-        const auto slots = Float4 ((float) w, (float) w, (float) next, (float) next);
+        const auto ends = Float4::pair ((float) w, (float) next);
+        const auto slots = Float4::pick<0, 0, 1, 1> (ends, ends);
         const auto read = run.readTwoPairs (slots - Float4::pick<0, 1, 0, 1> (first, run.delays));
 
         // The recursive filters one sample after the other, then tanh of both.
@@ -462,12 +463,18 @@ float MasterFxChain::applyOutputGain (float* left, float* right, int numSamples,
     }
     else
     {
-        // Four reads to a test, which the compiler cannot merge as they are atomic.
-        const auto moved = [parameter, db] () noexcept { return parameter->load (std::memory_order_relaxed) != db; };
-        for (; same + 4 <= numSamples; same += 4)
-            if (moved() | moved() | moved() | moved())
+        // Eight reads to a test, four in the lanes of each side of it.
+        const auto four = [parameter] () noexcept
+        {
+            const auto a = parameter->load (std::memory_order_relaxed), b = parameter->load (std::memory_order_relaxed);
+            const auto c = parameter->load (std::memory_order_relaxed), d = parameter->load (std::memory_order_relaxed);
+            return Float4 (a, b, c, d);
+        };
+        const auto held = Float4 (db);
+        for (; same + 8 <= numSamples; same += 8)
+            if (((four() == held) & (four() == held)).maskBits() != 0xf)
                 break;
-        while (same < numSamples && ! moved())
+        while (same < numSamples && parameter->load (std::memory_order_relaxed) == db)
             ++same;
     }
 

@@ -55,14 +55,16 @@ struct BitCrusher
         noiseState = noiseSeed;
     }
 
-    // xorshift32 (Marsaglia 2003, shifts 13, 17, 5); the low 24 bits as a value in 0..1.
-    float nextUniform() noexcept
+    // xorshift32 (Marsaglia 2003, shifts 13, 17, 5); the low 24 bits, and those as a value in 0..1.
+    std::int32_t nextBits() noexcept
     {
         noiseState ^= noiseState << 13;
         noiseState ^= noiseState >> 17;
         noiseState ^= noiseState << 5;
-        return (float) (noiseState & 0xFFFFFFu) * (1.0f / 16777216.0f);
+        return (std::int32_t) (noiseState & 0xFFFFFFu);
     }
+    static constexpr float uniformScale = 1.0f / 16777216.0f;
+    float nextUniform() noexcept { return (float) nextBits() * uniformScale; }
 
     // std::round without the library call, in each lane: halves away from zero, exact for every
     // float (from 2^23 on every float is whole already; infinities and NaN pass through).
@@ -88,8 +90,8 @@ struct BitCrusher
         const auto steps = Float4 (step);
         if (crushDither)
         {
-            const auto u1Left = nextUniform(), u2Left = nextUniform(), u1Right = nextUniform(), u2Right = nextUniform();
-            const auto u = Float4 (u1Left, u1Right, u2Left, u2Right);
+            const auto u1Left = nextBits(), u2Left = nextBits(), u1Right = nextBits(), u2Right = nextBits();
+            const auto u = Int4 (u1Left, u1Right, u2Left, u2Right).toFloat() * Float4 (uniformScale);
             const auto d = (u + Float4::pick<2, 3, 2, 3> (u, u) - Float4 (1.0f)) * steps * Float4 (0.5f);
             x = x + d - ditherStates;
             ditherStates = d;
@@ -172,7 +174,8 @@ private:
         const auto fs = (float) crushSampleRate;
         const auto increment = crushRateHz / fs;
         constexpr int piece = 64;
-        alignas (16) float heldLefts[piece], heldRights[piece];
+        // Both sides of a sample side by side; each store's upper lanes are overwritten by the next.
+        alignas (16) float heldPairs[2 * piece + 2];
         auto held = Float4::pair (heldLeft, heldRight), ditherStates = Float4::pair (ditherLeft, ditherRight);
 
         for (int start = 0; start < numSamples; start += piece)
@@ -184,15 +187,16 @@ private:
             for (int i = 0; i < count; ++i)
             {
                 holdNext<jittered> (l[i], r[i], increment, fs, held, ditherStates);
-                heldLefts[i] = held.lane0();
-                heldRights[i] = held.lane1();
+                held.store (heldPairs + 2 * i);
             }
 
             const auto mixRun = [&, mix = crushMix] (auto lanes, int i) noexcept
             {
                 using T = decltype (lanes);
-                storeLanes (mixTowards (loadLanes<T> (l + i), loadLanes<T> (heldLefts + i), T (mix)), l + i);
-                storeLanes (mixTowards (loadLanes<T> (r + i), loadLanes<T> (heldRights + i), T (mix)), r + i);
+                T heldLefts (0.0f), heldRights (0.0f);
+                laneUnzip (heldPairs + 2 * i, heldLefts, heldRights);
+                storeLanes (mixTowards (loadLanes<T> (l + i), heldLefts, T (mix)), l + i);
+                storeLanes (mixTowards (loadLanes<T> (r + i), heldRights, T (mix)), r + i);
             };
             stepLanes<float> (stepLanes<Float4> (0, count, mixRun), count, mixRun);
         }
