@@ -251,6 +251,26 @@ void runModulatedAllpass (PlateReverb::DelayLine& line, float* x, const float* e
     line.writeIndex = w;
 }
 
+// The LFO's phase moved on four samples at a time, handing the four phases from sample n on to
+// four (n, phases), until the phase would wrap; returns the first sample left to the caller.
+template <typename Four>
+int stepLfoByFours (float& phase, float increment, float wrap, int numSamples, Four&& four) noexcept
+{
+    auto p = phase;
+    int n = 0;
+    // The phase only grows between wraps, so four steps that end below the wrap wrapped nowhere.
+    for (; n + 4 <= numSamples; n += 4)
+    {
+        const auto p1 = p + increment, p2 = p1 + increment, p3 = p2 + increment, p4 = p3 + increment;
+        if (! (p4 < wrap))
+            break;
+        p = p4;
+        four (n, Float4 (p1, p2, p3, p4));
+    }
+    phase = p;
+    return n;
+}
+
 // Sample i's seven output taps of one side, summed in the one order.
 template <typename T>
 LANTERN_FORCE_INLINE T tapSum (const float* const (&taps)[7], int i) noexcept
@@ -399,7 +419,7 @@ void PlateReverb::process (float* left, float* right, int numSamples) noexcept
 
     if (idle && ! enabled)
     {
-        for (int i = 0; i < numSamples; ++i)
+        for (auto n = stepLfoByFours (lfoPhase, lfoIncrement, twoPi, numSamples, [] (int, Float4) noexcept {}); n < numSamples; ++n)
             advanceLfo();
         return;
     }
@@ -516,16 +536,16 @@ void PlateReverb::feedTank (const float* diffusedInput, BranchRuns& into, int nu
 
 void PlateReverb::runLfo (BranchRuns& excursions, int numSamples) noexcept
 {
-    auto phase = lfoPhase;
-    for (int n = 0; n < numSamples; ++n)
+    const auto keep = [&excursions] (int n, auto phases) noexcept
     {
-        phase += lfoIncrement;
-        if (phase >= twoPi)
-            phase -= twoPi;
-        excursions[0][n] = phase;
-        excursions[1][n] = phase + lfoLead;
+        storeLanes (phases, excursions[0] + n);
+        storeLanes (phases + decltype (phases) (lfoLead), excursions[1] + n);
+    };
+    for (auto n = stepLfoByFours (lfoPhase, lfoIncrement, twoPi, numSamples, keep); n < numSamples; ++n)
+    {
+        advanceLfo();
+        keep (n, lfoPhase);
     }
-    lfoPhase = phase;
 
     // Each branch's sines in a pass of their own, where the sine's constants stay in registers.
     const auto size = excursionAtReference * scale;
