@@ -601,4 +601,94 @@ struct alignas (16) LaneConstant
         }
     }
 };
+// ---- Runs over lanes: the effects' lane operations -----------------------------------------
+// A run is stepped through at width 4 and its rest at width 1 by one step written once over the
+// lane type; float is a lane of one.
+
+template <typename T>
+inline constexpr int laneWidth = 1;
+template <>
+inline constexpr int laneWidth<Float4> = 4;
+
+template <typename T>
+LANTERN_FORCE_INLINE T loadLanes (const float* p) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        return *p;
+    else
+        return T::load (p);
+}
+
+LANTERN_FORCE_INLINE void storeLanes (float x, float* p) noexcept { *p = x; }
+LANTERN_FORCE_INLINE void storeLanes (Float4 x, float* p) noexcept { x.store (p); }
+
+// Calls step (T(), i) for i = begin, begin + width, ... while a whole T fits before end; returns
+// the first i left over, for the next narrower type to carry on from.
+template <typename T, typename Step>
+LANTERN_FORCE_INLINE int stepLanes (int begin, int end, Step&& step) noexcept
+{
+    for (; begin + laneWidth<T> <= end; begin += laneWidth<T>)
+        step (T (0.0f), begin);
+    return begin;
+}
+
+// x + 0, 1, 2 ... in the lanes: the positions of a run's samples from the first one's.
+LANTERN_FORCE_INLINE float lanePositions (float first) noexcept { return first; }
+LANTERN_FORCE_INLINE Float4 lanePositions (Float4 first) noexcept { return first + Float4 (0.0f, 1.0f, 2.0f, 3.0f); }
+
+// Rounded towards zero for |x| < 2^31; a zero comes out as +0.
+LANTERN_FORCE_INLINE float laneTruncate (float x) noexcept { return (float) (std::int32_t) x; }
+#if LANTERN_FAST_MATH_SSE2
+LANTERN_FORCE_INLINE Float4 laneTruncate (Float4 x) noexcept { return Float4 (_mm_cvtepi32_ps (_mm_cvttps_epi32 (x.v))); }
+#else
+LANTERN_FORCE_INLINE Float4 laneTruncate (Float4 x) noexcept { return Float4::apply (x, x, [] (float a, float) { return laneTruncate (a); }); }
+#endif
+
+// std::floor for |x| < 2^31, without the library call; a zero comes out as +0.
+template <typename T>
+LANTERN_FORCE_INLINE T laneFloor (T x) noexcept
+{
+    const auto truncated = laneTruncate (x);
+    return truncated - laneSelect (truncated > x, T (1.0f), T (0.0f));
+}
+
+// One lane, by its index.
+template <int i>
+LANTERN_FORCE_INLINE float laneAt (Float4 x) noexcept
+{
+    if constexpr (i == 0)
+        return x.lane0();
+    else if constexpr (i == 1)
+        return x.lane1();
+    else
+        return Float4::pick<i, i, i, i> (x, x).lane0();
+}
+
+// The largest lane.
+LANTERN_FORCE_INLINE float laneLargest (float x) noexcept { return x; }
+LANTERN_FORCE_INLINE float laneLargest (Float4 x) noexcept
+{
+    const auto pairs = laneMax (x, Float4::pick<2, 3, 2, 3> (x, x));
+    return laneMax (pairs.lane0(), pairs.lane1());
+}
+// a + (b - a)·t: a crossfade, a one-pole low-pass step, a linear interpolation.
+template <typename T>
+LANTERN_FORCE_INLINE T mixTowards (T a, T b, T t) noexcept
+{
+    return a + (b - a) * t;
+}
+// Pairs of floats from p on, split: the first of each pair into even, the second into odd.
+LANTERN_FORCE_INLINE void laneUnzip (const float* p, float& even, float& odd) noexcept
+{
+    even = p[0];
+    odd = p[1];
+}
+LANTERN_FORCE_INLINE void laneUnzip (const float* p, Float4& even, Float4& odd) noexcept
+{
+    const auto first = Float4::load (p), second = Float4::load (p + 4);
+    even = Float4::pick<0, 2, 0, 2> (first, second);
+    odd = Float4::pick<1, 3, 1, 3> (first, second);
+}
+
+// ---- End of the effects' lane operations ----------------------------------------------------
 } // namespace lantern::dsp

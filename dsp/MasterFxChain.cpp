@@ -17,41 +17,156 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-// Copies n samples, a value that is not finite (NaN fails the comparison) becoming 0.
+// x where it is finite, else 0 (NaN fails the comparison).
+template <typename T>
+LANTERN_FORCE_INLINE T finiteOrZero (T x) noexcept
+{
+    return laneSelect (laneAbs (x) <= T (std::numeric_limits<float>::max()), x, T (0.0f));
+}
+
+// Copies n samples, a value that is not finite becoming 0.
 inline void copyFinite (const float* source, float* destination, int n) noexcept
 {
-    int i = 0;
-#if LANTERN_FAST_MATH_SSE2
-    const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    for (; i + 4 <= n; i += 4)
+    const auto step = [source, destination] (auto lanes, int i) noexcept
     {
-        const auto x = _mm_loadu_ps (source + i);
-        _mm_storeu_ps (destination + i, _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitudeMask), largest)));
-    }
-#endif
-    for (; i < n; ++i)
-    {
-        const auto x = source[i];
-        destination[i] = std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
-    }
+        using T = decltype (lanes);
+        storeLanes (finiteOrZero (loadLanes<T> (source + i)), destination + i);
+    };
+    stepLanes<float> (stepLanes<Float4> (0, n, step), n, step);
 }
 
-#if LANTERN_FAST_MATH_SSE2
-// std::floor in each lane, exact for |x| < 2^31.
-inline __m128 floorLanes (__m128 x) noexcept
+// The delay's state over a run, held in locals: the lines' stores could otherwise alias any
+// float member and force it back to memory every sample. Left and right take the same
+// arithmetic in lanes 0 and 1.
+struct DelayRun
 {
-    const auto truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (x));
-    return _mm_sub_ps (truncated, _mm_and_ps (_mm_cmpgt_ps (truncated, x), _mm_set1_ps (1.0f)));
+    float* lineLeft;
+    float* lineRight;
+    std::int32_t ringMask;
+    std::int32_t w;
+    Float4 delays, targets, tones, dcIns, dcOuts;
+    Float4 glide, tone, dc, feedback, mix;
+
+    // One-pole low-pass at the tone frequency, then a one-pole DC blocker at 120 Hz.
+    LANTERN_FORCE_INLINE Float4 filter (Float4 read) noexcept
+    {
+        tones = mixTowards (tones, read, tone);
+        dcOuts = dc * (tones - dcIns + dcOuts);
+        dcIns = tones;
+        return dcOuts;
+    }
+
+    // Both lines read between slots at positions (lanes 0 and 1).
+    LANTERN_FORCE_INLINE Float4 readPair (Float4 positions) const noexcept
+    {
+        const auto fi = laneFloor (positions);
+        // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
+        const auto jL = (std::int32_t) fi.lane0() & ringMask, jR = (std::int32_t) fi.lane1() & ringMask;
+        return mixTowards (Float4::pair (lineLeft[jL], lineRight[jR]),
+                           Float4::pair (lineLeft[(jL + 1) & ringMask], lineRight[(jR + 1) & ringMask]), positions - fi);
+    }
+
+    // Two samples' reads, the first's sides in lanes 0 and 1, the second's in lanes 2 and 3.
+    LANTERN_FORCE_INLINE Float4 readTwoPairs (Float4 positions) const noexcept
+    {
+        const auto fi = laneFloor (positions);
+        const auto jL = (std::int32_t) laneAt<0> (fi) & ringMask, jR = (std::int32_t) laneAt<1> (fi) & ringMask;
+        // A delay that holds still or glides slowly reads the second sample one slot on from the
+        // first: then two loads per line serve both samples.
+        if ((fi == Float4::pick<0, 1, 0, 1> (fi, fi) + Float4 (0.0f, 0.0f, 1.0f, 1.0f)).maskBits() == 0xf
+            && std::max (jL, jR) + 3 <= ringMask)
+        {
+            const auto a = Float4::loadPairs (lineLeft + jL, lineRight + jR);
+            const auto b = Float4::loadPairs (lineLeft + jL + 1, lineRight + jR + 1);
+            return mixTowards (Float4::pick<0, 2, 1, 3> (a, a), Float4::pick<0, 2, 1, 3> (b, b), positions - fi);
+        }
+
+        alignas (16) float at[4];
+        fi.store (at);
+        std::int32_t j[4], k[4];
+        for (int n = 0; n < 4; ++n)
+        {
+            j[n] = (std::int32_t) at[n] & ringMask;
+            k[n] = ((std::int32_t) at[n] + 1) & ringMask;
+        }
+        return mixTowards (Float4 (lineLeft[j[0]], lineRight[j[1]], lineLeft[j[2]], lineRight[j[3]]),
+                           Float4 (lineLeft[k[0]], lineRight[k[1]], lineLeft[k[2]], lineRight[k[3]]), positions - fi);
+    }
+
+    // Lanes 0 and 1 into the lines at slot, crossed for ping-pong: each side's echo goes into the
+    // other side's line.
+    LANTERN_FORCE_INLINE void write (std::int32_t slot, float left, float right, bool crossed) noexcept
+    {
+        lineLeft[slot] = crossed ? right : left;
+        lineRight[slot] = crossed ? left : right;
+    }
+};
+
+// Two samples at a time, the channels of both in the four lanes: where every delay on the glide is
+// at least 3 samples, no read of the second sample can reach a slot the first one writes. A delay
+// that has arrived at its target stays: its glide adds (target - delay)·g = +0.
+template <bool crossed, bool arrived>
+int runDelayPairs (DelayRun& run, float* left, float* right, int i, int numSamples) noexcept
+{
+    const auto mask = run.ringMask;
+    for (; i + 2 <= numSamples; i += 2)
+    {
+        const auto w = run.w, next = (w + 1) & mask;
+        auto first = run.delays;
+        if constexpr (! arrived)
+        {
+            first = mixTowards (run.delays, run.targets, run.glide);
+            run.delays = mixTowards (first, run.targets, run.glide);
+        }
+        const auto ends = Float4::pair ((float) w, (float) next);
+        const auto slots = Float4::pick<0, 0, 1, 1> (ends, ends);
+        const auto read = run.readTwoPairs (slots - Float4::pick<0, 1, 0, 1> (first, run.delays));
+
+        // The recursive filters one sample after the other, then tanh of both.
+        const auto y = run.filter (read);
+        const auto y2 = run.filter (Float4::pick<2, 3, 2, 3> (read, read));
+        const auto pairs = Float4::loadPairs (left + i, right + i);
+        const auto dry = Float4::pick<0, 2, 1, 3> (pairs, pairs);
+        const auto written = run.feedback * rationalTanh (Float4::pick<0, 1, 0, 1> (y, y2)) + dry;
+        run.write (w, laneAt<0> (written), laneAt<1> (written), crossed);
+        run.write (next, laneAt<2> (written), laneAt<3> (written), crossed);
+        run.w = (next + 1) & mask;
+
+        const auto out = mixTowards (dry, read, run.mix);
+        Float4::pick<0, 2, 1, 3> (out, out).storePairs (left + i, right + i);
+    }
+    return i;
 }
 
-inline float lane (__m128 x, int index) noexcept
+// One sample at a time, from i on. Switched off, the line only carries its tail on: once a whole
+// line's length has been written below -140 dB nothing in it can be heard again, and the run
+// stops there with true, for the line to be cleared and left alone until the delay is switched on.
+bool runDelaySingles (DelayRun& run, float* left, float* right, int i, int numSamples, bool enabled, bool crossed,
+                      std::int32_t& quiet) noexcept
 {
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, x);
-    return lanes[index];
+    for (; i < numSamples; ++i)
+    {
+        run.delays = mixTowards (run.delays, run.targets, run.glide);
+        const auto read = run.readPair (Float4 ((float) run.w) - run.delays);
+        const auto y = run.filter (read);
+        const auto dry = Float4::pair (left[i], right[i]);
+        const auto written = run.feedback * rationalTanh (y) + (enabled ? dry : Float4 (0.0f));
+        run.write (run.w, written.lane0(), written.lane1(), crossed);
+        run.w = (run.w + 1) & run.ringMask;
+
+        if (enabled)
+        {
+            const auto out = mixTowards (dry, read, run.mix);
+            left[i] = out.lane0();
+            right[i] = out.lane1();
+        }
+        else if (std::max (std::abs (written.lane0()), std::abs (written.lane1())) > 1.0e-7f)
+            quiet = 0;
+        else if (++quiet > run.ringMask + 1)
+            return true;
+    }
+    return false;
 }
-#endif
 } // namespace
 
 const std::array<const char*, MasterFxChain::numParameters> MasterFxChain::parameterIds {
@@ -98,8 +213,7 @@ void MasterFxChain::prepare (double newSampleRate)
     crusher.clearState();
 
     limiterSampleRate = r;
-    releaseRate = r;
-    releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
+    updateReleaseCoefficient();
     limiterGain = 1.0f;
 }
 
@@ -143,40 +257,7 @@ void MasterFxChain::updateDelayFilters() noexcept
 
 void MasterFxChain::updateParameters() noexcept
 {
-    const auto r = sampleRate;
-
-    delayEnabled = isOn (delayEnableParam, 0.0f);
-    pingPong = isOn (delayPingPongParam, 0.0f);
-
-    {
-        const auto limit = std::min ((double) (getDelayRingSize() - 2) / r, 1.5);
-        auto t = (double) valueOf (delayTimeMsParam, 250.0f) * 0.001;
-        if (! std::isfinite (t))
-            t = 0.25;
-        t = std::max (0.001, std::min (t, limit));
-        const auto samples = (float) (r * t);
-        if (std::abs (samples - targetDelayLeft) >= 1.0e-6f)
-            targetDelayLeft = samples;
-        if (std::abs (samples - targetDelayRight) >= 1.0e-6f)
-            targetDelayRight = samples;
-    }
-
-    storeIfMoved (delayFeedback, valueOf (delayFeedbackParam, 0.4f), 0.0f, 0.95f);
-
-    {
-        auto tone = valueOf (delayToneParam, 6000.0f);
-        if (std::isfinite (tone))
-        {
-            tone = std::clamp (tone, 200.0f, 20000.0f);
-            if (std::abs (tone - toneHz) >= 0.001f)
-            {
-                toneHz = tone;
-                updateDelayFilters();
-            }
-        }
-    }
-
-    storeIfMoved (delayMix, valueOf (delayMixParam, 0.3f), 0.0f, 1.0f);
+    updateDelayParameters();
 
     reverb.setEnabled (isOn (reverbEnableParam, 0.0f));
     reverb.setPredelayMs (valueOf (reverbPredelayMsParam, 10.0f));
@@ -196,6 +277,45 @@ void MasterFxChain::updateParameters() noexcept
     crusher.crushDither = isOn (crushDitherParam, 0.0f);
     storeIfMoved (crusher.crushMix, valueOf (crushMixParam, 0.5f), 0.0f, 1.0f);
 
+    updateLimiterParameters();
+}
+
+void MasterFxChain::updateDelayParameters() noexcept
+{
+    const auto r = sampleRate;
+
+    delayEnabled = isOn (delayEnableParam, 0.0f);
+    pingPong = isOn (delayPingPongParam, 0.0f);
+
+    const auto limit = std::min ((double) (getDelayRingSize() - 2) / r, 1.5);
+    auto t = (double) valueOf (delayTimeMsParam, 250.0f) * 0.001;
+    if (! std::isfinite (t))
+        t = 0.25;
+    t = std::max (0.001, std::min (t, limit));
+    const auto samples = (float) (r * t);
+    if (std::abs (samples - targetDelayLeft) >= 1.0e-6f)
+        targetDelayLeft = samples;
+    if (std::abs (samples - targetDelayRight) >= 1.0e-6f)
+        targetDelayRight = samples;
+
+    storeIfMoved (delayFeedback, valueOf (delayFeedbackParam, 0.4f), 0.0f, 0.95f);
+
+    auto tone = valueOf (delayToneParam, 6000.0f);
+    if (std::isfinite (tone))
+    {
+        tone = std::clamp (tone, 200.0f, 20000.0f);
+        if (std::abs (tone - toneHz) >= 0.001f)
+        {
+            toneHz = tone;
+            updateDelayFilters();
+        }
+    }
+
+    storeIfMoved (delayMix, valueOf (delayMixParam, 0.3f), 0.0f, 1.0f);
+}
+
+void MasterFxChain::updateLimiterParameters() noexcept
+{
     limiterEnabled = isOn (limiterEnableParam, 1.0f);
 
     auto ceiling = valueOf (limiterCeilingDbParam, -0.3f);
@@ -218,9 +338,14 @@ void MasterFxChain::updateParameters() noexcept
     if (release != releaseMs || releaseRate != limiterSampleRate)
     {
         releaseMs = release;
-        releaseRate = limiterSampleRate;
-        releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
+        updateReleaseCoefficient();
     }
+}
+
+void MasterFxChain::updateReleaseCoefficient() noexcept
+{
+    releaseRate = limiterSampleRate;
+    releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
 }
 
 float MasterFxChain::outputGainFor (float db) noexcept
@@ -239,8 +364,8 @@ void MasterFxChain::glideDelayTimes (int numSamples) noexcept
     // Once a glide stops moving in float it never moves again, so the rest of the run is skipped.
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto left = currentDelayLeft + (targetDelayLeft - currentDelayLeft) * delayGlideCoefficient;
-        const auto right = currentDelayRight + (targetDelayRight - currentDelayRight) * delayGlideCoefficient;
+        const auto left = mixTowards (currentDelayLeft, targetDelayLeft, delayGlideCoefficient);
+        const auto right = mixTowards (currentDelayRight, targetDelayRight, delayGlideCoefficient);
         if (left == currentDelayLeft && right == currentDelayRight)
             return;
         currentDelayLeft = left;
@@ -250,252 +375,40 @@ void MasterFxChain::glideDelayTimes (int numSamples) noexcept
 
 void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcept
 {
-    // Everything the loop touches is held in locals: the lines' stores could otherwise alias any
-    // float member and force it back to memory every sample.
-    auto* lineLeft = delayLeft.data();
-    auto* lineRight = delayRight.data();
-    const auto ringMask = mask;
-    auto w = writeIndex;
-    auto delayL = currentDelayLeft, delayR = currentDelayRight;
-    const auto targetL = targetDelayLeft, targetR = targetDelayRight;
-    const auto glide = delayGlideCoefficient, tone = toneCoefficient, dc = dcCoefficient;
-    auto toneL = toneLeft, toneR = toneRight;
-    auto dcInL = dcInLeft, dcOutL = dcOutLeft, dcInR = dcInRight, dcOutR = dcOutRight;
-    const auto feedback = delayFeedback, mix = delayMix;
-    const auto enabled = delayEnabled, crossed = pingPong;
+    DelayRun run { delayLeft.data(), delayRight.data(), mask, writeIndex,
+                   Float4::pair (currentDelayLeft, currentDelayRight), Float4::pair (targetDelayLeft, targetDelayRight),
+                   Float4::pair (toneLeft, toneRight), Float4::pair (dcInLeft, dcInRight), Float4::pair (dcOutLeft, dcOutRight),
+                   Float4 (delayGlideCoefficient), Float4 (toneCoefficient), Float4 (dcCoefficient), Float4 (delayFeedback),
+                   Float4 (delayMix) };
+    const auto enabled = delayEnabled;
     auto quiet = delayQuietSamples;
-    auto cleared = false;
 
+    // Ping-pong or not, and a delay that has arrived at its target, are settled before the loop.
     int i = 0;
-#if LANTERN_FAST_MATH_SSE2
-    // Two samples at a time, the channels of both in the four lanes: where every delay on the glide
-    // is at least 3 samples, no read of the second sample can reach a slot the first one writes.
-    // Left and right take the same arithmetic in lanes 0 and 1 of one register.
-    auto delays = _mm_setr_ps (delayL, delayR, 0.0f, 0.0f);
-    const auto targets = _mm_setr_ps (targetL, targetR, 0.0f, 0.0f);
-    auto tones = _mm_setr_ps (toneL, toneR, 0.0f, 0.0f);
-    auto dcIns = _mm_setr_ps (dcInL, dcInR, 0.0f, 0.0f);
-    auto dcOuts = _mm_setr_ps (dcOutL, dcOutR, 0.0f, 0.0f);
-    const auto glides = _mm_set1_ps (glide), tones4 = _mm_set1_ps (tone), dcs = _mm_set1_ps (dc);
-    const auto feedbacks = _mm_set1_ps (feedback), mixes = _mm_set1_ps (mix);
-    const auto masks = _mm_set1_epi32 (ringMask);
-    const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-
-    // Ping-pong or not, and a delay that has arrived at its target, are settled before the loop:
-    // an arrived glide adds (target - delay)·g = +0, which leaves a delay of at least 3 unchanged.
-    const auto runPairs = [&] (auto crossedPairs, auto arrived) noexcept
+    if (enabled && std::min ({ currentDelayLeft, currentDelayRight, targetDelayLeft, targetDelayRight }) >= 3.0f)
     {
-        const auto nextSlots = _mm_setr_epi32 (0, 0, 1, 1);
-        // The write positions of both samples as floats, lanes 0 and 1 the first, 2 and 3 the second.
-        auto slots = _mm_setr_epi32 (w, w, (w + 1) & ringMask, (w + 1) & ringMask);
-        const auto two = _mm_set1_epi32 (2);
-        for (; i + 2 <= numSamples; i += 2)
-        {
-            const auto next = (w + 1) & ringMask;
-            __m128 first;
-            if constexpr (decltype (arrived)::value)
-            {
-                first = delays;
-            }
-            else
-            {
-                first = _mm_add_ps (delays, _mm_mul_ps (_mm_sub_ps (targets, delays), glides));
-                delays = _mm_add_ps (first, _mm_mul_ps (_mm_sub_ps (targets, first), glides));
-            }
-            const auto p = _mm_sub_ps (_mm_cvtepi32_ps (slots), _mm_movelh_ps (first, delays));
-            slots = _mm_and_si128 (_mm_add_epi32 (slots, two), masks);
-            const auto fi = floorLanes (p);
-            const auto whole = _mm_cvttps_epi32 (fi);
-            // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
-            const auto masked = _mm_and_si128 (whole, masks);
-            __m128 a, b;
-            // A delay that holds still or glides slowly reads the second sample one slot on from the
-            // first: then a load of four slots per line serves both samples.
-            const auto firstSlots = _mm_shuffle_epi32 (masked, _MM_SHUFFLE (1, 0, 1, 0));
-            const auto jL = _mm_cvtsi128_si32 (masked), jR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (masked, 0x55));
-            if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (masked, _mm_add_epi32 (firstSlots, nextSlots))) == 0xffff
-                && std::max (jL, jR) + 3 <= ringMask)
-            {
-                const auto l = _mm_loadu_ps (lineLeft + jL), r = _mm_loadu_ps (lineRight + jR);
-                a = _mm_unpacklo_ps (l, r);
-                b = _mm_shuffle_ps (a, _mm_unpackhi_ps (l, r), _MM_SHUFFLE (1, 0, 3, 2));
-            }
-            else
-            {
-                alignas (16) std::int32_t j[4], k[4];
-                _mm_store_si128 (reinterpret_cast<__m128i*> (j), masked);
-                _mm_store_si128 (reinterpret_cast<__m128i*> (k), _mm_and_si128 (_mm_add_epi32 (whole, _mm_set1_epi32 (1)), masks));
-                a = _mm_setr_ps (lineLeft[j[0]], lineRight[j[1]], lineLeft[j[2]], lineRight[j[3]]);
-                b = _mm_setr_ps (lineLeft[k[0]], lineRight[k[1]], lineLeft[k[2]], lineRight[k[3]]);
-            }
-            const auto read = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_sub_ps (p, fi)));
-
-            // The recursive low-pass and DC blocker one sample after the other, then tanh of both.
-            tones = _mm_add_ps (tones, _mm_mul_ps (_mm_sub_ps (read, tones), tones4));
-            const auto y = _mm_mul_ps (dcs, _mm_add_ps (_mm_sub_ps (tones, dcIns), dcOuts));
-            dcIns = tones;
-            tones = _mm_add_ps (tones, _mm_mul_ps (_mm_sub_ps (_mm_movehl_ps (read, read), tones), tones4));
-            dcOuts = _mm_mul_ps (dcs, _mm_add_ps (_mm_sub_ps (tones, dcIns), y));
-            dcIns = tones;
-
-            const auto dry = _mm_unpacklo_ps (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (left + i)),
-                                              _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (right + i)));
-            auto written = _mm_add_ps (_mm_mul_ps (feedbacks, rationalTanh (Float4 (_mm_movelh_ps (y, dcOuts))).v), dry);
-            // Ping-pong: each side's echo goes into the other side's line.
-            if constexpr (decltype (crossedPairs)::value)
-                written = _mm_shuffle_ps (written, written, _MM_SHUFFLE (2, 3, 0, 1));
-            _mm_store_ss (lineLeft + w, written);
-            _mm_store_ss (lineRight + w, _mm_shuffle_ps (written, written, 0x55));
-            _mm_store_ss (lineLeft + next, _mm_movehl_ps (written, written));
-            _mm_store_ss (lineRight + next, _mm_shuffle_ps (written, written, 0xff));
-            w = (next + 1) & ringMask;
-
-            const auto out = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (read, dry), mixes));
-            const auto sides = _mm_shuffle_ps (out, out, _MM_SHUFFLE (3, 1, 2, 0));
-            _mm_storel_pi (reinterpret_cast<__m64*> (left + i), sides);
-            _mm_storeh_pi (reinterpret_cast<__m64*> (right + i), sides);
-        }
-    };
-
-    if (enabled && std::min ({ delayL, delayR, targetL, targetR }) >= 3.0f)
-    {
-        using Yes = std::true_type;
-        using No = std::false_type;
-        const auto arrived = delayL == targetL && delayR == targetR;
-        if (crossed)
-            arrived ? runPairs (Yes {}, Yes {}) : runPairs (Yes {}, No {});
+        const auto arrived = currentDelayLeft == targetDelayLeft && currentDelayRight == targetDelayRight;
+        if (pingPong)
+            i = arrived ? runDelayPairs<true, true> (run, left, right, 0, numSamples) : runDelayPairs<true, false> (run, left, right, 0, numSamples);
         else
-            arrived ? runPairs (No {}, Yes {}) : runPairs (No {}, No {});
+            i = arrived ? runDelayPairs<false, true> (run, left, right, 0, numSamples) : runDelayPairs<false, false> (run, left, right, 0, numSamples);
     }
 
-    for (; i < numSamples; ++i)
-    {
-        delays = _mm_add_ps (delays, _mm_mul_ps (_mm_sub_ps (targets, delays), glides));
-        const auto p = _mm_sub_ps (_mm_set1_ps ((float) w), delays);
-        const auto fi = floorLanes (p);
-        // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
-        const auto j = _mm_and_si128 (_mm_cvttps_epi32 (fi), masks);
-        const auto jNext = _mm_and_si128 (_mm_add_epi32 (_mm_cvttps_epi32 (fi), _mm_set1_epi32 (1)), masks);
-        const auto jL = _mm_cvtsi128_si32 (j), jR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (j, 0x55));
-        const auto nL = _mm_cvtsi128_si32 (jNext), nR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (jNext, 0x55));
-        const auto a = _mm_setr_ps (lineLeft[jL], lineRight[jR], 0.0f, 0.0f);
-        const auto b = _mm_setr_ps (lineLeft[nL], lineRight[nR], 0.0f, 0.0f);
-        const auto read = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (b, a), _mm_sub_ps (p, fi)));
-
-        // One-pole low-pass at the tone frequency, one-pole DC blocker at 120 Hz, then tanh.
-        tones = _mm_add_ps (tones, _mm_mul_ps (_mm_sub_ps (read, tones), tones4));
-        const auto y = _mm_mul_ps (dcs, _mm_add_ps (_mm_sub_ps (tones, dcIns), dcOuts));
-        dcIns = tones;
-        dcOuts = y;
-
-        const auto dry = _mm_setr_ps (left[i], right[i], 0.0f, 0.0f);
-        const auto written = _mm_add_ps (_mm_mul_ps (feedbacks, rationalTanh (Float4 (y)).v), enabled ? dry : _mm_setzero_ps());
-        const auto writtenL = _mm_cvtss_f32 (written);
-        const auto writtenR = _mm_cvtss_f32 (_mm_shuffle_ps (written, written, 0x55));
-        lineLeft[w] = crossed ? writtenR : writtenL;
-        lineRight[w] = crossed ? writtenL : writtenR;
-        w = (w + 1) & ringMask;
-
-        if (enabled)
-        {
-            const auto out = _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (read, dry), mixes));
-            left[i] = _mm_cvtss_f32 (out);
-            right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 0x55));
-            continue;
-        }
-
-        // Switched off, the line only carries its tail on. Once a whole line's length has
-        // been written below -140 dB nothing in it can be heard again, so the line is cleared
-        // and left alone until the delay is switched on.
-        const auto magnitude = _mm_and_ps (written, magnitudeMask);
-        if (std::max (_mm_cvtss_f32 (magnitude), lane (magnitude, 1)) > 1.0e-7f)
-            quiet = 0;
-        else if (++quiet > ringMask + 1)
-        {
-            cleared = true;
-            ++i;
-            break;
-        }
-    }
-
-    delayL = _mm_cvtss_f32 (delays);
-    delayR = lane (delays, 1);
-    toneL = _mm_cvtss_f32 (tones);
-    toneR = lane (tones, 1);
-    dcInL = _mm_cvtss_f32 (dcIns);
-    dcInR = lane (dcIns, 1);
-    dcOutL = _mm_cvtss_f32 (dcOuts);
-    dcOutR = lane (dcOuts, 1);
-#else
-    const auto read = [ringMask] (const float* ring, float p) noexcept
-    {
-        const auto fi = std::floor (p);
-        // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
-        const auto j = (std::int32_t) fi & ringMask;
-        const auto a = ring[j];
-        return a + (ring[(j + 1) & ringMask] - a) * (p - fi);
-    };
-
-    for (; i < numSamples; ++i)
-    {
-        delayL += (targetL - delayL) * glide;
-        delayR += (targetR - delayR) * glide;
-        const auto h = read (lineLeft, (float) w - delayL);
-        const auto k = read (lineRight, (float) w - delayR);
-
-        // One-pole low-pass at the tone frequency, one-pole DC blocker at 120 Hz, then tanh.
-        toneL += (h - toneL) * tone;
-        const auto yL = dc * (toneL - dcInL + dcOutL);
-        dcInL = toneL;
-        dcOutL = yL;
-        toneR += (k - toneR) * tone;
-        const auto yR = dc * (toneR - dcInR + dcOutR);
-        dcInR = toneR;
-        dcOutR = yR;
-
-        const auto L = left[i], R = right[i];
-        const auto a = feedback * fastTanh (yL) + (enabled ? L : 0.0f);
-        const auto b = feedback * fastTanh (yR) + (enabled ? R : 0.0f);
-        lineLeft[w] = crossed ? b : a;
-        lineRight[w] = crossed ? a : b;
-        w = (w + 1) & ringMask;
-
-        if (enabled)
-        {
-            left[i] = L + (h - L) * mix;
-            right[i] = R + (k - R) * mix;
-            continue;
-        }
-
-        // Switched off, the line only carries its tail on. Once a whole line's length has been
-        // written below -140 dB nothing in it can be heard again, so the line is cleared and left
-        // alone until the delay is switched on.
-        if (std::max (std::abs (a), std::abs (b)) > 1.0e-7f)
-            quiet = 0;
-        else if (++quiet > ringMask + 1)
-        {
-            cleared = true;
-            ++i;
-            break;
-        }
-    }
-#endif
-
-    if (cleared)
+    if (runDelaySingles (run, left, right, i, numSamples, enabled, pingPong, quiet))
     {
         resetDelay();
         return;
     }
 
-    writeIndex = w;
-    currentDelayLeft = delayL;
-    currentDelayRight = delayR;
-    toneLeft = toneL;
-    toneRight = toneR;
-    dcInLeft = dcInL;
-    dcOutLeft = dcOutL;
-    dcInRight = dcInR;
-    dcOutRight = dcOutR;
+    writeIndex = run.w;
+    currentDelayLeft = run.delays.lane0();
+    currentDelayRight = run.delays.lane1();
+    toneLeft = run.tones.lane0();
+    toneRight = run.tones.lane1();
+    dcInLeft = run.dcIns.lane0();
+    dcInRight = run.dcIns.lane1();
+    dcOutLeft = run.dcOuts.lane0();
+    dcOutRight = run.dcOuts.lane1();
 
     if (enabled)
     {
@@ -513,62 +426,33 @@ namespace
 template <bool zeroNonFiniteInput, bool forLimiter>
 float scaleRun (float* left, float* right, int numSamples, float gain) noexcept
 {
-    const auto finiteOrZero = [] (float x) noexcept { return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f; };
-    auto peak = 0.0f;
-    int i = 0;
-#if LANTERN_FAST_MATH_SSE2
-    const auto magnitudeMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    const auto gains = _mm_set1_ps (gain);
-    auto peaks = _mm_setzero_ps();
-    const auto scale = [&] (float* p) noexcept
+    auto peaks = Float4 (0.0f);
+    const auto step = [&peaks, left, right, gain] (auto lanes, int i) noexcept
     {
-        auto x = _mm_loadu_ps (p);
-        if constexpr (zeroNonFiniteInput)
-            x = _mm_and_ps (x, _mm_cmple_ps (_mm_and_ps (x, magnitudeMask), largest));
-        auto y = _mm_mul_ps (x, gains);
-        if constexpr (forLimiter)
-        {
-            const auto magnitude = _mm_and_ps (y, magnitudeMask);
-            const auto finite = _mm_cmple_ps (magnitude, largest);
-            y = _mm_and_ps (y, finite);
-            peaks = _mm_max_ps (peaks, _mm_and_ps (magnitude, finite));
-        }
-        _mm_storeu_ps (p, y);
-    };
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        scale (left + i);
-        scale (right + i);
-    }
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, peaks);
-    peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
-#endif
-    for (; i < numSamples; ++i)
-    {
+        using T = decltype (lanes);
         for (auto* p : { left + i, right + i })
         {
-            auto x = *p;
+            auto x = loadLanes<T> (p);
             if constexpr (zeroNonFiniteInput)
                 x = finiteOrZero (x);
-            x *= gain;
+            x = x * T (gain);
             if constexpr (forLimiter)
             {
                 x = finiteOrZero (x);
-                peak = std::max (peak, std::abs (x));
+                peaks = laneMax (peaks, Float4 (laneAbs (x)));
             }
-            *p = x;
+            storeLanes (x, p);
         }
-    }
-    return forLimiter ? peak : -1.0f;
+    };
+    stepLanes<float> (stepLanes<Float4> (0, numSamples, step), numSamples, step);
+    return forLimiter ? laneLargest (peaks) : -1.0f;
 }
 } // namespace
 
 float MasterFxChain::applyOutputGain (float* left, float* right, int numSamples, bool inputMayBeNonFinite) noexcept
 {
     // The gain parameter is read every sample, so that a change lands on the sample it arrives at.
-    // While it holds still the gain is one constant for the run; the reads go four at a time.
+    // While it holds still the gain is one constant for the run.
     const auto db = cachedGainDb;
     const auto* parameter = parameters[(size_t) outputGainParam];
     auto same = 0;
@@ -579,22 +463,17 @@ float MasterFxChain::applyOutputGain (float* left, float* right, int numSamples,
     }
     else
     {
-#if LANTERN_FAST_MATH_SSE2
-        const auto held = _mm_set1_ps (db);
+        // Eight reads to a test, four in the lanes of each side of it.
         const auto four = [parameter] () noexcept
         {
             const auto a = parameter->load (std::memory_order_relaxed), b = parameter->load (std::memory_order_relaxed);
             const auto c = parameter->load (std::memory_order_relaxed), d = parameter->load (std::memory_order_relaxed);
-            return _mm_setr_ps (a, b, c, d);
+            return Float4 (a, b, c, d);
         };
+        const auto held = Float4 (db);
         for (; same + 8 <= numSamples; same += 8)
-        {
-            const auto first = four();
-            const auto second = four();
-            if (_mm_movemask_ps (_mm_or_ps (_mm_cmpneq_ps (first, held), _mm_cmpneq_ps (second, held))) != 0)
+            if (((four() == held) & (four() == held)).maskBits() != 0xf)
                 break;
-        }
-#endif
         while (same < numSamples && parameter->load (std::memory_order_relaxed) == db)
             ++same;
     }
@@ -629,7 +508,7 @@ float MasterFxChain::limit (float* left, float* right, int numSamples, float pea
         int i = 0;
         for (; i < numSamples; ++i)
         {
-            const auto next = gain + (1.0f - gain) * release;
+            const auto next = mixTowards (gain, 1.0f, release);
             if (next == gain)
                 break;
             gain = next;
@@ -656,7 +535,7 @@ float MasterFxChain::limit (float* left, float* right, int numSamples, float pea
         if (target < gain)
             gain = target;
         else
-            gain += (target - gain) * release;
+            gain = mixTowards (gain, target, release);
 
         left[i] = std::clamp (gain * left[i], -ceiling, ceiling);
         right[i] = std::clamp (gain * right[i], -ceiling, ceiling);

@@ -55,46 +55,51 @@ struct BitCrusher
         noiseState = noiseSeed;
     }
 
-    // xorshift32 (Marsaglia 2003, shifts 13, 17, 5); the low 24 bits as a value in 0..1.
-    float nextUniform() noexcept
+    // xorshift32 (Marsaglia 2003, shifts 13, 17, 5); the low 24 bits, and those as a value in 0..1.
+    std::int32_t nextBits() noexcept
     {
         noiseState ^= noiseState << 13;
         noiseState ^= noiseState >> 17;
         noiseState ^= noiseState << 5;
-        return (float) (noiseState & 0xFFFFFFu) * (1.0f / 16777216.0f);
+        return (std::int32_t) (noiseState & 0xFFFFFFu);
+    }
+    static constexpr float uniformScale = 1.0f / 16777216.0f;
+    float nextUniform() noexcept { return (float) nextBits() * uniformScale; }
+
+    // std::round without the library call, in each lane: halves away from zero, exact for every
+    // float (from 2^23 on every float is whole already; infinities and NaN pass through).
+    template <typename T>
+    static T roundHalfAway (T y) noexcept
+    {
+        const auto inRange = laneAbs (y) < T (8388608.0f);
+        const auto whole = laneTruncate (laneSelect (inRange, y, T (0.0f)));
+        const auto fraction = y - whole;
+        const auto rounded = whole + laneSelect (fraction >= T (0.5f), T (1.0f), T (0.0f))
+                           - laneSelect (fraction <= T (-0.5f), T (1.0f), T (0.0f));
+        // A step up or down leaves the sign of y; otherwise the whole part takes it, as -0.4 gives -0.
+        return laneSelect (inRange, laneWithSignOf (laneAbs (rounded), y), y);
     }
 
-    float quantise (float x, float& ditherState) noexcept
+    // Left and right quantised in lanes 0 and 1, each with its dither state in the same lane of
+    // ditherStates; the dither draws twice for the left, then twice for the right.
+    Float4 quantisePair (Float4 x, Float4& ditherStates) noexcept
     {
         if (levels < 1.0f)
-            return 0.0f;
+            return Float4 (0.0f);
 
+        const auto steps = Float4 (step);
         if (crushDither)
         {
-            const auto u1 = nextUniform();
-            const auto u2 = nextUniform();
-            const auto d = (u1 + u2 - 1.0f) * step * 0.5f;
-            x = x + d - ditherState;
-            ditherState = d;
+            const auto u1Left = nextBits(), u2Left = nextBits(), u1Right = nextBits(), u2Right = nextBits();
+            const auto u = Int4 (u1Left, u1Right, u2Left, u2Right).toFloat() * Float4 (uniformScale);
+            const auto d = (u + Float4::pick<2, 3, 2, 3> (u, u) - Float4 (1.0f)) * steps * Float4 (0.5f);
+            x = x + d - ditherStates;
+            ditherStates = d;
         }
 
-        return std::clamp (roundHalfAway (x / step) * step, -1.0f, 1.0f);
-    }
-
-    // std::round without the library call: halves away from zero, exact for every float (from
-    // 2^23 on every float is whole already; infinities and NaN pass through).
-    static float roundHalfAway (float y) noexcept
-    {
-        if (! (std::abs (y) < 8388608.0f))
-            return y;
-
-        const auto whole = (float) (std::int32_t) y;
-        const auto fraction = y - whole;
-        if (fraction >= 0.5f)
-            return whole + 1.0f;
-        if (fraction <= -0.5f)
-            return whole - 1.0f;
-        return std::copysign (whole, y); // -0.4 rounds to -0, as std::round gives
+        // std::clamp (v, -1, 1), a NaN handed through.
+        const auto v = roundHalfAway (x / steps) * steps;
+        return laneMin (Float4 (1.0f), laneMax (Float4 (-1.0f), v));
     }
 
     // Moves the hold phase on by a sample (increment, or a jittered step at rate fs); true when
@@ -116,17 +121,26 @@ struct BitCrusher
         return true;
     }
 
+    // Holds the next pair of inputs where the phase says so.
+    template <bool jittered>
+    void holdNext (float left, float right, float increment, float fs, Float4& held, Float4& ditherStates) noexcept
+    {
+        if (holdsNext<jittered> (increment, fs))
+            held = quantisePair (Float4::pair (left, right), ditherStates);
+    }
+
     void process (float& left, float& right) noexcept
     {
         const auto fs = (float) crushSampleRate;
-        if (crushJitter > 0.0f ? holdsNext<true> (0.0f, fs) : holdsNext<false> (crushRateHz / fs, fs))
-        {
-            heldLeft = quantise (left, ditherLeft);
-            heldRight = quantise (right, ditherRight);
-        }
+        auto held = Float4::pair (heldLeft, heldRight), ditherStates = Float4::pair (ditherLeft, ditherRight);
+        if (crushJitter > 0.0f)
+            holdNext<true> (left, right, 0.0f, fs, held, ditherStates);
+        else
+            holdNext<false> (left, right, crushRateHz / fs, fs, held, ditherStates);
+        keep (held, ditherStates);
 
-        left += (heldLeft - left) * crushMix;
-        right += (heldRight - right) * crushMix;
+        left = mixTowards (left, heldLeft, crushMix);
+        right = mixTowards (right, heldRight, crushMix);
     }
 
     // The same over a run of samples, on a copy held in locals: the stores into the buffers
@@ -134,71 +148,23 @@ struct BitCrusher
     void process (float* left, float* right, int numSamples) noexcept
     {
         auto local = *this;
-        local.run (left, right, numSamples);
+        if (crushJitter > 0.0f)
+            local.runWith<true> (left, right, numSamples);
+        else
+            local.runWith<false> (left, right, numSamples);
         *this = local;
     }
 
 private:
-    void run (float* left, float* right, int numSamples) noexcept
+    void keep (Float4 held, Float4 ditherStates) noexcept
     {
-        if (crushJitter > 0.0f)
-            runWith<true> (left, right, numSamples);
-        else
-            runWith<false> (left, right, numSamples);
+        heldLeft = held.lane0();
+        heldRight = held.lane1();
+        ditherLeft = ditherStates.lane0();
+        ditherRight = ditherStates.lane1();
     }
 
-#if LANTERN_FAST_MATH_SSE2
-public:
-    // roundHalfAway in each lane, to the bit, without a branch.
-    static __m128 roundHalfAwayLanes (__m128 y) noexcept
-    {
-        const auto signBit = _mm_set1_ps (-0.0f), one = _mm_set1_ps (1.0f);
-        // False for NaN and from 2^23 on, where y is handed through as it is.
-        const auto inRange = _mm_cmplt_ps (_mm_andnot_ps (signBit, y), _mm_set1_ps (8388608.0f));
-        const auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (y));
-        const auto fraction = _mm_sub_ps (y, whole);
-        const auto up = _mm_and_ps (_mm_cmpge_ps (fraction, _mm_set1_ps (0.5f)), one);
-        const auto down = _mm_and_ps (_mm_cmple_ps (fraction, _mm_set1_ps (-0.5f)), one);
-        // A step up or down leaves the sign of y; otherwise the whole part takes it, as -0.4 gives -0.
-        const auto rounded = _mm_sub_ps (_mm_add_ps (whole, up), down);
-        const auto signedRounded = _mm_or_ps (_mm_andnot_ps (signBit, rounded), _mm_and_ps (signBit, y));
-        return _mm_or_ps (_mm_and_ps (inRange, signedRounded), _mm_andnot_ps (inRange, y));
-    }
-
-private:
-    // quantise of left and right in lanes 0 and 1, each with its dither state in the same lane of
-    // ditherStates: the same operations, and the dither's four draws in the order the two calls take them.
-    __m128 quantisePair (__m128 x, __m128& ditherStates) noexcept
-    {
-        if (levels < 1.0f)
-            return _mm_setzero_ps();
-
-        const auto steps = _mm_set1_ps (step);
-        if (crushDither)
-        {
-            const auto draw = [this] () noexcept
-            {
-                noiseState ^= noiseState << 13;
-                noiseState ^= noiseState >> 17;
-                noiseState ^= noiseState << 5;
-                return (std::int32_t) (noiseState & 0xFFFFFFu);
-            };
-            const auto u1Left = draw(), u2Left = draw(), u1Right = draw(), u2Right = draw();
-            const auto u = _mm_mul_ps (_mm_cvtepi32_ps (_mm_setr_epi32 (u1Left, u1Right, u2Left, u2Right)),
-                                       _mm_set1_ps (1.0f / 16777216.0f));
-            const auto d = _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (_mm_add_ps (u, _mm_movehl_ps (u, u)), _mm_set1_ps (1.0f)), steps),
-                                       _mm_set1_ps (0.5f));
-            x = _mm_sub_ps (_mm_add_ps (x, d), ditherStates);
-            ditherStates = d;
-        }
-
-        // std::clamp (v, -1, 1) as maxps (-1, v), then minps (1, ·), NaN handed through.
-        const auto v = _mm_mul_ps (roundHalfAwayLanes (_mm_div_ps (x, steps)), steps);
-        return _mm_min_ps (_mm_set1_ps (1.0f), _mm_max_ps (_mm_set1_ps (-1.0f), v));
-    }
-
-    // The held values come first, a piece at a time, both sides of a sample side by side, then the
-    // mix over the piece.
+    // The held values come first, a piece at a time, then the mix over the piece.
     template <bool jittered>
     void runWith (float* left, float* right, int numSamples) noexcept
     {
@@ -208,10 +174,9 @@ private:
         const auto fs = (float) crushSampleRate;
         const auto increment = crushRateHz / fs;
         constexpr int piece = 64;
-        alignas (16) float heldPairs[2 * piece];
-        auto held = _mm_unpacklo_ps (_mm_set_ss (heldLeft), _mm_set_ss (heldRight));
-        auto ditherStates = _mm_unpacklo_ps (_mm_set_ss (ditherLeft), _mm_set_ss (ditherRight));
-        const auto mixes = _mm_set1_ps (crushMix);
+        // Both sides of a sample side by side; each store's upper lanes are overwritten by the next.
+        alignas (16) float heldPairs[2 * piece + 2];
+        auto held = Float4::pair (heldLeft, heldRight), ditherStates = Float4::pair (ditherLeft, ditherRight);
 
         for (int start = 0; start < numSamples; start += piece)
         {
@@ -221,72 +186,23 @@ private:
 
             for (int i = 0; i < count; ++i)
             {
-                if (holdsNext<jittered> (increment, fs))
-                    held = quantisePair (_mm_unpacklo_ps (_mm_load_ss (l + i), _mm_load_ss (r + i)), ditherStates);
-
-                _mm_storel_pi (reinterpret_cast<__m64*> (heldPairs + 2 * i), held);
+                holdNext<jittered> (l[i], r[i], increment, fs, held, ditherStates);
+                held.store (heldPairs + 2 * i);
             }
 
-            int i = 0;
-            for (; i + 4 <= count; i += 4)
+            const auto mixRun = [&, mix = crushMix] (auto lanes, int i) noexcept
             {
-                const auto first = _mm_load_ps (heldPairs + 2 * i), second = _mm_load_ps (heldPairs + 2 * i + 4);
-                const auto heldLefts = _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0));
-                const auto heldRights = _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1));
-                const auto dryLeft = _mm_loadu_ps (l + i), dryRight = _mm_loadu_ps (r + i);
-                _mm_storeu_ps (l + i, _mm_add_ps (dryLeft, _mm_mul_ps (_mm_sub_ps (heldLefts, dryLeft), mixes)));
-                _mm_storeu_ps (r + i, _mm_add_ps (dryRight, _mm_mul_ps (_mm_sub_ps (heldRights, dryRight), mixes)));
-            }
-            for (; i < count; ++i)
-            {
-                l[i] += (heldPairs[2 * i] - l[i]) * crushMix;
-                r[i] += (heldPairs[2 * i + 1] - r[i]) * crushMix;
-            }
+                using T = decltype (lanes);
+                T heldLefts (0.0f), heldRights (0.0f);
+                laneUnzip (heldPairs + 2 * i, heldLefts, heldRights);
+                storeLanes (mixTowards (loadLanes<T> (l + i), heldLefts, T (mix)), l + i);
+                storeLanes (mixTowards (loadLanes<T> (r + i), heldRights, T (mix)), r + i);
+            };
+            stepLanes<float> (stepLanes<Float4> (0, count, mixRun), count, mixRun);
         }
 
-        heldLeft = _mm_cvtss_f32 (held);
-        heldRight = _mm_cvtss_f32 (_mm_shuffle_ps (held, held, 0x55));
-        ditherLeft = _mm_cvtss_f32 (ditherStates);
-        ditherRight = _mm_cvtss_f32 (_mm_shuffle_ps (ditherStates, ditherStates, 0x55));
+        keep (held, ditherStates);
     }
-#else
-    // The held values come first, a piece at a time, then the mix over the piece, where the
-    // vector unit takes it.
-    template <bool jittered>
-    void runWith (float* left, float* right, int numSamples) noexcept
-    {
-        const auto fs = (float) crushSampleRate;
-        const auto increment = crushRateHz / fs;
-        constexpr int piece = 64;
-        float heldLefts[piece], heldRights[piece];
-
-        for (int start = 0; start < numSamples; start += piece)
-        {
-            const auto count = std::min (piece, numSamples - start);
-            auto* l = left + start;
-            auto* r = right + start;
-
-            for (int i = 0; i < count; ++i)
-            {
-                if (holdsNext<jittered> (increment, fs))
-                {
-                    heldLeft = quantise (l[i], ditherLeft);
-                    heldRight = quantise (r[i], ditherRight);
-                }
-
-                heldLefts[i] = heldLeft;
-                heldRights[i] = heldRight;
-            }
-
-            const auto mix = crushMix;
-            for (int i = 0; i < count; ++i)
-            {
-                l[i] += (heldLefts[i] - l[i]) * mix;
-                r[i] += (heldRights[i] - r[i]) * mix;
-            }
-        }
-    }
-#endif
 };
 
 // The master effects over the whole host block after the voice: stereo or ping-pong delay, plate
@@ -362,6 +278,9 @@ private:
 
     bool isOn (ParameterIndex index, float fallback) const noexcept { return valueOf (index, fallback) > 0.5f; }
 
+    void updateDelayParameters() noexcept;
+    void updateLimiterParameters() noexcept;
+    void updateReleaseCoefficient() noexcept;
     float outputGainFor (float db) noexcept;
 
     // The stages, each over a run of at most chunkSize samples held in the chain's own buffers.

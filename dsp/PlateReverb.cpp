@@ -2,6 +2,7 @@
 
 #include "dsp/DspUtilities.h"
 #include "dsp/FastMath.h"
+#include "dsp/FastTrig.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,9 +19,8 @@ constexpr std::array<std::array<int, 4>, 2> tankLengths { { { 672, 4453, 1800, 3
                                                             { 908, 4217, 2656, 3163 } } };
 constexpr std::array<int, 7> leftTapLengths { 266, 2974, 1913, 1996, 1990, 187, 1066 };
 constexpr std::array<int, 7> rightTapLengths { 353, 3627, 1228, 2673, 2111, 335, 121 };
-// The tank line each output tap reads; the left output's first four taps read the second branch
-// and its last three the first, the right output's the other way round.
-constexpr std::array<size_t, 7> leftTapLines { 1, 1, 2, 3, 1, 2, 3 };
+// The tank line each output tap reads, in either branch (see tapLine).
+constexpr std::array<size_t, 7> tapLineIndices { 1, 1, 2, 3, 1, 2, 3 };
 constexpr float tankAllpassCoefficient = -0.7f;
 // Headroom of the modulated lines for the excursion of 8 samples at the reference rate.
 constexpr int modulatedHeadroom = 32;
@@ -48,7 +48,6 @@ void runAllpass (PlateReverb::DelayLine& line, float* x, int n) noexcept
 {
     auto* ring = line.ring.data();
     const auto size = line.mask + 1;
-    const auto g = line.coefficient;
     auto w = line.writeIndex;
     auto r = (w - line.length) & line.mask;
 
@@ -56,29 +55,16 @@ void runAllpass (PlateReverb::DelayLine& line, float* x, int n) noexcept
     {
         const auto count = std::min ({ n - i, size - w, size - r });
         auto* in = x + i;
-        auto* from = ring + r;
+        const auto* from = ring + r;
         auto* to = ring + w;
-        int j = 0;
-#if LANTERN_FAST_MATH_SSE2
-        if (line.length >= 4)
+        const auto step = [&, g = line.coefficient] (auto lanes, int j) noexcept
         {
-            const auto g4 = _mm_set1_ps (g);
-            for (; j + 4 <= count; j += 4)
-            {
-                const auto d = _mm_loadu_ps (from + j);
-                const auto v = _mm_sub_ps (_mm_loadu_ps (in + j), _mm_mul_ps (g4, d));
-                _mm_storeu_ps (to + j, v);
-                _mm_storeu_ps (in + j, _mm_add_ps (_mm_mul_ps (v, g4), d));
-            }
-        }
-#endif
-        for (; j < count; ++j)
-        {
-            const auto d = from[j];
-            const auto v = in[j] - g * d;
-            to[j] = v;
-            in[j] = v * g + d;
-        }
+            using T = decltype (lanes);
+            T written (0.0f);
+            storeLanes (allpassStep (loadLanes<T> (in + j), loadLanes<T> (from + j), T (g), written), in + j);
+            storeLanes (written, to + j);
+        };
+        stepLanes<float> (line.length >= 4 ? stepLanes<Float4> (0, count, step) : 0, count, step);
 
         i += count;
         w = (w + count) & line.mask;
@@ -93,73 +79,60 @@ void runAllpass (PlateReverb::DelayLine& line, float* x, int n) noexcept
 // (see runAllpass) and its input is still the one before's output of the same sample.
 void runAllpassChain (std::array<PlateReverb::DelayLine, 4>& lines, float* x, int n) noexcept
 {
-#if LANTERN_FAST_MATH_SSE2
-    if (std::all_of (lines.begin(), lines.end(), [] (const PlateReverb::DelayLine& line) { return line.length >= 4; }))
+    if (! std::all_of (lines.begin(), lines.end(), [] (const PlateReverb::DelayLine& line) { return line.length >= 4; }))
     {
-        std::int32_t w[4], r[4];
-        for (size_t d = 0; d < 4; ++d)
-        {
-            w[d] = lines[d].writeIndex;
-            r[d] = (w[d] - lines[d].length) & lines[d].mask;
-        }
-
-        for (int i = 0; i < n;)
-        {
-            auto count = n - i;
-            const float* from[4];
-            float* to[4];
-            __m128 g[4];
-            for (size_t d = 0; d < 4; ++d)
-            {
-                const auto size = lines[d].mask + 1;
-                count = std::min ({ count, size - w[d], size - r[d] });
-                from[d] = lines[d].ring.data() + r[d];
-                to[d] = lines[d].ring.data() + w[d];
-                g[d] = _mm_set1_ps (lines[d].coefficient);
-            }
-
-            auto* in = x + i;
-            int j = 0;
-            for (; j + 4 <= count; j += 4)
-            {
-                auto v = _mm_loadu_ps (in + j);
-                for (size_t d = 0; d < 4; ++d)
-                {
-                    const auto delayed = _mm_loadu_ps (from[d] + j);
-                    const auto t = _mm_sub_ps (v, _mm_mul_ps (g[d], delayed));
-                    _mm_storeu_ps (to[d] + j, t);
-                    v = _mm_add_ps (_mm_mul_ps (t, g[d]), delayed);
-                }
-                _mm_storeu_ps (in + j, v);
-            }
-            for (; j < count; ++j)
-            {
-                auto v = in[j];
-                for (size_t d = 0; d < 4; ++d)
-                {
-                    const auto delayed = from[d][j];
-                    const auto t = v - lines[d].coefficient * delayed;
-                    to[d][j] = t;
-                    v = t * lines[d].coefficient + delayed;
-                }
-                in[j] = v;
-            }
-
-            i += count;
-            for (size_t d = 0; d < 4; ++d)
-            {
-                w[d] = (w[d] + count) & lines[d].mask;
-                r[d] = (r[d] + count) & lines[d].mask;
-            }
-        }
-
-        for (size_t d = 0; d < 4; ++d)
-            lines[d].writeIndex = w[d];
+        for (auto& line : lines)
+            runAllpass (line, x, n);
         return;
     }
-#endif
-    for (auto& line : lines)
-        runAllpass (line, x, n);
+
+    std::int32_t w[4], r[4];
+    for (size_t d = 0; d < 4; ++d)
+    {
+        w[d] = lines[d].writeIndex;
+        r[d] = (w[d] - lines[d].length) & lines[d].mask;
+    }
+
+    for (int i = 0; i < n;)
+    {
+        auto count = n - i;
+        const float* from[4];
+        float* to[4];
+        float g[4];
+        for (size_t d = 0; d < 4; ++d)
+        {
+            g[d] = lines[d].coefficient;
+            const auto size = lines[d].mask + 1;
+            count = std::min ({ count, size - w[d], size - r[d] });
+            from[d] = lines[d].ring.data() + r[d];
+            to[d] = lines[d].ring.data() + w[d];
+        }
+
+        auto* in = x + i;
+        const auto step = [&] (auto lanes, int j) noexcept
+        {
+            using T = decltype (lanes);
+            auto v = loadLanes<T> (in + j);
+            for (size_t d = 0; d < 4; ++d)
+            {
+                T written (0.0f);
+                v = allpassStep (v, loadLanes<T> (from[d] + j), T (g[d]), written);
+                storeLanes (written, to[d] + j);
+            }
+            storeLanes (v, in + j);
+        };
+        stepLanes<float> (stepLanes<Float4> (0, count, step), count, step);
+
+        i += count;
+        for (size_t d = 0; d < 4; ++d)
+        {
+            w[d] = (w[d] + count) & lines[d].mask;
+            r[d] = (r[d] + count) & lines[d].mask;
+        }
+    }
+
+    for (size_t d = 0; d < 4; ++d)
+        lines[d].writeIndex = w[d];
 }
 
 // n values of a ring from position on, across its end where they wrap, and the other way.
@@ -216,17 +189,103 @@ void runDelay (PlateReverb::DelayLine& line, float* x, int n) noexcept
     }
 }
 
-// PlateReverb::lfoSine (phase) * size in place over a run of phases, four at a time with the
-// same operations per lane as the scalar sinCycles, so that every value is the same to the bit.
-void lfoExcursions (float* values, int n, float size) noexcept
+// The LFO's sine of a phase in radians, for one or four. The polynomial sine is within 1.6e-7 of
+// the exact one and the phase's conversion to cycles adds at most 6e-8 of a cycle, so a modulated
+// read moves by at most 5.4e-7 of the excursion: 7e-6 of a sample at 48 kHz.
+LANTERN_FORCE_INLINE float sineOfCycles (float x) noexcept { return sinCycles (x); }
+LANTERN_FORCE_INLINE Float4 sineOfCycles (Float4 x) noexcept { return cyclesOfFour<true> (x); }
+
+template <typename T>
+LANTERN_FORCE_INLINE T lfoSine (T radians) noexcept
 {
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        (cyclesOfFour<true> (Float4::load (values + i) * Float4 (0.159154943f)) * Float4 (size)).store (values + i);
-    for (; i < n; ++i)
-        values[i] = sinCycles (values[i] * 0.159154943f) * size;
+    return sineOfCycles (radians * T (0.159154943f));
+}
+
+// The ring read of one sample, next to the one of four below.
+using dsp::readBetween;
+
+// A ring read between slots at four positions. The excursion moves by far less than a sample per
+// sample, so the four reads mostly lie side by side: then two loads serve them.
+LANTERN_FORCE_INLINE Float4 readBetween (const float* ring, std::int32_t mask, Float4 positions) noexcept
+{
+    const auto fi = laneFloor (positions);
+    const auto first = laneAt<0> (fi);
+    const auto i = (std::int32_t) first & mask;
+    if ((fi == lanePositions (Float4 (first))).maskBits() == 0xf && i + 4 <= mask)
+        return mixTowards (Float4::load (ring + i), Float4::load (ring + i + 1), positions - fi);
+
+    alignas (16) float at[4], below[4], above[4];
+    fi.store (at);
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto j = (std::int32_t) at[k];
+        below[k] = ring[j & mask];
+        above[k] = ring[(j + 1) & mask];
+    }
+    return mixTowards (Float4::load (below), Float4::load (above), positions - fi);
+}
+
+// The modulated allpass over a run in place, excursions[n] sample n's. Four samples at once while
+// their reads all lie behind their writes, however far the excursion swings (reach), and their
+// writes do not wrap.
+void runModulatedAllpass (PlateReverb::DelayLine& line, float* x, const float* excursions, int n, float reach) noexcept
+{
+    auto* ring = line.ring.data();
+    const auto ringMask = line.mask;
+    const auto size = ringMask + 1;
+    const auto length = (float) line.length;
+    const auto g = line.coefficient;
+    auto w = line.writeIndex;
+
+    const auto step = [&] (auto lanes, int i) noexcept
+    {
+        using T = decltype (lanes);
+        const auto positions = lanePositions (T ((float) w)) - (T (length) + loadLanes<T> (excursions + i));
+        T written (0.0f);
+        storeLanes (allpassStep (loadLanes<T> (x + i), readBetween (ring, ringMask, positions), T (g), written), x + i);
+        storeLanes (written, ring + w);
+        w = (w + laneWidth<T>) & ringMask;
+    };
+    const auto fitsFour = length - reach > 0.0f && length + reach < (float) size;
+    stepLanes<float> (fitsFour ? stepLanes<Float4> (0, std::min (n, size - w), step) : 0, n, step);
+    line.writeIndex = w;
+}
+
+// The LFO's phase moved on four samples at a time, handing the four phases from sample n on to
+// four (n, phases), until the phase would wrap; returns the first sample left to the caller.
+template <typename Four>
+int stepLfoByFours (float& phase, float increment, float wrap, int numSamples, Four&& four) noexcept
+{
+    auto p = phase;
+    int n = 0;
+    // The phase only grows between wraps, so four steps that end below the wrap wrapped nowhere.
+    for (; n + 4 <= numSamples; n += 4)
+    {
+        const auto p1 = p + increment, p2 = p1 + increment, p3 = p2 + increment, p4 = p3 + increment;
+        if (! (p4 < wrap))
+            break;
+        p = p4;
+        four (n, Float4 (p1, p2, p3, p4));
+    }
+    phase = p;
+    return n;
+}
+
+// Sample i's seven output taps of one side, summed in the one order.
+template <typename T>
+LANTERN_FORCE_INLINE T tapSum (const float* const (&taps)[7], int i) noexcept
+{
+    return loadLanes<T> (taps[0] + i) + loadLanes<T> (taps[1] + i) - loadLanes<T> (taps[2] + i) + loadLanes<T> (taps[3] + i)
+         - loadLanes<T> (taps[4] + i) - loadLanes<T> (taps[5] + i) - loadLanes<T> (taps[6] + i);
 }
 } // namespace
+
+const PlateReverb::DelayLine& PlateReverb::tapLine (int side, size_t t) const noexcept
+{
+    // The left output's first four taps read the second branch and its last three the first, the
+    // right output's the other way round.
+    return tank[(t < 4) == (side == 0) ? 1 : 0].lines[tapLineIndices[t]];
+}
 
 void PlateReverb::prepare (double newSampleRate)
 {
@@ -262,16 +321,13 @@ void PlateReverb::prepare (double newSampleRate)
     chunkLength = std::min ({ chunkSize, tank[0].lines[3].length, tank[1].lines[3].length });
     const auto tapRoom = [this] (const DelayLine& line, std::int32_t length)
     { chunkLength = std::min (chunkLength, (std::int32_t) line.ring.size() - length + 1); };
-    for (size_t i = 0; i < leftTaps.size(); ++i)
-    {
-        tapRoom (tank[i < 4 ? 1 : 0].lines[leftTapLines[i]], leftTaps[i]);
-        tapRoom (tank[i < 4 ? 0 : 1].lines[leftTapLines[i]], rightTaps[i]);
-    }
+    for (int side = 0; side < 2; ++side)
+        for (size_t t = 0; t < leftTaps.size(); ++t)
+            tapRoom (tapLine (side, t), tapLength (side, t));
     chunkLength = std::max (chunkLength, 1);
 
     updateTankCoefficients();
-    bandwidthCoefficient = bandwidth * 0.995f + 0.005f;
-    dampingCoefficient = 1.0f - damping * 0.95f;
+    updateFilterCoefficients();
     reset();
 }
 
@@ -303,6 +359,59 @@ void PlateReverb::reset() noexcept
     idle = true;
 }
 
+float PlateReverb::runBranch (TankBranch& branch, float input, float excursion) noexcept
+{
+    auto& lines = branch.lines;
+    const auto t = lines[1].delay (lines[0].allpass (input));
+    branch.dampingState = mixTowards (branch.dampingState, t, dampingCoefficient);
+    return lines[3].delay (lines[2].processModulatedAllpass (branch.dampingState * decay, excursion));
+}
+
+void PlateReverb::process (float& left, float& right) noexcept
+{
+    if (predelayRing.empty())
+        return;
+
+    if (idle && ! enabled)
+    {
+        advanceLfo();
+        return;
+    }
+
+    idle = false;
+    const auto u = inputOf (left, right);
+    predelayRing[(size_t) predelayWriteIndex] = u;
+    const auto x = predelayRing[(size_t) ((predelayWriteIndex - predelaySamples) & predelayMask)];
+    predelayWriteIndex = (predelayWriteIndex + 1) & predelayMask;
+
+    bandwidthState = mixTowards (bandwidthState, x, bandwidthCoefficient);
+    auto e = bandwidthState;
+    for (auto& diffuser : inputDiffusers)
+        e = diffuser.allpass (e);
+
+    advanceLfo();
+    const auto excursion = excursionAtReference * scale;
+    const auto A = runBranch (tank[0], e + decay * feedIntoFirst, lfoSine (lfoPhase) * excursion);
+    const auto B = runBranch (tank[1], e + decay * feedIntoSecond, lfoSine (lfoPhase + lfoLead) * excursion);
+    feedIntoSecond = A * decay;
+    feedIntoFirst = B * decay;
+
+    if (! enabled)
+        return;
+
+    for (int side = 0; side < 2; ++side)
+    {
+        const float* taps[7];
+        for (size_t t = 0; t < 7; ++t)
+        {
+            const auto& line = tapLine (side, t);
+            taps[t] = line.ring.data() + ((line.writeIndex - tapLength (side, t)) & line.mask);
+        }
+        auto& out = side == 0 ? left : right;
+        out = wetMix (out, tapSum<float> (taps, 0), mix);
+    }
+}
+
 void PlateReverb::process (float* left, float* right, int numSamples) noexcept
 {
     if (predelayRing.empty())
@@ -310,18 +419,7 @@ void PlateReverb::process (float* left, float* right, int numSamples) noexcept
 
     if (idle && ! enabled)
     {
-        // The phase only grows between wraps, so four steps that end below 2π wrapped nowhere.
-        int i = 0;
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            const auto last = lfoPhase + lfoIncrement + lfoIncrement + lfoIncrement + lfoIncrement;
-            if (last < twoPi)
-                lfoPhase = last;
-            else
-                for (int k = 0; k < 4; ++k)
-                    advanceLfo();
-        }
-        for (; i < numSamples; ++i)
+        for (auto n = stepLfoByFours (lfoPhase, lfoIncrement, twoPi, numSamples, [] (int, Float4) noexcept {}); n < numSamples; ++n)
             advanceLfo();
         return;
     }
@@ -335,327 +433,182 @@ void PlateReverb::process (float* left, float* right, int numSamples) noexcept
 void PlateReverb::processChunk (float* left, float* right, int numSamples) noexcept
 {
     auto* e = diffused.data();
+    alignas (16) float delayed[chunkSize];
 
-    // A non-finite sample would circulate in the tank for good; it is taken as silence.
     for (int i = 0; i < numSamples; ++i)
-    {
-        const auto u = enabled ? (left[i] + right[i]) * 0.5f : 0.0f;
-        e[i] = std::isfinite (u) ? u : 0.0f;
-    }
-
-    // Predelay and bandwidth low-pass, then the four input diffusers, each over the whole chunk:
-    // none of them sees the tank, so the order of operations per sample stays the same.
-    {
-        auto* ring = predelayRing.data();
-        const auto ringMask = predelayMask;
-        const auto delay = predelaySamples;
-        const auto w = predelayWriteIndex;
-        alignas (16) float delayed[chunkSize];
-
-        // A delay as long as the chunk reads only what was written before it; a shorter one reads
-        // what the chunk writes, and may write first where the chunk's writes leave what it reads
-        // from before the chunk alone.
-        if (delay >= numSamples)
-        {
-            readRing (ring, ringMask, (w - delay) & ringMask, delayed, numSamples);
-            writeRing (ring, ringMask, w, e, numSamples);
-        }
-        else if (delay + numSamples <= ringMask + 1)
-        {
-            writeRing (ring, ringMask, w, e, numSamples);
-            readRing (ring, ringMask, (w - delay) & ringMask, delayed, numSamples);
-        }
-        else
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                ring[(w + i) & ringMask] = e[i];
-                delayed[i] = ring[(w + i - delay) & ringMask];
-            }
-        }
-        predelayWriteIndex = (w + numSamples) & ringMask;
-
-        auto state = bandwidthState;
-        const auto coefficient = bandwidthCoefficient;
-        const auto lowPass = [&state, coefficient] (float x) noexcept
-        {
-            state += (x - state) * coefficient;
-            return state;
-        };
-        int i = 0;
-        for (; i + 4 <= numSamples; i += 4)
-            for (int j = 0; j < 4; ++j)
-                e[i + j] = lowPass (delayed[i + j]);
-        for (; i < numSamples; ++i)
-            e[i] = lowPass (delayed[i]);
-        bandwidthState = state;
-    }
-
+        e[i] = inputOf (left[i], right[i]);
+    runPredelay (e, delayed, numSamples);
+    runBandwidth (delayed, e, numSamples);
     runAllpassChain (inputDiffusers, e, numSamples);
 
     // The tank. Each branch ends in a delay at least as long as the chunk, so what one branch
     // hands the other during the chunk was written before it: both cross-feeds are known up
-    // front, and each line then runs over the whole chunk in turn. The taps read what the chunk
-    // wrote after it is done, which the ring sizes allow (see prepare).
-    alignas (16) float into[2][chunkSize];
-    alignas (16) float excursions[2][chunkSize];
-    const auto k = decay;
+    // front, and each line then runs over the whole chunk in turn, both branches side by side.
+    // The taps read what the chunk wrote after it is done, which the ring sizes allow (see prepare).
+    alignas (16) BranchRuns into;
+    alignas (16) BranchRuns excursions;
+    feedTank (e, into, numSamples);
+    runLfo (excursions, numSamples);
 
-    {
-        // The branch outputs of samples 0 .. n - 2, read as the delay would have read them then.
-        const auto& last0 = tank[0].lines[3];
-        const auto& last1 = tank[1].lines[3];
-        into[0][0] = feedIntoFirst;
-        into[1][0] = feedIntoSecond;
-        readRing (last1.ring.data(), last1.mask, (last1.writeIndex + 1 - last1.length) & last1.mask, into[0] + 1, numSamples - 1);
-        readRing (last0.ring.data(), last0.mask, (last0.writeIndex + 1 - last0.length) & last0.mask, into[1] + 1, numSamples - 1);
-        for (int b = 0; b < 2; ++b)
-        {
-            into[b][0] = e[0] + k * into[b][0];
-            for (int n = 1; n < numSamples; ++n)
-                into[b][n] = e[n] + k * (into[b][n] * k);
-        }
-    }
-
-    {
-        auto phase = lfoPhase;
-        const auto excursion = 8.0f * scale;
-        int n = 0;
-#if LANTERN_FAST_MATH_SSE2
-        // The phase only grows between wraps, so four steps that end below 2π wrapped nowhere.
-        for (; n + 4 <= numSamples; n += 4)
-        {
-            const auto p1 = phase + lfoIncrement;
-            const auto p2 = p1 + lfoIncrement;
-            const auto p3 = p2 + lfoIncrement;
-            const auto p4 = p3 + lfoIncrement;
-            if (! (p4 < twoPi))
-                break;
-            phase = p4;
-            const auto phases = _mm_setr_ps (p1, p2, p3, p4);
-            _mm_store_ps (excursions[0] + n, phases);
-            _mm_store_ps (excursions[1] + n, _mm_add_ps (phases, _mm_set1_ps (2.094f)));
-        }
-#endif
-        for (; n < numSamples; ++n)
-        {
-            phase += lfoIncrement;
-            if (phase >= twoPi)
-                phase -= twoPi;
-            excursions[0][n] = phase;
-            excursions[1][n] = phase + 2.094f;
-        }
-        lfoPhase = phase;
-        // Each branch's sines in a pass of their own, where the sine's constants stay in registers.
-        lfoExcursions (excursions[0], numSamples, excursion);
-        lfoExcursions (excursions[1], numSamples, excursion);
-    }
-
-    // The branches do not meet within a chunk, so each stage runs for both before the next.
     for (size_t b = 0; b < 2; ++b)
     {
         runAllpass (tank[b].lines[0], into[b], numSamples);
         runDelay (tank[b].lines[1], into[b], numSamples);
     }
 
-    {
-        // The damping low-pass of both branches side by side, in lanes 0 and 1.
-        const auto damp = dampingCoefficient;
-        int n = 0;
-#if LANTERN_FAST_MATH_SSE2
-        auto* x0 = into[0];
-        auto* x1 = into[1];
-        auto state = _mm_unpacklo_ps (_mm_set_ss (tank[0].dampingState), _mm_set_ss (tank[1].dampingState));
-        const auto damps = _mm_set1_ps (damp), decays = _mm_set1_ps (k);
-        const auto step = [&] (__m128 x) noexcept
-        {
-            state = _mm_add_ps (state, _mm_mul_ps (_mm_sub_ps (x, state), damps));
-            return _mm_mul_ps (state, decays);
-        };
-        for (; n + 4 <= numSamples; n += 4)
-        {
-            // Four samples of each branch as pairs [x0[i], x1[i], x0[i + 1], x1[i + 1]].
-            const auto a = _mm_loadu_ps (x0 + n), b = _mm_loadu_ps (x1 + n);
-            const auto low = _mm_unpacklo_ps (a, b), high = _mm_unpackhi_ps (a, b);
-            const auto y0 = step (low);
-            const auto y1 = step (_mm_movehl_ps (low, low));
-            const auto y2 = step (high);
-            const auto y3 = step (_mm_movehl_ps (high, high));
-            const auto first = _mm_movelh_ps (y0, y1), second = _mm_movelh_ps (y2, y3);
-            _mm_storeu_ps (x0 + n, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
-            _mm_storeu_ps (x1 + n, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
-        }
-        for (; n < numSamples; ++n)
-        {
-            const auto y = step (_mm_unpacklo_ps (_mm_load_ss (x0 + n), _mm_load_ss (x1 + n)));
-            _mm_store_ss (x0 + n, y);
-            _mm_store_ss (x1 + n, _mm_shuffle_ps (y, y, 0x55));
-        }
-        tank[0].dampingState = _mm_cvtss_f32 (state);
-        tank[1].dampingState = _mm_cvtss_f32 (_mm_shuffle_ps (state, state, 0x55));
-#else
-        for (size_t b = 0; b < 2; ++b)
-        {
-            auto state = tank[b].dampingState;
-            for (n = 0; n < numSamples; ++n)
-            {
-                state += (into[b][n] - state) * damp;
-                into[b][n] = state * k;
-            }
-            tank[b].dampingState = state;
-        }
-#endif
-    }
+    runDamping (into, numSamples);
 
+    const auto reach = excursionAtReference * scale + 6.0f;
     for (size_t b = 0; b < 2; ++b)
     {
-        auto* x = into[b];
-        auto& lines = tank[b].lines;
-
-        {
-            auto& line = lines[2];
-            auto* ring = line.ring.data();
-            const auto ringMask = line.mask;
-            const auto length = (float) line.length;
-            const auto g = line.coefficient;
-            const auto* offsets = excursions[b];
-            auto w = line.writeIndex;
-            int n = 0;
-#if LANTERN_FAST_MATH_SSE2
-            // Four samples at once where their reads all lie behind their writes, however far
-            // the excursion swings, and the four writes do not wrap.
-            const auto size = ringMask + 1;
-            const auto reach = 8.0f * scale + 6.0f;
-            if (length - reach > 0.0f && length + reach < (float) size)
-            {
-                const auto g4 = _mm_set1_ps (g);
-                const auto lengths = _mm_set1_ps (length);
-                const auto masks = _mm_set1_epi32 (ringMask);
-                const auto steps = _mm_setr_epi32 (0, 1, 2, 3);
-                alignas (16) std::int32_t first[4], second[4];
-
-                while (n + 4 <= numSamples)
-                {
-                    if (w + 4 > size)
-                        break;
-
-                    const auto positions = _mm_add_ps (_mm_set1_ps ((float) w), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
-                    const auto p = _mm_sub_ps (positions, _mm_add_ps (lengths, _mm_loadu_ps (offsets + n)));
-                    const auto truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (p));
-                    const auto fi = _mm_sub_ps (truncated, _mm_and_ps (_mm_cmpgt_ps (truncated, p), _mm_set1_ps (1.0f)));
-                    const auto i = _mm_cvttps_epi32 (fi);
-                    // The excursion moves by far less than a sample per sample, so the four reads
-                    // mostly lie side by side: then two loads serve them.
-                    const auto i0 = _mm_cvtsi128_si32 (i);
-                    const auto j0 = i0 & ringMask;
-                    __m128 a, c;
-                    if (_mm_movemask_epi8 (_mm_cmpeq_epi32 (i, _mm_add_epi32 (_mm_set1_epi32 (i0), steps))) == 0xffff
-                        && j0 + 4 < size)
-                    {
-                        a = _mm_loadu_ps (ring + j0);
-                        c = _mm_loadu_ps (ring + j0 + 1);
-                    }
-                    else
-                    {
-                        _mm_store_si128 (reinterpret_cast<__m128i*> (first), _mm_and_si128 (i, masks));
-                        _mm_store_si128 (reinterpret_cast<__m128i*> (second), _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (1)), masks));
-                        a = _mm_setr_ps (ring[first[0]], ring[first[1]], ring[first[2]], ring[first[3]]);
-                        c = _mm_setr_ps (ring[second[0]], ring[second[1]], ring[second[2]], ring[second[3]]);
-                    }
-                    const auto d = _mm_add_ps (a, _mm_mul_ps (_mm_sub_ps (c, a), _mm_sub_ps (p, fi)));
-                    const auto v = _mm_sub_ps (_mm_loadu_ps (x + n), _mm_mul_ps (g4, d));
-                    _mm_storeu_ps (ring + w, v);
-                    _mm_storeu_ps (x + n, _mm_add_ps (_mm_mul_ps (v, g4), d));
-                    w = (w + 4) & ringMask;
-                    n += 4;
-                }
-            }
-#endif
-            for (; n < numSamples; ++n)
-            {
-                const auto p = (float) w - (length + offsets[n]);
-                const auto fi = std::floor (p);
-                const auto i = (std::int32_t) fi;
-                const auto a = ring[i & ringMask];
-                const auto d = a + (ring[(i + 1) & ringMask] - a) * (p - fi);
-                const auto v = x[n] - g * d;
-                ring[w] = v;
-                w = (w + 1) & ringMask;
-                x[n] = v * g + d;
-            }
-            line.writeIndex = w;
-        }
-
-        {
-            // Only written: its outputs were taken before the chunk and are read again after it.
-            auto& line = lines[3];
-            writeRing (line.ring.data(), line.mask, line.writeIndex, x, numSamples);
-            line.writeIndex = (line.writeIndex + numSamples) & line.mask;
-        }
+        runModulatedAllpass (tank[b].lines[2], into[b], excursions[b], numSamples, reach);
+        // Only written: its outputs were taken before the chunk and are read again after it.
+        auto& last = tank[b].lines[3];
+        writeRing (last.ring.data(), last.mask, last.writeIndex, into[b], numSamples);
+        last.writeIndex = (last.writeIndex + numSamples) & last.mask;
     }
 
-    feedIntoSecond = tank[0].lines[3].tap (tank[0].lines[3].length) * k;
-    feedIntoFirst = tank[1].lines[3].tap (tank[1].lines[3].length) * k;
+    feedIntoSecond = tank[0].lines[3].tap (tank[0].lines[3].length) * decay;
+    feedIntoFirst = tank[1].lines[3].tap (tank[1].lines[3].length) * decay;
 
-    if (! enabled)
-        return;
-
-    // Sample n's taps, with every line's write index as it stood after that sample: seven per
-    // side, summed in the order of the per-sample call, over stretches where no tap's run wraps.
-    const auto& b1 = tank[0].lines;
-    const auto& b2 = tank[1].lines;
-    const DelayLine* const tapLines[2][7] { { &b2[1], &b2[1], &b2[2], &b2[3], &b1[1], &b1[2], &b1[3] },
-                                            { &b1[1], &b1[1], &b1[2], &b1[3], &b2[1], &b2[2], &b2[3] } };
-    const std::array<std::int32_t, 7>* const tapLengths[2] { &leftTaps, &rightTaps };
-    float* const outputs[2] { left, right };
-    const auto wet = mix;
-
-    for (size_t side = 0; side < 2; ++side)
+    if (enabled)
     {
-        std::int32_t positions[7];
+        mixTaps (left, 0, numSamples);
+        mixTaps (right, 1, numSamples);
+    }
+}
+
+void PlateReverb::runPredelay (const float* in, float* out, int numSamples) noexcept
+{
+    auto* ring = predelayRing.data();
+    const auto ringMask = predelayMask;
+    const auto delay = predelaySamples;
+    const auto w = predelayWriteIndex;
+
+    // A delay as long as the chunk reads only what was written before it; a shorter one reads
+    // what the chunk writes, and may write first where the chunk's writes leave what it reads
+    // from before the chunk alone.
+    if (delay >= numSamples)
+    {
+        readRing (ring, ringMask, (w - delay) & ringMask, out, numSamples);
+        writeRing (ring, ringMask, w, in, numSamples);
+    }
+    else if (delay + numSamples <= ringMask + 1)
+    {
+        writeRing (ring, ringMask, w, in, numSamples);
+        readRing (ring, ringMask, (w - delay) & ringMask, out, numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            ring[(w + i) & ringMask] = in[i];
+            out[i] = ring[(w + i - delay) & ringMask];
+        }
+    }
+    predelayWriteIndex = (w + numSamples) & ringMask;
+}
+
+void PlateReverb::runBandwidth (const float* in, float* out, int numSamples) noexcept
+{
+    auto state = bandwidthState;
+    const auto coefficient = bandwidthCoefficient;
+    for (int i = 0; i < numSamples; ++i)
+        out[i] = state = mixTowards (state, in[i], coefficient);
+    bandwidthState = state;
+}
+
+void PlateReverb::feedTank (const float* diffusedInput, BranchRuns& into, int numSamples) const noexcept
+{
+    // Sample 0 takes the cross-feed left by the chunk before; samples 1 .. n - 1 the other branch's
+    // output of the sample before, read as its last delay would have read it then.
+    const auto k = decay;
+    const auto& last0 = tank[0].lines[3];
+    const auto& last1 = tank[1].lines[3];
+    readRing (last1.ring.data(), last1.mask, (last1.writeIndex + 1 - last1.length) & last1.mask, into[0] + 1, numSamples - 1);
+    readRing (last0.ring.data(), last0.mask, (last0.writeIndex + 1 - last0.length) & last0.mask, into[1] + 1, numSamples - 1);
+    into[0][0] = diffusedInput[0] + k * feedIntoFirst;
+    into[1][0] = diffusedInput[0] + k * feedIntoSecond;
+    for (int b = 0; b < 2; ++b)
+        for (int n = 1; n < numSamples; ++n)
+            into[b][n] = diffusedInput[n] + k * (into[b][n] * k);
+}
+
+void PlateReverb::runLfo (BranchRuns& excursions, int numSamples) noexcept
+{
+    const auto keep = [&excursions] (int n, auto phases) noexcept
+    {
+        storeLanes (phases, excursions[0] + n);
+        storeLanes (phases + decltype (phases) (lfoLead), excursions[1] + n);
+    };
+    for (auto n = stepLfoByFours (lfoPhase, lfoIncrement, twoPi, numSamples, keep); n < numSamples; ++n)
+    {
+        advanceLfo();
+        keep (n, lfoPhase);
+    }
+
+    // Each branch's sines in a pass of their own, where the sine's constants stay in registers.
+    const auto size = excursionAtReference * scale;
+    for (auto* values : excursions)
+    {
+        const auto step = [values, size] (auto lanes, int i) noexcept
+        {
+            using T = decltype (lanes);
+            storeLanes (lfoSine (loadLanes<T> (values + i)) * T (size), values + i);
+        };
+        stepLanes<float> (stepLanes<Float4> (0, numSamples, step), numSamples, step);
+    }
+}
+
+void PlateReverb::runDamping (BranchRuns& into, int numSamples) noexcept
+{
+    // Both branches' low-passes in one loop, whose two recursions the processor overlaps.
+    const auto damp = dampingCoefficient, k = decay;
+    auto first = tank[0].dampingState, second = tank[1].dampingState;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        first = mixTowards (first, into[0][n], damp);
+        second = mixTowards (second, into[1][n], damp);
+        into[0][n] = first * k;
+        into[1][n] = second * k;
+    }
+    tank[0].dampingState = first;
+    tank[1].dampingState = second;
+}
+
+void PlateReverb::mixTaps (float* out, int side, int numSamples) const noexcept
+{
+    // Sample n's taps, with every line's write index as it stood after that sample, over
+    // stretches where no tap's run wraps.
+    std::int32_t positions[7];
+    for (size_t t = 0; t < 7; ++t)
+    {
+        const auto& line = tapLine (side, t);
+        positions[t] = (line.writeIndex - numSamples + 1 - tapLength (side, t)) & line.mask;
+    }
+
+    for (int done = 0; done < numSamples;)
+    {
+        auto count = numSamples - done;
+        const float* taps[7];
         for (size_t t = 0; t < 7; ++t)
         {
-            const auto& line = *tapLines[side][t];
-            positions[t] = (line.writeIndex - numSamples + 1 - (*tapLengths[side])[t]) & line.mask;
+            const auto& line = tapLine (side, t);
+            count = std::min (count, line.mask + 1 - positions[t]);
+            taps[t] = line.ring.data() + positions[t];
         }
 
-        auto* out = outputs[side];
-        for (int done = 0; done < numSamples;)
+        auto* o = out + done;
+        const auto step = [&, wet = mix] (auto lanes, int n) noexcept
         {
-            auto count = numSamples - done;
-            const float* r[7];
-            for (size_t t = 0; t < 7; ++t)
-            {
-                count = std::min (count, tapLines[side][t]->mask + 1 - positions[t]);
-                r[t] = tapLines[side][t]->ring.data() + positions[t];
-            }
+            using T = decltype (lanes);
+            storeLanes (wetMix (loadLanes<T> (o + n), tapSum<T> (taps, n), T (wet)), o + n);
+        };
+        stepLanes<float> (stepLanes<Float4> (0, count, step), count, step);
 
-            auto* o = out + done;
-            int n = 0;
-#if LANTERN_FAST_MATH_SSE2
-            const auto wets = _mm_set1_ps (wet);
-            for (; n + 4 <= count; n += 4)
-            {
-                auto sum = _mm_add_ps (_mm_loadu_ps (r[0] + n), _mm_loadu_ps (r[1] + n));
-                sum = _mm_sub_ps (sum, _mm_loadu_ps (r[2] + n));
-                sum = _mm_add_ps (sum, _mm_loadu_ps (r[3] + n));
-                sum = _mm_sub_ps (sum, _mm_loadu_ps (r[4] + n));
-                sum = _mm_sub_ps (sum, _mm_loadu_ps (r[5] + n));
-                sum = _mm_sub_ps (sum, _mm_loadu_ps (r[6] + n));
-                const auto dry = _mm_loadu_ps (o + n);
-                _mm_storeu_ps (o + n, _mm_add_ps (dry, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (_mm_set1_ps (0.6f), sum), dry), wets)));
-            }
-#endif
-            for (; n < count; ++n)
-            {
-                const auto y = r[0][n] + r[1][n] - r[2][n] + r[3][n] - r[4][n] - r[5][n] - r[6][n];
-                o[n] = o[n] + (0.6f * y - o[n]) * wet;
-            }
-
-            done += count;
-            for (size_t t = 0; t < 7; ++t)
-                positions[t] = (positions[t] + count) & tapLines[side][t]->mask;
-        }
+        done += count;
+        for (size_t t = 0; t < 7; ++t)
+            positions[t] = (positions[t] + count) & tapLine (side, t).mask;
     }
 }
 
@@ -711,7 +664,7 @@ void PlateReverb::setPredelayMs (float ms) noexcept
 void PlateReverb::setBandwidth (float newBandwidth) noexcept
 {
     if (storeIfMoved (bandwidth, newBandwidth, 0.0f, 1.0f))
-        bandwidthCoefficient = bandwidth * 0.995f + 0.005f;
+        updateFilterCoefficients();
 }
 
 void PlateReverb::setDecay (float newDecay) noexcept
@@ -723,12 +676,18 @@ void PlateReverb::setDecay (float newDecay) noexcept
 void PlateReverb::setDamping (float newDamping) noexcept
 {
     if (storeIfMoved (damping, newDamping, 0.0f, 1.0f))
-        dampingCoefficient = 1.0f - damping * 0.95f;
+        updateFilterCoefficients();
 }
 
 void PlateReverb::setMix (float newMix) noexcept
 {
     storeIfMoved (mix, newMix, 0.0f, 1.0f);
+}
+
+void PlateReverb::updateFilterCoefficients() noexcept
+{
+    bandwidthCoefficient = bandwidth * 0.995f + 0.005f;
+    dampingCoefficient = 1.0f - damping * 0.95f;
 }
 
 void PlateReverb::updateTankCoefficients() noexcept

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FastTrig.h"
+#include "dsp/Lanes.h"
 
 #include <array>
 #include <cmath>
@@ -9,6 +9,24 @@
 
 namespace lantern::dsp
 {
+// The allpass's one formula: delayed is what the line took in its length ago and g its
+// coefficient; written is what it takes in now.
+template <typename T>
+LANTERN_FORCE_INLINE T allpassStep (T x, T delayed, T g, T& written) noexcept
+{
+    written = x - g * delayed;
+    return written * g + delayed;
+}
+
+// A ring of a power-of-two size read between two slots at a fractional position.
+LANTERN_FORCE_INLINE float readBetween (const float* ring, std::int32_t mask, float position) noexcept
+{
+    const auto fi = laneFloor (position);
+    const auto i = (std::int32_t) fi;
+    // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
+    return mixTowards (ring[i & mask], ring[(i + 1) & mask], position - fi);
+}
+
 // Plate reverberator in the figure-eight topology of Dattorro, "Effect Design, Part 1" (JAES 1997):
 // predelay, bandwidth low-pass and four input diffusers feeding two cross-coupled tank branches.
 // Line lengths are the published ones at 29761 Hz, scaled to the running rate. Unlike the paper,
@@ -27,38 +45,38 @@ public:
 
         float allpass (float x) noexcept
         {
-            const auto d = ring[(size_t) ((writeIndex - length) & mask)];
-            const auto v = x - coefficient * d;
-            ring[(size_t) writeIndex] = v;
-            writeIndex = (writeIndex + 1) & mask;
-            return v * coefficient + d;
+            float written;
+            const auto y = allpassStep (x, ring[(size_t) ((writeIndex - length) & mask)], coefficient, written);
+            push (written);
+            return y;
         }
 
         float delay (float x) noexcept
         {
-            ring[(size_t) writeIndex] = x;
-            writeIndex = (writeIndex + 1) & mask;
+            push (x);
             return ring[(size_t) ((writeIndex - length) & mask)];
         }
 
         // An allpass read at a fractional, modulated delay of length + excursion samples.
         float processModulatedAllpass (float x, float excursion) noexcept
         {
-            const auto p = (float) writeIndex - ((float) length + excursion);
-            const auto fi = std::floor (p);
-            const auto i = (std::int32_t) fi;
-            const auto a = ring[(size_t) (i & mask)];
-            const auto d = a + (ring[(size_t) ((i + 1) & mask)] - a) * (p - fi);
-            const auto v = x - coefficient * d;
-            ring[(size_t) writeIndex] = v;
-            writeIndex = (writeIndex + 1) & mask;
-            return v * coefficient + d;
+            const auto position = (float) writeIndex - ((float) length + excursion);
+            float written;
+            const auto y = allpassStep (x, readBetween (ring.data(), mask, position), coefficient, written);
+            push (written);
+            return y;
         }
 
         // The value written tapLength - 1 samples before the newest one.
         float tap (std::int32_t tapLength) const noexcept
         {
             return ring.empty() ? 0.0f : ring[(size_t) ((writeIndex - tapLength) & mask)];
+        }
+
+        void push (float x) noexcept
+        {
+            ring[(size_t) writeIndex] = x;
+            writeIndex = (writeIndex + 1) & mask;
         }
     };
 
@@ -103,7 +121,14 @@ public:
 
 private:
     static constexpr float twoPi = 6.283185307179586f;
+    // How far the second branch's LFO runs ahead of the first's, in radians.
+    static constexpr float lfoLead = 2.094f;
+    // The modulated lines' excursion at the reference rate, in samples.
+    static constexpr float excursionAtReference = 8.0f;
+    // The level of the summed output taps.
+    static constexpr float tapLevel = 0.6f;
 
+    void updateFilterCoefficients() noexcept;
     void updateTankCoefficients() noexcept;
     bool holdsOnlyZeros() const noexcept;
 
@@ -113,13 +138,35 @@ private:
         if (lfoPhase >= twoPi)
             lfoPhase -= twoPi;
     }
-    // The polynomial sine is within 1.6e-7 of the exact one and the phase's conversion to cycles
-    // adds at most 6e-8 of a cycle, so a modulated read moves by at most 5.4e-7 of the excursion:
-    // 7e-6 of a sample at 48 kHz.
-    static float lfoSine (float radians) noexcept { return sinCycles (radians * 0.159154943f); }
+
+    // What the tank takes in from a stereo sample: their mean while on, a non-finite value (which
+    // would circulate in the tank for good) taken as silence.
+    float inputOf (float left, float right) const noexcept
+    {
+        const auto u = enabled ? (left + right) * 0.5f : 0.0f;
+        return std::isfinite (u) ? u : 0.0f;
+    }
+
+    // The dry signal crossfaded towards the summed taps.
+    template <typename T>
+    static T wetMix (T dry, T taps, T amount) noexcept { return mixTowards (dry, T (tapLevel) * taps, amount); }
 
     float runBranch (TankBranch& branch, float input, float excursion) noexcept;
+    // Output tap t of a side (0 left, 1 right): its line and its length.
+    const DelayLine& tapLine (int side, size_t t) const noexcept;
+    std::int32_t tapLength (int side, size_t t) const noexcept { return side == 0 ? leftTaps[t] : rightTaps[t]; }
+
+    // A chunk of at most chunkLength samples (see prepare) runs stage by stage, each stage over all
+    // of it before the next, in this order.
+    static constexpr int chunkSize = 256;
+    using BranchRuns = float[2][chunkSize];
     void processChunk (float* left, float* right, int numSamples) noexcept;
+    void runPredelay (const float* in, float* out, int numSamples) noexcept;
+    void runBandwidth (const float* in, float* out, int numSamples) noexcept;
+    void feedTank (const float* diffusedInput, BranchRuns& into, int numSamples) const noexcept;
+    void runLfo (BranchRuns& excursions, int numSamples) noexcept;
+    void runDamping (BranchRuns& into, int numSamples) noexcept;
+    void mixTaps (float* out, int side, int numSamples) const noexcept;
 
     double sampleRate = 44100.0;
     float scale = 0.0f;
@@ -154,77 +201,8 @@ private:
     // it writes, so its write positions no longer matter and only the LFO phase moves on.
     bool idle = true;
 
-    // The input path runs stage by stage over chunks of this many samples before the tank.
-    static constexpr int chunkSize = 256;
     std::int32_t chunkLength = 1;
     alignas (16) std::array<float, chunkSize> diffused {};
 };
 
-inline float PlateReverb::runBranch (TankBranch& branch, float input, float excursion) noexcept
-{
-    auto& lines = branch.lines;
-    const auto a = lines[0].allpass (input);
-    const auto t = lines[1].delay (a);
-    branch.dampingState += (t - branch.dampingState) * dampingCoefficient;
-    const auto m = lines[2].processModulatedAllpass (branch.dampingState * decay, excursion);
-    return lines[3].delay (m);
-}
-
-inline void PlateReverb::process (float& left, float& right) noexcept
-{
-    if (predelayRing.empty())
-        return;
-
-    if (idle && ! enabled)
-    {
-        advanceLfo();
-        return;
-    }
-
-    idle = false;
-    const auto l0 = left;
-    const auto r0 = right;
-
-    auto u = enabled ? (l0 + r0) * 0.5f : 0.0f;
-    // A non-finite sample would circulate in the tank for good; it is taken as silence.
-    if (! std::isfinite (u))
-        u = 0.0f;
-
-    predelayRing[(size_t) predelayWriteIndex] = u;
-    const auto x = predelayRing[(size_t) ((predelayWriteIndex - predelaySamples) & predelayMask)];
-    predelayWriteIndex = (predelayWriteIndex + 1) & predelayMask;
-
-    bandwidthState += (x - bandwidthState) * bandwidthCoefficient;
-    auto e = bandwidthState;
-
-    for (auto& diffuser : inputDiffusers)
-        e = diffuser.allpass (e);
-
-    advanceLfo();
-
-    const auto sA = lfoSine (lfoPhase);
-    const auto sB = lfoSine (lfoPhase + 2.094f);
-    const auto excursion = 8.0f * scale;
-
-    const auto A = runBranch (tank[0], e + decay * feedIntoFirst, sA * excursion);
-    const auto B = runBranch (tank[1], e + decay * feedIntoSecond, sB * excursion);
-    feedIntoSecond = A * decay;
-    feedIntoFirst = B * decay;
-
-    if (! enabled)
-        return;
-
-    const auto& b1 = tank[0].lines;
-    const auto& b2 = tank[1].lines;
-
-    const auto yL = b2[1].tap (leftTaps[0]) + b2[1].tap (leftTaps[1]) - b2[2].tap (leftTaps[2])
-                  + b2[3].tap (leftTaps[3]) - b1[1].tap (leftTaps[4]) - b1[2].tap (leftTaps[5])
-                  - b1[3].tap (leftTaps[6]);
-    const auto yR = b1[1].tap (rightTaps[0]) + b1[1].tap (rightTaps[1]) - b1[2].tap (rightTaps[2])
-                  + b1[3].tap (rightTaps[3]) - b2[1].tap (rightTaps[4]) - b2[2].tap (rightTaps[5])
-                  - b2[3].tap (rightTaps[6]);
-
-    left = l0 + (0.6f * yL - l0) * mix;
-    right = r0 + (0.6f * yR - r0) * mix;
-}
 } // namespace lantern::dsp

@@ -405,16 +405,12 @@ TEST (BitCrusher, RoundsLikeTheLibrary)
                             1.0e20f, -3.0e38f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
                             std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::min() };
 
-    // The lanes' version must give the same bits in every lane.
+    // Four lanes at once must give the same bits in every lane.
     const auto inLanes = [] (float x)
     {
-#if LANTERN_FAST_MATH_SSE2
         alignas (16) float lanes[4];
-        _mm_store_ps (lanes, lantern::dsp::BitCrusher::roundHalfAwayLanes (_mm_setr_ps (0.25f, x, -7.5f, x)));
+        lantern::dsp::BitCrusher::roundHalfAway (lantern::dsp::Float4 (0.25f, x, -7.5f, x)).store (lanes);
         return std::array<float, 2> { lanes[1], lanes[3] };
-#else
-        return std::array<float, 2> { std::round (x), std::round (x) };
-#endif
     };
 
     for (const auto x : cases)
