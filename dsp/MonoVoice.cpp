@@ -1095,6 +1095,7 @@ void MonoVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
 void MonoVoice::recoverFromRunaway (float* upLeft, float* upRight, int numSamples2x) noexcept
 {
     // The chunk is lost to silence and every state the loop ran through starts afresh.
+    ++runawayCount;
     std::fill_n (upLeft, numSamples2x, 0.0f);
     std::fill_n (upRight, numSamples2x, 0.0f);
     for (auto* stages : { &driveStages, &crossfadeDriveStages })
