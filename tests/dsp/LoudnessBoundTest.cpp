@@ -63,6 +63,31 @@ TEST (LoudnessBound, RoutesToTheOutputStopAtTheOutputParametersMaximum)
     }
 }
 
+// The stages take at most 24 dB of drive however far routes push its sum, and the auto make-up
+// answers the drive they take: routes past the top lift nothing (they lifted the make-up by
+// 0.55 dB per dB, +13 dB per full route).
+TEST (LoudnessBound, RoutesPastTheDrivesTopDoNotLiftTheAutoMakeUp)
+{
+    const auto peakWithRoutes = [] (int targets)
+    {
+        ProcessorHarness host;
+        host.setParameter ("drive", 24.0f);
+        host.setParameter ("driveMode", 1.0f);
+        host.setParameter ("driveAutoMakeup", 1.0f);
+        host.setParameter ("mod2Source", 9.0f);
+        for (int k = 1; k <= targets; ++k)
+        {
+            host.setParameter ("mod2Target" + juce::String (k) + "Dest", 2.0f);
+            host.setParameter ("mod2Target" + juce::String (k) + "Depth", 1.0f);
+        }
+        return heldNotePeak (host, 0.5);
+    };
+
+    const auto atTheTop = peakWithRoutes (0);
+    for (const auto targets : { 1, 4 })
+        EXPECT_NEAR (dB (peakWithRoutes (targets)), dB (atTheTop), 0.5f) << targets << " routes";
+}
+
 // A second oscillator detuned, beaten or mirrored below 0 Hz stands still instead of running its
 // phase backwards out of its cycle, where the resonant shapes' windows grow without bound.
 TEST (LoudnessBound, SecondOscillatorBelowZeroHertzStaysAtItsLevel)
