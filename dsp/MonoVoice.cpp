@@ -1095,6 +1095,7 @@ void MonoVoice::render (juce::AudioBuffer<float>& buffer, int startSample, int n
 void MonoVoice::recoverFromRunaway (float* upLeft, float* upRight, int numSamples2x) noexcept
 {
     // The chunk is lost to silence and every state the loop ran through starts afresh.
+    ++runawayCount;
     std::fill_n (upLeft, numSamples2x, 0.0f);
     std::fill_n (upRight, numSamples2x, 0.0f);
     for (auto* stages : { &driveStages, &crossfadeDriveStages })
@@ -2047,7 +2048,9 @@ void MonoVoice::driveAndFilterControls (ControlValues& out, bool held) noexcept
                            + t.sum (D::drive);
         const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
         out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
-        out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * driveDb * ln10Over20, [] (float x) { return std::exp (x); }) : 1.0f)
+        // The auto make-up answers the drive the stages get: routes that push the drive past its
+        // 24 dB would otherwise lift the make-up without limit.
+        out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * out[cDriveDb] * ln10Over20, [] (float x) { return std::exp (x); }) : 1.0f)
                      * sm[sDriveGain].getCurrentValue();
     }
     if (! held)

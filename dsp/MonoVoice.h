@@ -18,8 +18,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -74,6 +76,8 @@ public:
     bool isSilent() const noexcept;
     int getChunkLength() const noexcept { return chunkLength; }
     const LiveModulation& getLiveModulation() const noexcept { return liveModulation; }
+    // How many chunks the runaway guard has silenced: a bounded loop never trips it.
+    int getRunawayCount() const noexcept { return runawayCount; }
 
     // Controller values. The wheel and pressure are written by the engine with an atomic exchange.
     std::atomic<float> modWheel { 0.0f };
@@ -110,6 +114,23 @@ public:
 
     // The loudest gain the output destination's routes may set: the output parameter's maximum.
     static constexpr float maxOutputRouteDb = 6.0f;
+
+    // The feedback tap passes unchanged up to the knee, +36 dB over full scale: the factory
+    // programs give it at most about 3, the heavy patch with its stages toggled about 54. Beyond
+    // the knee it approaches the ceiling, so that no make-up can grow the loop without bound.
+    static constexpr float tapKnee = 64.0f;
+    static constexpr float tapCeiling = 128.0f;
+
+    // Slope 1 at the knee, then a rational curve towards the ceiling: the knee plus w·u/(u + w),
+    // u the distance over the knee and w the ceiling's. Within the knee the clamp returns the tap
+    // itself, bit for bit.
+    static float boundTap (float tap) noexcept
+    {
+        constexpr auto width = tapCeiling - tapKnee;
+        const auto over = std::max (std::abs (tap) - tapKnee, 0.0f);
+        const auto limit = tapKnee + over * width / (over + width);
+        return std::clamp (tap, -limit, limit);
+    }
 
 private:
     // Linear smoothers; the four multiplicative ones (cutoff, crossovers, notch) are separate.
@@ -322,18 +343,26 @@ private:
     void handOverDriveFilterControls (int index) noexcept;
     void handOverEveryDriveFilterControl (int index) noexcept;
     void partSides() noexcept;
-    // The feedback tap follows the output y through its tone filter. A loop gain above 1 (full
-    // feedback, no drive, high make-up) grows without bound and would leave infinities and NaNs
-    // in every state it passes through: such a tap starts again from silence.
+    // The feedback tap follows the output y through its tone filter. The loop's gain is above 1
+    // wherever the make-up outweighs the feedback's 0.35 (the drive shapes pass large signals at
+    // up to 0.9 of their input), so beyond the knee the tap bends (boundTap): such a loop settles
+    // at a level instead of growing.
     LANTERN_FORCE_INLINE void followTap (float& toneState, float& tap, float y, float tone) noexcept
     {
         toneState += (y - toneState) * tone;
         tap = toneState;
-        if (! (std::abs (tap) <= runawayLimit))
-        {
-            runaway = true;
-            tap = toneState = 0.0f;
-        }
+        if (! (std::abs (tap) <= tapKnee))
+            tap = toneState = settleTap (tap);
+    }
+
+    // A tap beyond the knee, bent (boundTap); one that is no longer finite (or beyond the runaway
+    // limit, which the bent loop never reaches) starts again from silence.
+    float settleTap (float tap) noexcept
+    {
+        if (std::abs (tap) <= runawayLimit)
+            return boundTap (tap);
+        runaway = true;
+        return 0.0f;
     }
     float processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept;
     float crossfadeDrivePosition (size_t side, float x, size_t index, float positionTheta) noexcept;
@@ -585,6 +614,7 @@ private:
     int modFxModeValue = 0;
     float fxRate = 0.0f, fxDepth = 0.0f, fxFeedback = 0.0f, fxMix = 0.0f, eqTilt = 0.0f, eqNotch = 800.0f, eqNotchDepth = 0.0f;
     bool runaway = false;
+    int runawayCount = 0;
 
     juce::AudioBuffer<float> workBuffer;
     std::vector<float> vcaGain, postNoiseLeft, postNoiseRight;

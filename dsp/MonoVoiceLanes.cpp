@@ -109,14 +109,14 @@ int MonoVoice::renderBothSidesInLanes (float* upLeft, float* upRight, int from, 
             upLeft[a] = left;
             upRight[a] = right;
 
-            // A loop gain above 1 grows without bound: as feedBack does, the tap starts again from 0.
-            if (((Float4 (runawayLimit) >= laneAbs (tap)).maskBits() & 3) != 3)
+            // Beyond the knee the tap bends as followTap bends it.
+            if (((Float4 (tapKnee) >= laneAbs (tap)).maskBits() & 3) != 3)
             {
                 float taps[4];
                 tap.store (taps);
-                runaway = true;
-                for (auto& t : taps)
-                    t = std::abs (t) <= runawayLimit ? t : 0.0f;
+                for (size_t side = 0; side < 2; ++side)
+                    if (! (std::abs (taps[side]) <= tapKnee))
+                        taps[side] = settleTap (taps[side]);
                 tap = tone = Float4::pair (taps[0], taps[1]);
             }
         }

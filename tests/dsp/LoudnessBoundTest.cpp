@@ -1,8 +1,11 @@
 #include "support/ProcessorHarness.h"
 
+#include "dsp/MonoVoice.h"
 #include "dsp/PostEq.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using lantern::test::ProcessorHarness;
 
@@ -58,6 +61,31 @@ TEST (LoudnessBound, RoutesToTheOutputStopAtTheOutputParametersMaximum)
         EXPECT_LE (lift, 6.05f) << c.name << ", " << c.targets << " targets";
         EXPECT_GE (lift, 5.5f) << c.name << ", " << c.targets << " targets";
     }
+}
+
+// The stages take at most 24 dB of drive however far routes push its sum, and the auto make-up
+// answers the drive they take: routes past the top lift nothing (they lifted the make-up by
+// 0.55 dB per dB, +13 dB per full route).
+TEST (LoudnessBound, RoutesPastTheDrivesTopDoNotLiftTheAutoMakeUp)
+{
+    const auto peakWithRoutes = [] (int targets)
+    {
+        ProcessorHarness host;
+        host.setParameter ("drive", 24.0f);
+        host.setParameter ("driveMode", 1.0f);
+        host.setParameter ("driveAutoMakeup", 1.0f);
+        host.setParameter ("mod2Source", 9.0f);
+        for (int k = 1; k <= targets; ++k)
+        {
+            host.setParameter ("mod2Target" + juce::String (k) + "Dest", 2.0f);
+            host.setParameter ("mod2Target" + juce::String (k) + "Depth", 1.0f);
+        }
+        return heldNotePeak (host, 0.5);
+    };
+
+    const auto atTheTop = peakWithRoutes (0);
+    for (const auto targets : { 1, 4 })
+        EXPECT_NEAR (dB (peakWithRoutes (targets)), dB (atTheTop), 0.5f) << targets << " routes";
 }
 
 // A second oscillator detuned, beaten or mirrored below 0 Hz stands still instead of running its
@@ -134,67 +162,180 @@ TEST (LoudnessBound, RetunedNotchDoesNotRing)
 
 namespace
 {
-// The note generators would replace the held note with patterns and arpeggios, one of them drawn
-// from an unseeded generator; the limiter stays off so that nothing hides a level; the drive's
-// make-up is held at 0 dB (see below).
-bool isAutomated (const juce::String& id)
+using lantern::dsp::MonoVoice;
+
+float peakOf (const juce::AudioBuffer<float>& out, int numSamples)
 {
-    for (const auto* stem : { "key", "perform", "holdRelease", "seq", "pattern", "arp", "limiter", "driveGain", "driveAutoMakeup" })
+    float peak = 0.0f;
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = out.getSample (ch, i);
+            peak = std::max (peak, std::isfinite (x) ? std::abs (x) : INFINITY);
+        }
+    return peak;
+}
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+int runawaysOf (ProcessorHarness& host) { return host.processor.getEngine().getVoice().getRunawayCount(); }
+
+// The loudest level with the drive's make-up free, over full scale. The sources reach +12 dB (4),
+// and the fed-back tap, bent below its ceiling, adds at most 0.35 of that ceiling (44.8) at the
+// drive's input. The drive shapes pass at most 0.9 of their input, the make-up lifts it by up to
+// +24 dB and the auto make-up by up to 0.55 of the 24 dB drive: a factor of 65 (+36 dB). The tap
+// joins again after the filter, and the output routes and the output gain lift the sum by up to
+// +12 dB: 4·(65.2·48.8 + 44.8), about +82 dBFS. As below, a resonant peak lifts one band, not
+// all of it. An unbounded loop reached the runaway guard's +100 dB (and +112 dBFS out).
+float loudestWithMakeUp()
+{
+    const auto tap = 0.35f * MonoVoice::tapCeiling;
+    const auto drive = 0.9f * std::pow (10.0f, (24.0f + 0.55f * 24.0f) / 20.0f);
+    return 4.0f * (drive * (4.0f + tap) + tap);
+}
+} // namespace
+
+// Within its knee the tap is left bit for bit (every factory program and stored render lies
+// there); beyond it the bend leaves the knee with slope 1, rises steadily and approaches the
+// ceiling without passing it, alike for both signs.
+TEST (LoudnessBound, FeedbackTapBendsOnlyBeyondItsKnee)
+{
+    for (const auto tap : { 0.0f, -0.0f, 1.0e-30f, 0.3f, -3.0f, 54.4f, -63.99f, MonoVoice::tapKnee, -MonoVoice::tapKnee })
+        EXPECT_EQ (bitsOf (MonoVoice::boundTap (tap)), bitsOf (tap)) << tap;
+
+    const auto knee = MonoVoice::tapKnee, ceiling = MonoVoice::tapCeiling;
+    EXPECT_NEAR (MonoVoice::boundTap (knee + 0.01f), knee + 0.01f, 1.0e-5f);
+    auto previous = knee;
+    for (auto tap = knee + 1.0f; tap < 1.0e30f; tap *= 1.5f)
+    {
+        const auto bent = MonoVoice::boundTap (tap);
+        if (tap < 1.0e4f)
+            EXPECT_GT (bent, previous) << tap;
+        EXPECT_GE (bent, previous) << tap;
+        EXPECT_LE (bent, ceiling) << tap;
+        EXPECT_EQ (MonoVoice::boundTap (-tap), -bent) << tap;
+        previous = bent;
+    }
+    EXPECT_GT (previous, ceiling - 0.01f);
+}
+
+// A loop whose gain is above 1 (the make-up outweighing the feedback's 0.35) settled nowhere:
+// it grew until the runaway guard silenced the chunk, then grew again, in bursts up to +100 dB
+// over full scale inside the voice. With the tap bent it holds a steady level below the loudest
+// the parameters allow, and the guard never fires.
+TEST (LoudnessBound, FedBackLoopWithMakeUpSettlesInsteadOfRunningAway)
+{
+    // Width parts the sides, which then run drive, filter and feedback in lanes.
+    struct Case { const char* name; float makeupDb; bool autoMakeup; float driveDb; int driveMode; int position; float resonance; float width; };
+    const Case cases[] = {
+        { "open drive, linear loop", 12.0f, false, 0.0f, 0, 0, 0.0f, 0.0f },
+        { "diode at full drive and make-up", 24.0f, true, 24.0f, 1, 0, 0.0f, 0.0f },
+        { "diode in lanes", 24.0f, true, 12.0f, 1, 0, 0.5f, 0.8f },
+        { "open drive, fed back after the filter", 24.0f, false, 0.0f, 0, 1, 0.0f, 0.0f },
+        { "diode in lanes, fed back after a resonant filter", 24.0f, true, 12.0f, 1, 1, 1.0f, 0.8f },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness host (48000.0, 256);
+        host.setParameter ("limiterEnable", 0.0f);
+        host.setParameter ("feedbackAmount", 1.0f);
+        host.setParameter ("driveGain", c.makeupDb);
+        host.setParameter ("driveAutoMakeup", c.autoMakeup ? 1.0f : 0.0f);
+        host.setParameter ("drive", c.driveDb);
+        host.setParameter ("driveMode", (float) c.driveMode);
+        host.setParameter ("feedbackPosition", (float) c.position);
+        host.setParameter ("filterReso", c.resonance);
+        host.setParameter ("stereoWidth", c.width);
+        host.setParameter ("osc2Level", c.width > 0.0f ? -4.0f : -90.0f);
+        host.setParameter ("osc2Detune", 14.0f);
+        host.processor.queueNoteOn (45, 1.0f);
+
+        // Half a second to settle, then every 256-sample block of the next second: none silenced,
+        // none a burst far above the rest.
+        for (int b = 0; b < 94; ++b)
+            host.process (256);
+        float quietest = INFINITY, loudest = 0.0f;
+        for (int b = 0; b < 188; ++b)
+        {
+            const auto peak = peakOf (host.process (256), 256);
+            quietest = std::min (quietest, peak);
+            loudest = std::max (loudest, peak);
+        }
+
+        EXPECT_EQ (runawaysOf (host), 0) << c.name;
+        EXPECT_LE (loudest, loudestWithMakeUp()) << c.name << ": " << dB (loudest) << " dBFS";
+        EXPECT_GT (quietest, 0.1f * loudest) << c.name << ": blocks from " << dB (quietest) << " to " << dB (loudest) << " dBFS";
+    }
+}
+
+namespace
+{
+// The note generators would replace the held note with patterns and arpeggios, one of them drawn
+// from an unseeded generator; the limiter stays off so that nothing hides a level. With
+// makeupFree false the drive's make-up is held at 0 dB and auto make-up off.
+bool isAutomated (const juce::String& id, bool makeupFree)
+{
+    for (const auto* stem : { "key", "perform", "holdRelease", "seq", "pattern", "arp", "limiter" })
         if (id.startsWith (stem))
             return false;
-    return true;
+    return makeupFree || ! (id.startsWith ("driveGain") || id.startsWith ("driveAutoMakeup"));
 }
 } // namespace
 
 // Every other parameter set at random, all at once, every 256 samples (every block for longer
 // blocks) while one note is held, at host block sizes from 1 to 4096.
 //
-// The loudest level these parameters allow is +24 dBFS: the sources at their maxima reach +12 dB
-// over full scale (the two oscillators at their +6 dB maximum level, in phase), and the output
-// routes and the output gain each lift that by at most +6 dB. With the make-up at 0 dB the drive,
+// With the make-up at 0 dB the loudest level these parameters allow is +24 dBFS: the sources at
+// their maxima reach +12 dB over full scale (the two oscillators at their +6 dB maximum level, in
+// phase), and the output routes and the output gain each lift that by at most +6 dB. The drive,
 // filter, feedback and effects shape that level rather than add to it: the drive shapes pass at
 // most their input, the feedback loop stays below unity gain, and a resonant peak or the tilt's
-// shelf lifts one band of the sum, not all of it. The make-up is held there because with up to
-// 24 dB of it (and the auto make-up's 13 dB on top) a fed-back loop may have a gain above one and
-// grow until the voice's runaway guard, whatever the automation does.
+// shelf lifts one band of the sum, not all of it. With the make-up free the loop may have a gain
+// above 1 and is held by the tap's bend instead (loudestWithMakeUp). Either way the runaway guard
+// never fires.
 TEST (LoudnessBound, RandomAutomationOfEveryParameterStaysWithinTheLoudestLevelTheParametersAllow)
 {
-    const auto loudestAllowed = std::pow (10.0f, 24.0f / 20.0f);
+    struct Case { bool makeupFree; float loudestAllowed; };
+    const Case cases[] = { { false, std::pow (10.0f, 24.0f / 20.0f) }, { true, loudestWithMakeUp() } };
 
-    for (int seed = 1; seed <= 4; ++seed)
-        for (const auto blockSize : { 1, 17, 64, 512, 4096 })
-        {
-            ProcessorHarness host (48000.0, blockSize);
-            host.setParameter ("limiterEnable", 0.0f);
-            juce::Random random (seed);
-            const auto& parameters = host.processor.getParameters();
-            const auto automate = [&]
+    for (const auto& c : cases)
+        for (int seed = 1; seed <= 4; ++seed)
+            for (const auto blockSize : { 1, 17, 64, 512, 4096 })
             {
-                for (auto* parameter : parameters)
-                    if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter); p != nullptr && isAutomated (p->getParameterID()))
-                        p->setValueNotifyingHost (random.nextFloat());
-            };
-
-            automate();
-            host.processor.queueNoteOn (45, 1.0f);
-            const auto interval = std::max (blockSize, 256);
-            float peak = 0.0f;
-            for (int done = 0, sinceChange = 0; done < 2 * 48000; done += blockSize, sinceChange += blockSize)
-            {
-                if (sinceChange >= interval)
+                ProcessorHarness host (48000.0, blockSize);
+                host.setParameter ("limiterEnable", 0.0f);
+                juce::Random random (seed);
+                const auto& parameters = host.processor.getParameters();
+                const auto automate = [&]
                 {
-                    automate();
-                    sinceChange = 0;
-                }
-                const auto& out = host.process (blockSize);
-                for (int ch = 0; ch < out.getNumChannels(); ++ch)
-                    for (int i = 0; i < blockSize; ++i)
-                    {
-                        const auto x = out.getSample (ch, i);
-                        peak = std::max (peak, std::isfinite (x) ? std::abs (x) : INFINITY);
-                    }
-            }
+                    for (auto* parameter : parameters)
+                        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter); p != nullptr && isAutomated (p->getParameterID(), c.makeupFree))
+                            p->setValueNotifyingHost (random.nextFloat());
+                };
 
-            EXPECT_LE (peak, loudestAllowed) << "seed " << seed << ", blocks of " << blockSize << ": " << dB (peak) << " dBFS";
-        }
+                automate();
+                host.processor.queueNoteOn (45, 1.0f);
+                const auto interval = std::max (blockSize, 256);
+                float peak = 0.0f;
+                for (int done = 0, sinceChange = 0; done < 2 * 48000; done += blockSize, sinceChange += blockSize)
+                {
+                    if (sinceChange >= interval)
+                    {
+                        automate();
+                        sinceChange = 0;
+                    }
+                    peak = std::max (peak, peakOf (host.process (blockSize), blockSize));
+                }
+
+                const auto label = juce::String (c.makeupFree ? "make-up free" : "make-up at 0 dB") + ", seed " + juce::String (seed)
+                                 + ", blocks of " + juce::String (blockSize);
+                EXPECT_LE (peak, c.loudestAllowed) << label << ": " << dB (peak) << " dBFS";
+                EXPECT_EQ (runawaysOf (host), 0) << label;
+            }
 }

@@ -328,10 +328,11 @@ TEST (MonoVoice, RunawayFeedbackLoopRecoversInsteadOfLatchingOnNonFiniteValues)
     const auto out = rig.render (9600);
     EXPECT_TRUE (allFinite (out));
 
-    // Once the loop is tamed the voice plays again.
+    // Once the loop is tamed the voice plays again, when the DC blockers have taken away the
+    // offset the loop held at its bent tap's ceiling.
     rig.parameters.set ("feedbackAmount", 0.0f);
     rig.parameters.set ("driveGain", 0.0f);
-    rig.render (4800);
+    rig.render (24000);
     const auto after = rig.render (4800);
     EXPECT_TRUE (allFinite (after));
     EXPECT_NEAR (after.getMagnitude (0, 0, 4800), 1.0f, 0.05f);
