@@ -63,40 +63,159 @@ std::array<float, numWaveforms> computeWaveformGains() noexcept
 
 namespace
 {
-// The waveform formulas in two halves: what depends on the DCW amount alone, and the reading of
-// the phase through it. The oscillator keeps the first half while the amount holds; every
-// operation is the one the whole formula would do, in the same order, so the split changes no bit.
-template <int waveform>
-forcedinline WaveShape makeShapeOf (float dcw, float maxResonance) noexcept
+// A function of one float in each lane of four, for the few steps with no lane form (pow, frac).
+template <typename Function>
+forcedinline Float4 eachLane (Float4 x, Float4 y, Function f) noexcept
 {
-    const auto d = fasttrig::clampOrdered (dcw, 0.0f, 1.0f);
+    alignas (16) float xs[4], ys[4];
+    x.store (xs);
+    y.store (ys);
+    for (int i = 0; i < 4; ++i)
+        xs[i] = f (xs[i], ys[i]);
+    return Float4::load (xs);
+}
+
+// fasttrig::clampOrdered for one float or each lane: max (lo, v), then min (hi, ·).
+forcedinline float clampLanes (float v, float lo, float hi) noexcept { return fasttrig::clampOrdered (v, lo, hi); }
+forcedinline Float4 clampLanes (Float4 v, float lo, float hi) noexcept { return laneMin (Float4 (hi), laneMax (Float4 (lo), v)); }
+
+// The waveform formulas, written once for one phase (T = float) or four (Float4), each lane doing
+// the one-phase operations in their order, in three parts: the constants a and b a DCW amount
+// gives (makeShape), which the oscillator keeps while the amount holds; the argument of the one
+// cosine (a sine for restrapezoid) read through them at phase p (trigArgument); and what the
+// cosine is scaled and offset by (finishValue). std::min (x, y) is y < x ? y : x, which
+// laneMin (y, x) gives, and a selection takes the branch a branch would.
+template <int waveform, typename T>
+forcedinline void makeShape (T dcw, T& a, T& b, float maxResonance) noexcept
+{
+    const T half (0.5f), one (1.0f);
+    const auto d = clampLanes (dcw, 0.0f, 1.0f);
 
     if constexpr (waveform == 0) // saw: the warped phase reaches 0.5 at p = m
     {
-        const auto m = fasttrig::clampOrdered (0.5f - 0.5f * d, 0.01f, 0.5f);
-        return { waveform, (0.5f - m) / (1.0f - m), (0.5f - m) / m };
+        const auto m = clampLanes (half - half * d, 0.01f, 0.5f);
+        a = (half - m) / (one - m);
+        b = (half - m) / m;
     }
     else if constexpr (waveform == 1) // square
     {
-        const auto k = fasttrig::clampOrdered (std::pow (d, 0.25f), 0.0f, 0.999f);
-        return { waveform, k / (1.0f - k), 0.0f };
+        const auto k = [] (float x, float) { return fasttrig::clampOrdered (std::pow (fasttrig::clampOrdered (x, 0.0f, 1.0f), 0.25f), 0.0f, 0.999f); };
+        if constexpr (std::is_same_v<T, float>)
+            a = k (dcw, 0.0f);
+        else
+            a = eachLane (dcw, dcw, k);
+        a = a / (one - a);
     }
     else if constexpr (waveform == 2) // pulse
     {
-        const auto t = fasttrig::clampOrdered (d, 0.0f, 0.99f);
-        return { waveform, t / (1.0f - t), 0.0f };
+        const auto t = clampLanes (d, 0.0f, 0.99f);
+        a = t / (one - t);
     }
     else if constexpr (waveform == 3) // sinepulse: two cycles, a floor of 0.5 - 0.49·d
     {
-        const auto v = fasttrig::clampOrdered (0.5f - 0.49f * d, 0.01f, 0.5f);
-        return { waveform, (0.5f - v) / (1.0f - v), (0.5f - v) / v };
+        const auto v = clampLanes (half - T (0.49f) * d, 0.01f, 0.5f);
+        a = (half - v) / (one - v);
+        b = (half - v) / v;
     }
     else if constexpr (waveform == 4) // halfsine
-        return { waveform, fasttrig::clampOrdered (0.5f - 0.5f * d, 0.01f, 0.5f), 0.0f };
-    else if constexpr (waveform == 8) // pwm
-        return { waveform, 0.0f, 0.0f };
-    else // the resonant shapes run r times the oscillator frequency
-        return { waveform, fasttrig::clampOrdered (1.0f + (maxResonance - 1.0f) * d, 1.0f, std::numeric_limits<float>::infinity()), 0.0f };
+        a = clampLanes (half - half * d, 0.01f, 0.5f);
+    else if constexpr (waveform != 8) // the resonant shapes run r times the oscillator frequency
+        a = clampLanes (one + T (maxResonance - 1.0f) * d, 1.0f, std::numeric_limits<float>::infinity());
+}
+
+template <int waveform, typename T>
+forcedinline T trigArgument (T a, T b, T p) noexcept
+{
+    const T one (1.0f), half (0.5f);
+    if constexpr (waveform == 0)
+        return p + laneMin (b * p, a * (one - p));
+    else if constexpr (waveform == 1 && std::is_same_v<T, Float4>)
+        return eachLane (a, p, [] (float ai, float pi) { return trigArgument<1> (ai, 0.0f, pi); });
+    else if constexpr (waveform == 1)
+    {
+        const auto l = frac (2.0f * p);
+        const auto u = l - laneMin (l, a * (one - l));
+        return half * (u + (p >= half ? one : 0.0f));
+    }
+    else if constexpr (waveform == 2)
+        return p - laneMin (p, a * (one - p));
+    else if constexpr (waveform == 3)
+        return T (2.0f) * (p + laneMin (b * p, a * (one - p)));
+    else if constexpr (waveform == 4)
+        return laneSelect (p < half, p, laneMin (one, half + (p - half) * half / a));
+    else
+        return a * p;
+}
+
+template <int waveform, typename T>
+forcedinline T trigArgument (const WaveShape& s, T p) noexcept
+{
+    return trigArgument<waveform> (T (s.a), T (s.b), p);
+}
+
+// The cycle-domain cosine takes the fraction of r·p itself.
+template <int waveform, typename T>
+forcedinline T finishValue (T p, T c) noexcept
+{
+    const T one (1.0f), two (2.0f), half (0.5f);
+    if constexpr (waveform == 5) // ressaw
+        return one - (half - half * c) * two * (one - p);
+    else if constexpr (waveform == 6) // restriangle
+        return laneSelect (p < half, two * p, two - two * p) * (half * c + half) * two - one;
+    else if constexpr (waveform == 7) // restrapezoid
+        return c * laneMin (one, two * (one - p));
+    else if constexpr (waveform == 9) // respulse
+        return c * laneSelect (p < half, one - two * p, two * (p - half));
+    else
+        return c;
+}
+
+template <int waveform>
+constexpr bool readsSine = waveform == 7;
+
+template <int waveform>
+forcedinline float trigOf (float x) noexcept
+{
+    if constexpr (readsSine<waveform>)
+        return sinCycles (x);
+    else
+        return cosCycles (x);
+}
+
+template <int waveform>
+forcedinline Float4 trigOf (Float4 x) noexcept
+{
+    return cyclesOfFour<readsSine<waveform>> (x);
+}
+
+template <int waveform, typename T>
+forcedinline T valueOf (T a, T b, T p) noexcept
+{
+    return finishValue<waveform> (p, trigOf<waveform> (trigArgument<waveform> (a, b, p)));
+}
+
+template <int waveform, typename T>
+forcedinline T valueOf (const WaveShape& s, T p) noexcept
+{
+    return valueOf<waveform> (T (s.a), T (s.b), p);
+}
+
+// The pulse-width warp: the first pw of the cycle reads its first half. One division for either side.
+template <typename T>
+forcedinline T warpPhase (T p, T pw) noexcept
+{
+    const T half (0.5f);
+    const auto below = p < pw;
+    const auto r = laneSelect (below, p, p - pw) * half / laneSelect (below, pw, T (1.0f) - pw);
+    return laneSelect (below, r, r + half);
+}
+
+template <int waveform>
+forcedinline WaveShape makeShapeOf (float dcw, float maxResonance) noexcept
+{
+    WaveShape s { waveform, 0.0f, 0.0f };
+    makeShape<waveform> (dcw, s.a, s.b, maxResonance);
+    return s;
 }
 
 forcedinline WaveShape makeShape (int waveform, float dcw, float maxResonance) noexcept
@@ -121,204 +240,18 @@ forcedinline float shapeValue (const WaveShape& s, float p) noexcept
 {
     switch (s.waveform)
     {
-        case 0:
-            return cosCycles (p + std::min (s.a * (1.0f - p), s.b * p));
-        case 1:
-        {
-            const auto l = frac (2.0f * p);
-            const auto u = l - std::min (s.a * (1.0f - l), l);
-            return cosCycles (0.5f * (u + (p >= 0.5f ? 1.0f : 0.0f)));
-        }
-        case 2:
-            return cosCycles (p - std::min (s.a * (1.0f - p), p));
-        case 3:
-            return cosCycles (2.0f * (p + std::min (s.a * (1.0f - p), s.b * p)));
-        case 4:
-            if (p < 0.5f)
-                return cosCycles (p);
-            return cosCycles (std::min (0.5f + (p - 0.5f) * 0.5f / s.a, 1.0f));
-        // The cycle-domain cosine takes the fraction of r·p itself.
-        case 5: // ressaw
-        {
-            const auto c = cosCycles (s.a * p);
-            return 1.0f - (0.5f - 0.5f * c) * 2.0f * (1.0f - p);
-        }
-        case 6: // restriangle
-        {
-            const auto c = cosCycles (s.a * p);
-            return (p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p) * (0.5f * c + 0.5f) * 2.0f - 1.0f;
-        }
-        case 7: // restrapezoid
-            return sinCycles (s.a * p) * std::min (2.0f * (1.0f - p), 1.0f);
-        case 8: // pwm
-            return p < 0.5f ? 1.0f : -1.0f;
-        case 9: // respulse
-        {
-            const auto c = cosCycles (s.a * p);
-            return c * (p < 0.5f ? 1.0f - 2.0f * p : 2.0f * (p - 0.5f));
-        }
-        default:
-            return 0.0f;
+        case 0: return valueOf<0> (s, p);
+        case 1: return valueOf<1> (s, p);
+        case 2: return valueOf<2> (s, p);
+        case 3: return valueOf<3> (s, p);
+        case 4: return valueOf<4> (s, p);
+        case 5: return valueOf<5> (s, p);
+        case 6: return valueOf<6> (s, p);
+        case 7: return valueOf<7> (s, p);
+        case 8: return p < 0.5f ? 1.0f : -1.0f; // pwm
+        case 9: return valueOf<9> (s, p);
+        default: return 0.0f;
     }
-}
-
-// The same formulas split around their one cosine (a sine for restrapezoid), so that the two
-// waveforms of a morph share one two-lane evaluation of it.
-template <int waveform>
-constexpr bool readsSine = waveform == 7;
-
-template <int waveform>
-forcedinline float trigArgument (const WaveShape& s, float p) noexcept
-{
-    if constexpr (waveform == 0)
-        return p + std::min (s.a * (1.0f - p), s.b * p);
-    else if constexpr (waveform == 1)
-    {
-        const auto l = frac (2.0f * p);
-        const auto u = l - std::min (s.a * (1.0f - l), l);
-        return 0.5f * (u + (p >= 0.5f ? 1.0f : 0.0f));
-    }
-    else if constexpr (waveform == 2)
-        return p - std::min (s.a * (1.0f - p), p);
-    else if constexpr (waveform == 3)
-        return 2.0f * (p + std::min (s.a * (1.0f - p), s.b * p));
-    else if constexpr (waveform == 4)
-        return p < 0.5f ? p : std::min (0.5f + (p - 0.5f) * 0.5f / s.a, 1.0f);
-    else
-        return s.a * p;
-}
-
-template <int waveform>
-forcedinline float finishValue (float p, float c) noexcept
-{
-    if constexpr (waveform == 5)
-        return 1.0f - (0.5f - 0.5f * c) * 2.0f * (1.0f - p);
-    else if constexpr (waveform == 6)
-        return (p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p) * (0.5f * c + 0.5f) * 2.0f - 1.0f;
-    else if constexpr (waveform == 7)
-        return c * std::min (2.0f * (1.0f - p), 1.0f);
-    else if constexpr (waveform == 9)
-        return c * (p < 0.5f ? 1.0f - 2.0f * p : 2.0f * (p - 0.5f));
-    else
-        return c;
-}
-
-template <int waveform>
-forcedinline float trigOf (float x) noexcept
-{
-    if constexpr (readsSine<waveform>)
-        return sinCycles (x);
-    else
-        return cosCycles (x);
-}
-
-forcedinline float warpPhase (float p, float pw) noexcept
-{
-    return p < pw ? p * 0.5f / pw : (p - pw) * 0.5f / (1.0f - pw) + 0.5f;
-}
-
-// trigArgument, finishValue and warpPhase in four lanes, for four samples of one run: each lane
-// does the scalar operations in their order. std::min (x, y) is y < x ? y : x, which laneMin (y, x)
-// gives (a tie or a NaN picks x), and a selection takes the branch the scalar code would.
-// The shape constants a and b of each lane may differ (a DCW amount that moves from sample to sample).
-template <int waveform>
-forcedinline Float4 trigArgumentLanes (Float4 a, Float4 b, Float4 p) noexcept
-{
-    const Float4 one (1.0f);
-    if constexpr (waveform == 0)
-        return p + laneMin (b * p, a * (one - p));
-    else if constexpr (waveform == 1) // frac has no lane form
-    {
-        alignas (16) float q[4], as[4];
-        p.store (q);
-        a.store (as);
-        for (int i = 0; i < 4; ++i)
-            q[i] = trigArgument<1> ({ 1, as[i], 0.0f }, q[i]);
-        return Float4::load (q);
-    }
-    else if constexpr (waveform == 2)
-        return p - laneMin (p, a * (one - p));
-    else if constexpr (waveform == 3)
-        return Float4 (2.0f) * (p + laneMin (b * p, a * (one - p)));
-    else if constexpr (waveform == 4)
-    {
-        const Float4 half (0.5f);
-        return laneSelect (p < half, p, laneMin (one, half + (p - half) * half / a));
-    }
-    else
-        return a * p;
-}
-
-template <int waveform>
-forcedinline Float4 trigArgumentLanes (const WaveShape& s, Float4 p) noexcept
-{
-    return trigArgumentLanes<waveform> (Float4 (s.a), Float4 (s.b), p);
-}
-
-// fasttrig::clampOrdered in each lane: maxps (lo, v) then minps (hi, ·), the same selections.
-forcedinline Float4 clampLanes (Float4 v, float lo, float hi) noexcept
-{
-    return laneMin (Float4 (hi), laneMax (Float4 (lo), v));
-}
-
-// makeShapeOf in each lane, for a DCW amount per lane.
-template <int waveform>
-forcedinline void makeShapeLanes (Float4 dcw, Float4& a, Float4& b) noexcept
-{
-    const Float4 half (0.5f), one (1.0f);
-    const auto d = clampLanes (dcw, 0.0f, 1.0f);
-
-    if constexpr (waveform == 0)
-    {
-        const auto m = clampLanes (half - half * d, 0.01f, 0.5f);
-        a = (half - m) / (one - m);
-        b = (half - m) / m;
-    }
-    else if constexpr (waveform == 1) // pow has no lane form
-    {
-        alignas (16) float x[4];
-        dcw.store (x);
-        for (auto& v : x)
-            v = makeShapeOf<1> (v, PdOscillator::maxResonance).a;
-        a = Float4::load (x);
-    }
-    else if constexpr (waveform == 2)
-    {
-        const auto t = clampLanes (d, 0.0f, 0.99f);
-        a = t / (one - t);
-    }
-    else if constexpr (waveform == 3)
-    {
-        const auto v = clampLanes (half - Float4 (0.49f) * d, 0.01f, 0.5f);
-        a = (half - v) / (one - v);
-        b = (half - v) / v;
-    }
-    else if constexpr (waveform == 4)
-        a = clampLanes (half - half * d, 0.01f, 0.5f);
-    else if constexpr (waveform != 8)
-        a = clampLanes (one + Float4 (PdOscillator::maxResonance - 1.0f) * d, 1.0f, std::numeric_limits<float>::infinity());
-}
-
-template <int waveform>
-forcedinline Float4 finishValueLanes (Float4 p, Float4 c) noexcept
-{
-    const Float4 one (1.0f), two (2.0f), half (0.5f);
-    if constexpr (waveform == 5)
-        return one - (half - half * c) * two * (one - p);
-    else if constexpr (waveform == 6)
-        return laneSelect (p < half, two * p, two - two * p) * (half * c + half) * two - one;
-    else if constexpr (waveform == 7)
-        return c * laneMin (one, two * (one - p));
-    else if constexpr (waveform == 9)
-        return c * laneSelect (p < half, one - two * p, two * (p - half));
-    else
-        return c;
-}
-
-forcedinline Float4 warpPhaseLanes (Float4 p, Float4 pw) noexcept
-{
-    const Float4 half (0.5f);
-    return laneSelect (p < pw, p * half / pw, (p - pw) * half / (Float4 (1.0f) - pw) + half);
 }
 
 forcedinline float waveformValue (int waveform, float p, float dcw, float maxResonance) noexcept
@@ -347,7 +280,7 @@ namespace
 template <int w>
 void shapeValuesOf (const WaveShape& shape, const float* phases, float* out, int count) noexcept
 {
-    const auto values = [&shape] (Float4 p) { return finishValueLanes<w> (p, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (shape, p))); };
+    const auto values = [&shape] (Float4 p) { return valueOf<w> (shape, p); };
     auto i = 0;
 
     for (; i + 4 <= count; i += 4)
@@ -376,7 +309,7 @@ forcedinline float stepPhase (float x, float increment) noexcept
 template <int w>
 void shapeRunOf (const WaveShape& shape, float& phase, const float* increments, float* out, int count) noexcept
 {
-    const auto values = [&shape] (Float4 p) { return finishValueLanes<w> (p, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (shape, p))); };
+    const auto values = [&shape] (Float4 p) { return valueOf<w> (shape, p); };
     auto x = phase;
     auto at = 0;
 
@@ -608,14 +541,14 @@ forcedinline float PdOscillator::currentSampleOf (float p) noexcept
     const auto q = pw != 0.5f ? warpPhase (p, pw) : p;
 
     if (! (morph > 0.0f))
-        return finishValue<w> (q, trigOf<w> (trigArgument<w> (shape, q))) * gain;
+        return valueOf<w> (shape, q) * gain;
 
     refreshNextShape<next>();
 
     float y, e;
     if constexpr (next == pwmWaveform)
     {
-        y = finishValue<w> (q, trigOf<w> (trigArgument<w> (shape, q))) * gain;
+        y = valueOf<w> (shape, q) * gain;
         e = pwmSample (p, pw, nextGain, true);
     }
     else
@@ -888,8 +821,8 @@ template <int w>
 forcedinline Float4 PdOscillator::fourSamplesOf (Float4 p, bool warped, bool morphing) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
-    const auto q = warped ? warpPhaseLanes (p, Float4 (pulseWidth)) : p;
-    const auto y = finishValueLanes<w> (q, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (shape, q))) * Float4 (gain);
+    const auto q = warped ? warpPhase (p, Float4 (pulseWidth)) : p;
+    const auto y = valueOf<w> (shape, q) * Float4 (gain);
 
     if (! morphing)
         return y;
@@ -904,8 +837,7 @@ forcedinline Float4 PdOscillator::fourSamplesOf (Float4 p, bool warped, bool mor
     }
     else
     {
-        const auto e = finishValueLanes<next> (q, cyclesOfFour<readsSine<next>> (trigArgumentLanes<next> (nextShape, q)))
-                     * Float4 (nextGain);
+        const auto e = valueOf<next> (nextShape, q) * Float4 (nextGain);
         return y + (e - y) * Float4 (morph);
     }
 }
@@ -1121,9 +1053,9 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
         const auto dcw = laneMin (clampLanes (level, 0.0f, 1.0f), limit);
 
         Float4 a (0.0f), b (0.0f);
-        makeShapeLanes<w> (dcw, a, b);
-        const auto q = warped ? laneSelect (pw == Float4 (0.5f), p, warpPhaseLanes (p, pw)) : p;
-        const auto y = finishValueLanes<w> (q, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (a, b, q))) * Float4 (gain);
+        makeShape<w> (dcw, a, b, maxResonance);
+        const auto q = warped ? laneSelect (pw == Float4 (0.5f), p, warpPhase (p, pw)) : p;
+        const auto y = valueOf<w> (a, b, q) * Float4 (gain);
         if (! morphing)
             return y;
 
@@ -1135,9 +1067,8 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
         else
         {
             Float4 nextA (0.0f), nextB (0.0f);
-            makeShapeLanes<next> (dcw, nextA, nextB);
-            e = finishValueLanes<next> (q, cyclesOfFour<readsSine<next>> (trigArgumentLanes<next> (nextA, nextB, q)))
-              * Float4 (nextGain);
+            makeShape<next> (dcw, nextA, nextB, maxResonance);
+            e = valueOf<next> (nextA, nextB, q) * Float4 (nextGain);
         }
 
         return laneSelect (Float4 (0.0f) < amount, y + (e - y) * amount, y);
