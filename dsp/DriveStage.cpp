@@ -72,16 +72,16 @@ float DriveStage::softSample (float x) noexcept
 
 float DriveStage::foldSample (float x) noexcept
 {
-    const auto g = ((double) drive - 1.0) * 6.0 + 1.0;
+    const auto g = ((double) drive - 1.0) * foldGainPerDrive + 1.0;
     const auto u = g * x;
     const auto u1 = g * previousInput;
 
     if (std::abs (u - u1) < 1.0e-4)
-        return (float) (std::sin (u) * 0.7);
+        return (float) (std::sin (u) * foldOutputLevel);
 
     const auto cosine = [] (double v) { return fastCos (v); };
     const auto before = foldAntiderivative.previous (u1, cosine);
-    return (float) ((before - foldAntiderivative.next (u, cosine)) / (u - u1) * 0.7);
+    return (float) ((before - foldAntiderivative.next (u, cosine)) / (u - u1) * foldOutputLevel);
 }
 
 void DriveStage::requestMode (std::int32_t newMode) noexcept

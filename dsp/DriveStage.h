@@ -276,10 +276,16 @@ private:
 
     static double logCosh (double v) noexcept { return fastLogCosh (v); }
 
-    // Two Newton steps on y + Is·(e^(y/Vt) - 0.7·e^(-y/Vt)) = v from y = v, with Is = 0.1 and
-    // Vt = 0.026; the 0.7 makes the two polarities clip differently. The exponent is clamped to
-    // +-30. Each step's quotient has numerator and denominator multiplied by c = e^(y/Vt), which
-    // leaves one exponential and one division.
+    // The diode's curve y + Is·(e^(y/Vt) - reverseShare·e^(-y/Vt)) = v: reverseShare below 1 makes
+    // the two polarities clip differently.
+    static constexpr float diodeIs = 0.1f;
+    static constexpr float diodeVt = 0.026f;
+    static constexpr float diodeReverseShare = 0.7f;
+
+    // Two Newton steps on the curve from y = v. The exponent y/Vt is clamped to +-30. Each step's
+    // quotient has numerator and denominator multiplied by c = e^(y/Vt), which leaves one
+    // exponential and one division:
+    //   y' = y - (c·(y - v) + Is·c² - reverseShare·Is) / (c + (Is/Vt)·c² + reverseShare·Is/Vt).
     // The first step starts from y = v, where c·(y - v) is c·(+0) = +0 for every finite v, which
     // leaves the sum beside it unchanged; it is left out. An infinite or NaN v ends in NaN either way.
     // The sums are ordered for a short chain from v to the result, which the voice's feedback loop
@@ -290,18 +296,23 @@ private:
     template <typename T>
     static T diodeNewton (T v) noexcept
     {
+        constexpr auto perVt = 1.0f / diodeVt;
+        constexpr auto isPerVt = diodeIs / diodeVt;
+        constexpr auto reverse = diodeReverseShare * diodeIs;
+        constexpr auto reversePerVt = reverse / diodeVt;
+
         const auto clamped = [] (T exponent) { return laneMin (laneMax (exponent, T (-30.0f)), T (30.0f)); };
-        const auto e0 = v * T (38.461536f);
+        const auto e0 = v * T (perVt);
         const auto first = fastExpFactors (clamped (e0));
         const auto c0 = first.mantissa * first.scale;
-        const auto q0 = first.mantissa * (first.scale * T (3.8461537f)) * c0;
-        const auto e = e0 - (q0 - T (2.6923077f)) / (q0 + (c0 + T (2.6923077f)));
-        const auto y = e * T (0.026f);
+        const auto q0 = first.mantissa * (first.scale * T (isPerVt)) * c0;
+        const auto e = e0 - (q0 - T (reversePerVt)) / (q0 + (c0 + T (reversePerVt)));
+        const auto y = e * T (diodeVt);
 
         const auto second = fastExpFactors (clamped (e));
         const auto c = second.mantissa * second.scale;
-        const auto numerator = second.mantissa * (second.scale * T (0.1f)) * c + (c * (y - v) - T (0.07f));
-        return y - numerator / (second.mantissa * (second.scale * T (3.8461537f)) * c + (c + T (2.6923077f)));
+        const auto numerator = second.mantissa * (second.scale * T (diodeIs)) * c + (c * (y - v) - T (reverse));
+        return y - numerator / (second.mantissa * (second.scale * T (isPerVt)) * c + (c + T (reversePerVt)));
     }
 
     float diodeSample (float x) const noexcept
@@ -314,6 +325,9 @@ private:
     // The shape crossfade, out of line: it runs 5 ms at a time and evaluates up to four shapes.
     float processFading (float x) noexcept;
 
+    // The fold is 0.7·sin (g·x), its gain g rising six times as fast as the drive above 1.
+    static constexpr double foldGainPerDrive = 6.0;
+    static constexpr double foldOutputLevel = 0.7;
 
     float foldSample (float x) noexcept;
 

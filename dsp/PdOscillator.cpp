@@ -9,472 +9,7 @@
 
 namespace lantern::dsp
 {
-namespace
-{
-constexpr float twoPi = 6.28318530717958647692f;
-constexpr int pwmWaveform = static_cast<int> (Waveform::pwm);
-constexpr int gainTablePoints = 4096;
-
-// x - floor(x) without the library floor, which SSE2 code rounds in a dozen instructions: below
-// 2^23 the conversion to int truncates exactly, and one step down turns truncation into floor.
-float frac (float x) noexcept
-{
-    if (! (std::abs (x) < 8388608.0f))
-        return x - std::floor (x);
-
-    const auto t = (float) (int) x;
-    return x - (t > x ? t - 1.0f : t);
-}
-
-std::array<float, numWaveforms> computeWaveformGains() noexcept
-{
-    // Reference loudness: the saw at full DCW (m = 0.01).
-    const auto rising = 0.49f / 0.99f;
-    const auto falling = 0.49f / 0.01f;
-    double referenceSum = 0.0;
-
-    for (int i = 0; i < gainTablePoints; ++i)
-    {
-        const auto q = (float) i / (float) gainTablePoints;
-        const auto v = std::cos (twoPi * (q + std::min ((1.0f - q) * rising, q * falling)));
-        referenceSum += (double) v * (double) v;
-    }
-
-    const auto reference = std::sqrt (referenceSum / gainTablePoints);
-    std::array<float, numWaveforms> gains {};
-
-    for (int w = 0; w < numWaveforms; ++w)
-    {
-        double sum = 0.0;
-
-        for (int i = 0; i < gainTablePoints; ++i)
-        {
-            const auto v = pdWaveform (w, (float) i / (float) gainTablePoints, 1.0f, PdOscillator::maxResonance);
-            sum += (double) v * (double) v;
-        }
-
-        const auto rms = std::sqrt (sum / gainTablePoints);
-        gains[(size_t) w] = rms > 1.0e-6 ? (float) (reference / rms) : 1.0f;
-    }
-
-    return gains;
-}
-} // namespace
-
-namespace
-{
-// The waveform formulas in two halves: what depends on the DCW amount alone, and the reading of
-// the phase through it. The oscillator keeps the first half while the amount holds; every
-// operation is the one the whole formula would do, in the same order, so the split changes no bit.
-template <int waveform>
-forcedinline WaveShape makeShapeOf (float dcw, float maxResonance) noexcept
-{
-    const auto d = fasttrig::clampOrdered (dcw, 0.0f, 1.0f);
-
-    if constexpr (waveform == 0) // saw: the warped phase reaches 0.5 at p = m
-    {
-        const auto m = fasttrig::clampOrdered (0.5f - 0.5f * d, 0.01f, 0.5f);
-        return { waveform, (0.5f - m) / (1.0f - m), (0.5f - m) / m };
-    }
-    else if constexpr (waveform == 1) // square
-    {
-        const auto k = fasttrig::clampOrdered (std::pow (d, 0.25f), 0.0f, 0.999f);
-        return { waveform, k / (1.0f - k), 0.0f };
-    }
-    else if constexpr (waveform == 2) // pulse
-    {
-        const auto t = fasttrig::clampOrdered (d, 0.0f, 0.99f);
-        return { waveform, t / (1.0f - t), 0.0f };
-    }
-    else if constexpr (waveform == 3) // sinepulse: two cycles, a floor of 0.5 - 0.49·d
-    {
-        const auto v = fasttrig::clampOrdered (0.5f - 0.49f * d, 0.01f, 0.5f);
-        return { waveform, (0.5f - v) / (1.0f - v), (0.5f - v) / v };
-    }
-    else if constexpr (waveform == 4) // halfsine
-        return { waveform, fasttrig::clampOrdered (0.5f - 0.5f * d, 0.01f, 0.5f), 0.0f };
-    else if constexpr (waveform == 8) // pwm
-        return { waveform, 0.0f, 0.0f };
-    else // the resonant shapes run r times the oscillator frequency
-        return { waveform, fasttrig::clampOrdered (1.0f + (maxResonance - 1.0f) * d, 1.0f, std::numeric_limits<float>::infinity()), 0.0f };
-}
-
-forcedinline WaveShape makeShape (int waveform, float dcw, float maxResonance) noexcept
-{
-    switch (waveform)
-    {
-        case 0: return makeShapeOf<0> (dcw, maxResonance);
-        case 1: return makeShapeOf<1> (dcw, maxResonance);
-        case 2: return makeShapeOf<2> (dcw, maxResonance);
-        case 3: return makeShapeOf<3> (dcw, maxResonance);
-        case 4: return makeShapeOf<4> (dcw, maxResonance);
-        case 5: return makeShapeOf<5> (dcw, maxResonance);
-        case 6: return makeShapeOf<6> (dcw, maxResonance);
-        case 7: return makeShapeOf<7> (dcw, maxResonance);
-        case 8: return makeShapeOf<8> (dcw, maxResonance);
-        case 9: return makeShapeOf<9> (dcw, maxResonance);
-        default: return { waveform, 0.0f, 0.0f };
-    }
-}
-
-forcedinline float shapeValue (const WaveShape& s, float p) noexcept
-{
-    switch (s.waveform)
-    {
-        case 0:
-            return cosCycles (p + std::min (s.a * (1.0f - p), s.b * p));
-        case 1:
-        {
-            const auto l = frac (2.0f * p);
-            const auto u = l - std::min (s.a * (1.0f - l), l);
-            return cosCycles (0.5f * (u + (p >= 0.5f ? 1.0f : 0.0f)));
-        }
-        case 2:
-            return cosCycles (p - std::min (s.a * (1.0f - p), p));
-        case 3:
-            return cosCycles (2.0f * (p + std::min (s.a * (1.0f - p), s.b * p)));
-        case 4:
-            if (p < 0.5f)
-                return cosCycles (p);
-            return cosCycles (std::min (0.5f + (p - 0.5f) * 0.5f / s.a, 1.0f));
-        // The cycle-domain cosine takes the fraction of r·p itself.
-        case 5: // ressaw
-        {
-            const auto c = cosCycles (s.a * p);
-            return 1.0f - (0.5f - 0.5f * c) * 2.0f * (1.0f - p);
-        }
-        case 6: // restriangle
-        {
-            const auto c = cosCycles (s.a * p);
-            return (p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p) * (0.5f * c + 0.5f) * 2.0f - 1.0f;
-        }
-        case 7: // restrapezoid
-            return sinCycles (s.a * p) * std::min (2.0f * (1.0f - p), 1.0f);
-        case 8: // pwm
-            return p < 0.5f ? 1.0f : -1.0f;
-        case 9: // respulse
-        {
-            const auto c = cosCycles (s.a * p);
-            return c * (p < 0.5f ? 1.0f - 2.0f * p : 2.0f * (p - 0.5f));
-        }
-        default:
-            return 0.0f;
-    }
-}
-
-// The same formulas split around their one cosine (a sine for restrapezoid), so that the two
-// waveforms of a morph share one two-lane evaluation of it.
-template <int waveform>
-constexpr bool readsSine = waveform == 7;
-
-template <int waveform>
-forcedinline float trigArgument (const WaveShape& s, float p) noexcept
-{
-    if constexpr (waveform == 0)
-        return p + std::min (s.a * (1.0f - p), s.b * p);
-    else if constexpr (waveform == 1)
-    {
-        const auto l = frac (2.0f * p);
-        const auto u = l - std::min (s.a * (1.0f - l), l);
-        return 0.5f * (u + (p >= 0.5f ? 1.0f : 0.0f));
-    }
-    else if constexpr (waveform == 2)
-        return p - std::min (s.a * (1.0f - p), p);
-    else if constexpr (waveform == 3)
-        return 2.0f * (p + std::min (s.a * (1.0f - p), s.b * p));
-    else if constexpr (waveform == 4)
-        return p < 0.5f ? p : std::min (0.5f + (p - 0.5f) * 0.5f / s.a, 1.0f);
-    else
-        return s.a * p;
-}
-
-template <int waveform>
-forcedinline float finishValue (float p, float c) noexcept
-{
-    if constexpr (waveform == 5)
-        return 1.0f - (0.5f - 0.5f * c) * 2.0f * (1.0f - p);
-    else if constexpr (waveform == 6)
-        return (p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p) * (0.5f * c + 0.5f) * 2.0f - 1.0f;
-    else if constexpr (waveform == 7)
-        return c * std::min (2.0f * (1.0f - p), 1.0f);
-    else if constexpr (waveform == 9)
-        return c * (p < 0.5f ? 1.0f - 2.0f * p : 2.0f * (p - 0.5f));
-    else
-        return c;
-}
-
-template <int waveform>
-forcedinline float trigOf (float x) noexcept
-{
-    if constexpr (readsSine<waveform>)
-        return sinCycles (x);
-    else
-        return cosCycles (x);
-}
-
-forcedinline float warpPhase (float p, float pw) noexcept
-{
-    return p < pw ? p * 0.5f / pw : (p - pw) * 0.5f / (1.0f - pw) + 0.5f;
-}
-
-// trigArgument, finishValue and warpPhase in four lanes, for four samples of one run: each lane
-// does the scalar operations in their order. std::min (x, y) is y < x ? y : x, which laneMin (y, x)
-// gives (a tie or a NaN picks x), and a selection takes the branch the scalar code would.
-// The shape constants a and b of each lane may differ (a DCW amount that moves from sample to sample).
-template <int waveform>
-forcedinline Float4 trigArgumentLanes (Float4 a, Float4 b, Float4 p) noexcept
-{
-    const Float4 one (1.0f);
-    if constexpr (waveform == 0)
-        return p + laneMin (b * p, a * (one - p));
-    else if constexpr (waveform == 1) // frac has no lane form
-    {
-        alignas (16) float q[4], as[4];
-        p.store (q);
-        a.store (as);
-        for (int i = 0; i < 4; ++i)
-            q[i] = trigArgument<1> ({ 1, as[i], 0.0f }, q[i]);
-        return Float4::load (q);
-    }
-    else if constexpr (waveform == 2)
-        return p - laneMin (p, a * (one - p));
-    else if constexpr (waveform == 3)
-        return Float4 (2.0f) * (p + laneMin (b * p, a * (one - p)));
-    else if constexpr (waveform == 4)
-    {
-        const Float4 half (0.5f);
-        return laneSelect (p < half, p, laneMin (one, half + (p - half) * half / a));
-    }
-    else
-        return a * p;
-}
-
-template <int waveform>
-forcedinline Float4 trigArgumentLanes (const WaveShape& s, Float4 p) noexcept
-{
-    return trigArgumentLanes<waveform> (Float4 (s.a), Float4 (s.b), p);
-}
-
-// fasttrig::clampOrdered in each lane: maxps (lo, v) then minps (hi, ·), the same selections.
-forcedinline Float4 clampLanes (Float4 v, float lo, float hi) noexcept
-{
-    return laneMin (Float4 (hi), laneMax (Float4 (lo), v));
-}
-
-// makeShapeOf in each lane, for a DCW amount per lane.
-template <int waveform>
-forcedinline void makeShapeLanes (Float4 dcw, Float4& a, Float4& b) noexcept
-{
-    const Float4 half (0.5f), one (1.0f);
-    const auto d = clampLanes (dcw, 0.0f, 1.0f);
-
-    if constexpr (waveform == 0)
-    {
-        const auto m = clampLanes (half - half * d, 0.01f, 0.5f);
-        a = (half - m) / (one - m);
-        b = (half - m) / m;
-    }
-    else if constexpr (waveform == 1) // pow has no lane form
-    {
-        alignas (16) float x[4];
-        dcw.store (x);
-        for (auto& v : x)
-            v = makeShapeOf<1> (v, PdOscillator::maxResonance).a;
-        a = Float4::load (x);
-    }
-    else if constexpr (waveform == 2)
-    {
-        const auto t = clampLanes (d, 0.0f, 0.99f);
-        a = t / (one - t);
-    }
-    else if constexpr (waveform == 3)
-    {
-        const auto v = clampLanes (half - Float4 (0.49f) * d, 0.01f, 0.5f);
-        a = (half - v) / (one - v);
-        b = (half - v) / v;
-    }
-    else if constexpr (waveform == 4)
-        a = clampLanes (half - half * d, 0.01f, 0.5f);
-    else if constexpr (waveform != 8)
-        a = clampLanes (one + Float4 (PdOscillator::maxResonance - 1.0f) * d, 1.0f, std::numeric_limits<float>::infinity());
-}
-
-template <int waveform>
-forcedinline Float4 finishValueLanes (Float4 p, Float4 c) noexcept
-{
-    const Float4 one (1.0f), two (2.0f), half (0.5f);
-    if constexpr (waveform == 5)
-        return one - (half - half * c) * two * (one - p);
-    else if constexpr (waveform == 6)
-        return laneSelect (p < half, two * p, two - two * p) * (half * c + half) * two - one;
-    else if constexpr (waveform == 7)
-        return c * laneMin (one, two * (one - p));
-    else if constexpr (waveform == 9)
-        return c * laneSelect (p < half, one - two * p, two * (p - half));
-    else
-        return c;
-}
-
-forcedinline Float4 warpPhaseLanes (Float4 p, Float4 pw) noexcept
-{
-    const Float4 half (0.5f);
-    return laneSelect (p < pw, p * half / pw, (p - pw) * half / (Float4 (1.0f) - pw) + half);
-}
-
-forcedinline float waveformValue (int waveform, float p, float dcw, float maxResonance) noexcept
-{
-    return shapeValue (makeShape (waveform, dcw, maxResonance), p);
-}
-} // namespace
-
-float pdWaveform (int waveform, float p, float dcw, float maxResonance) noexcept
-{
-    return waveformValue (waveform, p, dcw, maxResonance);
-}
-
-WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept
-{
-    return makeShape (waveform, dcw, maxResonance);
-}
-
-float pdWaveShapeValue (const WaveShape& shape, float p) noexcept
-{
-    return shapeValue (shape, p);
-}
-
-namespace
-{
-template <int w>
-void shapeValuesOf (const WaveShape& shape, const float* phases, float* out, int count) noexcept
-{
-    const auto values = [&shape] (Float4 p) { return finishValueLanes<w> (p, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (shape, p))); };
-    auto i = 0;
-
-    for (; i + 4 <= count; i += 4)
-        values (Float4::load (phases + i)).store (out + i);
-
-    // Lanes past the end read phase 0 and are dropped.
-    if (const auto n = count - i; n > 0)
-    {
-        alignas (16) float p[4] = {}, y[4];
-        std::copy_n (phases + i, n, p);
-        values (Float4::load (p)).store (y);
-        std::copy_n (y, n, out + i);
-    }
-}
-} // namespace
-
-namespace
-{
-// x moved on by one sample: add the increment, and past 1 take the fraction.
-forcedinline float stepPhase (float x, float increment) noexcept
-{
-    x += increment;
-    return x >= 1.0f ? x - std::floor (x) : x;
-}
-
-template <int w>
-void shapeRunOf (const WaveShape& shape, float& phase, const float* increments, float* out, int count) noexcept
-{
-    const auto values = [&shape] (Float4 p) { return finishValueLanes<w> (p, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (shape, p))); };
-    auto x = phase;
-    auto at = 0;
-
-    // The phases of a group built in registers: stored one by one and loaded as a vector they
-    // would wait for the stores to retire.
-    for (; at + 4 <= count; at += 4)
-    {
-        const auto first = increments[at / 2], second = increments[at / 2 + 1];
-        const auto p0 = x, p1 = stepPhase (p0, first), p2 = stepPhase (p1, first), p3 = stepPhase (p2, second);
-        x = stepPhase (p3, second);
-        values (Float4 (p0, p1, p2, p3)).store (out + at);
-    }
-
-    // Lanes past the end read phase 0 and are dropped.
-    if (const auto n = count - at; n > 0)
-    {
-        alignas (16) float p[4] = {}, y[4];
-        for (int j = 0; j < n; ++j)
-        {
-            p[j] = x;
-            x = stepPhase (x, increments[(at + j) / 2]);
-        }
-        values (Float4::load (p)).store (y);
-        std::copy_n (y, n, out + at);
-    }
-
-    phase = x;
-}
-} // namespace
-
-void pdWaveShapeRun (const WaveShape& shape, float& phase, const float* increments, float* out, int count) noexcept
-{
-    switch (shape.waveform)
-    {
-        case 0: shapeRunOf<0> (shape, phase, increments, out, count); break;
-        case 1: shapeRunOf<1> (shape, phase, increments, out, count); break;
-        case 2: shapeRunOf<2> (shape, phase, increments, out, count); break;
-        case 3: shapeRunOf<3> (shape, phase, increments, out, count); break;
-        case 4: shapeRunOf<4> (shape, phase, increments, out, count); break;
-        case 5: shapeRunOf<5> (shape, phase, increments, out, count); break;
-        case 6: shapeRunOf<6> (shape, phase, increments, out, count); break;
-        case 7: shapeRunOf<7> (shape, phase, increments, out, count); break;
-        case 9: shapeRunOf<9> (shape, phase, increments, out, count); break;
-        default: // pwm reads no cosine
-            for (int at = 0; at < count; ++at)
-            {
-                out[at] = shapeValue (shape, phase);
-                phase = stepPhase (phase, increments[at / 2]);
-            }
-            break;
-    }
-}
-
-void pdWaveShapeValues (const WaveShape& shape, const float* phases, float* out, int count) noexcept
-{
-    switch (shape.waveform)
-    {
-        case 0: shapeValuesOf<0> (shape, phases, out, count); break;
-        case 1: shapeValuesOf<1> (shape, phases, out, count); break;
-        case 2: shapeValuesOf<2> (shape, phases, out, count); break;
-        case 3: shapeValuesOf<3> (shape, phases, out, count); break;
-        case 4: shapeValuesOf<4> (shape, phases, out, count); break;
-        case 5: shapeValuesOf<5> (shape, phases, out, count); break;
-        case 6: shapeValuesOf<6> (shape, phases, out, count); break;
-        case 7: shapeValuesOf<7> (shape, phases, out, count); break;
-        case 9: shapeValuesOf<9> (shape, phases, out, count); break;
-        default: // pwm reads no cosine
-            for (int i = 0; i < count; ++i)
-                out[i] = shapeValue (shape, phases[i]);
-            break;
-    }
-}
-
-const float* waveformGains() noexcept
-{
-    static const auto gains = computeWaveformGains();
-    return gains.data();
-}
-
-float polyBlepResidual (float t, float dt) noexcept
-{
-    if (dt <= 0.0f)
-        return 0.0f;
-
-    if (t < dt)
-    {
-        const auto u = t / dt;
-        return 2.0f * u - u * u - 1.0f;
-    }
-
-    if (t > 1.0f - dt)
-    {
-        const auto u = (t - 1.0f) / dt;
-        return u * u + 2.0f * u + 1.0f;
-    }
-
-    return 0.0f;
-}
+using namespace pdwave;
 
 //==============================================================================
 PdOscillator::PdOscillator() noexcept : gains (waveformGains()) {}
@@ -608,14 +143,14 @@ forcedinline float PdOscillator::currentSampleOf (float p) noexcept
     const auto q = pw != 0.5f ? warpPhase (p, pw) : p;
 
     if (! (morph > 0.0f))
-        return finishValue<w> (q, trigOf<w> (trigArgument<w> (shape, q))) * gain;
+        return valueOf<w> (shape, q) * gain;
 
     refreshNextShape<next>();
 
     float y, e;
     if constexpr (next == pwmWaveform)
     {
-        y = finishValue<w> (q, trigOf<w> (trigArgument<w> (shape, q))) * gain;
+        y = valueOf<w> (shape, q) * gain;
         e = pwmSample (p, pw, nextGain, true);
     }
     else
@@ -888,8 +423,8 @@ template <int w>
 forcedinline Float4 PdOscillator::fourSamplesOf (Float4 p, bool warped, bool morphing) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
-    const auto q = warped ? warpPhaseLanes (p, Float4 (pulseWidth)) : p;
-    const auto y = finishValueLanes<w> (q, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (shape, q))) * Float4 (gain);
+    const auto q = warped ? warpPhase (p, Float4 (pulseWidth)) : p;
+    const auto y = valueOf<w> (shape, q) * Float4 (gain);
 
     if (! morphing)
         return y;
@@ -904,8 +439,7 @@ forcedinline Float4 PdOscillator::fourSamplesOf (Float4 p, bool warped, bool mor
     }
     else
     {
-        const auto e = finishValueLanes<next> (q, cyclesOfFour<readsSine<next>> (trigArgumentLanes<next> (nextShape, q)))
-                     * Float4 (nextGain);
+        const auto e = valueOf<next> (nextShape, q) * Float4 (nextGain);
         return y + (e - y) * Float4 (morph);
     }
 }
@@ -1121,9 +655,9 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
         const auto dcw = laneMin (clampLanes (level, 0.0f, 1.0f), limit);
 
         Float4 a (0.0f), b (0.0f);
-        makeShapeLanes<w> (dcw, a, b);
-        const auto q = warped ? laneSelect (pw == Float4 (0.5f), p, warpPhaseLanes (p, pw)) : p;
-        const auto y = finishValueLanes<w> (q, cyclesOfFour<readsSine<w>> (trigArgumentLanes<w> (a, b, q))) * Float4 (gain);
+        makeShape<w> (dcw, a, b, maxResonance);
+        const auto q = warped ? laneSelect (pw == Float4 (0.5f), p, warpPhase (p, pw)) : p;
+        const auto y = valueOf<w> (a, b, q) * Float4 (gain);
         if (! morphing)
             return y;
 
@@ -1135,9 +669,8 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
         else
         {
             Float4 nextA (0.0f), nextB (0.0f);
-            makeShapeLanes<next> (dcw, nextA, nextB);
-            e = finishValueLanes<next> (q, cyclesOfFour<readsSine<next>> (trigArgumentLanes<next> (nextA, nextB, q)))
-              * Float4 (nextGain);
+            makeShape<next> (dcw, nextA, nextB, maxResonance);
+            e = valueOf<next> (nextA, nextB, q) * Float4 (nextGain);
         }
 
         return laneSelect (Float4 (0.0f) < amount, y + (e - y) * amount, y);

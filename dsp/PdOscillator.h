@@ -3,6 +3,7 @@
 #include "dsp/DspTypes.h"
 #include "dsp/Envelope.h"
 #include "dsp/FastMath.h"
+#include "dsp/PdWaveforms.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -12,36 +13,6 @@
 
 namespace lantern::dsp
 {
-// Ten loudness-matching gains, one per waveform. Computed once per process, thread-safely; the
-// voice asks for them at construction so the audio thread never pays for the first call.
-const float* waveformGains() noexcept;
-
-// Polynomial band-limited step residual (two-sample polyBLEP).
-float polyBlepResidual (float t, float dt) noexcept;
-
-// One waveform at one DCW amount: the constants its formula takes from the amount (slopes,
-// resonance ratio), worked out once so that samples at an unchanged amount only read the phase
-// through them.
-struct WaveShape
-{
-    std::int32_t waveform = -1;
-    float a = 0.0f, b = 0.0f;
-};
-
-// Phase-distortion waveform: a cosine read through a warped phase. dcw 0 gives a plain cosine,
-// 1 the fully shaped form; maxResonance is the cycle count of the resonant shapes at dcw 1.
-float pdWaveform (int waveform, float phase, float dcw, float maxResonance) noexcept;
-
-// pdWaveform in two steps, for a caller that evaluates one setting at many phases: the constants
-// at a DCW amount once, then the value at each phase (the value pdWaveform gives).
-WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept;
-float pdWaveShapeValue (const WaveShape& shape, float phase) noexcept;
-// pdWaveShapeValue at count phases, four at a time, with the same bits.
-void pdWaveShapeValues (const WaveShape& shape, const float* phases, float* out, int count) noexcept;
-// pdWaveShapeValues for a run that starts at phase and moves on by increments[i / 2] at sample i
-// (add, and past 1 take the fraction); phase is left where the run ends.
-void pdWaveShapeRun (const WaveShape& shape, float& phase, const float* increments, float* out, int count) noexcept;
-
 struct WaveSettings
 {
     std::int32_t waveform = 0;
@@ -55,7 +26,7 @@ struct WaveSettings
 class PdOscillator
 {
 public:
-    static constexpr float maxResonance = 16.0f;
+    static constexpr float maxResonance = pdMaxResonance;
 
     PdOscillator() noexcept;
 

@@ -17,7 +17,7 @@ constexpr double pi = 3.14159265358979323846;
 void VoiceFilter::Coefficients::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    lowCutCoefficient = (float) std::clamp (2.0 * pi * 30.0 / sampleRate, 0.0, 1.0);
+    lowCutCoefficient = (float) std::clamp (2.0 * pi * filtermodels::diodeLowCutHz / sampleRate, 0.0, 1.0);
     updateCutoff();
 }
 
@@ -126,10 +126,7 @@ void VoiceFilter::prepare (double sampleRate) noexcept
     coefficients.prepare (sampleRate);
 
     clearStates();
-    ladderK = 3.95f * resonance;
-    diodeK = 4.2f * resonance;
-    stateK = 0.95f * resonance;
-    phaseK = 0.95f * resonance;
+    updateFeedbackGains();
 
     fadeLength = std::max (1, (int) (coefficients.sampleRate * 0.005 + 0.5));
     fadeRemaining = 0;
@@ -191,22 +188,15 @@ void VoiceFilter::setResonance (float r) noexcept
         return;
 
     resonance = r;
-    ladderK = 3.95f * r;
-    diodeK = 4.2f * r;
-    stateK = 0.95f * r;
-    phaseK = 0.95f * r;
+    updateFeedbackGains();
 }
 
-float VoiceFilter::getFeedbackGain (std::int32_t forModel) const noexcept
+void VoiceFilter::updateFeedbackGains() noexcept
 {
-    switch (forModel)
-    {
-        case ladderModel: return ladderK;
-        case diodeModel:  return diodeK;
-        case stateModel:  return stateK;
-        case phaseModel:  return phaseK;
-        default:          return 0.0f;
-    }
+    ladderK = filtermodels::feedbackGain (ladderModel, resonance);
+    diodeK = filtermodels::feedbackGain (diodeModel, resonance);
+    stateK = filtermodels::feedbackGain (stateModel, resonance);
+    phaseK = filtermodels::feedbackGain (phaseModel, resonance);
 }
 
 void VoiceFilter::requestModel (std::int32_t newModel) noexcept

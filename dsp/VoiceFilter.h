@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/DspUtilities.h"
-#include "dsp/FastMath.h"
+#include "dsp/FilterModels.h"
 
 #include <cmath>
 #include <cstddef>
@@ -16,10 +16,10 @@ class VoiceFilter
 {
 public:
     // Model numbers follow the "filterModel" choice list; any other number passes the signal through.
-    static constexpr std::int32_t ladderModel = 0;
-    static constexpr std::int32_t diodeModel = 1;
-    static constexpr std::int32_t stateModel = 2;
-    static constexpr std::int32_t phaseModel = 3;
+    static constexpr std::int32_t ladderModel = filtermodels::ladder;
+    static constexpr std::int32_t diodeModel = filtermodels::diode;
+    static constexpr std::int32_t stateModel = filtermodels::state;
+    static constexpr std::int32_t phaseModel = filtermodels::phase;
 
     static constexpr int numPhaseStages = 6;
 
@@ -176,7 +176,17 @@ public:
     int getFadeLength() const noexcept { return fadeLength; }
     float getResonance() const noexcept { return resonance; }
     float getCutoffHz() const noexcept { return coefficients.cutoffHz; }
-    float getFeedbackGain (std::int32_t forModel) const noexcept;
+    float getFeedbackGain (std::int32_t forModel) const noexcept
+    {
+        switch (forModel)
+        {
+            case ladderModel: return ladderK;
+            case diodeModel:  return diodeK;
+            case stateModel:  return stateK;
+            case phaseModel:  return phaseK;
+            default:          return 0.0f;
+        }
+    }
 
     // Whether the next sample runs the phase model, so that its stage coefficients are needed.
     bool runsPhaseModel() const noexcept
@@ -197,9 +207,9 @@ public:
     {
         switch (whichModel)
         {
-            case ladderModel: return processLadder (x);
-            case diodeModel:  return processDiode (x);
-            case stateModel:  return processState (x);
+            case ladderModel: return fourPoleSample<ladderModel> (x);
+            case diodeModel:  return fourPoleSample<diodeModel> (x);
+            case stateModel:  return fourPoleSample<stateModel> (x);
             case phaseModel:  return processPhase (x);
             default:          return x;
         }
@@ -229,24 +239,15 @@ public:
     template <typename Body>
     LANTERN_FORCE_INLINE void processEach (int count, Body body) noexcept
     {
-        // Without resonance only the cascade runs (as ladderSample and stateSample give it).
-        if (fadeRemaining < 1 && model == ladderModel && ladderK == 0.0f)
-            eachWith ([this] (float x, FourPole& p) { return cascade (x, p); }, ladder, count, body);
-        else if (fadeRemaining < 1 && model == ladderModel)
-            eachWith ([this] (float x, FourPole& p) { return ladderSample (x, p); }, ladder, count, body);
+        if (fadeRemaining < 1 && model == ladderModel)
+            eachOf<ladderModel> (count, body);
         else if (fadeRemaining < 1 && model == stateModel)
-            eachWith ([this] (float x, FourPole& p) { return stateSample (x, p); }, state, count, body);
+            eachOf<stateModel> (count, body);
         else if (fadeRemaining < 1 && model == diodeModel)
-        {
-            auto lowCut = lowCutState;
-            eachWith ([this, &lowCut] (float x, FourPole& p) { return diodeSample (x, p, lowCut); }, diode, count, body);
-            lowCutState = lowCut;
-        }
+            eachOf<diodeModel> (count, body);
         else
-        {
             for (int i = 0; i < count; ++i)
                 body (i, [this] (float x) { return process (x); });
-        }
     }
 
     // Two filters (the voice's left and right), one sample each, as process() on each would give,
@@ -296,30 +297,39 @@ public:
     }
 
 private:
-    struct FourPole
+    using Model = filtermodels::FourPole<float>;
+    using LaneModel = filtermodels::FourPole<Float4>;
+
+    struct FourPoleState
     {
         float s[4] {};
     };
 
     static Float4 pairOf (float first, float second) noexcept { return Float4::pair (first, second); }
 
-    template <typename Model, typename Body>
-    LANTERN_FORCE_INLINE static void eachWith (Model model, FourPole& poles, int count, Body& body) noexcept
+    // One sample of a four-pole model over a state passed in, so that a run can keep it in registers.
+    template <std::int32_t fourPoleModel>
+    LANTERN_FORCE_INLINE float fourPoleSample (float x, FourPoleState& p, float& lowCut, float k) const noexcept
     {
-        auto p = poles;
-        for (int i = 0; i < count; ++i)
-            body (i, [&model, &p] (float x) { return model (x, p); });
-        poles = p;
+        return Model::sample (fourPoleModel, x, k, k != 0.0f, p.s, &coefficients.G, lowCut, coefficients.lowCutCoefficient);
     }
 
-    // A lane without resonance scales its saturated feedback by zero: a zero whose sign is that of
-    // the value, which the saturators keep for any finite input. Passing the value through
-    // unsaturated gives the same zero without the tanh.
-    static Float4 scaledByZeroAndFinite (Float4 k, Float4 s) noexcept { return (k == Float4 (0.0f)) & (s - s == Float4 (0.0f)); }
-
-    static Float4 tanhUnlessScaledByZero (Float4 k, Float4 s) noexcept
+    template <std::int32_t fourPoleModel>
+    LANTERN_FORCE_INLINE float fourPoleSample (float x) noexcept
     {
-        return laneSelect (scaledByZeroAndFinite (k, s), s, rationalTanh (s));
+        return fourPoleSample<fourPoleModel> (x, poles (fourPoleModel), lowCutState, getFeedbackGain (fourPoleModel));
+    }
+
+    template <std::int32_t fourPoleModel, typename Body>
+    LANTERN_FORCE_INLINE void eachOf (int count, Body& body) noexcept
+    {
+        auto p = poles (fourPoleModel);
+        auto lowCut = lowCutState;
+        const auto k = getFeedbackGain (fourPoleModel);
+        for (int i = 0; i < count; ++i)
+            body (i, [this, &p, &lowCut, k] (float x) { return fourPoleSample<fourPoleModel> (x, p, lowCut, k); });
+        poles (fourPoleModel) = p;
+        lowCutState = lowCut;
     }
 
     // One model's four-pole state and cascade coefficients of two filters, lane 0 the first's and
@@ -338,22 +348,6 @@ private:
         void store (VoiceFilter& first, VoiceFilter& second, std::int32_t model) const noexcept
         {
             Float4::transposeToTwo (s, first.poles (model).s, second.poles (model).s);
-        }
-
-        // G^3 s0 + G^2 s1 + G s2 + s3: the cascade's output is G^4 times its input plus (1 - G) times this.
-        Float4 stateSum() const noexcept { return c[2] * s[0] + c[1] * s[1] + c[0] * s[2] + s[3]; }
-        Float4 feedbackEstimate() const noexcept { return stateSum() * c[3]; }
-
-        Float4 cascade (Float4 u) noexcept
-        {
-            for (auto& state : s)
-            {
-                const auto v = (u - state) * c[0];
-                const auto y = v + state;
-                state = y + v;
-                u = y;
-            }
-            return u;
         }
     };
 
@@ -376,19 +370,6 @@ private:
                    && offsetof (Coefficients, g) == offsetof (Coefficients, cutoffHz) + 2 * sizeof (float)
                    && offsetof (Coefficients, G) == offsetof (Coefficients, cutoffHz) + 3 * sizeof (float));
 
-    // What the lanes' model feeds its cascade: x * scale - feedback (scale applies to the ladder
-    // only). Without resonance on either side the input goes in as it is, as in the scalar models.
-    struct PairInput
-    {
-        bool resonant = false;
-        Float4 scale { 1.0f }, feedback { 0.0f };
-
-        LANTERN_FORCE_INLINE Float4 of (Float4 x, std::int32_t model) const noexcept
-        {
-            return ! resonant ? x : model == ladderModel ? scale * x - feedback : x - feedback;
-        }
-    };
-
     // The model's resonance factor of both filters; resonant when either is not zero.
     struct PairResonance
     {
@@ -398,49 +379,9 @@ private:
 
     static PairResonance pairResonance (const VoiceFilter& first, const VoiceFilter& second, std::int32_t model) noexcept
     {
-        const auto of = [model] (const VoiceFilter& f) { return model == ladderModel ? f.ladderK : model == diodeModel ? f.diodeK : f.stateK; };
-        const auto resonant = of (first) != 0.0f || of (second) != 0.0f;
-        return { resonant, resonant ? pairOf (of (first), of (second)) : Float4 (0.0f) };
-    }
-
-    LANTERN_FORCE_INLINE static PairInput pairInput (const VoiceFilter& first, const VoiceFilter& second,
-                                                     const PairLanes& lanes, std::int32_t model) noexcept
-    {
-        return pairInput (pairResonance (first, second, model), lanes, model);
-    }
-
-    LANTERN_FORCE_INLINE static PairInput pairInput (const PairResonance& resonance, const PairLanes& lanes, std::int32_t model) noexcept
-    {
-        PairInput in;
-        in.resonant = resonance.resonant;
-        if (! in.resonant)
-            return in;
-
-        const auto k = resonance.k;
-        if (model == ladderModel)
-        {
-            in.scale = Float4 (1.0f) + Float4 (0.5f) * k;
-            in.feedback = k * tanhUnlessScaledByZero (k, lanes.feedbackEstimate());
-        }
-        else if (model == diodeModel)
-        {
-            const auto S = lanes.feedbackEstimate();
-            const auto positive = S >= Float4 (0.0f);
-            const auto t = rationalTanh (laneSelect (positive, S, S / Float4 (0.85f)));
-            in.feedback = k * laneSelect (scaledByZeroAndFinite (k, S), S, laneSelect (positive, t, Float4 (0.85f) * t));
-        }
-        else
-        {
-            in.feedback = k * tanhUnlessScaledByZero (k, lanes.s[3]);
-        }
-        return in;
-    }
-
-    // The diode model's low-cut: moves it on with the cascade's output y4 and gives the model's output.
-    LANTERN_FORCE_INLINE static Float4 diodeLowCut (Float4 y4, Float4& lowCut, Float4 coefficient) noexcept
-    {
-        lowCut = lowCut + (y4 - lowCut) * coefficient;
-        return (y4 - Float4 (0.6f) * lowCut) * Float4 (0.95f);
+        const auto k0 = first.getFeedbackGain (model), k1 = second.getFeedbackGain (model);
+        const auto resonant = k0 != 0.0f || k1 != 0.0f;
+        return { resonant, resonant ? pairOf (k0, k1) : Float4 (0.0f) };
     }
 
     // One sample of the lanes' model for both filters. A caller that holds the diode model's
@@ -448,14 +389,17 @@ private:
     LANTERN_FORCE_INLINE static Float4 pairSample (VoiceFilter& first, VoiceFilter& second, PairLanes& lanes,
                                                    std::int32_t model, Float4 x, Float4* heldLowCut = nullptr) noexcept
     {
-        const auto y4 = lanes.cascade (pairInput (first, second, lanes, model).of (x, model));
-        if (model == ladderModel)
-            return y4;
-        if (model == stateModel)
-            return Float4 (0.85f) * y4;
+        const auto resonance = pairResonance (first, second, model);
+        const auto u = LaneModel::input (model, resonance.k, resonance.resonant, lanes.s, lanes.c).of (x, model);
+        const auto y4 = LaneModel::cascade (u, lanes.s, lanes.c[0]);
+        if (model != diodeModel)
+        {
+            Float4 noLowCut (0.0f);
+            return LaneModel::output (model, y4, noLowCut, noLowCut);
+        }
 
         auto lowCut = heldLowCut != nullptr ? *heldLowCut : pairOf (first.lowCutState, second.lowCutState);
-        const auto y = diodeLowCut (y4, lowCut, pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient));
+        const auto y = LaneModel::output (model, y4, lowCut, pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient));
         if (heldLowCut != nullptr)
         {
             *heldLowCut = lowCut;
@@ -497,13 +441,13 @@ public:
 
         // A sample in two steps, for a loop that feeds the output back and waits on the path from
         // input to output: next() works out, from the states alone, the output as x * through +
-        // offset (the cascade's output is G^4 times its input plus (1 - G) times stateSum(), and
+        // offset (the cascade's output is G^4 times its input plus (1 - G) times its state sum, and
         // the diode's low-cut folds into both); take() then moves the states on with the input.
         // Output and states differ from process()'s in the last digits only, and the input reaches
         // them in two operations instead of about twenty.
         struct Step
         {
-            PairInput in;
+            LaneModel::Input in;
             Float4 offset;
         };
 
@@ -512,8 +456,8 @@ public:
 
         LANTERN_FORCE_INLINE Step next() const noexcept
         {
-            const auto in = pairInput (factors.resonance, lanes, model);
-            const auto offset = lanes.stateSum() * factors.ofStates - in.feedback * factors.ofFeedback;
+            const auto in = LaneModel::input (model, factors.resonance.k, factors.resonance.resonant, lanes.s, lanes.c);
+            const auto offset = LaneModel::stateSum (lanes.s, lanes.c) * factors.ofStates - in.feedback * factors.ofFeedback;
             return { in, model == diodeModel ? offset - lowCut * factors.ofLowCut : offset };
         }
 
@@ -534,7 +478,7 @@ public:
             s[2] = u * factors.twiceG[2] + ((w3 + w3) - s[2]);
             s[3] = u * factors.twiceG[3] + ((w4 + w4) - s[3]);
             if (model == diodeModel)
-                diodeLowCut (y4, lowCut, factors.lowCutCoefficients);
+                LaneModel::output (model, y4, lowCut, factors.lowCutCoefficients);
         }
 
         void store() const noexcept
@@ -547,22 +491,19 @@ public:
     private:
         void refreshFactors() noexcept
         {
-            // The model's output per cascade output: 1, 0.85, or the diode's (y4 - 0.6 lowCut') 0.95
-            // with lowCut' = lowCut + (y4 - lowCut) c, written out.
             const auto c = pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
+            const auto output = LaneModel::outputFactors (model, c);
             factors.lowCutCoefficients = c;
             factors.resonance = pairResonance (first, second, model);
-            const auto ofY4 = model == stateModel ? Float4 (0.85f)
-                            : model == diodeModel ? Float4 (0.95f) - Float4 (0.57f) * c
-                                                  : Float4 (1.0f);
-            const auto scale = model == ladderModel ? Float4 (1.0f) + Float4 (0.5f) * factors.resonance.k : Float4 (1.0f);
+            const auto scale = model == ladderModel ? Float4 (1.0f) + Float4 (filtermodels::ladderMakeUp) * factors.resonance.k
+                                                    : Float4 (1.0f);
             const auto G4 = lanes.c[1] * lanes.c[1];
             factors.G4 = G4;
             factors.kept = Float4 (1.0f) - lanes.c[0];
-            factors.through = G4 * scale * ofY4;
-            factors.ofStates = factors.kept * ofY4;
-            factors.ofFeedback = G4 * ofY4;
-            factors.ofLowCut = Float4 (0.57f) - Float4 (0.57f) * c;
+            factors.through = G4 * scale * output.ofY4;
+            factors.ofStates = factors.kept * output.ofY4;
+            factors.ofFeedback = G4 * output.ofY4;
+            factors.ofLowCut = output.ofLowCut;
             factors.twiceG[0] = lanes.c[0] + lanes.c[0];
             factors.twiceG[1] = lanes.c[1] + lanes.c[1];
             factors.twiceG[2] = lanes.c[2] + lanes.c[2];
@@ -587,76 +528,13 @@ public:
     };
 
 private:
-    FourPole& poles (std::int32_t forModel) noexcept { return forModel == ladderModel ? ladder : forModel == diodeModel ? diode : state; }
-    const FourPole& poles (std::int32_t forModel) const noexcept
+    FourPoleState& poles (std::int32_t forModel) noexcept
     {
         return forModel == ladderModel ? ladder : forModel == diodeModel ? diode : state;
     }
-
-    // Topology-preserving one-pole low-pass (Zavalishin, "The Art of VA Filter Design", ch. 3).
-    static float onePole (float u, float& s, float G) noexcept
+    const FourPoleState& poles (std::int32_t forModel) const noexcept
     {
-        const auto v = (u - s) * G;
-        const auto y = v + s;
-        s = y + v;
-        return y;
-    }
-
-    float cascade (float u, FourPole& p) const noexcept
-    {
-        const auto G = coefficients.G;
-        const auto y1 = onePole (u, p.s[0], G);
-        const auto y2 = onePole (y1, p.s[1], G);
-        const auto y3 = onePole (y2, p.s[2], G);
-        return onePole (y3, p.s[3], G);
-    }
-
-    // The cascade's output as seen from the current states; a settled filter gives (1 - G^4)
-    // times its output.
-    float feedbackEstimate (const FourPole& p) const noexcept
-    {
-        const auto& c = coefficients;
-        return (c.G3 * p.s[0] + c.G2 * p.s[1] + c.G * p.s[2] + p.s[3]) * c.feedbackScale;
-    }
-
-    // Without resonance (k exactly 0) the feedback term is a zero, so the input goes in as it is:
-    // the same value (a zero's sign aside), and the previous sample's cascade output is no longer
-    // on this sample's path, which lets consecutive samples overlap.
-    float processLadder (float x) noexcept { return ladderSample (x, ladder); }
-    float processDiode (float x) noexcept { return diodeSample (x, diode, lowCutState); }
-    float processState (float x) noexcept { return stateSample (x, state); }
-
-    // The models over a state passed in, so that a run can keep it in registers.
-    float ladderSample (float x, FourPole& p) const noexcept
-    {
-        if (ladderK == 0.0f)
-            return cascade (x, p);
-
-        const auto S = feedbackEstimate (p);
-        const auto u = (1.0f + 0.5f * ladderK) * x - ladderK * rationalTanh (S);
-        return cascade (u, p);
-    }
-
-    float diodeSample (float x, FourPole& p, float& lowCut) const noexcept
-    {
-        const auto y4 = diodeK == 0.0f ? cascade (x, p) : cascade (x - diodeK * diodeFeedback (feedbackEstimate (p)), p);
-        lowCut += (y4 - lowCut) * coefficients.lowCutCoefficient;
-        return (y4 - 0.6f * lowCut) * 0.95f;
-    }
-
-    float stateSample (float x, FourPole& p) const noexcept
-    {
-        if (stateK == 0.0f)
-            return 0.85f * cascade (x, p);
-
-        const auto u = x - stateK * rationalTanh (p.s[3]);
-        return 0.85f * cascade (u, p);
-    }
-
-    // The diode's feedback saturates its two polarities differently.
-    static float diodeFeedback (float S) noexcept
-    {
-        return S >= 0.0f ? rationalTanh (S) : 0.85f * rationalTanh (S / 0.85f);
+        return forModel == ladderModel ? ladder : forModel == diodeModel ? diode : state;
     }
 
     float processPhase (float x) noexcept
@@ -679,13 +557,14 @@ private:
 
     float processCrossfading (float x) noexcept;
     void clearStates() noexcept;
+    void updateFeedbackGains() noexcept;
 
     std::int32_t model = ladderModel;
     std::int32_t previousModel = ladderModel;
 
     Coefficients coefficients;
 
-    FourPole ladder, diode, state;
+    FourPoleState ladder, diode, state;
     float ladderK = 0.0f, diodeK = 0.0f, stateK = 0.0f, phaseK = 0.0f;
     float lowCutState = 0.0f;
     float phaseMix = 0.5f;

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "dsp/FastMath.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace lantern::dsp
+{
+// The voice filter's models, their constants named once. The three four-pole models (ladder, diode,
+// state) are written once over T: one filter (float) or the filters in the lanes of a register
+// (Float4), every lane doing the one-filter operations in the same order, so both give the same
+// bits.
+namespace filtermodels
+{
+// The model numbers, as the "filterModel" choice list orders them.
+constexpr std::int32_t ladder = 0;
+constexpr std::int32_t diode = 1;
+constexpr std::int32_t state = 2;
+constexpr std::int32_t phase = 3;
+
+// Each model's feedback gain at full resonance: the ladder and diode oscillate just below it, the
+// state and phase models only ring.
+constexpr float ladderResonance = 3.95f;
+constexpr float diodeResonance = 4.2f;
+constexpr float stateResonance = 0.95f;
+constexpr float phaseResonance = 0.95f;
+
+// The ladder lifts its input by this much of its feedback gain, making up the passband a resonant
+// ladder loses.
+constexpr float ladderMakeUp = 0.5f;
+
+// The diode saturates its negative feedback earlier and lower: tanh scaled to this swing.
+constexpr float diodeNegativeSwing = 0.85f;
+
+// The diode takes this much of a 30 Hz low-pass of its output away (a shelf below 30 Hz), then
+// scales the result by its output level.
+constexpr float diodeLowCutHz = 30.0f;
+constexpr float diodeLowCutDepth = 0.6f;
+constexpr float diodeOutputLevel = 0.95f;
+
+constexpr float stateOutputLevel = 0.85f;
+
+// The resonance gain of a model at resonance r in 0 .. 1 (0 for a number that is no model).
+inline float feedbackGain (std::int32_t model, float r) noexcept
+{
+    switch (model)
+    {
+        case ladder: return ladderResonance * r;
+        case diode:  return diodeResonance * r;
+        case state:  return stateResonance * r;
+        case phase:  return phaseResonance * r;
+        default:     return 0.0f;
+    }
+}
+
+template <typename T>
+struct FourPole
+{
+    // The model's input, x * scale - feedback (scale for the ladder only). Without resonance (k zero
+    // in every lane) the input goes in as it is: the same value (a zero's sign aside), and the
+    // previous sample's output is no longer on this sample's path, which lets samples overlap.
+    struct Input
+    {
+        bool resonant = false;
+        T scale { 1.0f }, feedback { 0.0f };
+
+        LANTERN_FORCE_INLINE T of (T x, std::int32_t model) const noexcept
+        {
+            return ! resonant ? x : model == ladder ? scale * x - feedback : x - feedback;
+        }
+    };
+
+    // Topology-preserving one-poles in cascade (Zavalishin, "The Art of VA Filter Design", ch. 3).
+    LANTERN_FORCE_INLINE static T cascade (T u, T (&s)[4], T G) noexcept
+    {
+        for (auto& held : s)
+        {
+            const auto v = (u - held) * G;
+            const auto y = v + held;
+            held = y + v;
+            u = y;
+        }
+        return u;
+    }
+
+    // G^3 s0 + G^2 s1 + G s2 + s3, with c = G, G^2, G^3, 1 / (1 + g): the cascade's output is G^4
+    // times its input plus (1 - G) times this.
+    LANTERN_FORCE_INLINE static T stateSum (const T (&s)[4], const T* c) noexcept
+    {
+        return c[2] * s[0] + c[1] * s[1] + c[0] * s[2] + s[3];
+    }
+
+    // The cascade's output as seen from the states; a settled filter gives (1 - G^4) times its output.
+    LANTERN_FORCE_INLINE static T feedbackEstimate (const T (&s)[4], const T* c) noexcept { return stateSum (s, c) * c[3]; }
+
+    // k f (S) where a lane's k may be zero: such a lane scales its saturated feedback by a zero whose
+    // sign is S's, which the saturators keep for any finite S, so S unsaturated gives the same zero.
+    // One filter is resonant only with k not zero.
+    LANTERN_FORCE_INLINE static T scaled (T k, T S, T saturated) noexcept
+    {
+        if constexpr (std::is_same_v<T, float>)
+            return k * saturated;
+        else
+            return k * laneSelect ((k == T (0.0f)) & (S - S == T (0.0f)), S, saturated);
+    }
+
+    LANTERN_FORCE_INLINE static T diodeSaturation (T S) noexcept
+    {
+        const T swing (diodeNegativeSwing);
+        const auto positive = S >= T (0.0f);
+        const auto t = rationalTanh (laneSelect (positive, S, S / swing));
+        return laneSelect (positive, t, swing * t);
+    }
+
+    LANTERN_FORCE_INLINE static Input input (std::int32_t model, T k, bool resonant, const T (&s)[4], const T* c) noexcept
+    {
+        Input in;
+        in.resonant = resonant;
+        if (! resonant)
+            return in;
+
+        if (model == ladder)
+        {
+            const auto S = feedbackEstimate (s, c);
+            in.scale = T (1.0f) + T (ladderMakeUp) * k;
+            in.feedback = scaled (k, S, rationalTanh (S));
+        }
+        else if (model == diode)
+        {
+            const auto S = feedbackEstimate (s, c);
+            in.feedback = scaled (k, S, diodeSaturation (S));
+        }
+        else
+        {
+            in.feedback = scaled (k, s[3], rationalTanh (s[3]));
+        }
+        return in;
+    }
+
+    // The model's output from the cascade's y4; the diode moves its low-cut on with it.
+    LANTERN_FORCE_INLINE static T output (std::int32_t model, T y4, T& lowCut, T lowCutCoefficient) noexcept
+    {
+        if (model == ladder)
+            return y4;
+        if (model == state)
+            return T (stateOutputLevel) * y4;
+
+        lowCut = lowCut + (y4 - lowCut) * lowCutCoefficient;
+        return (y4 - T (diodeLowCutDepth) * lowCut) * T (diodeOutputLevel);
+    }
+
+    LANTERN_FORCE_INLINE static T sample (std::int32_t model, T x, T k, bool resonant, T (&s)[4], const T* c, T& lowCut,
+                                          T lowCutCoefficient) noexcept
+    {
+        const auto y4 = cascade (input (model, k, resonant, s, c).of (x, model), s, c[0]);
+        return output (model, y4, lowCut, lowCutCoefficient);
+    }
+
+    // output() as ofY4 y4 - ofLowCut lowCut, lowCut the state before the sample. For the diode,
+    // (y4 - d (l + (y4 - l) c)) o = y4 (o - d o c) - l (d o - d o c).
+    struct OutputFactors
+    {
+        T ofY4, ofLowCut;
+    };
+
+    static OutputFactors outputFactors (std::int32_t model, T lowCutCoefficient) noexcept
+    {
+        constexpr auto depthTimesLevel = diodeLowCutDepth * diodeOutputLevel;
+        if (model == diode)
+            return { T (diodeOutputLevel) - T (depthTimesLevel) * lowCutCoefficient,
+                     T (depthTimesLevel) - T (depthTimesLevel) * lowCutCoefficient };
+        return { T (model == state ? stateOutputLevel : 1.0f), T (0.0f) };
+    }
+};
+} // namespace filtermodels
+} // namespace lantern::dsp

@@ -1,0 +1,258 @@
+#pragma once
+
+#include "dsp/DspTypes.h"
+#include "dsp/FastTrig.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace lantern::dsp
+{
+// The resonant shapes' cycle count at full DCW.
+constexpr float pdMaxResonance = 16.0f;
+
+// Ten loudness-matching gains, one per waveform. Computed once per process, thread-safely; the
+// voice asks for them at construction so the audio thread never pays for the first call.
+const float* waveformGains() noexcept;
+
+// Polynomial band-limited step residual (two-sample polyBLEP).
+float polyBlepResidual (float t, float dt) noexcept;
+
+// One waveform at one DCW amount: the constants its formula takes from the amount (slopes,
+// resonance ratio), worked out once so that samples at an unchanged amount only read the phase
+// through them.
+struct WaveShape
+{
+    std::int32_t waveform = -1;
+    float a = 0.0f, b = 0.0f;
+};
+
+// Phase-distortion waveform: a cosine read through a warped phase. dcw 0 gives a plain cosine,
+// 1 the fully shaped form; maxResonance is the cycle count of the resonant shapes at dcw 1.
+float pdWaveform (int waveform, float phase, float dcw, float maxResonance) noexcept;
+
+// pdWaveform in two steps, for a caller that evaluates one setting at many phases: the constants
+// at a DCW amount once, then the value at each phase (the value pdWaveform gives).
+WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept;
+float pdWaveShapeValue (const WaveShape& shape, float phase) noexcept;
+// pdWaveShapeValue at count phases, four at a time, with the same bits.
+void pdWaveShapeValues (const WaveShape& shape, const float* phases, float* out, int count) noexcept;
+// pdWaveShapeValues for a run that starts at phase and moves on by increments[i / 2] at sample i
+// (add, and past 1 take the fraction); phase is left where the run ends.
+void pdWaveShapeRun (const WaveShape& shape, float& phase, const float* increments, float* out, int count) noexcept;
+
+// The formulas themselves, for the oscillator's own runs.
+namespace pdwave
+{
+constexpr int pwmWaveform = static_cast<int> (Waveform::pwm);
+
+// x - floor(x) without the library floor, which SSE2 code rounds in a dozen instructions: below
+// 2^23 the conversion to int truncates exactly, and one step down turns truncation into floor.
+inline float frac (float x) noexcept
+{
+    if (! (std::abs (x) < 8388608.0f))
+        return x - std::floor (x);
+
+    const auto t = (float) (int) x;
+    return x - (t > x ? t - 1.0f : t);
+}
+
+// A function of one float in each lane of four, for the few steps with no lane form (pow, frac).
+template <typename Function>
+LANTERN_FORCE_INLINE Float4 eachLane (Float4 x, Float4 y, Function f) noexcept
+{
+    alignas (16) float xs[4], ys[4];
+    x.store (xs);
+    y.store (ys);
+    for (int i = 0; i < 4; ++i)
+        xs[i] = f (xs[i], ys[i]);
+    return Float4::load (xs);
+}
+
+// fasttrig::clampOrdered for one float or each lane: max (lo, v), then min (hi, ·).
+LANTERN_FORCE_INLINE float clampLanes (float v, float lo, float hi) noexcept { return fasttrig::clampOrdered (v, lo, hi); }
+LANTERN_FORCE_INLINE Float4 clampLanes (Float4 v, float lo, float hi) noexcept { return laneMin (Float4 (hi), laneMax (Float4 (lo), v)); }
+
+// The waveform formulas, written once for one phase (T = float) or four (Float4), each lane doing
+// the one-phase operations in their order, in three parts: the constants a and b a DCW amount
+// gives (makeShape), which the oscillator keeps while the amount holds; the argument of the one
+// cosine (a sine for restrapezoid) read through them at phase p (trigArgument); and what the
+// cosine is scaled and offset by (finishValue). std::min (x, y) is y < x ? y : x, which
+// laneMin (y, x) gives, and a selection takes the branch a branch would.
+template <int waveform, typename T>
+LANTERN_FORCE_INLINE void makeShape (T dcw, T& a, T& b, float maxResonance) noexcept
+{
+    const T half (0.5f), one (1.0f);
+    const auto d = clampLanes (dcw, 0.0f, 1.0f);
+
+    if constexpr (waveform == 0) // saw: the warped phase reaches 0.5 at p = m
+    {
+        const auto m = clampLanes (half - half * d, 0.01f, 0.5f);
+        a = (half - m) / (one - m);
+        b = (half - m) / m;
+    }
+    else if constexpr (waveform == 1) // square
+    {
+        const auto k = [] (float x, float) { return fasttrig::clampOrdered (std::pow (fasttrig::clampOrdered (x, 0.0f, 1.0f), 0.25f), 0.0f, 0.999f); };
+        if constexpr (std::is_same_v<T, float>)
+            a = k (dcw, 0.0f);
+        else
+            a = eachLane (dcw, dcw, k);
+        a = a / (one - a);
+    }
+    else if constexpr (waveform == 2) // pulse
+    {
+        const auto t = clampLanes (d, 0.0f, 0.99f);
+        a = t / (one - t);
+    }
+    else if constexpr (waveform == 3) // sinepulse: two cycles, a floor of 0.5 - 0.49·d
+    {
+        const auto v = clampLanes (half - T (0.49f) * d, 0.01f, 0.5f);
+        a = (half - v) / (one - v);
+        b = (half - v) / v;
+    }
+    else if constexpr (waveform == 4) // halfsine
+        a = clampLanes (half - half * d, 0.01f, 0.5f);
+    else if constexpr (waveform != 8) // the resonant shapes run r times the oscillator frequency
+        a = clampLanes (one + T (maxResonance - 1.0f) * d, 1.0f, std::numeric_limits<float>::infinity());
+}
+
+template <int waveform, typename T>
+LANTERN_FORCE_INLINE T trigArgument (T a, T b, T p) noexcept
+{
+    const T one (1.0f), half (0.5f);
+    if constexpr (waveform == 0)
+        return p + laneMin (b * p, a * (one - p));
+    else if constexpr (waveform == 1 && std::is_same_v<T, Float4>)
+        return eachLane (a, p, [] (float ai, float pi) { return trigArgument<1> (ai, 0.0f, pi); });
+    else if constexpr (waveform == 1)
+    {
+        const auto l = frac (2.0f * p);
+        const auto u = l - laneMin (l, a * (one - l));
+        return half * (u + (p >= half ? one : 0.0f));
+    }
+    else if constexpr (waveform == 2)
+        return p - laneMin (p, a * (one - p));
+    else if constexpr (waveform == 3)
+        return T (2.0f) * (p + laneMin (b * p, a * (one - p)));
+    else if constexpr (waveform == 4)
+        return laneSelect (p < half, p, laneMin (one, half + (p - half) * half / a));
+    else
+        return a * p;
+}
+
+template <int waveform, typename T>
+LANTERN_FORCE_INLINE T trigArgument (const WaveShape& s, T p) noexcept
+{
+    return trigArgument<waveform> (T (s.a), T (s.b), p);
+}
+
+// The cycle-domain cosine takes the fraction of r·p itself.
+template <int waveform, typename T>
+LANTERN_FORCE_INLINE T finishValue (T p, T c) noexcept
+{
+    const T one (1.0f), two (2.0f), half (0.5f);
+    if constexpr (waveform == 5) // ressaw
+        return one - (half - half * c) * two * (one - p);
+    else if constexpr (waveform == 6) // restriangle
+        return laneSelect (p < half, two * p, two - two * p) * (half * c + half) * two - one;
+    else if constexpr (waveform == 7) // restrapezoid
+        return c * laneMin (one, two * (one - p));
+    else if constexpr (waveform == 9) // respulse
+        return c * laneSelect (p < half, one - two * p, two * (p - half));
+    else
+        return c;
+}
+
+template <int waveform>
+constexpr bool readsSine = waveform == 7;
+
+template <int waveform>
+LANTERN_FORCE_INLINE float trigOf (float x) noexcept
+{
+    if constexpr (readsSine<waveform>)
+        return sinCycles (x);
+    else
+        return cosCycles (x);
+}
+
+template <int waveform>
+LANTERN_FORCE_INLINE Float4 trigOf (Float4 x) noexcept
+{
+    return cyclesOfFour<readsSine<waveform>> (x);
+}
+
+template <int waveform, typename T>
+LANTERN_FORCE_INLINE T valueOf (T a, T b, T p) noexcept
+{
+    return finishValue<waveform> (p, trigOf<waveform> (trigArgument<waveform> (a, b, p)));
+}
+
+template <int waveform, typename T>
+LANTERN_FORCE_INLINE T valueOf (const WaveShape& s, T p) noexcept
+{
+    return valueOf<waveform> (T (s.a), T (s.b), p);
+}
+
+// The pulse-width warp: the first pw of the cycle reads its first half. One division for either side.
+template <typename T>
+LANTERN_FORCE_INLINE T warpPhase (T p, T pw) noexcept
+{
+    const T half (0.5f);
+    const auto below = p < pw;
+    const auto r = laneSelect (below, p, p - pw) * half / laneSelect (below, pw, T (1.0f) - pw);
+    return laneSelect (below, r, r + half);
+}
+
+template <int waveform>
+LANTERN_FORCE_INLINE WaveShape makeShapeOf (float dcw, float maxResonance) noexcept
+{
+    WaveShape s { waveform, 0.0f, 0.0f };
+    makeShape<waveform> (dcw, s.a, s.b, maxResonance);
+    return s;
+}
+
+LANTERN_FORCE_INLINE WaveShape makeShape (int waveform, float dcw, float maxResonance) noexcept
+{
+    switch (waveform)
+    {
+        case 0: return makeShapeOf<0> (dcw, maxResonance);
+        case 1: return makeShapeOf<1> (dcw, maxResonance);
+        case 2: return makeShapeOf<2> (dcw, maxResonance);
+        case 3: return makeShapeOf<3> (dcw, maxResonance);
+        case 4: return makeShapeOf<4> (dcw, maxResonance);
+        case 5: return makeShapeOf<5> (dcw, maxResonance);
+        case 6: return makeShapeOf<6> (dcw, maxResonance);
+        case 7: return makeShapeOf<7> (dcw, maxResonance);
+        case 8: return makeShapeOf<8> (dcw, maxResonance);
+        case 9: return makeShapeOf<9> (dcw, maxResonance);
+        default: return { waveform, 0.0f, 0.0f };
+    }
+}
+
+LANTERN_FORCE_INLINE float shapeValue (const WaveShape& s, float p) noexcept
+{
+    switch (s.waveform)
+    {
+        case 0: return valueOf<0> (s, p);
+        case 1: return valueOf<1> (s, p);
+        case 2: return valueOf<2> (s, p);
+        case 3: return valueOf<3> (s, p);
+        case 4: return valueOf<4> (s, p);
+        case 5: return valueOf<5> (s, p);
+        case 6: return valueOf<6> (s, p);
+        case 7: return valueOf<7> (s, p);
+        case 8: return p < 0.5f ? 1.0f : -1.0f; // pwm
+        case 9: return valueOf<9> (s, p);
+        default: return 0.0f;
+    }
+}
+
+LANTERN_FORCE_INLINE float waveformValue (int waveform, float p, float dcw, float maxResonance) noexcept
+{
+    return shapeValue (makeShape (waveform, dcw, maxResonance), p);
+}
+} // namespace pdwave
+} // namespace lantern::dsp
