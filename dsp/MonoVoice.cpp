@@ -9,40 +9,13 @@
 
 namespace lantern::dsp
 {
+using namespace controls;
+using namespace params;
+
 namespace
 {
-constexpr float twoPi = 6.28318530717958647692f;
 constexpr float halfPi = 1.57079632679489661923f;
-constexpr float ln10Over20 = 0.11512925464970228420f;
 constexpr float silenceThreshold = 1.0e-5f;
-// The filter's cutoff is clamped to this range per sample, after the ramp.
-constexpr float lowestCutoffHz = 20.0f, highestCutoffHz = 20000.0f;
-
-// 10^(dB/20), with everything at or below the floor silent.
-float gainFromDb (float dB, float floorDb = -90.0f) noexcept
-{
-    if (dB == 0.0f)
-        return 1.0f;
-    return dB > floorDb ? std::exp (dB * ln10Over20) : 0.0f;
-}
-
-// The index of the lowest set bit of a non-zero mask.
-size_t lowestBit (std::uint32_t bits) noexcept
-{
-#if defined (__GNUC__) || defined (__clang__)
-    return (size_t) __builtin_ctz (bits);
-#else
-    size_t index = 0;
-    while ((bits & 1u) == 0)
-    {
-        bits >>= 1;
-        ++index;
-    }
-    return index;
-#endif
-}
-
-float semitoneRatio (float semitones) noexcept { return semitones != 0.0f ? std::exp2 (semitones * (1.0f / 12.0f)) : 1.0f; }
 
 // Smoothstep of the progress 1 - remaining/length, in floating point throughout.
 float smoothstepProgress (int remaining, int length) noexcept
@@ -130,38 +103,6 @@ void clearFilterState (PostEq& eq) noexcept
     eq.setEnabled (enabled);
 }
 
-// count steps of a walk that draws a new target every period steps and glides towards it.
-template <typename Random>
-void stepRandomWalk (float& value, float& target, std::int32_t& countdown, float coefficient, std::int32_t period, Random& random,
-                     int count) noexcept
-{
-    auto v = value, t = target;
-    auto left = countdown;
-    // Mostly no new target is due within the steps: then they are glides alone.
-    if (left >= count)
-    {
-        for (int i = 0; i < count; ++i)
-            v += (t - v) * coefficient;
-        left -= count;
-    }
-    else
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            if (left < 1)
-            {
-                t = 2.0f * random.nextFloat() - 1.0f;
-                left = period;
-            }
-            --left;
-            v += (t - v) * coefficient;
-        }
-    }
-    value = v;
-    target = t;
-    countdown = left;
-}
-
 // Whether any of a segment's values is not zero (a NaN counts), without branching per value.
 bool anyNonZero (const float* values, int count) noexcept
 {
@@ -194,33 +135,12 @@ LANTERN_FORCE_INLINE float driveAndFilter (Drive& drive, Filter& filter, int ord
 }
 } // namespace
 
-const char* const MonoVoice::parameterIds[MonoVoice::numParams] = {
-    "phaseMode", "mode", "detuneMode", "stereoWidth", "osc1Wave", "osc2Wave", "subWave", "subMode", "subOctave",
-    "subSemitone", "subFine", "syncOsc1", "syncOsc2", "oscRelation", "driveMode", "drivePosition",
-    "driveAutoMakeup", "filterModel", "noiseColour", "subRouting", "velToFilterEnv", "velToDrive",
-    "osc2PhaseOffset", "lfo1Retrig", "glideTime", "octave", "osc1Level", "osc2Level", "subLevel",
-    "subDriveSend", "drive", "osc2Detune", "osc2DetuneHz", "osc1DcwDepth", "osc2DcwDepth", "oscDrift",
-    "subDcwDepth", "filterCutoff", "filterReso", "filterEnvAmount", "lfo1Rate", "lfo1Depth", "lfo1Phase",
-    "noiseLevel", "noiseRouting", "osc1PulseWidth", "osc2PulseWidth", "osc1Semitone", "osc1Fine",
-    "osc2Semitone", "osc2Fine", "driveGain", "driveMix", "filterEnabled", "monoLowEnabled", "monoLowFreq",
-    "reeseBeat", "reeseSpread", "reeseLock", "pdMorphAmount", "phaseMix", "phaseStereo", "phaseNotch",
-    "feedbackAmount", "feedbackTone", "feedbackPosition", "mbdEnable", "mbdMix", "mbdLowAmount",
-    "mbdMidAmount", "mbdHighAmount", "mbdLowCross", "mbdHighCross", "mbdLowMode", "mbdMidMode",
-    "mbdHighMode", "modFxEnable", "modFxMode", "modFxRate", "modFxDepth", "modFxFeedback", "modFxMix",
-    "postEqEnable", "postEqTilt", "postEqNotchHz", "postEqNotchDepth"
-};
-
-static_assert (MonoVoice::numParams == 86);
 
 //==============================================================================
 MonoVoice::MonoVoice (VoiceParameterSource* source)
     : parameterSource (source),
       gains (waveformGains())
 {
-    static_assert (numLinearSmoothers == 53);
-    static_assert (std::tuple_size_v<decltype (ControlState::smoothers)> == sFilterAttack);
-    appliedEnvelopes.fill ({ 0.1f, 0.1f, 1.0f, 0.1f });
-    targets.clear();
 }
 
 int MonoVoice::getLatencySamples() const noexcept
@@ -230,7 +150,7 @@ int MonoVoice::getLatencySamples() const noexcept
 
 bool MonoVoice::isSilent() const noexcept
 {
-    return ! ampEnvelope.isActive() && modFx[0].getTailLevel() <= silenceThreshold && modFx[1].getTailLevel() <= silenceThreshold;
+    return ! control.isActive() && modFx[0].getTailLevel() <= silenceThreshold && modFx[1].getTailLevel() <= silenceThreshold;
 }
 
 //==============================================================================
@@ -248,8 +168,6 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     for (auto* stages : { &driveStages, &crossfadeDriveStages })
         for (auto& stage : *stages)
             stage.prepare (rate2x);
-
-    prepareRandomSources (newSampleRate);
 
     for (auto* filterPair : { &filters, &crossfadeFilters })
         for (auto& filter : *filterPair)
@@ -278,19 +196,6 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     monoLowFilter.prepare (newSampleRate, 120.0f);
     monoLowCutoff = 120.0f;
 
-    if (newSampleRate > 0.0)
-        for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-            envelope->setSampleRate (newSampleRate);
-    // Envelope rates follow a new sample rate only when their parameters are set again.
-    appliedValid.fill (false);
-
-    lfo.sampleRate = newSampleRate;
-    lfo.inverseSampleRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
-    lfo.phase = 0.0f;
-    lfo.sampleHoldValue = 0.0f;
-    lfo.updateRate();
-    lfoRandom.setSeed (0x10F010F);
-
     chunkLength = std::max (64, maxBlockSize);
     downsampler.prepare (chunkLength);
     vcaGain.assign ((size_t) chunkLength, 0.0f);
@@ -303,31 +208,9 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     fadeInLength = std::max (1, (int) std::floor (0.003 * newSampleRate + 0.5));
     fadeInRemaining = 0;
 
-    bindParameters();
-    bindModulationParameters();
-    bindEnvelopeParameters (ampParameters, "amp");
-    bindEnvelopeParameters (filterParameters, "filter");
-    bindEnvelopeParameters (osc1DcwParameters, "osc1Dcw");
-    bindEnvelopeParameters (osc2DcwParameters, "osc2Dcw");
-    bindLfoParameters();
+    parameters.bind (parameterSource);
+    control.prepare (newSampleRate, parameters, parameterSource, controllerValues());
 
-    const auto steps = (int) std::floor (0.005 * newSampleRate);
-    for (auto& smoother : smoothers)
-        smoother.reset (steps);
-    for (auto& smoother : multiplicativeSmoothers)
-        smoother.reset (steps);
-
-    updateSmootherTargets();
-    refreshModulationSlots();
-    jumpSmoothersToTargets();
-
-    controlRestart = true;
-    segmentPosition = controlInterval;
-    lastRateKnobHz = -1.0f;
-    for (auto* memo : { &noteRatioMemo, &bendRatioMemo, &detuneRatioMemo, &mirrorRatioMemo, &subRatioMemo, &toneMemo })
-        *memo = {};
-    updateLfoRate (smoothers[sLfoRate].getCurrentValue(), smoothers[sLfoRate].getCurrentValue(),
-                   smoothers[sLfoPhase].getCurrentValue());
     // A new rate starts both sides from the left one's state.
     partSides();
     multiband[1] = multiband[0];
@@ -357,21 +240,6 @@ void MonoVoice::prepareOscillators (double rate2x, int fadeLength2x) noexcept
     sub.fadeLength = fadeLength2x;
 }
 
-void MonoVoice::prepareRandomSources (double newSampleRate) noexcept
-{
-    driftRandom.setSeed (0x5A0D1234);
-    driftValue = driftTarget = 0.0f;
-    driftCountdown = 0;
-    driftPeriod = std::max (1, (int) std::floor (0.22 * newSampleRate + 0.5));
-    driftCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.035 * newSampleRate))) : 1.0f;
-    noteRandomGenerator.setSeed (0x51A7E11);
-    smoothRandomGenerator.setSeed (0x5A771CE);
-    smoothRandom = smoothRandomTarget = 0.0f;
-    smoothRandomCountdown = 0;
-    smoothRandomPeriod = std::max (1, (int) std::floor (0.125 * newSampleRate + 0.5));
-    smoothRandomCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.05 * newSampleRate))) : 1.0f;
-    beatPhase = 0.0f;
-}
 
 void MonoVoice::reset() noexcept
 {
@@ -410,14 +278,7 @@ void MonoVoice::reset() noexcept
     feedbackTap = {};
     feedbackToneState = {};
 
-    for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-        envelope->reset();
-    appliedValid.fill (false);
-
-    lfo.phase = 0.0f;
-    lfo.sampleHoldValue = 0.0f;
-    if (lfo.shape == (int) LfoShape::sampleAndHold)
-        lfo.sampleHoldValue = nextSampleHoldValue();
+    control.reset();
     downsampler.reset();
 
     drivePositionFrom = drivePositionCurrent;
@@ -426,178 +287,23 @@ void MonoVoice::reset() noexcept
     drivePositionFade.remaining = subRoutingFade.remaining = feedbackPositionFade.remaining = 0;
     fadeInRemaining = 0;
 
-    lfoRateOffset = lfoDepthOffset = osc2PhaseOffsetMod = 0.0f;
-    envelopeOffsets.fill (0.0f);
-    glidedNote = targetNote = 0.0f;
-    glideCoefficient = 1.0f;
-    velocity = 1.0f;
-    keyValue = 0.5f;
-    velocityFilterEnvScale = velocityDriveScale = 1.0f;
     currentNote = -1;
-
-    driftRandom.setSeed (0x5A0D1234);
-    noteRandomGenerator.setSeed (0x51A7E11);
-    smoothRandomGenerator.setSeed (0x5A771CE);
-    driftValue = driftTarget = 0.0f;
-    driftCountdown = 0;
-    noteRandom = smoothRandom = smoothRandomTarget = 0.0f;
-    smoothRandomCountdown = 0;
-    beatPhase = 0.0f;
 
     liveModulation.clear();
     sidesLinked = true;
-    controlRestart = true;
-    segmentPosition = controlInterval;
+}
+
+ControllerValues MonoVoice::controllerValues() const noexcept
+{
+    return { modWheel.load (std::memory_order_relaxed), aftertouch.load (std::memory_order_relaxed), pitchBendSemitones, bpm, macroValues };
 }
 
 //==============================================================================
-void MonoVoice::bindParameters()
-{
-    for (int i = 0; i < numParams; ++i)
-        parameters[(size_t) i] = parameterSource != nullptr ? parameterSource->getRawParameterValue (parameterIds[i]) : nullptr;
-}
-
-void MonoVoice::bindModulationParameters()
-{
-    const auto find = [this] (const juce::String& id)
-    {
-        return parameterSource != nullptr ? parameterSource->getRawParameterValue (id) : nullptr;
-    };
-
-    for (int i = 1; i <= 8; ++i)
-    {
-        auto& binding = matrixSlotBindings[(size_t) i - 1];
-        const auto slot = juce::String (i);
-        binding.source = find ("mod" + slot + "Source");
-        binding.mode = find ("matrix" + slot + "Mode");
-        binding.curve = find ("matrix" + slot + "Curve");
-
-        for (int j = 1; j <= 8; ++j)
-        {
-            binding.destinations[(size_t) j - 1] = find ("mod" + slot + "Target" + juce::String (j) + "Dest");
-            binding.depths[(size_t) j - 1] = find ("mod" + slot + "Target" + juce::String (j) + "Depth");
-        }
-    }
-
-    for (int k = 1; k <= 4; ++k)
-        for (int j = 1; j <= 8; ++j)
-        {
-            auto& binding = macroSlotBindings[(size_t) k - 1];
-            const auto stem = "macro" + juce::String (k) + "Target" + juce::String (j);
-            binding.destinations[(size_t) j - 1] = find (stem + "Dest");
-            binding.depths[(size_t) j - 1] = find (stem + "Depth");
-        }
-}
-
-void MonoVoice::bindEnvelopeParameters (EnvelopeParameterGroup& group, const juce::String& prefix)
-{
-    const auto find = [this, &prefix] (const char* suffix)
-    {
-        return parameterSource != nullptr ? parameterSource->getRawParameterValue (prefix + suffix) : nullptr;
-    };
-
-    group.attack = find ("Attack");
-    group.decay = find ("Decay");
-    group.sustain = find ("Sustain");
-    group.release = find ("Release");
-}
-
-void MonoVoice::bindLfoParameters()
-{
-    if (parameterSource == nullptr)
-        return;
-
-    lfoShapeValue = parameterSource->getRawParameterValue ("lfo1Shape");
-    lfoSyncValue = parameterSource->getRawParameterValue ("lfo1Sync");
-    lfoRateRange = parameterSource->getParameterRange ("lfo1Rate", lfoRateRange);
-}
-
-//==============================================================================
-void MonoVoice::updateSmootherTargets() noexcept
-{
-    const auto follow = isFollow();
-    const auto clamped = [this] (Param p, float low, float high, float fallback = 0.0f)
-    {
-        return std::clamp (read (p, fallback), low, high);
-    };
-    const auto set = [this] (Smoother s, float target) { smoothers[(size_t) s].setTargetValue (target); };
-
-    set (sOsc1Level, gainFromDb (read (osc1Level)));
-    set (sOsc2Level, gainFromDb (read (follow ? osc1Level : osc2Level)));
-    set (sSubLevel, gainFromDb (read (subLevel), -110.0f));
-    set (sDrive, read (drive));
-    set (sOsc2Detune, read (osc2Detune));
-    set (sOsc2DetuneHz, read (osc2DetuneHz));
-    set (sStereoWidth, clamped (stereoWidth, 0.0f, 1.0f));
-    set (sOsc1Dcw, clamped (osc1DcwDepth, 0.0f, 1.0f));
-    set (sOsc2Dcw, clamped (follow ? osc1DcwDepth : osc2DcwDepth, 0.0f, 1.0f));
-    set (sDrift, clamped (oscDrift, 0.0f, 1.0f));
-    set (sSubDcw, clamped (subDcwDepth, 0.0f, 1.0f));
-    multiplicativeSmoothers[mCutoff].setTargetValue (clamped (filterCutoff, 20.0f, 20000.0f));
-    set (sResonance, clamped (filterReso, 0.0f, 1.0f));
-    set (sFilterEnvAmount, read (filterEnvAmount));
-    set (sModWheel, modWheel.load (std::memory_order_relaxed));
-    set (sAftertouch, aftertouch.load (std::memory_order_relaxed));
-    set (sPitchBend, pitchBendSemitones);
-    set (sLfoRate, clamped (lfo1Rate, 0.05f, 20.0f));
-    set (sLfoDepth, clamped (lfo1Depth, 0.0f, 1.0f));
-    set (sLfoPhase, clamped (lfo1Phase, -180.0f, 180.0f));
-    set (sNoiseLevel, gainFromDb (read (noiseLevel)));
-    set (sNoiseRouting, clamped (noiseRouting, 0.0f, 1.0f));
-    set (sOsc1Pw, clamped (osc1PulseWidth, 0.05f, 0.95f));
-    set (sOsc2Pw, clamped (follow ? osc1PulseWidth : osc2PulseWidth, 0.05f, 0.95f));
-    set (sOsc1Pitch, read (osc1Semitone) + 0.01f * read (osc1Fine));
-    set (sOsc2Pitch, follow ? read (osc1Semitone) + 0.01f * read (osc1Fine) : read (osc2Semitone) + 0.01f * read (osc2Fine));
-    set (sDriveGain, gainFromDb (read (driveGain)));
-    set (sDriveMix, clamped (driveMix, 0.0f, 1.0f));
-    set (sFilterEnable, read (filterEnabled) > 0.5f ? 1.0f : 0.0f);
-    set (sSubDriveSend, clamped (subDriveSend, 0.0f, 1.0f, 1.0f));
-    set (sMonoLowEnable, readSwitch (monoLowEnabled, true) ? 1.0f : 0.0f);
-    set (sMonoLowFreq, clamped (monoLowFreq, 40.0f, 300.0f, 120.0f));
-    set (sReeseBeat, clamped (reeseBeat, 0.0f, 20.0f));
-    set (sReeseSpread, clamped (reeseSpread, 0.0f, 1.0f));
-    set (sPdMorph, clamped (pdMorphAmount, 0.0f, 1.0f));
-    set (sPhaseMix, clamped (phaseMix, 0.0f, 1.0f, 0.5f));
-    set (sPhaseStereo, clamped (phaseStereo, 0.0f, 1.0f));
-    set (sPhaseNotch, clamped (phaseNotch, 0.0f, 1.0f, 1.0f));
-    set (sFeedbackAmount, clamped (feedbackAmount, 0.0f, 1.0f));
-    set (sFeedbackTone, clamped (feedbackTone, 80.0f, 12000.0f, 2500.0f));
-    set (sMbdMix, clamped (mbdMix, 0.0f, 1.0f, 1.0f));
-    set (sMbdLow, clamped (mbdLowAmount, 0.0f, 24.0f));
-    set (sMbdMid, clamped (mbdMidAmount, 0.0f, 24.0f));
-    set (sMbdHigh, clamped (mbdHighAmount, 0.0f, 24.0f));
-    multiplicativeSmoothers[mLowCross].setTargetValue (clamped (mbdLowCross, 60.0f, 600.0f, 200.0f));
-    multiplicativeSmoothers[mHighCross].setTargetValue (clamped (mbdHighCross, 800.0f, 8000.0f, 2200.0f));
-    set (sModFxRate, clamped (modFxRate, 0.05f, 8.0f, 0.6f));
-    set (sModFxDepth, clamped (modFxDepth, 0.0f, 1.0f, 0.5f));
-    set (sModFxFeedback, clamped (modFxFeedback, 0.0f, 0.95f));
-    set (sModFxMix, clamped (modFxMix, 0.0f, 1.0f, 0.5f));
-    set (sPostEqTilt, clamped (postEqTilt, -12.0f, 12.0f));
-    multiplicativeSmoothers[mNotchHz].setTargetValue (clamped (postEqNotchHz, 80.0f, 8000.0f, 800.0f));
-    set (sNotchDepth, clamped (postEqNotchDepth, 0.0f, 1.0f));
-
-    const auto envelopeValue = [] (std::atomic<float>* value, float low, float high, float fallback)
-    {
-        return std::clamp (value != nullptr ? value->load (std::memory_order_relaxed) : fallback, low, high);
-    };
-    set (sFilterAttack, envelopeValue (filterParameters.attack, 0.001f, 8.0f, 0.005f));
-    set (sFilterDecay, envelopeValue (filterParameters.decay, 0.001f, 8.0f, 0.5f));
-    set (sFilterSustain, envelopeValue (filterParameters.sustain, 0.0f, 1.0f, 0.6f));
-    set (sFilterRelease, envelopeValue (filterParameters.release, 0.001f, 8.0f, 0.3f));
-}
-
-void MonoVoice::jumpSmoothersToTargets() noexcept
-{
-    for (auto& smoother : smoothers)
-        smoother.setCurrentAndTargetValue (smoother.getTargetValue());
-    for (auto& smoother : multiplicativeSmoothers)
-        smoother.setCurrentAndTargetValue (smoother.getTargetValue());
-}
 
 void MonoVoice::applyWaveforms() noexcept
 {
     const auto w1 = readInt (osc1Wave);
-    const auto w2 = isFollow() || readSwitch (reeseLock) ? w1 : readInt (osc2Wave);
+    const auto w2 = parameters.isFollow() || readSwitch (reeseLock) ? w1 : readInt (osc2Wave);
 
     oscillators[0].setWaveform (w1);
     oscillators[1].setWaveform (w1);
@@ -686,8 +392,7 @@ void MonoVoice::clearCrossfadePair() noexcept
 void MonoVoice::applyEnvelopeAndWaveSettings() noexcept
 {
     applyWaveforms();
-
-    updateEnvelopeParameters();
+    handOverDcwEnvelopes();
 
     const auto sync1 = readSwitch (syncOsc1);
     const auto sync2 = readSwitch (syncOsc2);
@@ -713,172 +418,50 @@ void MonoVoice::applyEnvelopeAndWaveSettings() noexcept
     drivePositionFade.remaining = subRoutingFade.remaining = feedbackPositionFade.remaining = 0;
 }
 
-//==============================================================================
-MonoVoice::EnvelopeValues MonoVoice::envelopeValues (const EnvelopeParameterGroup& group, const float* offsets,
-                                                     EnvelopeValues fallback) const noexcept
+void MonoVoice::handOverDcwEnvelopes() noexcept
 {
-    const auto load = [] (std::atomic<float>* value, float defaultValue)
+    const auto changed = control.takeDcwEnvelopeChanges();
+    for (size_t pair = 0; pair < 2; ++pair)
     {
-        return value != nullptr ? value->load (std::memory_order_relaxed) : defaultValue;
-    };
-
-    return { std::exp2 (offsets[0]) * load (group.attack, fallback.attack),
-             std::exp2 (offsets[1]) * load (group.decay, fallback.decay),
-             std::clamp (load (group.sustain, fallback.sustain) + offsets[2], 0.0f, 1.0f),
-             std::exp2 (offsets[3]) * load (group.release, fallback.release) };
-}
-
-MonoVoice::EnvelopeValues MonoVoice::filterEnvelopeValues() const noexcept
-{
-    const auto* offsets = envelopeOffsets.data() + 12;
-    return { std::exp2 (offsets[0]) * smoothers[sFilterAttack].getCurrentValue(),
-             std::exp2 (offsets[1]) * smoothers[sFilterDecay].getCurrentValue(),
-             std::clamp (smoothers[sFilterSustain].getCurrentValue() + offsets[2], 0.0f, 1.0f),
-             std::exp2 (offsets[3]) * smoothers[sFilterRelease].getCurrentValue() };
-}
-
-void MonoVoice::setEnvelopeSet (int set, const EnvelopeValues& values) noexcept
-{
-    auto& applied = appliedEnvelopes[(size_t) set];
-
-    // A NaN never compares equal, so it counts as a change.
-    const auto same = applied.attack == values.attack && applied.decay == values.decay
-                   && applied.sustain == values.sustain && applied.release == values.release;
-
-    // Unchanged values would only cost the rate divisions again.
-    if (appliedValid[(size_t) set] && same)
-        return;
-
-    const Envelope::Parameters adsr { values.attack, values.decay, values.sustain, values.release };
-
-    switch (set)
-    {
-        case 0: ampEnvelope.setParameters (adsr); break;
-        case 1: filterEnvelope.setParameters (adsr); break;
-        case 2:
-            oscillators[0].dcwEnvelope.setParameters (adsr);
-            oscillators[1].dcwEnvelope.setParameters (adsr);
-            dcwEnvelope1.setParameters (adsr);
-            break;
-        default:
-            oscillators[2].dcwEnvelope.setParameters (adsr);
-            oscillators[3].dcwEnvelope.setParameters (adsr);
-            dcwEnvelope2.setParameters (adsr);
-            break;
+        if ((changed >> pair & 1u) == 0)
+            continue;
+        const auto adsr = control.dcwEnvelopeParameters ((int) pair);
+        oscillators[2 * pair].dcwEnvelope.setParameters (adsr);
+        oscillators[2 * pair + 1].dcwEnvelope.setParameters (adsr);
     }
-
-    applied = values;
-    appliedValid[(size_t) set] = true;
-    envelopesHeld = false;
-}
-
-void MonoVoice::updateEnvelopeParameters() noexcept
-{
-    const auto fallback = EnvelopeValues { 0.1f, 0.1f, 1.0f, 0.1f };
-    const auto dcw1 = envelopeValues (osc1DcwParameters, envelopeOffsets.data(), fallback);
-    setEnvelopeSet (0, envelopeValues (ampParameters, envelopeOffsets.data() + 8, fallback));
-    setEnvelopeSet (1, filterEnvelopeValues());
-    setEnvelopeSet (2, dcw1);
-    setEnvelopeSet (3, isFollow() ? dcw1 : envelopeValues (osc2DcwParameters, envelopeOffsets.data() + 4, fallback));
-}
-
-//==============================================================================
-float MonoVoice::nextSampleHoldValue() noexcept
-{
-    return 2.0f * lfoRandom.nextFloat() - 1.0f;
-}
-
-void MonoVoice::updateLfoRate (float rateHz, float rateKnobHz, float phaseDegrees) noexcept
-{
-    lfo.rateHz = std::clamp (rateHz, 0.001f, 200.0f);
-
-    // The sync division follows the unmodulated knob, so it only moves when the knob does.
-    if (! (rateKnobHz == lastRateKnobHz))
-    {
-        lastRateKnobHz = rateKnobHz;
-        const auto position = std::clamp (lfoRateRange.convertTo0to1 (rateKnobHz), 0.0f, 1.0f);
-        const auto index = std::clamp ((int) std::floor (position * 9.0f + 0.5f), 0, numLfoSyncDivisions - 1);
-        lfo.syncBeats = std::clamp (lfoSyncDivisions[index].beats, 1.0f / 32.0f, 16.0f);
-    }
-
-    const auto shape = std::clamp (lfoShapeValue != nullptr ? (int) lfoShapeValue->load (std::memory_order_relaxed) : 0, 0, 3);
-    if (shape != lfo.shape && shape == (int) LfoShape::sampleAndHold)
-        lfo.sampleHoldValue = nextSampleHoldValue();
-    lfo.shape = shape;
-    lfo.synced = lfoSyncValue != nullptr && (int) lfoSyncValue->load (std::memory_order_relaxed) == 1;
-    lfo.updateRate();
-    lfo.phaseOffset = phaseDegrees / 360.0f;
-}
-
-void MonoVoice::updateGlideCoefficient() noexcept
-{
-    const auto t = read (glideTime);
-    const auto limited = std::min (t, 2.0f);
-
-    if (t < 0.0f || limited <= 0.0f || sampleRate <= 0.0)
-        glideCoefficient = 1.0f;
-    else
-        glideCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * (double) limited)));
 }
 
 //==============================================================================
 void MonoVoice::noteOn (int note, float noteVelocity, bool legato) noexcept
 {
-    rewindControl();
-    const auto wasIdle = ! ampEnvelope.isActive();
+    const auto wasIdle = control.noteOn (note, noteVelocity, legato, controllerValues());
     currentNote = note;
-
-    targetNote = (float) std::clamp (note + 12 * readInt (octave) - 24, 0, 127);
-    if (wasIdle)
-        glidedNote = targetNote;
-
-    velocity = std::clamp (noteVelocity, 0.0f, 1.0f);
-    keyValue = targetNote / 127.0f;
-    noteRandom = 2.0f * noteRandomGenerator.nextFloat() - 1.0f;
-    velocityFilterEnvScale = 1.0f + (velocity - 1.0f) * std::clamp (read (velToFilterEnv), 0.0f, 1.0f);
-    velocityDriveScale = 1.0f + (velocity - 1.0f) * std::clamp (read (velToDrive), 0.0f, 1.0f);
-    updateGlideCoefficient();
 
     if (! legato)
     {
         const auto phaseModeValue = readInt (phaseMode);
         if (phaseModeValue == (int) PhaseMode::per || (phaseModeValue == (int) PhaseMode::first && wasIdle))
-            resetOscillatorPhases ((read (osc2PhaseOffset) + osc2PhaseOffsetMod) / 360.0f);
-
-        if (readInt (lfo1Retrig) == (int) LfoRetrig::retrig)
         {
-            lfo.phase = 0.0f;
-            lfo.sampleHoldValue = 0.0f;
-            if (lfo.shape == (int) LfoShape::sampleAndHold)
-                lfo.sampleHoldValue = nextSampleHoldValue();
+            resetOscillatorPhases ((read (osc2PhaseOffset) + control.osc2PhaseOffsetModulation()) / 360.0f);
+            control.restartLfo();
         }
     }
 
     applyEnvelopeAndWaveSettings();
 
     if (wasIdle)
-    {
-        updateSmootherTargets();
-        jumpSmoothersToTargets();
         fadeInRemaining = fadeInLength;
-    }
 
     if (! legato)
-    {
         for (auto& oscillator : oscillators)
             oscillator.dcwEnvelope.noteOn();
-        for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-            envelope->noteOn();
-    }
 }
 
 void MonoVoice::releaseAll() noexcept
 {
-    rewindControl();
+    control.noteOff();
     for (auto& oscillator : oscillators)
         oscillator.dcwEnvelope.noteOff();
-    for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-        envelope->noteOff();
     currentNote = -1;
 }
 
@@ -899,180 +482,6 @@ void MonoVoice::resetOscillatorPhases (float osc2PhaseCycles) noexcept
     sub.oldGain = sub.gain;
     sub.fadeRemaining = sub.fadeLength;
     sub.phase = 0.0f;
-
-    lfo.phase = 0.0f;
-    lfo.sampleHoldValue = 0.0f;
-    if (lfo.shape == (int) LfoShape::sampleAndHold)
-        lfo.sampleHoldValue = nextSampleHoldValue();
-}
-
-//==============================================================================
-void MonoVoice::refreshModulationSlots() noexcept
-{
-    const auto load = [] (std::atomic<float>* value) { return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f; };
-
-    for (size_t i = 0; i < matrixSlots.size(); ++i)
-    {
-        auto& slot = matrixSlots[i];
-        const auto& binding = matrixSlotBindings[i];
-        slot.source = (int) load (binding.source);
-        slot.mode = (int) load (binding.mode);
-        slot.curve = (int) load (binding.curve);
-
-        for (size_t j = 0; j < slot.targets.size(); ++j)
-        {
-            slot.targets[j].destination = (int) load (binding.destinations[j]);
-            slot.targets[j].depth = std::clamp (load (binding.depths[j]), -1.0f, 1.0f);
-        }
-    }
-
-    for (size_t k = 0; k < macroSlots.size(); ++k)
-    {
-        auto& slot = macroSlots[k];
-        slot.source = toInt (ModSource::macro1) + (int) k;
-        slot.mode = (int) MatrixMode::up;
-        slot.curve = (int) MatrixCurve::linear;
-
-        for (size_t j = 0; j < slot.targets.size(); ++j)
-        {
-            slot.targets[j].destination = (int) load (macroSlotBindings[k].destinations[j]);
-            slot.targets[j].depth = std::clamp (load (macroSlotBindings[k].depths[j]), -1.0f, 1.0f);
-        }
-    }
-
-    compactModulationRoutes();
-}
-
-void MonoVoice::compactModulationRoutes() noexcept
-{
-    activeSlotCount = 0;
-    int routeCount = 0;
-    routedDestinations = 0;
-    writtenSumCount = writtenAbsoluteCount = 0;
-
-    const auto addSlot = [&] (int slotIndex, const ModulationSlot& slot)
-    {
-        if (slot.source == 0)
-            return;
-
-        // A macro at rest adds nothing for the whole chunk: its value is handed over per block.
-        if (slotIndex < 0 && slot.source >= toInt (ModSource::macro1) && slot.source <= toInt (ModSource::macro4)
-            && macroValues[(size_t) (slot.source - toInt (ModSource::macro1))] == 0.0f)
-            return;
-
-        const auto first = routeCount;
-        for (const auto& target : slot.targets)
-        {
-            const auto d = target.destination;
-            if (d == 0 || target.depth == 0.0f)
-                continue;
-
-            const auto inRange = d > 0 && d < numModDestinations;
-            const auto fine = d == toInt (ModDestination::osc1Fine) || d == toInt (ModDestination::osc2Fine);
-            const auto sumIndex = inRange && d != toInt (ModDestination::amp) ? (fine ? d - 1 : d) : -1;
-            const auto absoluteIndex = ModulationTargets::takesAbsolute (d) ? d : -1;
-            // A down slot's amount is the negated product; negating the depth first gives the same bits.
-            const auto signedDepth = slot.mode == (int) MatrixMode::down ? -target.depth : target.depth;
-            activeRoutes[(size_t) routeCount++] = { d, signedDepth, sumIndex, absoluteIndex,
-                                                    inRange ? ModulationTargets::addScale[(size_t) d] : 0.0f };
-            if (inRange)
-                routedDestinations |= std::uint64_t { 1 } << d | std::uint64_t { 1 } << std::max (sumIndex, 0);
-            if (sumIndex >= 0)
-                writtenSums[(size_t) writtenSumCount++] = sumIndex;
-            if (absoluteIndex >= 0)
-                writtenAbsolutes[(size_t) writtenAbsoluteCount++] = absoluteIndex;
-        }
-
-        const auto bipolar = slot.source == toInt (ModSource::lfo1) || slot.source == toInt (ModSource::noteRandom)
-                          || slot.source == toInt (ModSource::smoothRandom) || slot.source == toInt (ModSource::beatPhase);
-        if (routeCount > first)
-            activeSlots[(size_t) activeSlotCount++] = { slotIndex, slot.source, slot.mode, slot.curve, first, routeCount - first, bipolar };
-    };
-
-    for (size_t i = 0; i < matrixSlots.size(); ++i)
-        addSlot ((int) i, matrixSlots[i]);
-    for (const auto& slot : macroSlots)
-        addSlot (-1, slot);
-
-    routesReadLfo = routesReadBeat = false;
-    for (int s = 0; s < activeSlotCount; ++s)
-    {
-        routesReadLfo = routesReadLfo || activeSlots[(size_t) s].source == toInt (ModSource::lfo1);
-        routesReadBeat = routesReadBeat || activeSlots[(size_t) s].source == toInt (ModSource::beatPhase);
-    }
-
-    targets.clear();
-}
-
-void MonoVoice::runMatrix (const std::array<float, numModSources>& values) noexcept
-{
-    // Only the routes' entries can hold values (the follow copies are rewritten every sample, and
-    // every chunk starts from a full clear).
-    for (int e = 0; e < writtenSumCount; ++e)
-        targets.sums[(size_t) writtenSums[(size_t) e]] = 0.0f;
-    for (int e = 0; e < writtenAbsoluteCount; ++e)
-        targets.absolutes[(size_t) writtenAbsolutes[(size_t) e]] = -1.0f;
-
-    targets.ampFactor = 1.0f;
-    slotAmounts.fill (0.0f);
-
-    for (int s = 0; s < activeSlotCount; ++s)
-    {
-        const auto& slot = activeSlots[(size_t) s];
-        auto v = slot.source > 0 && slot.source < numModSources ? values[(size_t) slot.source] : 0.0f;
-
-        if (slot.mode == (int) MatrixMode::bidir)
-        {
-            if (! slot.bipolar)
-                v = 2.0f * v - 1.0f;
-        }
-        else if (slot.bipolar)
-        {
-            v = 0.5f * v + 0.5f;
-        }
-
-        if (slot.curve == (int) MatrixCurve::exponential)
-            v *= std::abs (v);
-
-        const auto routes = activeRoutes.data() + slot.firstRoute;
-        auto amountSum = 0.0f;
-
-        // A zero amount adds nothing and leaves the amp factor at 1.
-        const auto addRoute = [&] (const auto& route)
-        {
-            const auto amount = route.depth * v;
-            if (amount == 0.0f)
-                return;
-
-            amountSum += amount;
-            if (route.sumIndex >= 0)
-                targets.sums[(size_t) route.sumIndex] += route.scale * amount;
-            else
-                targets.add (route.destination, amount, v);
-        };
-
-        if (slot.mode == (int) MatrixMode::absolute)
-        {
-            for (int r = 0; r < slot.routeCount; ++r)
-            {
-                amountSum += v;
-                if (! targets.setAbsolute (routes[r].destination, v))
-                    addRoute (routes[r]);
-            }
-        }
-        else
-        {
-            // Every amount would be zero (a macro at rest, a wheel at its stop): nothing to add.
-            if (v == 0.0f)
-                continue;
-
-            for (int r = 0; r < slot.routeCount; ++r)
-                addRoute (routes[r]);
-        }
-
-        if (slot.slot >= 0)
-            slotAmounts[(size_t) slot.slot] = amountSum;
-    }
 }
 
 //==============================================================================
@@ -1112,26 +521,50 @@ void MonoVoice::recoverFromRunaway (float* upLeft, float* upRight, int numSample
     feedbackToneState = {};
 }
 
-void MonoVoice::applyEffectSettings (bool fxEnabled, int fxMode, float rate, float depth, float feedback, float mix,
-                                     bool eqEnabled, float tilt, float notchHz, float notchDepth) noexcept
+void MonoVoice::applyEffectSettings (const VoiceEffectSettings& settings) noexcept
 {
     for (auto& effect : modFx)
     {
-        effect.setEnabled (fxEnabled);
-        effect.setMode (fxMode);
-        effect.setRate (rate);
-        effect.setDepth (depth);
-        effect.setFeedback (feedback);
-        effect.setMix (mix);
+        effect.setEnabled (settings.modFxOn);
+        effect.setMode (settings.modFxMode);
+        effect.setRate (settings.rate);
+        effect.setDepth (settings.depth);
+        effect.setFeedback (settings.feedback);
+        effect.setMix (settings.mix);
     }
 
     for (auto& eq : postEq)
     {
-        eq.setEnabled (eqEnabled);
-        eq.setTilt (tilt);
-        eq.setNotchFrequency (notchHz);
-        eq.setNotchDepth (notchDepth);
+        eq.setEnabled (settings.eqOn);
+        eq.setTilt (settings.tilt);
+        eq.setNotchFrequency (settings.notchHz);
+        eq.setNotchDepth (settings.notchDepth);
     }
+}
+
+// The multiband drive takes what the control unit worked out. A disabled one passes its input
+// untouched, and enabling it applies every setting before its first sample, so its setters can
+// wait until then; the samples it has yet to run over keep the settings they were made with.
+void MonoVoice::applyMultiband (const MultibandSettings& settings) noexcept
+{
+    const auto enabled = settings.enabled;
+    if (multibandFrom != multibandTo && (enabled != multiband[0].isEnabled() || enabled != multiband[1].isEnabled()))
+        flushMultiband();
+    for (auto& band : multiband)
+        band.setEnabled (enabled);
+    if (! enabled || settings.sameBands (appliedMultiband))
+        return;
+
+    if (multibandFrom != multibandTo)
+        flushMultiband();
+    for (auto& band : multiband)
+    {
+        band.setMix (settings.mix);
+        band.setCrossovers (settings.lowCross, settings.highCross);
+        band.setBandDrives (settings.drives[0], settings.drives[1], settings.drives[2]);
+        band.setBandModes (settings.modes[0], settings.modes[1], settings.modes[2]);
+    }
+    appliedMultiband = settings;
 }
 
 // While a pair is linked only its left oscillator runs, so a right oscillator that syncs to a
@@ -1182,7 +615,7 @@ std::array<float, 2> MonoVoice::tickPair (int pair, bool heard) noexcept
 
 void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    const auto sounding = ampEnvelope.isActive();
+    const auto sounding = control.isActive();
     if (! sounding && modFx[0].getTailLevel() <= silenceThreshold && modFx[1].getTailLevel() <= silenceThreshold)
         return;
 
@@ -1195,14 +628,14 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
     if (sounding)
     {
         renderVoice (chunkBlock, numSamples);
-        applyEffectSettings (modFxOn, modFxModeValue, fxRate, fxDepth, fxFeedback, fxMix, eqOn, eqTilt, eqNotch, eqNotchDepth);
+        applyEffectSettings (control.finishChunk());
     }
     else
     {
         std::fill_n (vcaGain.begin(), numSamples, 0.0f);
         std::fill_n (postNoiseLeft.begin(), numSamples, 0.0f);
         std::fill_n (postNoiseRight.begin(), numSamples, 0.0f);
-        controlRestart = true;
+        control.restart();
     }
 
     renderOutputStage (buffer, startSample, numSamples, sounding);
@@ -1211,32 +644,9 @@ void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, 
 void MonoVoice::prepareChunk() noexcept
 {
     updateDiscreteSettings();
-    updateSmootherTargets();
-    controlDirty = smoothersMayMove = true;
-
-    if (ampEnvelope.isActive())
-    {
-        refreshModulationSlots();
-        routesReadMovingSources = routesReadSourcesThatMove();
-        updateEnvelopeParameters();
-
-        if (currentNote >= 0)
-        {
-            targetNote = (float) std::clamp (currentNote + 12 * readInt (octave) - 24, 0, 127);
-            keyValue = targetNote / 127.0f;
-            updateGlideCoefficient();
-        }
-    }
-
-    lfo.bpm = bpm > 0.0f ? bpm : 120.0f;
-    const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
-    updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, smoothers[sLfoPhase].getCurrentValue());
-
+    control.beginChunk (controllerValues(), currentNote);
+    handOverDcwEnvelopes();
     ringMode = readInt (mode) == (int) OscMixMode::ring;
-    hzDetune = readInt (detuneMode) != 0;
-    followMode = isFollow();
-    autoMakeupOn = readSwitch (driveAutoMakeup);
-    std::copy (macroValues.begin(), macroValues.end(), sources.begin() + toInt (ModSource::macro1));
 }
 
 // Oscillators, sub, noise, drive, filter, feedback and multiband drive at twice the rate, in
@@ -1250,18 +660,15 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
 
     for (int k = 0; k < numSamples;)
     {
-        if (controlRestart || segmentPosition >= controlInterval)
-            runControl (numSamples - k);
+        if (control.needsSegment())
+            beginSegment (numSamples - k);
 
-        const auto count = std::min (controlInterval - segmentPosition, numSamples - k);
+        const auto count = std::min (controlInterval - segment.position, numSamples - k);
         renderSegment (upLeft, upRight, k, count);
         k += count;
     }
     if (multibandFrom != multibandTo)
         flushMultiband();
-
-    if (effectControlsPending)
-        effectControls();
 
     if (runaway || ! (std::abs (upLeft[2 * numSamples - 1]) + std::abs (upRight[2 * numSamples - 1]) <= runawayLimit))
         recoverFromRunaway (upLeft, upRight, 2 * numSamples);
@@ -1269,17 +676,26 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
     downsampler.process (chunkBlock.getChannelPointer (0), chunkBlock.getChannelPointer (1), numSamples);
 
     // The editor reads these at its frame rate; once per chunk is plenty.
-    gatherSources();
-    for (size_t s = 0; s < sources.size(); ++s)
-        liveModulation.sourceValues[s].store (sources[s], std::memory_order_relaxed);
-    for (size_t s = 0; s < slotAmounts.size(); ++s)
-        liveModulation.slotAmounts[s].store (slotAmounts[s], std::memory_order_relaxed);
-    liveModulation.filterEnvLevel.store (sources[(size_t) toInt (ModSource::filterEnv)], std::memory_order_relaxed);
+    control.publish (liveModulation);
+}
+
+// The control unit's next segment, and what the audio units take from it beyond its ramps.
+void MonoVoice::beginSegment (int samplesLeftInChunk) noexcept
+{
+    control.beginSegment (samplesLeftInChunk, driveStages[0].getMode());
+    if (segment.fresh)
+        driveFilterSettingsStale = true;
+    if (! segment.repeatsLast)
+        flatControlsApplied = false;
+    // A moving cutoff is handed over on every base sample of the segment.
+    if (segment.moves (cCutoff))
+        workOutSegmentCutoffs();
+    for (int update = 0; update < control.multibandUpdates(); ++update)
+        applyMultiband (control.multibandUpdate (update));
 }
 
 void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool sounding) noexcept
 {
-    auto& sm = smoothers;
     auto* left = workBuffer.getWritePointer (0);
     auto* right = workBuffer.getWritePointer (1);
     const auto* gain = vcaGain.data();
@@ -1323,10 +739,7 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
             left[k] = (noiseLeft[k] + left[k]) * v;
             right[k] = (noiseRight[k] + right[k]) * v;
 
-            applyEffectSettings (readSwitch (modFxEnable), readInt (modFxMode), sm[sModFxRate].getNextValue(),
-                                 sm[sModFxDepth].getNextValue(), sm[sModFxFeedback].getNextValue(), sm[sModFxMix].getNextValue(),
-                                 readSwitch (postEqEnable), sm[sPostEqTilt].getNextValue(),
-                                 multiplicativeSmoothers[mNotchHz].getNextValue(), sm[sNotchDepth].getNextValue());
+            applyEffectSettings (control.nextTailEffectSettings());
             left[k] = postEq[0].process (modFx[0].process (left[k]));
             right[k] = postEq[1].process (modFx[1].process (right[k]));
         }
@@ -1334,21 +747,21 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
 
     renderMonoLowAndOutput (buffer, startSample, numSamples);
 
-    for (auto s : { sFilterAttack, sFilterDecay, sFilterSustain, sFilterRelease })
-        sm[(size_t) s].skip (numSamples);
+    control.skipChunkSmoothers (numSamples);
 }
 
 // DC blockers, the side signal's low cut, and the sum into the host's buffer.
 void MonoVoice::renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    auto& sm = smoothers;
+    auto& share = control.monoLowShare();
+    auto& hz = control.monoLowHz();
     const auto* left = workBuffer.getReadPointer (0);
     const auto* right = workBuffer.getReadPointer (1);
     auto* outLeft = buffer.getWritePointer (0, startSample);
     auto* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, startSample) : nullptr;
     // Arrived smoothers give their target on every call.
-    const auto monoLowMoves = sm[sMonoLowEnable].isSmoothing() || sm[sMonoLowFreq].isSmoothing();
-    const auto monoLowShareNow = sm[sMonoLowEnable].getTargetValue(), monoLowHzNow = sm[sMonoLowFreq].getTargetValue();
+    const auto monoLowMoves = share.isSmoothing() || hz.isSmoothing();
+    const auto monoLowShareNow = share.getTargetValue(), monoLowHzNow = hz.getTargetValue();
 
     if (! monoLowMoves)
     {
@@ -1372,8 +785,8 @@ void MonoVoice::renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int st
         const auto l = dcBlockers[0].process (left[k]);
         const auto r = dcBlockers[1].process (right[k]);
 
-        const auto monoLowShare = monoLowMoves ? sm[sMonoLowEnable].getNextValue() : monoLowShareNow;
-        const auto monoLowHz = monoLowMoves ? sm[sMonoLowFreq].getNextValue() : monoLowHzNow;
+        const auto monoLowShare = monoLowMoves ? share.getNextValue() : monoLowShareNow;
+        const auto monoLowHz = monoLowMoves ? hz.getNextValue() : monoLowHzNow;
         if (monoLowHz != monoLowCutoff)
         {
             monoLowCutoff = monoLowHz;
@@ -1396,765 +809,16 @@ void MonoVoice::renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int st
     }
 }
 
-//==============================================================================
-void MonoVoice::runControl (int samplesLeftInChunk) noexcept
-{
-    // Only a segment that runs past the chunk's end can meet a note event; it keeps its state.
-    controlSaved = samplesLeftInChunk < controlInterval;
-    if (controlSaved)
-        exchangeControlState (true);
-
-    // Nothing that feeds the settings moves: the last evaluation stands, only the state moves on.
-    if (! controlRestart && ! controlDirty && controlIsSettled())
-    {
-        advanceControl (0, controlInterval, true);
-        if (! rampsFlat)
-        {
-            for (size_t c = 0; c < numControls; ++c)
-                segmentControls[c].fill (controlTo[c]);
-            flatControlsApplied = false;
-            movingControls = 0;
-        }
-        rampsFlat = true;
-        segmentPosition = 0;
-        return;
-    }
-
-    // A fresh segment (a note event, the voice waking) starts on the exact values of its first
-    // sample, so that a jump in pitch or level stays a jump; later ones ramp on from the previous end.
-    const auto fresh = controlRestart || controlDirty;
-    if (fresh)
-    {
-        readChunkSettings();
-        driveFilterSettingsStale = true;
-    }
-
-    ControlValues from;
-    auto firstRamped = 0;
-    if (controlRestart)
-    {
-        updateDriftRunning();
-        advanceControl (0, 1);
-        evaluateControl (from, false);
-        firstRamped = 1;
-    }
-    else
-    {
-        from = controlTo;
-    }
-
-    controlRestart = controlDirty = rampsFlat = flatControlsApplied = false;
-    advanceControl (firstRamped, controlInterval);
-    evaluateControl (controlTo, ! fresh && ! smoothersMovedSinceEvaluation);
-    smoothersMovedSinceEvaluation = false;
-
-    rampControls (from, firstRamped);
-    segmentPosition = 0;
-}
-
-// Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and smoothers,
-// which a geometric ramp follows exactly; the rest moves linearly.
-void MonoVoice::rampControls (const ControlValues& from, int firstRamped) noexcept
-{
-    const auto steps = (float) (controlInterval - firstRamped);
-
-    // One bit per control whose value moved since the last evaluation (a NaN counts as moved).
-    std::uint32_t moving = 0;
-    static_assert (numControls % 4 == 0);
-    for (size_t c = 0; c < numControls; c += 4)
-    {
-        const auto same = Float4::load (from.data() + c) == Float4::load (controlTo.data() + c);
-        moving |= (std::uint32_t) (~same.maskBits() & 0xf) << c;
-    }
-
-    // A cutoff ramp beyond one end of the clamp (an open filter swept by a route) is flat after it.
-    if ((moving & (1u << cCutoff)) != 0)
-    {
-        const auto start = from[cCutoff], end = controlTo[cCutoff];
-        if ((start >= highestCutoffHz && end >= highestCutoffHz) || (start <= lowestCutoffHz && end <= lowestCutoffHz))
-            moving &= ~(1u << cCutoff);
-    }
-
-    // A ramp that stood still in the last segment already holds its value (or, for the cutoff, one
-    // beyond the same end of the clamp), unless this segment starts afresh from other values.
-    constexpr auto everyControl = (std::uint32_t) ((std::uint64_t { 1 } << numControls) - 1);
-    const auto refill = (firstRamped != 0 ? everyControl : movingControls) & ~moving;
-    for (auto bits = refill; bits != 0; bits &= bits - 1)
-    {
-        const auto c = lowestBit (bits);
-        segmentControls[c].fill (controlTo[c]);
-    }
-
-    for (auto bits = moving; bits != 0; bits &= bits - 1)
-    {
-        const auto c = lowestBit (bits);
-        const auto start = from[c], end = controlTo[c];
-        auto& ramp = segmentControls[c];
-
-        const auto geometric = rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f;
-        if (firstRamped == 0)
-        {
-            static_assert (controlInterval == 4);
-            if (geometric)
-            {
-                const auto ratio = std::exp2 (std::log2 (end / start) * 0.25f);
-                const auto first = start * ratio, second = first * ratio;
-                ramp = { first, second, second * ratio, end };
-            }
-            else
-            {
-                const auto step = (end - start) * 0.25f;
-                ramp = { start + step, start + step * 2.0f, start + step * 3.0f, end };
-            }
-            continue;
-        }
-
-        ramp[0] = start;
-        if (geometric)
-        {
-            const auto ratio = std::exp2 (std::log2 (end / start) / steps);
-            auto value = start;
-            for (int i = firstRamped; i < controlInterval - 1; ++i)
-                ramp[(size_t) i] = value *= ratio;
-        }
-        else
-        {
-            const auto step = (end - start) / steps;
-            for (int i = firstRamped; i < controlInterval - 1; ++i)
-                ramp[(size_t) i] = start + step * (float) (i - firstRamped + 1);
-        }
-
-        ramp[controlInterval - 1] = end;
-    }
-
-    movingControls = moving;
-
-    // A moving cutoff is handed over on every base sample of the segment.
-    if ((moving & (1u << cCutoff)) != 0)
-        workOutSegmentCutoffs();
-}
-
+// The coefficient sets' cutoff parts for the segment's clamped cutoffs, worked out together.
 LANTERN_NO_INLINE void MonoVoice::workOutSegmentCutoffs() noexcept
 {
     float hz[controlInterval];
     for (size_t i = 0; i < (size_t) controlInterval; ++i)
-        hz[i] = std::clamp (segmentControls[cCutoff][i], lowestCutoffHz, highestCutoffHz);
+        hz[i] = std::clamp (segment.controls[cCutoff][i], ControlSegment::lowestCutoffHz, ControlSegment::highestCutoffHz);
     const auto& left = filterCoefficients[0];
     left.workOutCutoffParts (hz, segmentCutoffs.parts);
     std::copy (std::begin (hz), std::end (hz), segmentCutoffs.hz.begin());
     segmentCutoffs.rate = left.getSampleRate();
-}
-
-// Whether an evaluation now would repeat the last one: no smoother, envelope, glide or drift
-// moves, and no route reads a source that moves by itself. Settings read directly and the matrix's
-// routes are taken afresh on every chunk's first evaluation.
-bool MonoVoice::controlIsSettled() noexcept
-{
-    if (glidedNote != targetNote || driftRunning || routesReadMovingSources)
-        return false;
-
-    for (const auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-        if (! envelope->isSteady())
-            return false;
-
-    // A smoother that has arrived stays put until it gets a new target, once per chunk.
-    if (smoothersMayMove)
-        smoothersMayMove = anySmootherMoving();
-
-    return ! smoothersMayMove;
-}
-
-// The smoothers the control stage steps; the filter envelope's own move once per chunk.
-bool MonoVoice::anySmootherMoving() const noexcept
-{
-    for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
-        if (smoothers[s].isSmoothing())
-            return true;
-    for (const auto& smoother : multiplicativeSmoothers)
-        if (smoother.isSmoothing())
-            return true;
-    return false;
-}
-
-bool MonoVoice::routesReadSourcesThatMove() const noexcept
-{
-    for (int s = 0; s < activeSlotCount; ++s)
-        if (activeSlots[(size_t) s].source == toInt (ModSource::smoothRandom))
-            return true;
-
-    return routesReadLfo || routesReadBeat;
-}
-
-// Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
-// only, each source on its own. The amp envelope's values are kept for the VCA. A steady envelope
-// (idle or sustaining) holds its level, so one step is as good as many; in a settled segment the
-// smoothers and the glide have arrived too, and once the steady envelopes have taken their step
-// nothing but the free-running sources moves.
-void MonoVoice::advanceControl (int first, int end, bool settled) noexcept
-{
-    if (first >= end)
-        return;
-
-    if (settled)
-    {
-        if (! envelopesHeld)
-        {
-            std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
-            for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-                envelope->getNextSample();
-            envelopesHeld = first == 0 && end == controlInterval;
-        }
-    }
-    else
-    {
-        envelopesHeld = false;
-
-        if (glidedNote != targetNote)
-            for (int i = first; i < end; ++i)
-                glidedNote += (targetNote - glidedNote) * glideCoefficient;
-
-        // A whole segment, the usual case, steps with its length known to the compiler.
-        const auto advanceEnvelopes = [this, first, end] (auto length)
-        {
-            const int count = length;
-            if (ampEnvelope.isSteady())
-                std::fill (segmentAmp.begin() + first, segmentAmp.begin() + end, ampEnvelope.getNextSample());
-            else
-                ampEnvelope.advance (count, [amp = segmentAmp.data() + first] (int i, float level) { amp[i] = level; });
-
-            for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-            {
-                if (envelope->isSteady())
-                    envelope->getNextSample();
-                else
-                    envelope->advance (count);
-            }
-        };
-
-        if (first == 0 && end == controlInterval)
-            advanceEnvelopes (std::integral_constant<int, controlInterval> {});
-        else
-            advanceEnvelopes (end - first);
-    }
-
-    advancePeriodicSources (first, end);
-
-    if (settled || ! smoothersMayMove)
-        return;
-
-    smoothersMovedSinceEvaluation = true;
-    for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
-        smoothers[s].skip (end - first);
-    for (auto& smoother : multiplicativeSmoothers)
-        smoother.skip (end - first);
-    smoothersMayMove = anySmootherMoving();
-}
-
-// The LFO, smooth random, drift and beat run freely, read or not; the LFO and beat are read as
-// the last sample of the range sees them. Each runs in locals of its own, the same steps in the
-// same order as sample by sample.
-void MonoVoice::advancePeriodicSources (int first, int end) noexcept
-{
-    // A whole segment, the usual case, runs with its length known to the compiler.
-    const auto advance = [this] (auto length)
-    {
-        const int count = length;
-        auto& reading = periodicReading;
-
-        {
-            auto phase = lfo.phase;
-            const auto increment = lfo.phaseIncrement;
-            const auto step = [&]
-            {
-                phase += increment;
-                if (phase >= 1.0f)
-                {
-                    phase -= std::floor (phase);
-                    if (lfo.shape == (int) LfoShape::sampleAndHold)
-                        lfo.sampleHoldValue = nextSampleHoldValue();
-                }
-            };
-            for (int i = 0; i < count - 1; ++i)
-                step();
-            reading.lfoPhase = phase;
-            reading.lfoPhaseOffset = lfo.phaseOffset;
-            reading.lfoShape = lfo.shape;
-            reading.lfoSampleHold = lfo.sampleHoldValue;
-            reading.lfoStale = true;
-            step();
-            lfo.phase = phase;
-        }
-
-        stepRandomWalk (smoothRandom, smoothRandomTarget, smoothRandomCountdown, smoothRandomCoefficient, smoothRandomPeriod,
-                        smoothRandomGenerator, count);
-        if (driftRunning)
-            stepRandomWalk (driftValue, driftTarget, driftCountdown, driftCoefficient, driftPeriod, driftRandom, count);
-
-        {
-            auto phase = beatPhase;
-            const auto increment = beatIncrement;
-            for (int i = 0; i < count - 1; ++i)
-            {
-                phase += increment;
-                if (phase >= 1.0f)
-                    phase -= std::floor (phase);
-            }
-            reading.beatPhase = phase;
-            reading.beatStale = true;
-            phase += increment;
-            if (phase >= 1.0f)
-                phase -= std::floor (phase);
-            beatPhase = phase;
-        }
-    };
-
-    if (end - first == controlInterval)
-        advance (std::integral_constant<int, controlInterval> {});
-    else
-        advance (end - first);
-}
-
-float MonoVoice::lfoReading() noexcept
-{
-    auto& reading = periodicReading;
-    if (reading.lfoStale)
-    {
-        const auto p = reading.lfoPhase + reading.lfoPhaseOffset - std::floor (reading.lfoPhase + reading.lfoPhaseOffset);
-        switch (reading.lfoShape)
-        {
-            case 0:  reading.lfoValue = std::sin (twoPi * p); break;
-            case 1:  reading.lfoValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
-            case 2:  reading.lfoValue = p < 0.5f ? 1.0f : -1.0f; break;
-            default: reading.lfoValue = reading.lfoSampleHold; break;
-        }
-        reading.lfoStale = false;
-    }
-
-    return reading.lfoValue;
-}
-
-float MonoVoice::beatReading() noexcept
-{
-    auto& reading = periodicReading;
-    if (reading.beatStale)
-    {
-        reading.beatValue = std::sin (twoPi * reading.beatPhase);
-        reading.beatStale = false;
-    }
-
-    return reading.beatValue;
-}
-
-namespace
-{
-template <typename Stored, typename Live>
-void exchange (bool save, Stored& stored, Live& live) noexcept
-{
-    if (save)
-        stored = live;
-    else
-        live = stored;
-}
-} // namespace
-
-// A note event inside a segment: the modulation state goes back to the event's sample, and the
-// next chunk starts a fresh segment there. Events fall on the same samples whatever the host's
-// block size, so the sound does not depend on it.
-void MonoVoice::rewindControl() noexcept
-{
-    if (! controlRestart && segmentPosition < controlInterval && controlSaved)
-    {
-        exchangeControlState (false);
-        smoothersMayMove = true;
-        envelopesHeld = false;
-        advanceControl (0, segmentPosition);
-    }
-
-    controlRestart = true;
-}
-
-void MonoVoice::exchangeControlState (bool save) noexcept
-{
-    auto& s = controlAtEvaluation;
-    for (size_t i = 0; i < s.smoothers.size(); ++i)
-        exchange (save, s.smoothers[i], smoothers[i]);
-    for (size_t i = 0; i < s.multiplicativeSmoothers.size(); ++i)
-        exchange (save, s.multiplicativeSmoothers[i], multiplicativeSmoothers[i]);
-    exchange (save, s.amp, ampEnvelope);
-    exchange (save, s.filter, filterEnvelope);
-    exchange (save, s.dcw1, dcwEnvelope1);
-    exchange (save, s.dcw2, dcwEnvelope2);
-    exchange (save, s.glidedNote, glidedNote);
-    exchange (save, s.lfoPhase, lfo.phase);
-    exchange (save, s.lfoSampleHold, lfo.sampleHoldValue);
-    exchange (save, s.reading, periodicReading);
-    exchange (save, s.smoothRandom, smoothRandom);
-    exchange (save, s.smoothRandomTarget, smoothRandomTarget);
-    exchange (save, s.driftValue, driftValue);
-    exchange (save, s.driftTarget, driftTarget);
-    exchange (save, s.beatPhase, beatPhase);
-    exchange (save, s.smoothRandomCountdown, smoothRandomCountdown);
-    exchange (save, s.driftCountdown, driftCountdown);
-    exchange (save, s.lfoRandom, lfoRandom);
-    exchange (save, s.smoothRandomGenerator, smoothRandomGenerator);
-    exchange (save, s.driftRandom, driftRandom);
-}
-
-// Settings the evaluations read directly, taken once per chunk (and at a fresh segment).
-void MonoVoice::readChunkSettings() noexcept
-{
-    reeseLocked = readSwitch (reeseLock);
-    subOctaves = read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f;
-    multibandEnabled = readSwitch (mbdEnable);
-    multibandModeChoices = { readInt (mbdLowMode), readInt (mbdMidMode), readInt (mbdHighMode) };
-    inverseRate = sampleRate > 0.0 ? (float) (1.0 / sampleRate) : 0.0f;
-    inverseRate2x = sampleRate > 0.0 ? (float) (0.5 / sampleRate) : 0.0f;
-}
-
-void MonoVoice::evaluateControl (ControlValues& out, bool held) noexcept
-{
-    const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
-    updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, smoothers[sLfoPhase].getCurrentValue());
-
-    gatherSources (false);
-    applyMatrix();
-    pitchControls (out, held);
-    toneControls (out, held);
-    driveAndFilterControls (out, held);
-    multibandControls (held);
-    effectControlsPending = true;
-}
-
-// Every source, or (during an evaluation) those whose value may be read: the LFO's and the beat's
-// sines only when a route reads them.
-void MonoVoice::gatherSources (bool everySource) noexcept
-{
-    const auto depth = std::clamp (smoothers[sLfoDepth].getCurrentValue() + lfoDepthOffset, 0.0f, 1.0f);
-    const auto set = [this] (ModSource s, float value) { sources[(size_t) toInt (s)] = value; };
-
-    set (ModSource::velocity, velocity);
-    set (ModSource::key, keyValue);
-    set (ModSource::modWheel, smoothers[sModWheel].getCurrentValue());
-    set (ModSource::aftertouch, smoothers[sAftertouch].getCurrentValue());
-    if (everySource || routesReadLfo)
-        set (ModSource::lfo1, depth * lfoReading());
-    set (ModSource::dcwEnvOsc1, dcwEnvelope1.getLevel());
-    set (ModSource::dcwEnvOsc2, dcwEnvelope2.getLevel());
-    set (ModSource::filterEnv, filterEnvelope.getLevel());
-    set (ModSource::ampEnv, ampEnvelope.getLevel());
-    set (ModSource::noteRandom, noteRandom);
-    set (ModSource::smoothRandom, smoothRandom);
-    if (everySource || routesReadBeat)
-        set (ModSource::beatPhase, beatReading());
-}
-
-void MonoVoice::applyMatrix() noexcept
-{
-    using D = ModDestination;
-    runMatrix (sources);
-    auto& t = targets;
-
-    if (followMode)
-    {
-        const std::pair<D, D> copies[] = { { D::osc2Dcw, D::osc1Dcw }, { D::osc2Pw, D::osc1Pw },
-                                           { D::osc2Level, D::osc1Level }, { D::osc2Semi, D::osc1Semi },
-                                           { D::osc2DcwAttack, D::osc1DcwAttack }, { D::osc2DcwDecay, D::osc1DcwDecay },
-                                           { D::osc2DcwSustain, D::osc1DcwSustain }, { D::osc2DcwRelease, D::osc1DcwRelease } };
-        for (const auto& [to, from] : copies)
-        {
-            t.sums[(size_t) toInt (to)] = t.sums[(size_t) toInt (from)];
-            if (routed (from))
-                routedDestinations |= std::uint64_t { 1 } << toInt (to);
-        }
-        for (const auto& [to, from] : { std::pair<D, D> { D::osc2Dcw, D::osc1Dcw }, { D::osc2Pw, D::osc1Pw }, { D::osc2Level, D::osc1Level } })
-            t.absolutes[(size_t) toInt (to)] = t.absolutes[(size_t) toInt (from)];
-    }
-
-    osc2PhaseOffsetMod = t.sum (D::osc2Phase);
-    std::copy_n (t.sums.begin() + toInt (D::osc1DcwAttack), envelopeOffsets.size(), envelopeOffsets.begin());
-
-    // The LFO takes its rate and depth offsets into the next evaluation.
-    const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
-    const auto depthKnob = smoothers[sLfoDepth].getCurrentValue();
-    lfoRateOffset = (t.hasAbsolute (D::lfo1Rate) ? 0.05f * std::pow (400.0f, t.absolute (D::lfo1Rate)) - rateKnob : 0.0f) + t.sum (D::lfo1Rate);
-    lfoDepthOffset = (t.hasAbsolute (D::lfo1Depth) ? t.absolute (D::lfo1Depth) - depthKnob : 0.0f) + t.sum (D::lfo1Depth);
-}
-
-void MonoVoice::pitchControls (ControlValues& out, bool held) noexcept
-{
-    using D = ModDestination;
-    auto& sm = smoothers;
-    const auto& t = targets;
-    const auto inverseFs = inverseRate;
-    const auto exp2Of = [] (float x) { return std::exp2 (x); };
-
-    // The note's and the second oscillator's frequencies stand in a held evaluation while the glide
-    // has arrived and no route reaches them; the drift and the transpositions are applied afresh.
-    constexpr auto frequencyRoutes = std::uint64_t { 1 } << toInt (D::pitch) | std::uint64_t { 1 } << toInt (D::reeseSpread)
-                                   | std::uint64_t { 1 } << toInt (D::reeseBeat) | std::uint64_t { 1 } << toInt (D::osc2Detune)
-                                   | std::uint64_t { 1 } << toInt (D::osc2DetuneHz);
-    if (! held || ! (glidedNote == noteFrequencies.glidedNote) || (routedDestinations & frequencyRoutes) != 0)
-    {
-        const auto bend = sm[sPitchBend].getCurrentValue() + t.sum (D::pitch);
-        const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
-                      * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
-
-        const auto spread = std::clamp (sm[sStereoWidth].getCurrentValue() + sm[sReeseSpread].getCurrentValue() + t.sum (D::reeseSpread), 0.0f, 1.0f);
-        const auto mirror = 1.0f - 2.0f * spread;
-        const auto beat = std::clamp (sm[sReeseBeat].getCurrentValue() + t.sum (D::reeseBeat), 0.0f, 40.0f);
-        float f2a, f2b;
-
-        if (hzDetune)
-        {
-            const auto d = (t.hasAbsolute (D::osc2DetuneHz) ? 40.0f * t.absolute (D::osc2DetuneHz) - 20.0f : sm[sOsc2DetuneHz].getCurrentValue())
-                         + t.sum (D::osc2DetuneHz) + beat;
-            f2a = f0 + d;
-            f2b = f0 + mirror * d;
-        }
-        else
-        {
-            const auto c = ((t.hasAbsolute (D::osc2Detune) ? 200.0f * t.absolute (D::osc2Detune) - 100.0f : sm[sOsc2Detune].getCurrentValue())
-                            + t.sum (D::osc2Detune)) / 1200.0f;
-            f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
-            f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
-        }
-
-        beatIncrement = std::abs (f2a - f2b) * inverseFs;
-        noteFrequencies = { glidedNote, f0, f2a, f2b };
-    }
-
-    const auto f0 = noteFrequencies.f0, f2a = noteFrequencies.f2a, f2b = noteFrequencies.f2b;
-
-    const auto driftAmount = updateDriftRunning();
-    const auto driftRatio = driftRunning ? std::exp2 (driftValue * std::min (driftAmount, 1.0f) * (60.0f / 1200.0f)) : 1.0f;
-
-    const auto r1 = semitoneRatio (sm[sOsc1Pitch].getCurrentValue() + t.sum (D::osc1Semi));
-    const auto r2 = semitoneRatio (sm[sOsc2Pitch].getCurrentValue() + t.sum (D::osc2Semi));
-    out[cOsc1Hz] = r1 * f0 / driftRatio;
-    // Detune, beat and the mirror may push the second pair below 0 Hz; an oscillator's phase runs
-    // forwards only (a backwards one would leave its cycle and its shapes' windows would grow
-    // without bound), so such an oscillator stands still at 0 Hz.
-    out[cOsc2aHz] = r2 * std::max (f2a, 0.0f) * driftRatio;
-    out[cOsc2bHz] = r2 * std::max (f2b, 0.0f) * driftRatio;
-
-    const auto subRatio = subRatioMemo (subOctaves, exp2Of);
-    out[cSubIncrement] = subRatio * f0 * (0.5f * inverseFs);
-}
-
-// The drift moves only while its amount is above 0.
-float MonoVoice::updateDriftRunning() noexcept
-{
-    using D = ModDestination;
-    const auto& t = targets;
-    const auto amount = (t.hasAbsolute (D::drift) ? t.absolute (D::drift) : smoothers[sDrift].getCurrentValue()) + t.sum (D::drift);
-    driftRunning = ! (amount < 0.0f || std::min (amount, 1.0f) == 0.0f);
-    return amount;
-}
-
-// A route adds up to 60 dB; the sum may not lift a level above its parameter's maximum (scale +
-// offset dB), or one route would make a level dangerous. Downwards a route keeps its full range.
-float MonoVoice::routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept
-{
-    const auto& t = targets;
-    const auto base = t.hasAbsolute (d) ? gainFromDb (scale * t.absolute (d) + offset) : smoothers[(size_t) s].getCurrentValue();
-    const auto sum = t.sum (d);
-    return sum != 0.0f ? std::min (base * gainFromDb (sum), gainFromDb (scale + offset)) : base;
-}
-
-float MonoVoice::routedUnit (ModDestination d, Smoother s) const noexcept
-{
-    const auto& t = targets;
-    return std::clamp ((t.hasAbsolute (d) ? t.absolute (d) : smoothers[(size_t) s].getCurrentValue()) + t.sum (d), 0.0f, 1.0f);
-}
-
-void MonoVoice::toneControls (ControlValues& out, bool held) noexcept
-{
-    using D = ModDestination;
-    auto& sm = smoothers;
-    const auto& t = targets;
-    // A held evaluation repeats the last one's inputs but for the routes: what no route reaches
-    // would come out as it did.
-    const auto redo = [this, held] (D d) { return ! held || routed (d); };
-
-    const auto locked = reeseLocked;
-    if (redo (D::osc1Dcw))
-        out[cDcw1] = routedUnit (D::osc1Dcw, sOsc1Dcw);
-    if (redo (D::osc2Dcw))
-        out[cDcw2] = routedUnit (D::osc2Dcw, locked ? sOsc1Dcw : sOsc2Dcw);
-    if (redo (D::pdMorph))
-        out[cMorph] = routedUnit (D::pdMorph, sPdMorph);
-    if (redo (D::subDcw))
-        out[cSubDcw] = routedUnit (D::subDcw, sSubDcw);
-
-    if (redo (D::osc1Pw) || redo (D::osc2Pw))
-    {
-        const auto w1 = std::clamp ((t.hasAbsolute (D::osc1Pw) ? 0.05f + 0.9f * t.absolute (D::osc1Pw) : sm[sOsc1Pw].getCurrentValue())
-                                        + t.sum (D::osc1Pw), 0.05f, 0.95f);
-        out[cPw1] = w1;
-        out[cPw2] = std::clamp ((t.hasAbsolute (D::osc2Pw) ? 0.05f + 0.9f * t.absolute (D::osc2Pw)
-                                                           : locked ? w1 : sm[sOsc2Pw].getCurrentValue())
-                                    + t.sum (D::osc2Pw), 0.05f, 0.95f);
-    }
-
-    if (redo (D::osc1Level))
-        out[cLevel1] = routedLevel (D::osc1Level, sOsc1Level, 96.0f, -90.0f);
-    if (redo (D::osc2Level))
-        out[cLevel2] = routedLevel (D::osc2Level, sOsc2Level, 96.0f, -90.0f);
-    if (redo (D::subLevel))
-        out[cLevelSub] = routedLevel (D::subLevel, sSubLevel, 120.0f, -120.0f);
-
-    if (redo (D::noiseLevel))
-    {
-        const auto noiseShare = std::clamp (sm[sNoiseRouting].getCurrentValue(), 0.0f, 1.0f);
-        const auto noiseGain = routedLevel (D::noiseLevel, sNoiseLevel, 90.0f, -90.0f);
-        out[cPreNoise] = (1.0f - noiseShare) * noiseGain;
-        out[cPostNoise] = noiseGain * noiseShare;
-    }
-
-    if (redo (D::feedback))
-        out[cFeedbackGain] = 0.35f * routedUnit (D::feedback, sFeedbackAmount);
-
-    if (! held)
-    {
-        out[cSubSend] = std::clamp (sm[sSubDriveSend].getCurrentValue(), 0.0f, 1.0f);
-        const auto inverse2Fs = inverseRate2x;
-        out[cTone] = toneMemo (sm[sFeedbackTone].getCurrentValue(), [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
-    }
-
-    if (redo (D::output) || redo (D::amp))
-    {
-        // As with the levels, routes may not lift the output above the loudest setting its
-        // absolute form reaches, the output parameter's maximum (66 - 60 dB).
-        const auto outputDb = std::min ((t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output),
-                                        maxOutputRouteDb);
-        const auto ampAbsolute = t.hasAbsolute (D::amp) ? t.absolute (D::amp) : 1.0f;
-        out[cOutput] = gainFromDb (outputDb) * ampAbsolute * t.ampFactor;
-    }
-}
-
-void MonoVoice::driveAndFilterControls (ControlValues& out, bool held) noexcept
-{
-    using D = ModDestination;
-    auto& sm = smoothers;
-    const auto& t = targets;
-    const auto redo = [this, held] (D d) { return ! held || routed (d); };
-
-    // The make-up follows the drive's shape, which may change when a shape crossfade ends.
-    const auto mainMode = driveStages[0].getMode();
-    if (redo (D::drive) || mainMode != makeupDriveMode)
-    {
-        makeupDriveMode = mainMode;
-        const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getCurrentValue()) * velocityDriveScale
-                           + t.sum (D::drive);
-        const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
-        out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
-        // The auto make-up answers the drive the stages get: routes that push the drive past its
-        // 24 dB would otherwise lift the make-up without limit.
-        out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * out[cDriveDb] * ln10Over20, [] (float x) { return std::exp (x); }) : 1.0f)
-                     * sm[sDriveGain].getCurrentValue();
-    }
-    if (! held)
-    {
-        out[cDriveMix] = std::clamp (sm[sDriveMix].getCurrentValue(), 0.0f, 1.0f);
-        out[cFilterShare] = std::clamp (sm[sFilterEnable].getCurrentValue(), 0.0f, 1.0f);
-        out[cPhaseStereo] = std::clamp (sm[sPhaseStereo].getCurrentValue(), 0.0f, 1.0f);
-    }
-
-    // The filter envelope moves the cutoff on its own.
-    const auto cutoffBase = t.hasAbsolute (D::cutoff) ? 20.0f * std::pow (1000.0f, t.absolute (D::cutoff))
-                                                      : multiplicativeSmoothers[mCutoff].getCurrentValue();
-    const auto envAmount = t.hasAbsolute (D::filterEnv) ? 96.0f * t.absolute (D::filterEnv) - 48.0f : sm[sFilterEnvAmount].getCurrentValue();
-    const auto cutoffOctaves = ((envAmount * velocityFilterEnvScale + t.sum (D::filterEnv)) * filterEnvelope.getLevel() + t.sum (D::cutoff)) / 12.0f;
-    // Clamped per sample: a ramp across the clamp's corner would cut it.
-    out[cCutoff] = cutoffOctaves != 0.0f ? cutoffBase * std::exp2 (cutoffOctaves) : cutoffBase;
-    if (redo (D::resonance))
-        out[cResonance] = routedUnit (D::resonance, sResonance);
-    if (redo (D::phaseMix))
-        out[cPhaseMix] = routedUnit (D::phaseMix, sPhaseMix);
-    if (redo (D::phaseNotch))
-        out[cPhaseNotch] = routedUnit (D::phaseNotch, sPhaseNotch);
-}
-
-// Settings that move slowly and are not ramped: the multiband drive's.
-void MonoVoice::multibandControls (bool held) noexcept
-{
-    using D = ModDestination;
-    auto& sm = smoothers;
-    const auto& t = targets;
-
-    // A held evaluation would find what the last one found, unless a route reaches a band or the
-    // main drive's shape changed (a shape crossfade ends within a chunk).
-    constexpr auto bandRoutes = std::uint64_t { 1 } << toInt (D::mbdLow) | std::uint64_t { 1 } << toInt (D::mbdMid)
-                              | std::uint64_t { 1 } << toInt (D::mbdHigh);
-    const auto mainMode = driveStages[0].getMode();
-    if (held && (routedDestinations & bandRoutes) == 0 && mainMode == multibandMainMode)
-        return;
-    multibandMainMode = mainMode;
-
-    const auto bandAmount = [&] (D d, Smoother s)
-    {
-        return std::clamp ((t.hasAbsolute (d) ? 24.0f * t.absolute (d) : sm[s].getCurrentValue()) + t.sum (d), 0.0f, 24.0f);
-    };
-    const auto bandMode = [&] (size_t band)
-    {
-        const auto m = multibandModeChoices[band];
-        return m >= 1 && m <= 3 ? m - 1 : mainMode;
-    };
-
-    // A disabled multiband drive passes its input untouched, and enabling it applies every
-    // setting before its first sample, so its setters can wait until then.
-    const auto enabled = multibandEnabled;
-    if (multibandFrom != multibandTo && (enabled != multiband[0].isEnabled() || enabled != multiband[1].isEnabled()))
-        flushMultiband();
-    for (auto& band : multiband)
-        band.setEnabled (enabled);
-    if (! enabled)
-        return;
-
-    const MultibandSettings settings { std::clamp (sm[sMbdMix].getCurrentValue(), 0.0f, 1.0f),
-                                       std::clamp (multiplicativeSmoothers[mLowCross].getCurrentValue(), 60.0f, 600.0f),
-                                       std::clamp (multiplicativeSmoothers[mHighCross].getCurrentValue(), 800.0f, 8000.0f),
-                                       { bandAmount (D::mbdLow, sMbdLow), bandAmount (D::mbdMid, sMbdMid), bandAmount (D::mbdHigh, sMbdHigh) },
-                                       { bandMode (0), bandMode (1), bandMode (2) } };
-
-    // The setters would find nothing moved; both bands hold the settings last handed over.
-    if (settings == appliedMultiband)
-        return;
-
-    if (multibandFrom != multibandTo)
-        flushMultiband();
-    for (auto& band : multiband)
-    {
-        band.setMix (settings.mix);
-        band.setCrossovers (settings.lowCross, settings.highCross);
-        band.setBandDrives (settings.drives[0], settings.drives[1], settings.drives[2]);
-        band.setBandModes (settings.modes[0], settings.modes[1], settings.modes[2]);
-    }
-    appliedMultiband = settings;
-}
-
-// The voice effects run after the chunk with the settings of its last evaluation; the targets and
-// smoothers still hold them when the chunk's segments are done.
-void MonoVoice::effectControls() noexcept
-{
-    using D = ModDestination;
-    auto& sm = smoothers;
-    const auto& t = targets;
-    effectControlsPending = false;
-
-    modFxOn = readSwitch (modFxEnable);
-    modFxModeValue = readInt (modFxMode);
-    fxRate = std::clamp ((t.hasAbsolute (D::modFxRate) ? 0.05f * std::pow (160.0f, t.absolute (D::modFxRate)) : sm[sModFxRate].getCurrentValue())
-                             + t.sum (D::modFxRate), 0.05f, 8.0f);
-    fxDepth = routedUnit (D::modFxDepth, sModFxDepth);
-    fxFeedback = std::clamp (sm[sModFxFeedback].getCurrentValue(), 0.0f, 0.95f);
-    fxMix = std::clamp (sm[sModFxMix].getCurrentValue(), 0.0f, 1.0f);
-    eqOn = readSwitch (postEqEnable);
-    eqTilt = std::clamp (sm[sPostEqTilt].getCurrentValue(), -12.0f, 12.0f);
-    const auto notchBase = t.hasAbsolute (D::eqNotchHz) ? 80.0f * std::pow (100.0f, t.absolute (D::eqNotchHz))
-                                                        : multiplicativeSmoothers[mNotchHz].getCurrentValue();
-    eqNotch = std::clamp (notchBase * semitoneRatio (t.sum (D::eqNotchHz)), 50.0f, 12000.0f);
-    eqNotchDepth = std::clamp (sm[sNotchDepth].getCurrentValue(), 0.0f, 1.0f);
 }
 
 //==============================================================================
@@ -2170,21 +834,21 @@ void MonoVoice::renderSegment (float* upLeft, float* upRight, int chunkOffset, i
     mixSources (count, ! applyControls);
     renderCore (upLeft + 2 * chunkOffset, upRight + 2 * chunkOffset, count, applyControls);
 
-    segmentPosition += count;
-    flatControlsApplied = rampsFlat;
+    control.moveOn (count);
+    flatControlsApplied = segment.flat;
 }
 
 // Oscillators, sub and noise for count base samples: twice as many samples of each.
 void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     auto& s = segmentSignals;
     s.firstParted = sidesLinked ? 2 * count : 0;
 
     // Noise nobody hears (both its levels 0 all through) is not drawn; the generators move on.
     NoiseRuns noiseRun;
-    const auto noiseHeard = anyNonZero (c[cPreNoise].data() + segmentPosition, count)
-                         || anyNonZero (c[cPostNoise].data() + segmentPosition, count);
+    const auto noiseHeard = anyNonZero (c[cPreNoise].data() + segment.position, count)
+                         || anyNonZero (c[cPostNoise].data() + segment.position, count);
     if (noiseHeard)
     {
         NoiseGenerator::fillPair (noise[0], noise[1], noiseRun[0].data(), noiseRun[1].data(), 3 * count);
@@ -2212,7 +876,7 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
     std::array<float, controlInterval> subIncrement, subDcw;
     for (int n = 0; n < count; ++n)
     {
-        const auto i = (size_t) (segmentPosition + n);
+        const auto i = (size_t) (segment.position + n);
         const auto k = (size_t) (chunkOffset + n);
         if (applyControls)
             applyOscillatorControls (i);
@@ -2264,9 +928,9 @@ bool MonoVoice::sourcesRunAlone() const noexcept
 LANTERN_NO_INLINE
 void MonoVoice::renderSteadySources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     auto& s = segmentSignals;
-    const auto first = (size_t) segmentPosition;
+    const auto first = (size_t) segment.position;
     const auto end = 2 * count;
 
     for (int n = 0; n < count; ++n)
@@ -2323,9 +987,9 @@ bool MonoVoice::sourcesRunApart (int count) const noexcept
             return false;
 
     // Which levels are 0 decides who is heard.
-    const auto& c = segmentControls;
-    const auto* level1 = c[cLevel1].data() + segmentPosition;
-    const auto* level2 = c[cLevel2].data() + segmentPosition;
+    const auto& c = segment.controls;
+    const auto* level1 = c[cLevel1].data() + segment.position;
+    const auto* level2 = c[cLevel2].data() + segment.position;
     const auto silent1 = level1[0] == 0.0f, silent2 = level2[0] == 0.0f;
     for (int n = 1; n < count; ++n)
         if ((level1[n] == 0.0f) != silent1 || (level2[n] == 0.0f) != silent2)
@@ -2340,9 +1004,9 @@ bool MonoVoice::sourcesRunApart (int count) const noexcept
 LANTERN_NO_INLINE
 void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns& noiseRun) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     auto& s = segmentSignals;
-    const auto first = (size_t) segmentPosition;
+    const auto first = (size_t) segment.position;
     const auto end = 2 * count;
 
     // Moving settings are read where the ramps hold them, and only the last base sample's are
@@ -2360,7 +1024,7 @@ void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns
     std::array<Held, 4> held;
     std::array<float, controlInterval> heldSubIncrement, heldSubDcw;
 
-    if ((movingControls & oscillatorControlBits) != 0)
+    if ((segment.moving & oscillatorControlBits) != 0)
     {
         handOverOscillatorControls (first + (size_t) (count - 1));
         const auto at = [&c, first] (Control control) { return c[control].data() + first; };
@@ -2470,9 +1134,9 @@ void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns
 // amount that holds it reads one shape at all its phases, four at a time.
 void MonoVoice::renderMovingSub (int count, const float* subIncrement, const float* subDcw) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     auto& s = segmentSignals;
-    const auto first = (size_t) segmentPosition;
+    const auto first = (size_t) segment.position;
     const auto end = 2 * count;
 
     auto& sub = subOscillator;
@@ -2564,7 +1228,7 @@ void MonoVoice::renderMovingSub (int count, const float* subIncrement, const flo
 // Noise, oscillators and sub mixed per side, with the routing fades of the sub and the feedback.
 void MonoVoice::mixSources (int count, bool flat) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     auto& s = segmentSignals;
     if (! subRoutingFade.running() && ! feedbackPositionFade.running())
     {
@@ -2577,7 +1241,7 @@ void MonoVoice::mixSources (int count, bool flat) noexcept
     {
         for (int at = 0; at < 2 * count; ++at)
         {
-            const auto i = (size_t) (segmentPosition + at / 2);
+            const auto i = (size_t) (segment.position + at / 2);
             const auto a = (size_t) at;
             const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], preNoise = c[cPreNoise][i];
 
@@ -2634,9 +1298,9 @@ template <bool flat>
 void MonoVoice::mixSourcesWithoutFades (int count) noexcept
 {
     const auto base = [] (size_t a) { return flat ? 0 : a / 2; };
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     auto& s = segmentSignals;
-    const auto first = (size_t) segmentPosition;
+    const auto first = (size_t) segment.position;
     // Flat settings run the whole arrays, a trip count the compiler knows; what lies past the
     // segment is never read.
     const auto end = flat ? SegmentSignals::size : (size_t) (2 * count);
@@ -2745,7 +1409,7 @@ void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool apply
 
     // Without feedback in the segment a sample does not wait for the one before it to come out;
     // with nothing to hand over or fade either, each side runs as a chain of stages.
-    const auto fedBack = anyNonZero (segmentControls[cFeedbackGain].data() + segmentPosition, count);
+    const auto fedBack = anyNonZero (segment.controls[cFeedbackGain].data() + segment.position, count);
     if (! fedBack && ! applyControls && ! drivePositionFade.running())
     {
         renderCoreStages (0, upLeft, 0, linkedEnd);
@@ -2838,7 +1502,7 @@ LANTERN_FORCE_INLINE void MonoVoice::driveAndFilterRuns (size_t firstSide, float
 template <bool keepsZeroTerm>
 bool MonoVoice::renderStagesThroughOpenDrive (size_t side, float* out, int from, int to) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     const auto& s = segmentSignals;
     const auto count = to - from;
     auto& stage = driveStages[side];
@@ -2853,7 +1517,7 @@ bool MonoVoice::renderStagesThroughOpenDrive (size_t side, float* out, int from,
         filters[side].processEach (count, [&] (int k, auto filter)
         {
             const auto a = (size_t) (from + k);
-            const auto i = (size_t) (segmentPosition + (from + k) / 2);
+            const auto i = (size_t) (segment.position + (from + k) / 2);
             const auto x = s.sendSub[a] + s.mixed[side][a];
             float y;
             if constexpr (decltype (preFilter)::value)
@@ -2898,12 +1562,12 @@ void MonoVoice::renderLinkedInPairs (float* upLeft, int from, int to) noexcept
     for (int at = from; at < to;)
     {
         if ((at & 1) == 0)
-            applyDriveFilterControls (segmentPosition + at / 2);
+            applyDriveFilterControls (segment.position + at / 2);
 
         const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
         if (! renderStagesThroughOpenDrive<true> (0, upLeft, at, at + count))
             for (int k = at; k < at + count; ++k)
-                upLeft[k] = processSide (0, s.sendSub[(size_t) k] + s.mixed[0][(size_t) k], segmentPosition + k / 2,
+                upLeft[k] = processSide (0, s.sendSub[(size_t) k] + s.mixed[0][(size_t) k], segment.position + k / 2,
                                          s.postShare[(size_t) k], false, 0.0f);
         at += count;
     }
@@ -2913,7 +1577,7 @@ void MonoVoice::renderLinkedInPairs (float* upLeft, int from, int to) noexcept
 // filter and the feedback tap each over the run, as processSide gives them sample by sample.
 void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     const auto& s = segmentSignals;
     const auto count = to - from;
     if (count <= 0)
@@ -2927,7 +1591,7 @@ void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noe
     float filterShare[2 * controlInterval], makeup[2 * controlInterval], driveShare[2 * controlInterval], tone[2 * controlInterval];
     for (int k = 0; k < count; ++k)
     {
-        const auto i = (size_t) (segmentPosition + (from + k) / 2);
+        const auto i = (size_t) (segment.position + (from + k) / 2);
         filterShare[k] = c[cFilterShare][i];
         makeup[k] = c[cMakeup][i];
         driveShare[k] = c[cDriveMix][i];
@@ -2955,7 +1619,7 @@ void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noe
 template <size_t numSides, bool fedBack>
 void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     const auto& s = segmentSignals;
 
     for (int at = from; at < to; ++at)
@@ -2972,7 +1636,7 @@ void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int 
                 break;
         }
 
-        const auto index = segmentPosition + at / 2;
+        const auto index = segment.position + at / 2;
         const auto i = (size_t) index;
         const auto a = (size_t) at;
         if (applyControls && (at & 1) == 0)
@@ -3025,11 +1689,11 @@ void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int 
 template <int fixedCount>
 LANTERN_FORCE_INLINE void MonoVoice::renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     const auto& s = segmentSignals;
     const auto count = fixedCount > 0 ? fixedCount : to - from;
     const auto first = fixedCount > 0 ? size_t { 0 } : (size_t) from;
-    const auto position = fixedCount > 0 ? size_t { 0 } : (size_t) segmentPosition;
+    const auto position = fixedCount > 0 ? size_t { 0 } : (size_t) segment.position;
 
     float makeup[2 * controlInterval], driveShare[2 * controlInterval], filterShare[2 * controlInterval];
     float gain[2 * controlInterval], tone[2 * controlInterval];
@@ -3074,15 +1738,15 @@ LANTERN_FORCE_INLINE void MonoVoice::renderBothSidesRun (float* upLeft, float* u
 // range runs at once; otherwise each base sample's two samples run together after its hand-over.
 void MonoVoice::renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept
 {
-    if ((movingControls & driveFilterControlBits) == 0)
+    if ((segment.moving & driveFilterControlBits) == 0)
     {
         if (from >= to)
             return;
         if ((from & 1) == 0)
-            applyDriveFilterControls (segmentPosition + from / 2);
+            applyDriveFilterControls (segment.position + from / 2);
         if (sidesLinked)
             partSides();
-        if (from == 0 && to == 2 * controlInterval && segmentPosition == 0)
+        if (from == 0 && to == 2 * controlInterval && segment.position == 0)
             renderBothSidesRun<2 * controlInterval> (upLeft, upRight, from, to);
         else
             renderBothSidesRun<0> (upLeft, upRight, from, to);
@@ -3092,7 +1756,7 @@ void MonoVoice::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
     for (int at = from; at < to;)
     {
         if ((at & 1) == 0)
-            applyDriveFilterControls (segmentPosition + at / 2);
+            applyDriveFilterControls (segment.position + at / 2);
         if (sidesLinked)
             partSides();
 
@@ -3152,7 +1816,7 @@ void MonoVoice::flushMultiband() noexcept
 // Hands one sample's ramped settings to the oscillators and the sub.
 void MonoVoice::handOverOscillatorControls (size_t i) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     oscillators[0].frequency = oscillators[1].frequency = c[cOsc1Hz][i];
     oscillators[2].frequency = c[cOsc2aHz][i];
     oscillators[3].frequency = c[cOsc2bHz][i];
@@ -3171,7 +1835,7 @@ void MonoVoice::handOverOscillatorControls (size_t i) noexcept
 // chunk's first evaluation and after a note event, when anything may have changed around them.
 void MonoVoice::handOverDriveFilterControls (int index) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     const auto i = (size_t) index;
     // The crossfade pair only runs while the drive position fades; it takes the settings then.
     const auto positionFadeRunning = drivePositionFade.running();
@@ -3179,10 +1843,10 @@ void MonoVoice::handOverDriveFilterControls (int index) noexcept
     // While nothing but the cutoff moves (a swept filter), only the cutoff part of the coefficient
     // sets changes: the other settings hold what was last handed over, their ramps being flat.
     constexpr auto cutoffBit = 1u << cCutoff;
-    if (! driveFilterSettingsStale && ! positionFadeRunning && (movingControls & driveFilterControlBits & ~cutoffBit) == 0
+    if (! driveFilterSettingsStale && ! positionFadeRunning && (segment.moving & driveFilterControlBits & ~cutoffBit) == 0
         && ! filters[0].runsPhaseModel() && ! filters[1].runsPhaseModel())
     {
-        const auto cutoff = std::clamp (c[cCutoff][i], lowestCutoffHz, highestCutoffHz);
+        const auto cutoff = std::clamp (c[cCutoff][i], ControlSegment::lowestCutoffHz, ControlSegment::highestCutoffHz);
         if (cutoff == lastCutoff)
             return;
 
@@ -3225,7 +1889,7 @@ LANTERN_NO_INLINE void MonoVoice::handOverCutoff (float cutoff, size_t index) no
 
 void MonoVoice::handOverEveryDriveFilterControl (int index) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     const auto i = (size_t) index;
     const auto positionFadeRunning = drivePositionFade.running();
     const auto passAll = driveFilterSettingsStale;
@@ -3239,7 +1903,7 @@ void MonoVoice::handOverEveryDriveFilterControl (int index) noexcept
         for (auto& stage : crossfadeDriveStages)
             stage.setDriveDb (stageDb);
 
-    const auto cutoff = std::clamp (c[cCutoff][i], lowestCutoffHz, highestCutoffHz), stereoOffset = c[cPhaseStereo][i];
+    const auto cutoff = std::clamp (c[cCutoff][i], ControlSegment::lowestCutoffHz, ControlSegment::highestCutoffHz), stereoOffset = c[cPhaseStereo][i];
     const auto resonance = c[cResonance][i], phaseBlend = c[cPhaseMix][i], notchAmount = c[cPhaseNotch][i];
     const auto offsetMoved = passAll || stereoOffset != lastPhaseStereo;
     const auto coefficientsMoved = offsetMoved || cutoff != lastCutoff;
@@ -3320,7 +1984,7 @@ void MonoVoice::partSides() noexcept
 LANTERN_FORCE_INLINE float MonoVoice::processSide (size_t side, float x, int index, float postShare, bool positionFading,
                                                    float positionTheta) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     const auto i = (size_t) index;
     const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
 
@@ -3333,7 +1997,7 @@ LANTERN_FORCE_INLINE float MonoVoice::processSide (size_t side, float x, int ind
 // Both orders of drive and filter while the drive position fades from one to the other.
 float MonoVoice::crossfadeDrivePosition (size_t side, float x, size_t i, float positionTheta) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
     const auto outgoing = driveAndFilter (driveStages[side], filters[side], drivePositionFrom, x, makeup, driveShare, filterShare);
     const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,
@@ -3346,7 +2010,7 @@ float MonoVoice::crossfadeDrivePosition (size_t side, float x, size_t i, float p
 // about 5 % more.
 void MonoVoice::renderBothSides (float (&x)[2], size_t i, float postShare) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
     DriveStage* const stages[2] = { &driveStages[0], &driveStages[1] };
     float y[2];
@@ -3381,7 +2045,7 @@ void MonoVoice::renderBothSides (float (&x)[2], size_t i, float postShare) noexc
 // The feedback tap after the drive and filter (and, post, the share that joins there).
 float MonoVoice::feedBack (size_t side, float y, size_t i, float postShare) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     y += c[cFeedbackGain][i] * feedbackTap[side] * postShare;
     followTap (feedbackToneState[side], feedbackTap[side], y, c[cTone][i]);
     return y;

@@ -2,9 +2,7 @@
 
 #include "dsp/DriveStage.h"
 #include "dsp/DspTypes.h"
-#include "dsp/Envelope.h"
 #include "dsp/HalfBandDownsampler.h"
-#include "dsp/Lfo.h"
 #include "dsp/ModFx.h"
 #include "dsp/Modulation.h"
 #include "dsp/MultibandDrive.h"
@@ -14,6 +12,9 @@
 #include "dsp/PostEq.h"
 #include "dsp/VoiceFilter.h"
 #include "dsp/VoiceParameterSource.h"
+#include "dsp/voice/ControlSegment.h"
+#include "dsp/voice/VoiceControl.h"
+#include "dsp/voice/VoiceParameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -48,18 +49,10 @@ struct SubOscillator
     float shapeDcw = 0.0f;
 };
 
-struct EnvelopeParameterGroup
-{
-    std::atomic<float>* attack = nullptr;
-    std::atomic<float>* decay = nullptr;
-    std::atomic<float>* sustain = nullptr;
-    std::atomic<float>* release = nullptr;
-};
-
 // The single monophonic voice: oscillators, sub, noise, drive, filter, feedback and multiband
-// drive at twice the sample rate; voice effects and the output stage at the base rate. Envelopes,
-// LFO, random sources and the matrix form the control stage, evaluated every controlInterval
-// samples; the audio stages ramp between its evaluations.
+// drive at twice the sample rate; voice effects and the output stage at the base rate. The control
+// unit (VoiceControl) hands the audio stages one ControlSegment at a time; the voice keeps note
+// handling, prepare and reset, and the order the units run in.
 class MonoVoice
 {
 public:
@@ -91,29 +84,10 @@ public:
     MonoVoice (const MonoVoice&) = delete;
     MonoVoice& operator= (const MonoVoice&) = delete;
 
-    // Parameter pointers resolved in prepare, in binding order.
-    enum Param
-    {
-        phaseMode, mode, detuneMode, stereoWidth, osc1Wave, osc2Wave, subWave, subMode, subOctave,
-        subSemitone, subFine, syncOsc1, syncOsc2, oscRelation, driveMode, drivePosition,
-        driveAutoMakeup, filterModel, noiseColour, subRouting, velToFilterEnv, velToDrive,
-        osc2PhaseOffset, lfo1Retrig, glideTime, octave, osc1Level, osc2Level, subLevel,
-        subDriveSend, drive, osc2Detune, osc2DetuneHz, osc1DcwDepth, osc2DcwDepth, oscDrift,
-        subDcwDepth, filterCutoff, filterReso, filterEnvAmount, lfo1Rate, lfo1Depth, lfo1Phase,
-        noiseLevel, noiseRouting, osc1PulseWidth, osc2PulseWidth, osc1Semitone, osc1Fine,
-        osc2Semitone, osc2Fine, driveGain, driveMix, filterEnabled, monoLowEnabled, monoLowFreq,
-        reeseBeat, reeseSpread, reeseLock, pdMorphAmount, phaseMix, phaseStereo, phaseNotch,
-        feedbackAmount, feedbackTone, feedbackPosition, mbdEnable, mbdMix, mbdLowAmount,
-        mbdMidAmount, mbdHighAmount, mbdLowCross, mbdHighCross, mbdLowMode, mbdMidMode,
-        mbdHighMode, modFxEnable, modFxMode, modFxRate, modFxDepth, modFxFeedback, modFxMix,
-        postEqEnable, postEqTilt, postEqNotchHz, postEqNotchDepth,
-        numParams
-    };
-
-    static const char* const parameterIds[numParams];
+    static constexpr const char* const (&parameterIds)[VoiceParameters::numParams] = VoiceParameters::ids;
 
     // The loudest gain the output destination's routes may set: the output parameter's maximum.
-    static constexpr float maxOutputRouteDb = 6.0f;
+    static constexpr float maxOutputRouteDb = VoiceControl::maxOutputRouteDb;
 
     // The feedback tap passes unchanged up to the knee, +36 dB over full scale: the factory
     // programs give it at most about 3, the heavy patch with its stages toggled about 54. Beyond
@@ -133,72 +107,18 @@ public:
     }
 
 private:
-    // Linear smoothers; the four multiplicative ones (cutoff, crossovers, notch) are separate.
-    enum Smoother
-    {
-        sOsc1Level, sOsc2Level, sSubLevel, sDrive, sOsc2Detune, sOsc2DetuneHz, sStereoWidth,
-        sOsc1Dcw, sOsc2Dcw, sDrift, sSubDcw, sResonance, sFilterEnvAmount, sModWheel, sAftertouch,
-        sPitchBend, sLfoRate, sLfoDepth, sLfoPhase, sNoiseLevel, sNoiseRouting, sOsc1Pw, sOsc2Pw,
-        sOsc1Pitch, sOsc2Pitch, sDriveGain, sDriveMix, sFilterEnable, sSubDriveSend,
-        sMonoLowEnable, sMonoLowFreq, sReeseBeat, sReeseSpread, sPdMorph, sPhaseMix, sPhaseStereo,
-        sPhaseNotch, sFeedbackAmount, sFeedbackTone, sMbdMix, sMbdLow, sMbdMid, sMbdHigh,
-        sModFxRate, sModFxDepth, sModFxFeedback, sModFxMix, sPostEqTilt, sNotchDepth,
-        sFilterAttack, sFilterDecay, sFilterSustain, sFilterRelease,
-        numLinearSmoothers
-    };
-
-    enum MultiplicativeSmoother { mCutoff, mLowCross, mHighCross, mNotchHz, numMultiplicativeSmoothers };
-
-    static constexpr int controlInterval = 4;
+    using Param = VoiceParameters::Param;
+    static constexpr int controlInterval = ControlSegment::length;
 
     // Far beyond any level a stable patch reaches inside the voice (about +100 dB over full scale).
     static constexpr float runawayLimit = 1.0e5f;
 
-    // The settings the audio stages read per sample, ramped across a control segment.
-    enum Control
-    {
-        cOsc1Hz, cOsc2aHz, cOsc2bHz, cSubIncrement, cDcw1, cDcw2, cMorph, cSubDcw, cPw1, cPw2,
-        cLevel1, cLevel2, cLevelSub, cPreNoise, cPostNoise, cDriveDb, cMakeup, cDriveMix, cFilterShare,
-        cCutoff, cPhaseStereo, cResonance, cPhaseMix, cPhaseNotch, cSubSend, cFeedbackGain, cTone, cOutput,
-        numControls
-    };
-    using ControlValues = std::array<float, numControls>;
-    static_assert (numControls <= 32, "one bit per control");
-
     // The controls each hand-over reads.
-    static constexpr std::uint32_t oscillatorControlBits = 1u << cOsc1Hz | 1u << cOsc2aHz | 1u << cOsc2bHz | 1u << cSubIncrement
-                                                         | 1u << cDcw1 | 1u << cDcw2 | 1u << cMorph | 1u << cSubDcw | 1u << cPw1 | 1u << cPw2;
-    static constexpr std::uint32_t driveFilterControlBits = 1u << cDriveDb | 1u << cCutoff | 1u << cPhaseStereo | 1u << cResonance
-                                                          | 1u << cPhaseMix | 1u << cPhaseNotch;
-
-    static constexpr bool rampsGeometrically (Control c) noexcept
-    {
-        return c == cOsc1Hz || c == cOsc2aHz || c == cOsc2bHz || c == cSubIncrement || c == cCutoff || c == cMakeup
-            || c == cLevel1 || c == cLevel2 || c == cLevelSub || c == cPreNoise || c == cPostNoise || c == cOutput;
-    }
-
-    // The LFO and the beat as a segment's last sample sees them. Their sines are worked out only
-    // when something reads them: a route, or the editor once per chunk.
-    struct PeriodicReading
-    {
-        float lfoPhase = 0.0f, lfoPhaseOffset = 0.0f, lfoSampleHold = 0.0f, beatPhase = 0.0f;
-        std::int32_t lfoShape = 0;
-        float lfoValue = 0.0f, beatValue = 0.0f;
-        bool lfoStale = false, beatStale = false;
-    };
-
-    // What the control stage moves on between evaluations, kept at each evaluation so that a note
-    // event inside a segment can wind it back to the event's sample.
-    struct ControlState
-    {
-        std::array<juce::SmoothedValue<float>, 49> smoothers;
-        std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, 4> multiplicativeSmoothers;
-        Envelope amp, filter, dcw1, dcw2;
-        PeriodicReading reading;
-        float glidedNote, lfoPhase, lfoSampleHold, smoothRandom, smoothRandomTarget, driftValue, driftTarget, beatPhase;
-        std::int32_t smoothRandomCountdown, driftCountdown;
-        juce::Random lfoRandom, smoothRandomGenerator, driftRandom;
-    };
+    static constexpr std::uint32_t oscillatorControlBits = controls::bits ({ controls::cOsc1Hz, controls::cOsc2aHz, controls::cOsc2bHz,
+                                                                          controls::cSubIncrement, controls::cDcw1, controls::cDcw2,
+                                                                          controls::cMorph, controls::cSubDcw, controls::cPw1, controls::cPw2 });
+    static constexpr std::uint32_t driveFilterControlBits = controls::bits ({ controls::cDriveDb, controls::cCutoff, controls::cPhaseStereo,
+                                                                           controls::cResonance, controls::cPhaseMix, controls::cPhaseNotch });
 
     struct RoutingFade
     {
@@ -207,87 +127,35 @@ private:
         bool running() const noexcept { return remaining > 0; }
     };
 
-    struct EnvelopeValues
-    {
-        float attack, decay, sustain, release;
-    };
-
     void prepareOscillators (double rate2x, int fadeLength2x) noexcept;
-    void prepareRandomSources (double newSampleRate) noexcept;
-    void bindParameters();
-    void bindModulationParameters();
-    void bindEnvelopeParameters (EnvelopeParameterGroup& group, const juce::String& prefix);
-    void bindLfoParameters();
+    float read (Param p, float fallback = 0.0f) const noexcept { return parameters.read (p, fallback); }
+    int readInt (Param p, int fallback = 0) const noexcept { return parameters.readInt (p, fallback); }
+    bool readSwitch (Param p, bool fallback = false) const noexcept { return parameters.readSwitch (p, fallback); }
+    ControllerValues controllerValues() const noexcept;
 
-    float read (Param p, float fallback = 0.0f) const noexcept
-    {
-        const auto* value = parameters[(size_t) p];
-        return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-    }
-    int readInt (Param p, int fallback = 0) const noexcept { return (int) read (p, (float) fallback); }
-    bool readSwitch (Param p, bool fallback = false) const noexcept { return read (p, fallback ? 1.0f : 0.0f) > 0.5f; }
-    bool isFollow() const noexcept { return read (oscRelation) >= 1.5f; }
-
-    void updateSmootherTargets() noexcept;
-    void jumpSmoothersToTargets() noexcept;
     void updateDiscreteSettings() noexcept;
     void applyWaveforms() noexcept;
     void requestDriveMode() noexcept;
     void requestFilterModel() noexcept;
     void applyEnvelopeAndWaveSettings() noexcept;
-    EnvelopeValues envelopeValues (const EnvelopeParameterGroup& group, const float* offsets, EnvelopeValues fallback) const noexcept;
-    EnvelopeValues filterEnvelopeValues() const noexcept;
-    void setEnvelopeSet (int set, const EnvelopeValues& values) noexcept;
-    void updateEnvelopeParameters() noexcept;
-    void updateLfoRate (float rateHz, float rateKnobHz, float phaseDegrees) noexcept;
-    void updateGlideCoefficient() noexcept;
-    void refreshModulationSlots() noexcept;
-    void compactModulationRoutes() noexcept;
+    void handOverDcwEnvelopes() noexcept;
+    void applyMultiband (const MultibandSettings& settings) noexcept;
     void resetOscillatorPhases (float osc2PhaseCycles) noexcept;
     std::array<float, 2> tickPair (int pair, bool heard) noexcept;
     void updateSyncSources() noexcept;
-    float nextSampleHoldValue() noexcept;
-    void runMatrix (const std::array<float, numModSources>& sources) noexcept;
     void swapDriveFilterPairs() noexcept;
     void recoverFromRunaway (float* upLeft, float* upRight, int numSamples2x) noexcept;
     void clearCrossfadePair() noexcept;
-    void applyEffectSettings (bool modFxOn, int modFxModeValue, float rate, float depth, float feedback, float mix,
-                              bool eqOn, float tilt, float notchHz, float notchDepth) noexcept;
+    void applyEffectSettings (const VoiceEffectSettings& settings) noexcept;
 
     // The chunk, in signal order: settings, the oversampled voice in control segments, the
     // voice effects and the output stage.
     void renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void prepareChunk() noexcept;
     void renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSamples) noexcept;
+    void beginSegment (int samplesLeftInChunk) noexcept;
     void renderOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool sounding) noexcept;
     void renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
-
-    // Control stage: every controlInterval samples the modulation state moves on by a segment, the
-    // matrix runs once and every derived setting is worked out for the segment's last sample; the
-    // audio stages ramp linearly from the previous segment's values.
-    void runControl (int samplesLeftInChunk) noexcept;
-    void rampControls (const ControlValues& from, int firstRamped) noexcept;
-    bool controlIsSettled() noexcept;
-    bool routesReadSourcesThatMove() const noexcept;
-    bool anySmootherMoving() const noexcept;
-    void advanceControl (int first, int end, bool settled = false) noexcept;
-    void advancePeriodicSources (int first, int end) noexcept;
-    float lfoReading() noexcept;
-    float beatReading() noexcept;
-    void readChunkSettings() noexcept;
-    void evaluateControl (ControlValues& out, bool held) noexcept;
-    void gatherSources (bool everySource = true) noexcept;
-    void applyMatrix() noexcept;
-    void pitchControls (ControlValues& out, bool held) noexcept;
-    void toneControls (ControlValues& out, bool held) noexcept;
-    void driveAndFilterControls (ControlValues& out, bool held) noexcept;
-    void multibandControls (bool held) noexcept;
-    void effectControls() noexcept;
-    float routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept;
-    float routedUnit (ModDestination d, Smoother s) const noexcept;
-    float updateDriftRunning() noexcept;
-    void rewindControl() noexcept;
-    void exchangeControlState (bool save) noexcept;
 
     // Audio stages over a segment's samples.
     void renderSegment (float* upLeft, float* upRight, int chunkOffset, int count) noexcept;
@@ -300,10 +168,10 @@ private:
     // its noise after the filter, and its two samples of noise into the filter.
     LANTERN_FORCE_INLINE void takeGainAndNoise (size_t k, size_t i, int n, const NoiseRuns& noiseRun) noexcept
     {
-        const auto& c = segmentControls;
-        vcaGain[k] = c[cOutput][i] * segmentAmp[i];
-        postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[cPostNoise][i];
-        postNoiseRight[k] = noiseRun[1][(size_t) (3 * n)] * c[cPostNoise][i];
+        const auto& c = segment.controls;
+        vcaGain[k] = c[controls::cOutput][i] * segment.amp[i];
+        postNoiseLeft[k] = noiseRun[0][(size_t) (3 * n)] * c[controls::cPostNoise][i];
+        postNoiseRight[k] = noiseRun[1][(size_t) (3 * n)] * c[controls::cPostNoise][i];
         for (size_t side = 0; side < 2; ++side)
         {
             segmentSignals.noise[side][(size_t) (2 * n)] = noiseRun[side][(size_t) (3 * n + 1)];
@@ -315,7 +183,7 @@ private:
     // ring-modulated by a silent one, only moves on.
     std::array<bool, 2> heardPairs (size_t i) const noexcept
     {
-        const auto level1 = segmentControls[cLevel1][i], level2 = segmentControls[cLevel2][i];
+        const auto level1 = segment.controls[controls::cLevel1][i], level2 = segment.controls[controls::cLevel2][i];
         return { level1 != 0.0f && (! ringMode || level2 != 0.0f), level2 != 0.0f && (! ringMode || level1 != 0.0f) };
     }
     bool sourcesRunApart (int count) const noexcept;
@@ -331,12 +199,12 @@ private:
     // hands the drive and filter settings to its crossfade pair on every sample.
     void applyOscillatorControls (size_t index) noexcept
     {
-        if (index == 0 || (movingControls & oscillatorControlBits) != 0)
+        if (index == 0 || (segment.moving & oscillatorControlBits) != 0)
             handOverOscillatorControls (index);
     }
     void applyDriveFilterControls (int index) noexcept
     {
-        if (index == 0 || (movingControls & driveFilterControlBits) != 0 || drivePositionFade.running())
+        if (index == 0 || (segment.moving & driveFilterControlBits) != 0 || drivePositionFade.running())
             handOverDriveFilterControls (index);
     }
     void handOverOscillatorControls (size_t index) noexcept;
@@ -410,33 +278,14 @@ private:
     std::array<DriveStage, 2> crossfadeDriveStages;
     std::array<VoiceFilter, 2> crossfadeFilters;
     std::array<VoiceFilter::Coefficients, 2> filterCoefficients;   // left, right: shared by both pairs
-    Envelope ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
-    Lfo lfo;
-    juce::Random lfoRandom { 0xC0FFEE };
     HalfBandDownsampler downsampler;
 
-    std::array<juce::SmoothedValue<float>, numLinearSmoothers> smoothers;
-    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, numMultiplicativeSmoothers> multiplicativeSmoothers;
-    std::array<std::atomic<float>*, numParams> parameters {};
+    VoiceParameters parameters;
+    VoiceControl control;
+    const ControlSegment& segment = control.segment();
 
     double sampleRate = 44100.0;
     int chunkLength = 0;
-    float glidedNote = 0.0f, targetNote = 0.0f;
-    float glideCoefficient = 1.0f;
-    float velocity = 1.0f;
-    float keyValue = 0.5f;
-    float velocityFilterEnvScale = 1.0f, velocityDriveScale = 1.0f;
-
-    juce::Random driftRandom { 0x5A0D1234 };
-    float driftValue = 0.0f, driftTarget = 0.0f, driftCoefficient = 0.0f;
-    std::int32_t driftCountdown = 0, driftPeriod = 1;
-    juce::Random noteRandomGenerator { 0x51A7E11 };
-    juce::Random smoothRandomGenerator { 0x5A771CE };
-    float noteRandom = 0.0f, smoothRandom = 0.0f, smoothRandomTarget = 0.0f;
-    float smoothRandomCoefficient = 0.0f;
-    std::int32_t smoothRandomCountdown = 0, smoothRandomPeriod = 1;
-    float beatPhase = 0.0f;
-
     std::array<float, 2> feedbackTap {}, feedbackToneState {};
     std::int32_t drivePositionCurrent = 0, drivePositionFrom = 0;
     std::int32_t subRoutingCurrent = 0, subRoutingFrom = 0;
@@ -444,108 +293,15 @@ private:
     RoutingFade drivePositionFade, subRoutingFade, feedbackPositionFade;
     std::int32_t fadeInLength = 1, fadeInRemaining = 0;
 
-    std::array<ModulationSlot, 8> matrixSlots {};
-    std::array<ModulationSlotBinding, 8> matrixSlotBindings {};
-    struct MacroSlotBinding
-    {
-        std::array<std::atomic<float>*, 8> destinations {};
-        std::array<std::atomic<float>*, 8> depths {};
-    };
-    std::array<MacroSlotBinding, 4> macroSlotBindings {};
-    std::array<ModulationSlot, 4> macroSlots {};
-    // The routes of the slots above that can act (source, destination and depth not 0), compacted
-    // once per chunk so the per-sample matrix touches only those; macro slots carry slot -1.
-    struct ActiveRoute
-    {
-        std::int32_t destination;
-        float depth;                            // negated for a down slot
-        std::int32_t sumIndex, absoluteIndex;   // the entries the route can write, -1 for none
-        float scale;                            // the destination's units per unit of amount
-    };
-    struct ActiveSlot
-    {
-        std::int32_t slot, source, mode, curve, firstRoute, routeCount;
-        bool bipolar;                           // its source swings -1..1
-    };
-    std::array<ActiveRoute, 96> activeRoutes {};
-    std::array<ActiveSlot, 12> activeSlots {};
-    int activeSlotCount = 0;
-    // One bit per destination (and sum entry) a route can write this chunk, follow copies included.
-    std::uint64_t routedDestinations = 0;
-    // The sum and absolute entries the routes write, cleared before every run of the matrix.
-    std::array<std::int32_t, 96> writtenSums {}, writtenAbsolutes {};
-    int writtenSumCount = 0, writtenAbsoluteCount = 0;
-    static_assert (numModDestinations <= 64, "one bit per destination");
-    bool routed (ModDestination d) const noexcept { return (routedDestinations >> toInt (d) & 1u) != 0; }
-    ModulationTargets targets;
-    std::array<float, 8> slotAmounts {};
-
-    std::atomic<float>* lfoShapeValue = nullptr;
-    std::atomic<float>* lfoSyncValue = nullptr;
-    juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
-    float lastRateKnobHz = -1.0f;
-    float lfoRateOffset = 0.0f, lfoDepthOffset = 0.0f, osc2PhaseOffsetMod = 0.0f;
-    std::array<float, 16> envelopeOffsets {};
-
     LiveModulation liveModulation;
-
-    EnvelopeParameterGroup ampParameters, filterParameters, osc1DcwParameters, osc2DcwParameters;
-    std::array<EnvelopeValues, 4> appliedEnvelopes;
-    std::array<bool, 4> appliedValid {};
 
     float monoLowCutoff = -1.0f;
     float lastStageDb = 0.0f, lastResonance = 0.0f, lastPhaseMix = 0.0f, lastPhaseNotch = 0.0f, lastPhaseStereo = 0.0f;
 
-    // Remembers the last argument and result of a costly per-sample function that mostly sees the
-    // same argument (settled glides, static detune, tone).
-    struct Memo
-    {
-        float argument = std::numeric_limits<float>::quiet_NaN();
-        float result = 0.0f;
-
-        template <typename Function>
-        float operator() (float x, Function&& function) noexcept
-        {
-            if (! (x == argument))
-            {
-                argument = x;
-                result = function (x);
-            }
-            return result;
-        }
-    };
-
-    // The frequencies pitchControls worked out last, before the drift and the transpositions.
-    struct NoteFrequencies
-    {
-        float glidedNote = std::numeric_limits<float>::quiet_NaN();
-        float f0 = 0.0f, f2a = 0.0f, f2b = 0.0f;
-    };
-    NoteFrequencies noteFrequencies;
-
-    Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo, makeupMemo;
-
-    // Control segments: the position in the current one, the ramped settings and the amp
-    // envelope per sample, the state at its evaluation.
-    int segmentPosition = controlInterval;
-    bool controlRestart = true, controlSaved = false, controlDirty = true, rampsFlat = false;
-    ControlValues controlTo {};
-    std::array<std::array<float, controlInterval>, numControls> segmentControls {};
-    std::array<float, controlInterval> segmentAmp {};
-    // One bit per control whose ramp moves in the current segment.
-    std::uint32_t movingControls = ~std::uint32_t { 0 };
-    ControlState controlAtEvaluation;
     // Flat settings of the last segment are already in the oscillators, drive and filter.
     bool flatControlsApplied = false;
     // The drive and filter take every setting at the next hand-over, not only those that moved.
     bool driveFilterSettingsStale = true;
-    // Whether a smoother may still move since the last targets (false once all had arrived), and
-    // whether a route reads the LFO, smooth random or beat phase; both keep settled segments cheap.
-    bool smoothersMayMove = true, routesReadMovingSources = false;
-    // Whether a smoother stepped since the last evaluation: while none did, an evaluation in the
-    // same chunk sees the last one's inputs but for the routes and the moving sources.
-    bool smoothersMovedSinceEvaluation = true;
-
     // What the source stages hand on, per sample at twice the rate, for one segment.
     struct SegmentSignals
     {
@@ -555,18 +311,9 @@ private:
         int firstParted = 0;   // the first sample whose sides differ while they are linked
     };
     SegmentSignals segmentSignals;
-    std::array<float, numModSources> sources {};
-    PeriodicReading periodicReading;
-    float beatIncrement = 0.0f;
-    // Whether a route reads the LFO or the beat (their sines are needed at every evaluation then).
-    bool routesReadLfo = false, routesReadBeat = false;
-    // Settled segments have stepped the steady envelopes once since anything could move them, and
-    // segmentAmp holds the amp envelope's level throughout.
-    bool envelopesHeld = false;
-    bool driftRunning = false;
     // While the two sides have had identical input since the last reset only the left one runs.
     bool sidesLinked = false;
-    bool ringMode = false, followMode = false, autoMakeupOn = false, hzDetune = false;
+    bool ringMode = false;
     float lastCutoff = -1.0f;
     // The coefficient sets' cutoff parts for the segment's clamped cutoffs, worked out together when
     // the cutoff ramp is made, at the given rate; a hand-over of a cutoff found here copies its part.
@@ -587,32 +334,8 @@ private:
             set.setCutoff (cutoff);
     }
 
-    // Settings read once per chunk for its evaluations.
-    bool reeseLocked = false, multibandEnabled = false;
-    float subOctaves = 0.0f, inverseRate = 0.0f, inverseRate2x = 0.0f;
-    std::array<std::int32_t, 3> multibandModeChoices {};
-
     // The multiband drive's settings as last handed to both bands.
-    struct MultibandSettings
-    {
-        float mix = std::numeric_limits<float>::quiet_NaN(), lowCross = 0.0f, highCross = 0.0f;
-        std::array<float, 3> drives {};
-        std::array<std::int32_t, 3> modes {};
-
-        bool operator== (const MultibandSettings& o) const noexcept
-        {
-            return mix == o.mix && lowCross == o.lowCross && highCross == o.highCross && drives == o.drives && modes == o.modes;
-        }
-    };
     MultibandSettings appliedMultiband;
-    std::int32_t multibandMainMode = -1;   // the main drive's shape at the last evaluation
-    std::int32_t makeupDriveMode = -1;     // the main drive's shape the make-up was last worked out for
-
-    // The voice effects' settings of the chunk's last evaluation, handed over after the chunk.
-    bool effectControlsPending = false;
-    bool modFxOn = false, eqOn = false;
-    int modFxModeValue = 0;
-    float fxRate = 0.0f, fxDepth = 0.0f, fxFeedback = 0.0f, fxMix = 0.0f, eqTilt = 0.0f, eqNotch = 800.0f, eqNotchDepth = 0.0f;
     bool runaway = false;
     int runawayCount = 0;
 

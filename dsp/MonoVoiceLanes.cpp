@@ -8,6 +8,8 @@
 // take from what the other core loops in MonoVoice.cpp get.
 namespace lantern::dsp
 {
+using namespace controls;
+
 // Parted sides with feedback from `from` on, while both drive stages run the plain diode and both
 // filters share lanes: the states of drive, filter and feedback stay in registers from sample to
 // sample. The result is renderBothSides and feedBack's within the last digits, its sums ordered
@@ -15,7 +17,7 @@ namespace lantern::dsp
 // one whose settings break those conditions.
 int MonoVoice::renderBothSidesInLanes (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
 {
-    const auto& c = segmentControls;
+    const auto& c = segment.controls;
     const auto& s = segmentSignals;
     const auto serve = [this]
     {
@@ -29,7 +31,7 @@ int MonoVoice::renderBothSidesInLanes (float* upLeft, float* upRight, int from, 
     // The first sample's settings, as renderCoreSamples hands them over; handing them over again
     // when the lanes do not serve changes nothing.
     if (applyControls && (from & 1) == 0)
-        applyDriveFilterControls (segmentPosition + from / 2);
+        applyDriveFilterControls (segment.position + from / 2);
     if (sidesLinked)
         partSides();
     if (! serve())
@@ -44,7 +46,7 @@ int MonoVoice::renderBothSidesInLanes (float* upLeft, float* upRight, int from, 
     auto at = from;
     while (at < to)
     {
-        const auto index = segmentPosition + at / 2;
+        const auto index = segment.position + at / 2;
         const auto i = (size_t) index;
         if (applyControls && (at & 1) == 0 && at != from)
         {

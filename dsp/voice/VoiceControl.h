@@ -1,0 +1,310 @@
+#pragma once
+
+#include "dsp/Envelope.h"
+#include "dsp/Lfo.h"
+#include "dsp/voice/ControlSegment.h"
+#include "dsp/voice/ModulationMatrix.h"
+#include "dsp/voice/VoiceParameters.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <limits>
+
+namespace lantern::dsp
+{
+struct EnvelopeParameterGroup
+{
+    std::atomic<float>* attack = nullptr;
+    std::atomic<float>* decay = nullptr;
+    std::atomic<float>* sustain = nullptr;
+    std::atomic<float>* release = nullptr;
+};
+
+// The controllers as the engine last handed them over.
+struct ControllerValues
+{
+    float modWheel = 0.0f, aftertouch = 0.0f, pitchBendSemitones = 0.0f, bpm = 0.0f;
+    std::array<float, 4> macros {};
+};
+
+// The voice effects' settings as one evaluation leaves them.
+struct VoiceEffectSettings
+{
+    bool modFxOn = false;
+    int modFxMode = 0;
+    float rate = 0.0f, depth = 0.0f, feedback = 0.0f, mix = 0.0f;
+    bool eqOn = false;
+    float tilt = 0.0f, notchHz = 800.0f, notchDepth = 0.0f;
+};
+
+// The multiband drive's settings, which move slowly and are not ramped.
+struct MultibandSettings
+{
+    bool enabled = false;
+    float mix = std::numeric_limits<float>::quiet_NaN(), lowCross = 0.0f, highCross = 0.0f;
+    std::array<float, 3> drives {};
+    std::array<std::int32_t, 3> modes {};
+
+    bool sameBands (const MultibandSettings& o) const noexcept
+    {
+        return mix == o.mix && lowCross == o.lowCross && highCross == o.highCross && drives == o.drives && modes == o.modes;
+    }
+};
+
+// The voice's control unit: envelopes, LFO, random sources, glide, matrix and smoothers. Every
+// ControlSegment::length samples its state moves on by a segment, the matrix runs once and every
+// derived setting is worked out for the segment's last sample; the segment it hands on ramps from
+// the previous segment's values. Its counter never restarts at block boundaries.
+class VoiceControl
+{
+public:
+    // The loudest gain the output destination's routes may set: the output parameter's maximum.
+    static constexpr float maxOutputRouteDb = 6.0f;
+
+    VoiceControl() noexcept;
+
+    void prepare (double newSampleRate, const VoiceParameters& voiceParameters, const VoiceParameterSource* source,
+                  const ControllerValues& controllers);
+    void reset() noexcept;
+
+    // A note event. The state winds back to the event's sample first; returns whether the voice
+    // was idle before it.
+    bool noteOn (int note, float noteVelocity, bool legato, const ControllerValues& controllers) noexcept;
+    void noteOff() noexcept;
+    // The LFO starts its cycle again (a phase reset, a retrigger).
+    void restartLfo() noexcept;
+    bool isActive() const noexcept { return ampEnvelope.isActive(); }
+
+    // Once per chunk, before its segments: the parameters' targets, the matrix's routes.
+    void beginChunk (const ControllerValues& controllers, int currentNote) noexcept;
+    bool needsSegment() const noexcept { return controlRestart || current.position >= ControlSegment::length; }
+    // samplesLeftInChunk: a segment running past the chunk's end keeps its state for a note event;
+    // mainDriveMode: the drive's shape, which the make-up and the band modes follow.
+    const ControlSegment& beginSegment (int samplesLeftInChunk, int mainDriveMode) noexcept;
+    const ControlSegment& segment() const noexcept { return current; }
+    void moveOn (int count) noexcept { current.position += count; }
+    // The next chunk starts a fresh segment (the voice fell silent).
+    void restart() noexcept { controlRestart = true; }
+    // After the chunk's segments: the voice effects take the last evaluation's settings.
+    const VoiceEffectSettings& finishChunk() noexcept;
+
+    // A silent voice's tail: the effects' settings from the smoothers, one sample on.
+    VoiceEffectSettings nextTailEffectSettings() noexcept;
+    // The smoothers only the chunk's start reads move on with its samples.
+    void skipChunkSmoothers (int numSamples) noexcept;
+    juce::SmoothedValue<float>& monoLowShare() noexcept { return smoothers[sMonoLowEnable]; }
+    juce::SmoothedValue<float>& monoLowHz() noexcept { return smoothers[sMonoLowFreq]; }
+
+    // The multiband drive's settings of each evaluation in the last segment's making that found
+    // they may have moved, in order (a fresh segment evaluates twice).
+    int multibandUpdates() const noexcept { return multibandUpdateCount; }
+    const MultibandSettings& multibandUpdate (int index) const noexcept { return multibandSettings[(size_t) index]; }
+
+    // The oscillators' own DCW envelopes take the DCW envelope settings: which of the two sets
+    // changed since the last call (bit 0, bit 1), and the settings.
+    std::uint32_t takeDcwEnvelopeChanges() noexcept
+    {
+        const auto changed = changedDcwEnvelopes;
+        changedDcwEnvelopes = 0;
+        return changed;
+    }
+    Envelope::Parameters dcwEnvelopeParameters (int oscillator) const noexcept;
+    // The second oscillator's phase offset the routes add, in degrees.
+    float osc2PhaseOffsetModulation() const noexcept { return osc2PhaseOffsetMod; }
+
+    // Every source's value and the slots' amounts, for the editor.
+    void publish (LiveModulation& live) noexcept;
+
+    VoiceControl (const VoiceControl&) = delete;
+    VoiceControl& operator= (const VoiceControl&) = delete;
+
+private:
+    using Param = VoiceParameters::Param;
+    using ControlValues = std::array<float, controls::numControls>;
+
+    // Linear smoothers; the four multiplicative ones (cutoff, crossovers, notch) are separate.
+    enum Smoother
+    {
+        sOsc1Level, sOsc2Level, sSubLevel, sDrive, sOsc2Detune, sOsc2DetuneHz, sStereoWidth,
+        sOsc1Dcw, sOsc2Dcw, sDrift, sSubDcw, sResonance, sFilterEnvAmount, sModWheel, sAftertouch,
+        sPitchBend, sLfoRate, sLfoDepth, sLfoPhase, sNoiseLevel, sNoiseRouting, sOsc1Pw, sOsc2Pw,
+        sOsc1Pitch, sOsc2Pitch, sDriveGain, sDriveMix, sFilterEnable, sSubDriveSend,
+        sMonoLowEnable, sMonoLowFreq, sReeseBeat, sReeseSpread, sPdMorph, sPhaseMix, sPhaseStereo,
+        sPhaseNotch, sFeedbackAmount, sFeedbackTone, sMbdMix, sMbdLow, sMbdMid, sMbdHigh,
+        sModFxRate, sModFxDepth, sModFxFeedback, sModFxMix, sPostEqTilt, sNotchDepth,
+        sFilterAttack, sFilterDecay, sFilterSustain, sFilterRelease,
+        numLinearSmoothers
+    };
+
+    enum MultiplicativeSmoother { mCutoff, mLowCross, mHighCross, mNotchHz, numMultiplicativeSmoothers };
+
+    // The LFO and the beat as a segment's last sample sees them. Their sines are worked out only
+    // when something reads them: a route, or the editor once per chunk.
+    struct PeriodicReading
+    {
+        float lfoPhase = 0.0f, lfoPhaseOffset = 0.0f, lfoSampleHold = 0.0f, beatPhase = 0.0f;
+        std::int32_t lfoShape = 0;
+        float lfoValue = 0.0f, beatValue = 0.0f;
+        bool lfoStale = false, beatStale = false;
+    };
+
+    // What moves on between evaluations, kept at each evaluation so that a note event inside a
+    // segment can wind it back to the event's sample.
+    struct ControlState
+    {
+        std::array<juce::SmoothedValue<float>, sFilterAttack> smoothers;
+        std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, numMultiplicativeSmoothers> multiplicativeSmoothers;
+        Envelope amp, filter, dcw1, dcw2;
+        PeriodicReading reading;
+        float glidedNote, lfoPhase, lfoSampleHold, smoothRandom, smoothRandomTarget, driftValue, driftTarget, beatPhase;
+        std::int32_t smoothRandomCountdown, driftCountdown;
+        juce::Random lfoRandom, smoothRandomGenerator, driftRandom;
+    };
+
+    struct EnvelopeValues
+    {
+        float attack, decay, sustain, release;
+    };
+
+    // Remembers the last argument and result of a costly function that mostly sees the same
+    // argument (settled glides, static detune, tone).
+    struct Memo
+    {
+        float argument = std::numeric_limits<float>::quiet_NaN();
+        float result = 0.0f;
+
+        template <typename Function>
+        float operator() (float x, Function&& function) noexcept
+        {
+            if (! (x == argument))
+            {
+                argument = x;
+                result = function (x);
+            }
+            return result;
+        }
+    };
+
+    // The frequencies pitchControls worked out last, before the drift and the transpositions.
+    struct NoteFrequencies
+    {
+        float glidedNote = std::numeric_limits<float>::quiet_NaN();
+        float f0 = 0.0f, f2a = 0.0f, f2b = 0.0f;
+    };
+
+    float read (Param p, float fallback = 0.0f) const noexcept { return parameters->read (p, fallback); }
+    int readInt (Param p, int fallback = 0) const noexcept { return parameters->readInt (p, fallback); }
+    bool readSwitch (Param p, bool fallback = false) const noexcept { return parameters->readSwitch (p, fallback); }
+
+    void prepareRandomSources (double newSampleRate) noexcept;
+    void bindEnvelopeParameters (EnvelopeParameterGroup& group, const VoiceParameterSource* source, const juce::String& prefix);
+    void bindLfoParameters (const VoiceParameterSource* source);
+    void updateSmootherTargets (const ControllerValues& controllers) noexcept;
+    void jumpSmoothersToTargets() noexcept;
+    EnvelopeValues envelopeValues (const EnvelopeParameterGroup& group, const float* offsets, EnvelopeValues fallback) const noexcept;
+    EnvelopeValues filterEnvelopeValues() const noexcept;
+    void setEnvelopeSet (int set, const EnvelopeValues& values) noexcept;
+    void updateEnvelopeParameters() noexcept;
+    float nextSampleHoldValue() noexcept;
+    void updateLfoRate (float rateHz, float rateKnobHz, float phaseDegrees) noexcept;
+    void updateGlideCoefficient() noexcept;
+
+    void rampControls (const ControlValues& from, int firstRamped) noexcept;
+    bool controlIsSettled() noexcept;
+    bool routesReadSourcesThatMove() const noexcept;
+    bool anySmootherMoving() const noexcept;
+    void advanceControl (int first, int end, bool settled = false) noexcept;
+    void advancePeriodicSources (int first, int end) noexcept;
+    float lfoReading() noexcept;
+    float beatReading() noexcept;
+    void readChunkSettings() noexcept;
+    void evaluateControl (ControlValues& out, bool held) noexcept;
+    void gatherSources (bool everySource = true) noexcept;
+    void applyMatrix() noexcept;
+    void pitchControls (ControlValues& out, bool held) noexcept;
+    void toneControls (ControlValues& out, bool held) noexcept;
+    void driveAndFilterControls (ControlValues& out, bool held) noexcept;
+    void multibandControls (bool held) noexcept;
+    void effectControls() noexcept;
+    float routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept;
+    float routedUnit (ModDestination d, Smoother s) const noexcept;
+    float updateDriftRunning() noexcept;
+    void rewind() noexcept;
+    void exchangeControlState (bool save) noexcept;
+
+    const VoiceParameters* parameters = nullptr;
+    double sampleRate = 44100.0;
+
+    std::array<juce::SmoothedValue<float>, numLinearSmoothers> smoothers;
+    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, numMultiplicativeSmoothers> multiplicativeSmoothers;
+
+    Envelope ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
+    EnvelopeParameterGroup ampParameters, filterParameters, osc1DcwParameters, osc2DcwParameters;
+    std::array<EnvelopeValues, 4> appliedEnvelopes;
+    std::array<bool, 4> appliedValid {};
+    std::uint32_t changedDcwEnvelopes = 0;
+    std::array<float, 16> envelopeOffsets {};
+
+    Lfo lfo;
+    juce::Random lfoRandom { 0xC0FFEE };
+    std::atomic<float>* lfoShapeValue = nullptr;
+    std::atomic<float>* lfoSyncValue = nullptr;
+    juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
+    float lastRateKnobHz = -1.0f;
+    float lfoRateOffset = 0.0f, lfoDepthOffset = 0.0f, osc2PhaseOffsetMod = 0.0f;
+
+    float glidedNote = 0.0f, targetNote = 0.0f;
+    float glideCoefficient = 1.0f;
+    float velocity = 1.0f;
+    float keyValue = 0.5f;
+    float velocityFilterEnvScale = 1.0f, velocityDriveScale = 1.0f;
+
+    juce::Random driftRandom { 0x5A0D1234 };
+    float driftValue = 0.0f, driftTarget = 0.0f, driftCoefficient = 0.0f;
+    std::int32_t driftCountdown = 0, driftPeriod = 1;
+    juce::Random noteRandomGenerator { 0x51A7E11 };
+    juce::Random smoothRandomGenerator { 0x5A771CE };
+    float noteRandom = 0.0f, smoothRandom = 0.0f, smoothRandomTarget = 0.0f;
+    float smoothRandomCoefficient = 0.0f;
+    std::int32_t smoothRandomCountdown = 0, smoothRandomPeriod = 1;
+    float beatPhase = 0.0f, beatIncrement = 0.0f;
+    bool driftRunning = false;
+
+    ModulationMatrix matrix;
+    std::array<float, numModSources> sources {};
+    PeriodicReading periodicReading;
+
+    NoteFrequencies noteFrequencies;
+    Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo, makeupMemo;
+
+    ControlSegment current;
+    bool controlRestart = true, controlSaved = false, controlDirty = true;
+    ControlValues controlTo {};
+    ControlState controlAtEvaluation;
+    // Whether a smoother may still move since the last targets (false once all had arrived), and
+    // whether a route reads the LFO, smooth random or beat phase; both keep settled segments cheap.
+    bool smoothersMayMove = true, routesReadMovingSources = false;
+    // Whether a smoother stepped since the last evaluation: while none did, an evaluation in the
+    // same chunk sees the last one's inputs but for the routes and the moving sources.
+    bool smoothersMovedSinceEvaluation = true;
+    // Settled segments have stepped the steady envelopes once since anything could move them, and
+    // the segment's amp holds the amp envelope's level throughout.
+    bool envelopesHeld = false;
+
+    // Settings read once per chunk for its evaluations.
+    bool hzDetune = false, followMode = false, autoMakeupOn = false, reeseLocked = false, multibandEnabled = false;
+    float subOctaves = 0.0f, inverseRate = 0.0f, inverseRate2x = 0.0f;
+    std::array<std::int32_t, 3> multibandModeChoices {};
+    std::int32_t mainDriveMode = 0;        // the drive's shape at this evaluation
+    std::int32_t multibandMainMode = -1;   // the drive's shape at the last multiband evaluation
+    std::int32_t makeupDriveMode = -1;     // the drive's shape the make-up was last worked out for
+
+    std::array<MultibandSettings, 2> multibandSettings;
+    int multibandUpdateCount = 0;
+
+    // The voice effects' settings of the chunk's last evaluation, handed over after the chunk.
+    bool effectControlsPending = false;
+    VoiceEffectSettings effectSettings;
+};
+} // namespace lantern::dsp

@@ -1,0 +1,143 @@
+#include "VoiceTestRig.h"
+
+#include "dsp/voice/VoiceControl.h"
+
+#include <cmath>
+
+using lantern::test::FakeParameters;
+namespace dsp = lantern::dsp;
+using namespace lantern::dsp::controls;
+
+namespace
+{
+constexpr double fs = 48000.0;
+
+// The control unit on its own, with nothing of the audio units around it.
+struct ControlRig
+{
+    explicit ControlRig (std::initializer_list<std::pair<const char*, float>> settings = {})
+    {
+        for (const auto& [id, value] : settings)
+            parameters.set (id, value);
+        voiceParameters.bind (&parameters);
+        control.prepare (fs, voiceParameters, &parameters, {});
+        control.reset();
+    }
+
+    // Segments over count samples of one chunk, as the voice asks for them; calls look at each.
+    template <typename Look>
+    void run (int count, Look&& look)
+    {
+        control.beginChunk ({}, note);
+        for (int k = 0; k < count;)
+        {
+            if (control.needsSegment())
+                look (control.beginSegment (count - k, 0));
+            const auto step = std::min (dsp::ControlSegment::length - control.segment().position, count - k);
+            control.moveOn (step);
+            k += step;
+        }
+    }
+
+    FakeParameters parameters;
+    dsp::VoiceParameters voiceParameters;
+    dsp::VoiceControl control;
+    int note = -1;
+};
+} // namespace
+
+// A note played into the control unit alone: the first segment starts afresh on the note's
+// pitch, the amp envelope rises through the attack (5 ms) sample by sample, and once the envelopes
+// and the smoothers have arrived the segments hold one value each and say they repeat the last,
+// which is what lets the audio units skip their hand-overs.
+TEST (VoiceControl, ANoteGivesFreshThenRampingThenRepeatedSegments)
+{
+    ControlRig rig ({ { "ampDecay", 0.0f }, { "filterDecay", 0.0f }, { "osc1DcwDecay", 0.0f }, { "osc2DcwDecay", 0.0f } });
+    rig.note = 60;
+    rig.control.noteOn (rig.note, 1.0f, false, {});
+
+    const auto expectedHz = 440.0f * std::exp2 ((60.0f - 69.0f) / 12.0f);
+    int segments = 0, freshSegments = 0, repeated = 0;
+    float lastAmp = -1.0f;
+    bool ampRose = true;
+
+    rig.run (4800, [&] (const dsp::ControlSegment& segment)
+    {
+        ++segments;
+        freshSegments += segment.fresh ? 1 : 0;
+        if (segments == 1)
+        {
+            EXPECT_NEAR (segment.at (cOsc1Hz, 0), expectedHz, expectedHz * 1.0e-5f);
+        }
+
+        for (size_t i = 0; i < (size_t) dsp::ControlSegment::length; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (segment.amp[i]));
+            if (segments * dsp::ControlSegment::length < 200)
+                ampRose = ampRose && segment.amp[i] > lastAmp;
+            lastAmp = segment.amp[i];
+        }
+
+        if (segments * dsp::ControlSegment::length > 2400)
+        {
+            EXPECT_TRUE (segment.flat);
+            EXPECT_EQ (segment.moving, 0u);
+            repeated += segment.repeatsLast ? 1 : 0;
+            EXPECT_FLOAT_EQ (segment.amp[0], 1.0f);
+        }
+    });
+
+    EXPECT_EQ (segments, 1200);
+    EXPECT_EQ (freshSegments, 1);
+    EXPECT_TRUE (ampRose);
+    EXPECT_GT (repeated, 500);
+}
+
+// The multiband drive's settings leave the control unit only as updates of the segment they were
+// worked out for: the first segment of a chunk carries its settings, a settled one carries none,
+// and a route onto a band sends the band's moving amount with every evaluation.
+TEST (VoiceControl, MultibandSettingsLeaveOnlyAsSegmentUpdates)
+{
+    struct Case
+    {
+        const char* name;
+        bool routed;
+    };
+
+    for (const auto& c : { Case { "unrouted", false }, Case { "band routed from the LFO", true } })
+    {
+        ControlRig rig ({ { "mbdEnable", 1.0f }, { "mbdLowAmount", 12.0f }, { "ampDecay", 0.0f }, { "lfo1Rate", 5.0f }, { "lfo1Depth", 1.0f },
+                          { "mod1Source", c.routed ? 5.0f : 0.0f },
+                          { "mod1Target1Dest", (float) dsp::toInt (dsp::ModDestination::mbdLow) } });
+        rig.note = 48;
+        rig.control.noteOn (rig.note, 1.0f, false, {});
+
+        int segments = 0, updated = 0;
+        float lowest = 100.0f, highest = -100.0f;
+        rig.run (9600, [&] (const dsp::ControlSegment&)
+        {
+            ++segments;
+            for (int u = 0; u < rig.control.multibandUpdates(); ++u)
+            {
+                const auto& settings = rig.control.multibandUpdate (u);
+                EXPECT_TRUE (settings.enabled) << c.name;
+                lowest = std::min (lowest, settings.drives[0]);
+                highest = std::max (highest, settings.drives[0]);
+            }
+            updated += rig.control.multibandUpdates() > 0 ? 1 : 0;
+        });
+
+        EXPECT_GE (updated, 1) << c.name;
+        if (c.routed)
+        {
+            EXPECT_GT (updated, segments / 2) << c.name;
+            EXPECT_GT (highest - lowest, 1.0f) << c.name;
+        }
+        else
+        {
+            EXPECT_LT (updated, 10) << c.name;
+            EXPECT_FLOAT_EQ (lowest, 12.0f) << c.name;
+            EXPECT_FLOAT_EQ (highest, 12.0f) << c.name;
+        }
+    }
+}
