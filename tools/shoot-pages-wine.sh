@@ -8,8 +8,8 @@
 # A small window manager (openbox) runs on the private display, so that the window can be activated
 # and clicked. JUCE 7 on Windows hands its repaints to the screen on the display's vertical blank,
 # which Wine 8 does not report (IDXGIOutput::WaitForVBlank is a stub there): the program changes
-# page on a click but the screen keeps the old picture. Minimising and restoring the window after
-# each click makes Wine ask for the whole window to be painted again.
+# page on a click but the screen keeps the old picture. Minimising and restoring the window before
+# each capture makes Wine ask for the whole window to be painted again.
 set -u
 cd "$(dirname "$0")/.."
 app=${1:-build-windows/Lantern_artefacts/Release/Standalone/Lantern.exe}
@@ -48,14 +48,23 @@ done
 xdotool windowmove --sync "$wid" 0 0 windowactivate --sync "$wid" 2> /dev/null
 sleep 4
 
-shot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
+# Asks Wine to paint the whole window again (see above), then captures the screen.
+shot() {
+    kill -0 "$pid" 2> /dev/null || { echo "the program ended before $1 (see $out/program.log)"; exit 1; }
+    xdotool windowminimize --sync "$wid"
+    for _ in $(seq 20); do
+        xdotool windowactivate --sync "$wid" 2> /dev/null
+        xwininfo -id "$wid" 2> /dev/null | grep -q IsViewable && break
+        sleep 0.5
+    done
+    sleep 2
+    import -window root "$out/$1.png"
+    echo "$out/$1.png"
+}
 # Footer page tabs and the header's BROWSE button, in window coordinates at scale 1.0.
 click() {
     xdotool windowactivate --sync "$wid" mousemove --window "$wid" "$1" "$2" sleep 0.2 click 1
     sleep 1
-    xdotool windowminimize --sync "$wid"
-    xdotool windowactivate --sync "$wid" 2> /dev/null
-    sleep 2
 }
 shot sound
 click 178 902; shot perform
