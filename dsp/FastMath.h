@@ -200,11 +200,12 @@ T fastTan (T x) noexcept
     return laneCopySign (laneSelect (far, denominator, numerator) / laneSelect (far, numerator, denominator), x);
 }
 
-// cos x, within 3.4e-16 absolute for |x| <= 1e6: reduction by pi/2 in three parts (exact there),
-// then the quadrant's polynomial. Larger inputs and NaN take std::cos.
+// cos x, within 3.4e-16 absolute for |x| <= 1e8: reduction by pi/2 in three parts (exact there),
+// then the quadrant's polynomial, the same on every platform. Larger inputs and NaN take std::cos,
+// as accurate as the C library's (MinGW's errs by 1e-13 beyond 1e6).
 inline double fastCos (double x) noexcept
 {
-    if (! (std::abs (x) <= 1.0e6))
+    if (! (std::abs (x) <= 1.0e8))
         return std::cos (x);
 
     const auto magic = 6755399441055744.0;

@@ -4,10 +4,13 @@
 #include "processor/BoundedXml.h"
 #include "processor/StateMigration.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <set>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -21,6 +24,23 @@ const juce::Identifier paramTag { "PARAM" }, versionProperty { "lanternStateVers
 constexpr int pageCount = 5;
 constexpr const char* initPresetFile = "init_clean.xml";
 
+// The number a document's text names, read exactly: JUCE's own reader in a MinGW build can land an
+// ulp away from it, and a state must resave as it was loaded on every platform. What from_chars
+// does not take (a leading plus, out of range, no digits) is read by JUCE as before.
+double numberOf (const juce::var& value)
+{
+    if (value.isString())
+    {
+        const auto text = value.toString().trimStart().toStdString();
+        auto number = 0.0;
+
+        if (std::from_chars (text.data(), text.data() + text.size(), number).ec == std::errc())
+            return number;
+    }
+
+    return (double) value;
+}
+
 // Documents are untrusted: numbers are read through a double so that absurd texts neither
 // overflow nor turn into NaN-derived integers.
 double readNumber (const juce::ValueTree& tree, const juce::Identifier& name, double fallback)
@@ -30,7 +50,7 @@ double readNumber (const juce::ValueTree& tree, const juce::Identifier& name, do
     if (property.isVoid())
         return fallback;
 
-    const auto value = (double) property;
+    const auto value = numberOf (property);
     return std::isfinite (value) ? value : fallback;
 }
 
@@ -169,7 +189,7 @@ juce::ValueTree copyDefined (const juce::ValueTree& element, const ElementSchema
 double legalValue (const juce::RangedAudioParameter& parameter, const juce::var& text)
 {
     const auto& range = parameter.getNormalisableRange();
-    const auto written = text.isVoid() ? std::numeric_limits<double>::quiet_NaN() : (double) text;
+    const auto written = text.isVoid() ? std::numeric_limits<double>::quiet_NaN() : numberOf (text);
 
     if (! std::isfinite ((float) written))
         return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue()));

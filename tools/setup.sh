@@ -13,6 +13,8 @@ packages=(
     # Windows: the cross compiler, its zlib, Wine to run the tests, and what building Debian's
     # source packages of libjpeg and libpng needs.
     g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 dpkg-dev xz-utils
+    # Screenshots of the program's pages (tools/shoot-pages-wine.sh): a window manager, clicks, captures.
+    openbox xdotool imagemagick
 )
 
 sudo=""

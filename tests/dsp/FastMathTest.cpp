@@ -139,6 +139,47 @@ TEST (FastMath, TanhLanesMatchTheScalarTanh)
     EXPECT_EQ (out[1], lantern::dsp::fastTanh (0.5f));
 }
 
+namespace
+{
+// Long double tangent and cosine of a double, exact to far below the bounds tested here on every
+// platform. MinGW's tanl and cosl use the x87's own instructions, which reduce by a 66-bit pi: near
+// the tangent's poles and for large arguments they miss by up to 1e-5. So the argument is reduced by
+// pi/2 here, in three parts (k * c1 and k * c2 are exact for |k| < 2^31), and the library is only
+// asked within a quarter turn of zero, where no reduction happens.
+struct QuarterTurns
+{
+    long double rest;
+    int quadrant; // 0..3
+};
+
+QuarterTurns reduceByHalfPi (double x)
+{
+    constexpr long double c1 = 0x1.921fb544p0L, c2 = 0x1.0b4611a6p-34L, c3 = 0x1.3198a2e03707344ap-69L;
+    constexpr long double twoOverPi = 0x1.45f306dc9c882a54p-1L;
+    const auto k = std::nearbyint ((long double) x * twoOverPi);
+    const auto rest = (((long double) x - k * c1) - k * c2) - k * c3;
+    return { rest, (int) (((long long) k % 4 + 4) % 4) };
+}
+
+long double referenceTan (double x)
+{
+    const auto [rest, quadrant] = reduceByHalfPi (x);
+    return quadrant % 2 == 0 ? tanl (rest) : -1.0L / tanl (rest);
+}
+
+long double referenceCos (double x)
+{
+    const auto [rest, quadrant] = reduceByHalfPi (x);
+    switch (quadrant)
+    {
+        case 0: return cosl (rest);
+        case 1: return -sinl (rest);
+        case 2: return -cosl (rest);
+        default: return sinl (rest);
+    }
+}
+} // namespace
+
 TEST (FastMath, DoublePrecisionTanCosAndLogCoshStayWithinTheirStatedError)
 {
     // Against long double references; the log cosh bound scales with 1 + |x|, the size of its
@@ -147,18 +188,18 @@ TEST (FastMath, DoublePrecisionTanCosAndLogCoshStayWithinTheirStatedError)
     {
         const char* name;
         double (*fast) (double);
-        long double (*exact) (long double);
+        long double (*exact) (double);
         double from, to, bound;
         bool relative, scaledByMagnitude;
     };
     const Case cases[] = {
-        { "tan", lantern::dsp::fastTan<double>, [] (long double x) { return tanl (x); }, -1.5707963267948966, 1.5707963267948966, 4.5e-16, true, false },
-        { "tan", lantern::dsp::fastTan<double>, [] (long double x) { return tanl (x); }, 1.55, 1.5707963267948966, 4.5e-16, true, false },
-        { "cos", lantern::dsp::fastCos, [] (long double x) { return cosl (x); }, -10.0, 10.0, 3.4e-16, false, false },
-        { "cos", lantern::dsp::fastCos, [] (long double x) { return cosl (x); }, -1.0e6, 1.0e6, 3.4e-16, false, false },
-        { "cos", lantern::dsp::fastCos, [] (long double x) { return cosl (x); }, 1.0e6, 1.0e8, 3.4e-16, false, false },
-        { "log cosh", lantern::dsp::fastLogCosh, [] (long double x) { return logl (coshl (x)); }, -1.0, 1.0, 4.5e-16, false, true },
-        { "log cosh", lantern::dsp::fastLogCosh, [] (long double x) { return logl (coshl (x)); }, -800.0, 800.0, 4.5e-16, false, true },
+        { "tan", lantern::dsp::fastTan<double>, referenceTan, -1.5707963267948966, 1.5707963267948966, 4.5e-16, true, false },
+        { "tan", lantern::dsp::fastTan<double>, referenceTan, 1.55, 1.5707963267948966, 4.5e-16, true, false },
+        { "cos", lantern::dsp::fastCos, referenceCos, -10.0, 10.0, 3.4e-16, false, false },
+        { "cos", lantern::dsp::fastCos, referenceCos, -1.0e6, 1.0e6, 3.4e-16, false, false },
+        { "cos", lantern::dsp::fastCos, referenceCos, 1.0e6, 1.0e8, 3.4e-16, false, false },
+        { "log cosh", lantern::dsp::fastLogCosh, [] (double x) { return logl (coshl ((long double) x)); }, -1.0, 1.0, 4.5e-16, false, true },
+        { "log cosh", lantern::dsp::fastLogCosh, [] (double x) { return logl (coshl ((long double) x)); }, -800.0, 800.0, 4.5e-16, false, true },
     };
 
     for (const auto& c : cases)
@@ -167,7 +208,7 @@ TEST (FastMath, DoublePrecisionTanCosAndLogCoshStayWithinTheirStatedError)
         const auto step = (c.to - c.from) / 400000.0;
         for (auto x = c.from; x <= c.to; x += step)
         {
-            const auto expected = c.exact ((long double) x);
+            const auto expected = c.exact (x);
             auto error = (double) std::abs ((long double) c.fast (x) - expected);
             if (c.relative)
                 error /= (double) std::abs (expected);

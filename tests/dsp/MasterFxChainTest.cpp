@@ -396,9 +396,20 @@ TEST_F (MasterFxChainTest, CrusherQuantisesToItsSteps)
     }
 }
 
-// The crusher rounds without the library; it must agree with std::round everywhere, halves away
-// from zero and the sign of a zero included.
-TEST (BitCrusher, RoundsLikeTheLibrary)
+namespace
+{
+// Half away from zero, the sign of a zero kept, as the C library's round defines it. Spelled out
+// from the hardware's ties-to-even rounding, because MinGW's roundf and round send the float just
+// below one half to 1.
+float roundHalfAwayFromZero (float x)
+{
+    const auto even = std::nearbyint (x);
+    return std::abs (x - even) == 0.5f ? x + std::copysign (0.5f, x) : even;
+}
+} // namespace
+
+// The crusher rounds without the library, half away from zero on every platform.
+TEST (BitCrusher, RoundsHalfAwayFromZero)
 {
     const float cases[] = { 0.0f, -0.0f, 0.4f, -0.4f, 0.5f, -0.5f, 0.49999997f, -0.49999997f, 1.5f, -1.5f, 2.5f, -2.5f,
                             1023.5f, -1023.5f, 32767.49f, 4194303.5f, -4194303.5f, 8388607.0f, 8388608.0f, -8388609.0f,
@@ -415,7 +426,7 @@ TEST (BitCrusher, RoundsLikeTheLibrary)
 
     for (const auto x : cases)
     {
-        const auto expected = std::round (x), actual = lantern::dsp::BitCrusher::roundHalfAway (x);
+        const auto expected = roundHalfAwayFromZero (x), actual = lantern::dsp::BitCrusher::roundHalfAway (x);
         EXPECT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0) << x << ": " << expected << " vs " << actual;
         for (const auto lane : inLanes (x))
             EXPECT_EQ (std::memcmp (&expected, &lane, sizeof (float)), 0) << x << ": " << expected << " vs " << lane << " in lanes";
@@ -426,7 +437,7 @@ TEST (BitCrusher, RoundsLikeTheLibrary)
     for (int i = 0; i < 100000; ++i)
     {
         const auto x = wide (rng);
-        const auto expected = std::round (x), actual = lantern::dsp::BitCrusher::roundHalfAway (x);
+        const auto expected = roundHalfAwayFromZero (x), actual = lantern::dsp::BitCrusher::roundHalfAway (x);
         ASSERT_EQ (std::memcmp (&expected, &actual, sizeof (float)), 0) << x;
         ASSERT_EQ (std::memcmp (&expected, &inLanes (x)[0], sizeof (float)), 0) << x << " in lanes";
     }
