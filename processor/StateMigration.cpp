@@ -5,11 +5,11 @@
 namespace
 {
 constexpr int currentVersion = 2;
-const juce::Identifier versionProperty { "lanternStateVersion" };
+const juce::Identifier migratedVersionProperty { "lanternStateVersion" };
 
 int versionOf (const juce::ValueTree& root)
 {
-    const auto& property = root.getProperty (versionProperty);
+    const auto& property = root.getProperty (migratedVersionProperty);
 
     if (property.isVoid())
         return 0;
@@ -48,7 +48,7 @@ void copyEntry (juce::ValueTree& root, const juce::String& fromId, const juce::S
 
 void stampStateVersion (juce::ValueTree& root)
 {
-    root.setProperty (versionProperty, currentVersion, nullptr);
+    root.setProperty (migratedVersionProperty, currentVersion, nullptr);
 }
 
 void migrateModSlots (juce::ValueTree& root)

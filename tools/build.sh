@@ -6,5 +6,8 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
 # Lets the compiler cache serve sources compiled with a precompiled header.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+# LANTERN_BENCH=0 leaves the benchmarks out, for a run that only tests.
+bench=ON
+[ "${LANTERN_BENCH:-1}" != 0 ] || bench=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLANTERN_BUILD_BENCH="$bench"
 cmake --build build --parallel "${LANTERN_JOBS:-$(nproc)}" "$@"

@@ -12,8 +12,8 @@ namespace lantern::ui
 {
 namespace
 {
-constexpr int numSlots = 8;
-constexpr int numTargets = 8;
+constexpr int numRouteSlots = 8;
+constexpr int numRouteTargets = 8;
 
 int slotSource (juce::AudioProcessorValueTreeState& state, int slot)
 {
@@ -27,7 +27,7 @@ int targetDestination (juce::AudioProcessorValueTreeState& state, int slot, int 
 
 int findTarget (juce::AudioProcessorValueTreeState& state, int slot, int destination)
 {
-    for (int t = 1; t <= numTargets; ++t)
+    for (int t = 1; t <= numRouteTargets; ++t)
         if (targetDestination (state, slot, t) == destination)
             return t;
 
@@ -73,7 +73,7 @@ int findRouteSlot (LanternAudioProcessor& processor, int source, int destination
     if (destination < 1)
         return 0;
 
-    for (int s = 1; s <= numSlots; ++s)
+    for (int s = 1; s <= numRouteSlots; ++s)
         if (slotSource (state, s) == source && findTarget (state, s, destination) > 0)
             return s;
 
@@ -87,7 +87,7 @@ int findSlotForDestination (LanternAudioProcessor& processor, int destination)
     if (destination < 1)
         return 0;
 
-    for (int s = 1; s <= numSlots; ++s)
+    for (int s = 1; s <= numRouteSlots; ++s)
         if (slotSource (state, s) > 0 && findTarget (state, s, destination) > 0)
             return s;
 
@@ -156,7 +156,7 @@ bool assignModulationRoute (LanternAudioProcessor& processor, int source, int de
 
     auto& state = processor.getValueTreeState();
 
-    for (int s = 1; s <= numSlots; ++s)
+    for (int s = 1; s <= numRouteSlots; ++s)
     {
         if (slotSource (state, s) != source)
             continue;
@@ -180,7 +180,7 @@ bool assignModulationRoute (LanternAudioProcessor& processor, int source, int de
         }
     }
 
-    for (int s = 1; s <= numSlots; ++s)
+    for (int s = 1; s <= numRouteSlots; ++s)
     {
         if (slotSource (state, s) != 0)
             continue;

@@ -9,7 +9,7 @@ namespace wicker::widgets
 {
 namespace
 {
-juce::Colour role (theme::ColourRole r)
+juce::Colour barRole (theme::ColourRole r)
 {
     return theme::current().colour (r);
 }
@@ -256,20 +256,20 @@ void BipolarBar::paint (juce::Graphics& g)
     const auto cx = x + (float) tw / 2.0f;
     const auto focused = hasKeyboardFocus (false);
 
-    g.setColour (role (ColourRole::borderSubtle));
+    g.setColour (barRole (ColourRole::borderSubtle));
     g.fillRoundedRectangle (x, ty, (float) tw, 8.0f, 2.0f);
 
     if (editable && (hovered || dragging || focused))
     {
-        g.setColour (role (focused ? ColourRole::borderFocus : ColourRole::textMuted));
+        g.setColour (barRole (focused ? ColourRole::borderFocus : ColourRole::textMuted));
         g.drawRoundedRectangle (x - 2.0f, ty - 2.0f, (float) juce::jmax (tw + 4, 0), 12.0f, 2.0f, focused ? 2.0f : 1.0f);
     }
 
     const auto extent = std::abs (value) * (float) tw / 2.0f;
-    g.setColour (role (ColourRole::accentDisplay));
+    g.setColour (barRole (ColourRole::accentDisplay));
     g.fillRoundedRectangle (value >= 0.0f ? cx : cx - extent, ty, extent, 8.0f, 2.0f);
 
-    g.setColour (role (ColourRole::textMuted));
+    g.setColour (barRole (ColourRole::textMuted));
     g.fillRect (cx - 0.5f, y + (float) h / 2.0f - 11.0f, 1.0f, 22.0f);
 
     if (! showValueText)
@@ -283,6 +283,6 @@ void BipolarBar::paint (juce::Graphics& g)
     valueTextBox = box.expanded (2).withSize (juce::jmax (0, box.getWidth() + 4), juce::jmax (0, box.getHeight() + 4));
 
     typography::drawText (g, typography::TextStyle::value, valueText (value), box,
-                          role (ColourRole::textPrimary), juce::Justification::centredLeft);
+                          barRole (ColourRole::textPrimary), juce::Justification::centredLeft);
 }
 } // namespace wicker::widgets

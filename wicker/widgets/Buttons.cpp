@@ -13,7 +13,7 @@ namespace
 using theme::ColourRole;
 using typography::TextStyle;
 
-juce::Colour role (ColourRole r)
+juce::Colour buttonRole (ColourRole r)
 {
     return theme::current().colour (r);
 }
@@ -34,12 +34,12 @@ lantern::ui::SurfaceState surfaceStateOf (const juce::Button& b, bool highlighte
 juce::Colour buttonContentColour (const lantern::ui::SurfaceState& state, int tone)
 {
     if (! state.enabled)
-        return role (ColourRole::textDisabled);
+        return buttonRole (ColourRole::textDisabled);
 
     if (tone == 2 && ! state.pressed)
-        return role (ColourRole::semanticError);
+        return buttonRole (ColourRole::semanticError);
 
-    return role (ColourRole::textPrimary);
+    return buttonRole (ColourRole::textPrimary);
 }
 
 CommandButton::CommandButton (juce::String buttonText, int t)
@@ -173,12 +173,12 @@ void Tab::setTone (int newTone)
 juce::Colour Tab::textColour (bool highlighted, bool down) const
 {
     if (! isEnabled())
-        return role (ColourRole::textDisabled);
+        return buttonRole (ColourRole::textDisabled);
 
     if (tone == 1 && (highlighted || down))
-        return role (ColourRole::semanticError);
+        return buttonRole (ColourRole::semanticError);
 
-    return role (getToggleState() ? ColourRole::textPrimary : ColourRole::textMuted);
+    return buttonRole (getToggleState() ? ColourRole::textPrimary : ColourRole::textMuted);
 }
 
 void Tab::paintButton (juce::Graphics& g, bool highlighted, bool down)

@@ -6,7 +6,7 @@ namespace wicker::widgets
 {
 namespace
 {
-juce::Colour role (theme::ColourRole r)
+juce::Colour bypassChipRole (theme::ColourRole r)
 {
     return theme::current().colour (r);
 }
@@ -67,23 +67,23 @@ void BypassToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool do
     juce::Colour ring;
 
     if (focused)
-        ring = role (ColourRole::borderFocus);
+        ring = bypassChipRole (ColourRole::borderFocus);
     else if (! on)
-        ring = role (ColourRole::borderSubtle).withAlpha (highlighted ? 0.82f : 0.56f);
+        ring = bypassChipRole (ColourRole::borderSubtle).withAlpha (highlighted ? 0.82f : 0.56f);
     else
-        ring = role (ColourRole::accentPrimary).withAlpha (highlighted ? 0.92f : 0.74f);
+        ring = bypassChipRole (ColourRole::accentPrimary).withAlpha (highlighted ? 0.92f : 0.74f);
 
     auto fillAlpha = down ? 0.34f : (highlighted ? (on ? 0.28f : 0.3f) : 0.2f);
 
     if (! isEnabled())
         fillAlpha *= 0.45f;
 
-    g.setColour (role (on ? ColourRole::accentPrimary : ColourRole::surfaceOverlay).withAlpha (fillAlpha));
+    g.setColour (bypassChipRole (on ? ColourRole::accentPrimary : ColourRole::surfaceOverlay).withAlpha (fillAlpha));
     g.fillEllipse (disc);
 
     if (on && (highlighted || focused))
     {
-        g.setColour (role (ColourRole::accentPrimary).withAlpha (highlighted ? 0.16f : 0.1f));
+        g.setColour (bypassChipRole (ColourRole::accentPrimary).withAlpha (highlighted ? 0.16f : 0.1f));
         g.drawEllipse (disc.expanded (2.0f), 2.0f);
     }
 
@@ -92,20 +92,20 @@ void BypassToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool do
 
     if (on)
     {
-        g.setColour (role (ColourRole::accentPrimary).withAlpha (0.18f));
+        g.setColour (bypassChipRole (ColourRole::accentPrimary).withAlpha (0.18f));
         g.fillEllipse (disc.reduced (5.5f));
-        g.setColour (role (ColourRole::surfaceRaised).withAlpha (0.32f));
+        g.setColour (bypassChipRole (ColourRole::surfaceRaised).withAlpha (0.32f));
         g.fillEllipse (disc.reduced (8.0f));
     }
 
     juce::Colour symbol;
 
     if (! isEnabled())
-        symbol = role (ColourRole::textDisabled);
+        symbol = bypassChipRole (ColourRole::textDisabled);
     else if (on)
-        symbol = role (ColourRole::accentPrimary);
+        symbol = bypassChipRole (ColourRole::accentPrimary);
     else
-        symbol = role (ColourRole::textMuted).brighter (highlighted ? 0.18f : 0.04f);
+        symbol = bypassChipRole (ColourRole::textMuted).brighter (highlighted ? 0.18f : 0.04f);
 
     const auto rx = juce::jmax (disc.getWidth() - 10.0f, 0.0f) / 2.0f;
     const auto ry = juce::jmax (disc.getHeight() - 10.0f, 0.0f) / 2.0f;

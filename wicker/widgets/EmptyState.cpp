@@ -14,7 +14,7 @@ constexpr int columnWidth = 312;
 constexpr int lineHeight = 22;
 constexpr int iconSide = 32;
 
-juce::Colour role (theme::ColourRole r)
+juce::Colour emptyStateRole (theme::ColourRole r)
 {
     return theme::current().colour (r);
 }
@@ -143,7 +143,7 @@ void EmptyState::paint (juce::Graphics& g)
     {
         const auto ih = juce::jmin (iconSide, remaining);
         icon (g, juce::Rectangle<int> (col.getX() + (w - iconSide) / 2, y, iconSide, ih).toFloat(),
-              role (ColourRole::textMuted).withMultipliedAlpha (0.62f));
+              emptyStateRole (ColourRole::textMuted).withMultipliedAlpha (0.62f));
         take (ih);
         take (12);
     }
@@ -151,14 +151,14 @@ void EmptyState::paint (juce::Graphics& g)
     const auto titleTop = y;
     const auto th = take (lineHeight);
     typography::drawText (g, typography::TextStyle::heading, title, { col.getX(), titleTop, w, th },
-                          role (ColourRole::textPrimary), juce::Justification::centred);
+                          emptyStateRole (ColourRole::textPrimary), juce::Justification::centred);
 
     if (message.isNotEmpty())
     {
         take (4);
         g.setFont (typography::font (typography::TextStyle::bodySmall));
         typography::drawFittedText (g, message, { col.getX(), y, w, juce::jmin (remaining, messageHeight (w)) },
-                                    role (ColourRole::textMuted), juce::Justification::centredTop, 3);
+                                    emptyStateRole (ColourRole::textMuted), juce::Justification::centredTop, 3);
     }
 }
 

@@ -24,7 +24,7 @@ ChipSurfacePainter& installedSurfacePainter()
     return painter;
 }
 
-juce::Colour role (ColourRole r)
+juce::Colour chipRole (ColourRole r)
 {
     return wicker::theme::current().colour (r);
 }
@@ -51,7 +51,7 @@ void paintPlainSurface (juce::Graphics& g, const ChipSurface& surface)
     // The page ground veils a disabled chip, as the product's painter does.
     if (! surface.enabled)
     {
-        g.setColour (role (ColourRole::surfaceBase).withAlpha (0.4f));
+        g.setColour (chipRole (ColourRole::surfaceBase).withAlpha (0.4f));
         g.fillRoundedRectangle (surface.area, radius);
     }
 }
@@ -60,7 +60,7 @@ void paintSliderLine (juce::Graphics& g, juce::Rectangle<int> b, const InlineChi
 {
     const auto hot = spec.hovered || spec.pressed || spec.focused;
     const auto alpha = ! spec.enabled ? 0.1f : spec.pressed ? 0.68f : hot ? 0.44f : 0.18f;
-    const auto colour = role (ColourRole::accentDisplay).withAlpha (alpha);
+    const auto colour = chipRole (ColourRole::accentDisplay).withAlpha (alpha);
 
     g.setColour (colour);
     g.fillRoundedRectangle ((float) b.getX() + 8.0f, (float) b.getBottom() - 3.0f,
@@ -86,9 +86,9 @@ void paintGauge (juce::Graphics& g, juce::Rectangle<int> b, const InlineChipSpec
     const auto lineX = inset.getRight() - 8.0f;
     const auto centreY = inset.getCentreY();
 
-    g.setColour (role (ColourRole::accentDisplay).withAlpha (m));
+    g.setColour (chipRole (ColourRole::accentDisplay).withAlpha (m));
     g.fillRect (lineX, centreY - 5.0f, 1.0f, 10.0f);
-    g.setColour (role (ColourRole::borderSubtle).withAlpha (0.72f * m));
+    g.setColour (chipRole (ColourRole::borderSubtle).withAlpha (0.72f * m));
     g.fillRect (lineX + 3.0f, centreY - 4.0f, 1.0f, 8.0f);
 }
 
@@ -100,14 +100,14 @@ void paintSwitch (juce::Graphics& g, juce::Rectangle<int> b, const InlineChipSpe
 
     if (on)
     {
-        g.setColour (role (ColourRole::accentPrimary).withAlpha (spec.enabled ? 0.72f : 0.24f));
+        g.setColour (chipRole (ColourRole::accentPrimary).withAlpha (spec.enabled ? 0.72f : 0.24f));
         g.fillRoundedRectangle (track, 5.0f);
     }
     else
     {
-        g.setColour (role (ColourRole::borderSubtle).withAlpha (! spec.enabled ? 0.12f : hot ? 0.34f : 0.2f));
+        g.setColour (chipRole (ColourRole::borderSubtle).withAlpha (! spec.enabled ? 0.12f : hot ? 0.34f : 0.2f));
         g.fillRoundedRectangle (track, 5.0f);
-        g.setColour (role (ColourRole::borderSubtle).withAlpha (! spec.enabled ? 0.14f : hot ? 0.42f : 0.28f));
+        g.setColour (chipRole (ColourRole::borderSubtle).withAlpha (! spec.enabled ? 0.14f : hot ? 0.42f : 0.28f));
         g.drawRoundedRectangle (track.reduced (0.5f), 5.0f, 1.0f);
     }
 
@@ -168,7 +168,7 @@ void paintInlineChip (juce::Graphics& g, juce::Rectangle<int> bounds, const Inli
 
         g.setFont (font);
         wicker::typography::drawSingleLine (g, text, content.removeFromLeft (width).toFloat(),
-                                            role (spec.enabled ? ColourRole::textMuted : ColourRole::textDisabled),
+                                            chipRole (spec.enabled ? ColourRole::textMuted : ColourRole::textDisabled),
                                             juce::Justification::centredLeft, true, ! spec.enabled);
         content.removeFromLeft (std::min (8, content.getWidth()));
     }
@@ -177,9 +177,9 @@ void paintInlineChip (juce::Graphics& g, juce::Rectangle<int> bounds, const Inli
         return;
 
     const auto colour = spec.hasValueColour ? spec.valueColour
-                      : ! spec.enabled      ? role (ColourRole::textDisabled)
-                      : spec.active         ? role (ColourRole::accentPrimaryText)
-                                            : role (ColourRole::textPrimary);
+                      : ! spec.enabled      ? chipRole (ColourRole::textDisabled)
+                      : spec.active         ? chipRole (ColourRole::accentPrimaryText)
+                                            : chipRole (ColourRole::textPrimary);
 
     g.setFont (wicker::typography::font (static_cast<wicker::typography::TextStyle> (spec.valueTextStyle)));
     wicker::typography::drawSingleLine (g, wicker::typography::upperCaseKeepingUnits (spec.value), content.toFloat(), colour,

@@ -19,7 +19,7 @@ constexpr float travel = 270.0f;
 constexpr int pulseHz = 30;
 constexpr juce::uint32 flashMs = 1000;
 
-juce::Colour role (ColourRole r)
+juce::Colour knobRole (ColourRole r)
 {
     return wicker::theme::current().colour (r);
 }
@@ -307,7 +307,7 @@ juce::Colour Knob::modulationColourNow() const
             return c;
     }
 
-    return role (ColourRole::accentModRing);
+    return knobRole (ColourRole::accentModRing);
 }
 
 void Knob::refreshTooltip()
@@ -710,8 +710,8 @@ void Knob::paintDetents (juce::Graphics& g, const Metrics& m, juce::Point<float>
         const auto inner = isActive ? r1 - 1.4f : r1;
         const auto outer = isActive ? r2 + 1.2f : r2;
 
-        g.setColour (isActive ? role (ColourRole::textPrimary).withAlpha (0.92f)
-                              : role (ColourRole::borderSubtle).withAlpha (0.82f));
+        g.setColour (isActive ? knobRole (ColourRole::textPrimary).withAlpha (0.92f)
+                              : knobRole (ColourRole::borderSubtle).withAlpha (0.82f));
         g.drawLine ({ pointOnDial (centre, inner, angle), pointOnDial (centre, outer, angle) },
                     isActive ? std::max (0.52f * m.ringStroke, 1.35f) : std::max (0.34f * m.ringStroke, 0.9f));
     }
@@ -730,7 +730,7 @@ void Knob::paint (juce::Graphics& g)
 
     paintTargetRings (g, m, centre, modColour);
 
-    auto bodyColour = role (ColourRole::surfaceOverlay).brighter (isMouseOverOrDragging() || depthDragActive ? 0.08f : 0.02f);
+    auto bodyColour = knobRole (ColourRole::surfaceOverlay).brighter (isMouseOverOrDragging() || depthDragActive ? 0.08f : 0.02f);
 
     if (routingMode && ! routingColour.isTransparent())
         bodyColour = bodyColour.interpolatedWith (routingColour.withAlpha (0.55f), 0.55f);
@@ -772,21 +772,21 @@ void Knob::paint (juce::Graphics& g)
 
     if (hasKeyboardFocus (false))
     {
-        g.setColour (role (ColourRole::borderFocus));
+        g.setColour (knobRole (ColourRole::borderFocus));
         g.drawRect (body.expanded (2.0f), 2.0f);
     }
 
     const auto trackRadius = m.trackDiameter * 0.5f;
     const auto theta = startAngle + travel * (float) valueToProportionOfLength (getValue());
 
-    g.setColour (role (ColourRole::borderSubtle));
+    g.setColour (knobRole (ColourRole::borderSubtle));
     strokeArc (g, centre, trackRadius, startAngle, startAngle + travel, 2.0f);
 
-    auto valueColour = role (ColourRole::textPrimary).withAlpha (pressed || hasKeyboardFocus (false) ? 0.86f : 0.7f);
+    auto valueColour = knobRole (ColourRole::textPrimary).withAlpha (pressed || hasKeyboardFocus (false) ? 0.86f : 0.7f);
 
     if (midiLearnActive)
     {
-        const auto accent = role (ColourRole::accentPrimary);
+        const auto accent = knobRole (ColourRole::accentPrimary);
         const auto breathing = 0.5f + 0.25f * (1.0f + std::sin (juce::MathConstants<float>::twoPi * pulsePhase));
         valueColour = accent.withMultipliedAlpha (breathing);
     }
@@ -803,7 +803,7 @@ void Knob::paint (juce::Graphics& g)
     if (modulated)
         paintOverlays (g, m, centre, modColour);
 
-    g.setColour (role (ColourRole::textPrimary));
+    g.setColour (knobRole (ColourRole::textPrimary));
     g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre (pointOnDial (centre, 0.31f * m.trackDiameter, theta)));
 
     auto rows = getLocalBounds();
@@ -812,11 +812,11 @@ void Knob::paint (juce::Graphics& g)
     const auto rowHeight = compactLabel ? 15 : 22;
     const auto caption = rows.removeFromTop (std::min (rows.getHeight(), rowHeight));
     wicker::typography::drawText (g, compactLabel ? TextStyle::chip : TextStyle::label, label, caption,
-                                  role (ColourRole::textMuted), juce::Justification::centred);
+                                  knobRole (ColourRole::textMuted), juce::Justification::centred);
 
     const auto valueRow = rows.removeFromTop (std::min (rows.getHeight(), rowHeight));
     wicker::typography::drawText (g, TextStyle::value, formatter (getValue()), valueRow,
-                                  role (ColourRole::textPrimary), juce::Justification::centred);
+                                  knobRole (ColourRole::textPrimary), juce::Justification::centred);
 
     valueTextBounds = { valueRow.getX() - 4, valueRow.getY() - 2, valueRow.getWidth() + 8, valueRow.getHeight() + 4 };
 }

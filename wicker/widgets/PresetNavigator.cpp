@@ -12,12 +12,12 @@ namespace
 using theme::ColourRole;
 using typography::TextStyle;
 
-juce::Colour role (ColourRole r)
+juce::Colour navigatorRole (ColourRole r)
 {
     return theme::current().colour (r);
 }
 
-lantern::ui::SurfaceState surfaceStateOf (const juce::Button& b, bool highlighted, bool down, lantern::ui::SurfaceVariant variant)
+lantern::ui::SurfaceState navigatorSurfaceState (const juce::Button& b, bool highlighted, bool down, lantern::ui::SurfaceVariant variant)
 {
     lantern::ui::SurfaceState state;
     state.hovered = highlighted;
@@ -41,11 +41,11 @@ PresetNavigator::ArrowButton::ArrowButton (bool isNext)
 void PresetNavigator::ArrowButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto bounds = getLocalBounds().toFloat();
-    lantern::ui::paintSurface (g, bounds, surfaceStateOf (*this, highlighted, down, lantern::ui::SurfaceVariant::iconCommand));
+    lantern::ui::paintSurface (g, bounds, navigatorSurfaceState (*this, highlighted, down, lantern::ui::SurfaceVariant::iconCommand));
 
-    const auto colour = ! isEnabled() ? role (ColourRole::textDisabled)
-                      : highlighted   ? role (ColourRole::textPrimary)
-                                      : role (ColourRole::textMuted);
+    const auto colour = ! isEnabled() ? navigatorRole (ColourRole::textDisabled)
+                      : highlighted   ? navigatorRole (ColourRole::textPrimary)
+                                      : navigatorRole (ColourRole::textMuted);
 
     const auto left = bounds.getX() + (bounds.getWidth() - 18.0f) / 2.0f;
     const auto right = left + 18.0f;
@@ -83,10 +83,10 @@ PresetNavigator::BrowseButton::BrowseButton()
 void PresetNavigator::BrowseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto area = getLocalBounds();
-    lantern::ui::paintSurface (g, area.toFloat(), surfaceStateOf (*this, highlighted, down, lantern::ui::SurfaceVariant::command));
+    lantern::ui::paintSurface (g, area.toFloat(), navigatorSurfaceState (*this, highlighted, down, lantern::ui::SurfaceVariant::command));
 
     const auto enabled = isEnabled();
-    const auto colour = role (enabled ? ColourRole::textPrimary : ColourRole::textDisabled);
+    const auto colour = navigatorRole (enabled ? ColourRole::textPrimary : ColourRole::textDisabled);
 
     // The text is centred in the room left of the small chevron.
     const auto inner = juce::jmax (0, area.getWidth() - 8);
@@ -236,9 +236,9 @@ void PresetNavigator::paint (juce::Graphics& g)
     lantern::ui::paintSurface (g, a.toFloat(), state);
 
     typography::drawText (g, TextStyle::labelStrong, displayedName(), { a.getX() + 8, a.getY(), nameWidth, a.getHeight() },
-                          role (ColourRole::textPrimary), juce::Justification::centredLeft);
+                          navigatorRole (ColourRole::textPrimary), juce::Justification::centredLeft);
     typography::drawText (g, TextStyle::label, position, { a.getX() + 8 + iw - cw, a.getY(), cw, a.getHeight() },
-                          role (ColourRole::textMuted), juce::Justification::centredLeft);
+                          navigatorRole (ColourRole::textMuted), juce::Justification::centredLeft);
 }
 
 void PresetNavigator::resized()

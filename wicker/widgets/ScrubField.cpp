@@ -14,7 +14,7 @@ namespace
 using theme::ColourRole;
 using typography::TextStyle;
 
-juce::Colour role (ColourRole r)
+juce::Colour scrubFieldRole (ColourRole r)
 {
     return theme::current().colour (r);
 }
@@ -253,7 +253,7 @@ void ScrubField::paintBadge (juce::Graphics& g, const Badge& badge, juce::Colour
 
         if (focused)
         {
-            g.setColour (role (ColourRole::borderFocus));
+            g.setColour (scrubFieldRole (ColourRole::borderFocus));
             g.drawEllipse (dot.expanded (2.0f), 2.0f);
         }
 
@@ -265,7 +265,7 @@ void ScrubField::paintBadge (juce::Graphics& g, const Badge& badge, juce::Colour
     if (r.getWidth() <= 0.0f || r.getHeight() <= 0.0f || badge.text.isEmpty())
         return;
 
-    g.setColour (role (ColourRole::surfaceRaised).interpolatedWith (colour.withAlpha (0.68f), 0.28f));
+    g.setColour (scrubFieldRole (ColourRole::surfaceRaised).interpolatedWith (colour.withAlpha (0.68f), 0.28f));
     g.fillRoundedRectangle (r, 2.0f);
 
     const juce::Rectangle<float> edge (r.getX() + 0.5f, r.getY() + 0.5f,
@@ -273,7 +273,7 @@ void ScrubField::paintBadge (juce::Graphics& g, const Badge& badge, juce::Colour
 
     if (focused)
     {
-        g.setColour (role (ColourRole::borderFocus));
+        g.setColour (scrubFieldRole (ColourRole::borderFocus));
         g.drawRoundedRectangle (edge, 2.0f, 2.0f);
     }
     else
@@ -289,7 +289,7 @@ void ScrubField::paintBadge (juce::Graphics& g, const Badge& badge, juce::Colour
 
     typography::drawText (g, TextStyle::chip, badge.text,
                           juce::Rectangle<float> (r.getX() + ds + 4.0f, r.getY(), iw - ds, r.getHeight()).toNearestInt(),
-                          role (ColourRole::textPrimary), juce::Justification::centredLeft);
+                          scrubFieldRole (ColourRole::textPrimary), juce::Justification::centredLeft);
 }
 
 void ScrubField::paint (juce::Graphics& g)
@@ -312,7 +312,7 @@ void ScrubField::paint (juce::Graphics& g)
 
     if (dragHover)
         lantern::ui::paintFieldHighlight (g, b.toFloat(),
-                                          highlightColour.isTransparent() ? role (ColourRole::accentModRing) : highlightColour,
+                                          highlightColour.isTransparent() ? scrubFieldRole (ColourRole::accentModRing) : highlightColour,
                                           true, false, 2.0f);
     else if (routingHighlight)
         lantern::ui::paintFieldHighlight (g, b.toFloat(),
@@ -321,7 +321,7 @@ void ScrubField::paint (juce::Graphics& g)
 
     if (midiLearnActive)
     {
-        const auto accent = role (ColourRole::accentPrimary);
+        const auto accent = scrubFieldRole (ColourRole::accentPrimary);
         g.setColour (accent.withMultipliedAlpha (0.75f + 0.25f * std::sin (juce::MathConstants<float>::twoPi * pulsePhase)));
         g.drawRoundedRectangle ((float) x + 0.5f, (float) y + 0.5f, (float) juce::jmax (w - 1, 0), (float) juce::jmax (h - 1, 0), 2.0f, 2.0f);
     }
@@ -332,8 +332,8 @@ void ScrubField::paint (juce::Graphics& g)
     const auto t = displayText();
     const juce::Rectangle<int> content (x + 8, y, juce::jmax (w - 16, 0), juce::jmax (h, 0));
     const auto cx = content.getX(), cy = content.getY(), cw = content.getWidth(), ch = content.getHeight();
-    const auto valueColour = role (isEnabled() ? ColourRole::textPrimary : ColourRole::textDisabled);
-    const auto captionColour = role (ColourRole::textMuted);
+    const auto valueColour = scrubFieldRole (isEnabled() ? ColourRole::textPrimary : ColourRole::textDisabled);
+    const auto captionColour = scrubFieldRole (ColourRole::textMuted);
     const auto vw = textWidth (TextStyle::value, t);
     int bl = cx, vl = cx;
 
@@ -384,14 +384,14 @@ void ScrubField::paint (juce::Graphics& g)
     {
         if (const auto text = modulationBadgeText (hooks.summary()); text.isNotEmpty())
         {
-            const auto colour = hooks.modulationColour != nullptr ? hooks.modulationColour() : role (ColourRole::accentModRing);
+            const auto colour = hooks.modulationColour != nullptr ? hooks.modulationColour() : scrubFieldRole (ColourRole::accentModRing);
             const auto badge = badgeLayout ({ bl + 4, y, juce::jmax (vl - bl - 8, 0), ch }, text);
             badgeBounds = badge.bounds;
             paintBadge (g, badge, colour);
         }
     }
 
-    g.setColour (role (ColourRole::accentDisplay).withAlpha ((hovered || dragging) ? 0.68f : 0.34f));
+    g.setColour (scrubFieldRole (ColourRole::accentDisplay).withAlpha ((hovered || dragging) ? 0.68f : 0.34f));
     g.fillRoundedRectangle ((float) x + 6.0f, (float) (y + h - 2), (float) juce::jmax (w - 12, 0), 1.0f, 0.5f);
 }
 

@@ -9,7 +9,7 @@ namespace wicker::widgets
 {
 namespace
 {
-juce::Colour role (theme::ColourRole r)
+juce::Colour headerRole (theme::ColourRole r)
 {
     return theme::current().colour (r);
 }
@@ -130,18 +130,18 @@ void SectionHeader::paint (juce::Graphics& g)
         {
             const juce::Rectangle<float> chip ((float) chipBounds.getX(), (float) chipBounds.getY() + 4.0f,
                                                (float) juce::jmax (0, cw), (float) juce::jmax (0, rh - 8));
-            g.setColour (role (hovered ? ColourRole::accentSelection : ColourRole::surfaceOverlay));
+            g.setColour (headerRole (hovered ? ColourRole::accentSelection : ColourRole::surfaceOverlay));
             g.fillRoundedRectangle (chip, 2.0f);
 
             const auto focused = hasKeyboardFocus (false);
-            g.setColour (role (focused ? ColourRole::borderFocus : ColourRole::borderSubtle));
+            g.setColour (headerRole (focused ? ColourRole::borderFocus : ColourRole::borderSubtle));
             g.drawRoundedRectangle (chip.getX() + 0.5f, chip.getY() + 0.5f,
                                     juce::jmax (0.0f, chip.getWidth() - 1.0f), juce::jmax (0.0f, chip.getHeight() - 1.0f),
                                     2.0f, focused ? 2.0f : 1.0f);
         }
 
         typography::drawText (g, TextStyle::label, label, chipBounds,
-                              role (onAction ? ColourRole::textPrimary : ColourRole::textMuted),
+                              headerRole (onAction ? ColourRole::textPrimary : ColourRole::textMuted),
                               juce::Justification::centredRight);
     }
     else
@@ -153,13 +153,13 @@ void SectionHeader::paint (juce::Graphics& g)
 
     if (variant == 1 && title.isNotEmpty())
     {
-        g.setColour (role (ColourRole::borderSubtle).withAlpha (0.28f));
+        g.setColour (headerRole (ColourRole::borderSubtle).withAlpha (0.28f));
         g.fillRoundedRectangle ((float) x, (float) (y + (rh - 7) / 2), 1.0f, 7.0f, 1.0f);
         titleArea.setLeft (titleArea.getX() + juce::jmin (4, titleArea.getWidth()));
     }
 
     typography::drawText (g, (TextStyle) variant, title, titleArea,
-                          role (variant == 1 ? ColourRole::textPrimary : ColourRole::textMuted),
+                          headerRole (variant == 1 ? ColourRole::textPrimary : ColourRole::textMuted),
                           juce::Justification::centredLeft);
 }
 

@@ -12,7 +12,7 @@ namespace
 {
 using theme::ColourRole;
 
-juce::Colour role (ColourRole r)
+juce::Colour sourceChipRole (ColourRole r)
 {
     return theme::current().colour (r);
 }
@@ -195,16 +195,16 @@ juce::Image SourceChip::createDragImage() const
     juce::Graphics g (image);
 
     const auto c = (float) juce::jmax (0, width - 2);
-    const auto outline = colour.isTransparent() ? role (ColourRole::accentModRing) : colour;
+    const auto outline = colour.isTransparent() ? sourceChipRole (ColourRole::accentModRing) : colour;
 
-    g.setColour (role (ColourRole::surfaceRaised).withAlpha (0.94f));
+    g.setColour (sourceChipRole (ColourRole::surfaceRaised).withAlpha (0.94f));
     g.fillRoundedRectangle (1.0f, 1.0f, c, 32.0f, 2.0f);
 
     g.setColour (outline);
     g.drawRoundedRectangle (1.5f, 1.5f, c - 1.0f, 31.0f, 2.0f, 1.5f);
     g.fillEllipse (9.0f, 13.0f, 8.0f, 8.0f);
 
-    drawLabel (g, label, { 23.0f, 1.0f, c - 50.0f, 32.0f }, role (ColourRole::textPrimary));
+    drawLabel (g, label, { 23.0f, 1.0f, c - 50.0f, 32.0f }, sourceChipRole (ColourRole::textPrimary));
 
     g.setColour (outline.withAlpha (0.95f));
 
@@ -220,9 +220,9 @@ void SourceChip::paintDragGrip (juce::Graphics& g, juce::Rectangle<float> area, 
     juce::Colour dot;
 
     if (! enabled)
-        dot = role (ColourRole::textDisabled).withAlpha (0.38f);
+        dot = sourceChipRole (ColourRole::textDisabled).withAlpha (0.38f);
     else
-        dot = ((active && ! colour.isTransparent()) ? colour : role (ColourRole::textMuted)).withAlpha (active ? 0.95f : 0.72f);
+        dot = ((active && ! colour.isTransparent()) ? colour : sourceChipRole (ColourRole::textMuted)).withAlpha (active ? 0.95f : 0.72f);
 
     g.setColour (dot);
     const auto cx = area.getCentreX();
@@ -272,7 +272,7 @@ void SourceChip::paint (juce::Graphics& g)
     if (draggable)
     {
         const auto gw = juce::jmin (w, compact ? 22.0f : 28.0f);
-        g.setColour (role (ColourRole::borderSubtle).withAlpha ((hovered || pressed) ? 0.72f : 0.42f));
+        g.setColour (sourceChipRole (ColourRole::borderSubtle).withAlpha ((hovered || pressed) ? 0.72f : 0.42f));
         g.fillRect (x + w - gw, y + 8.0f, 1.0f, juce::jmax (h - 16.0f, 0.0f));
         paintDragGrip (g, { x + w - gw, y, gw, h }, colour, hovered || pressed || dragging, isEnabled());
     }
@@ -285,7 +285,7 @@ void SourceChip::paint (juce::Graphics& g)
 
     if (hollow)
     {
-        g.setColour (role (ColourRole::textMuted).withAlpha (0.4f));
+        g.setColour (sourceChipRole (ColourRole::textMuted).withAlpha (0.4f));
         g.drawEllipse (dot.reduced (0.5f), 1.0f);
     }
     else
@@ -294,6 +294,6 @@ void SourceChip::paint (juce::Graphics& g)
         g.fillEllipse (dot);
     }
 
-    drawLabel (g, label, labelBox, role (muted ? ColourRole::textMuted : ColourRole::textPrimary));
+    drawLabel (g, label, labelBox, sourceChipRole (muted ? ColourRole::textMuted : ColourRole::textPrimary));
 }
 } // namespace wicker::widgets

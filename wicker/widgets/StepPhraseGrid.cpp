@@ -21,7 +21,7 @@ constexpr int maxRows = 36;
 
 const char* const pitchNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
-int pitchClass (int note) noexcept
+int stepPitchClass (int note) noexcept
 {
     return ((note % 12) + 12) % 12;
 }
@@ -148,7 +148,7 @@ void StepPhraseGrid::setRootNote (int note)
 
 void StepPhraseGrid::setScale (int root, int mask)
 {
-    scaleRoot = pitchClass (root);
+    scaleRoot = stepPitchClass (root);
     scaleMask = (std::uint16_t) (mask & 0x0FFF);
     repaint();
 }
@@ -303,7 +303,7 @@ bool StepPhraseGrid::isOnEndHandle (const Layout& layout, float x, int step) con
 
 bool StepPhraseGrid::inScale (int note) const
 {
-    return scaleMask == 0x0FFF || (scaleMask & (1 << pitchClass (note - scaleRoot))) != 0;
+    return scaleMask == 0x0FFF || (scaleMask & (1 << stepPitchClass (note - scaleRoot))) != 0;
 }
 
 //==============================================================================
@@ -684,12 +684,12 @@ void StepPhraseGrid::paintRows (juce::Graphics& g, const Layout& layout) const
     const auto& grid = layout.grid;
     const auto rowHeight = grid.getHeight() / (float) rows;
     const auto chromatic = scaleMask == 0x0FFF;
-    const auto rootClass = rootNote >= 0 ? pitchClass (rootNote) : -1;
+    const auto rootClass = rootNote >= 0 ? stepPitchClass (rootNote) : -1;
 
     for (int r = 0; r < rows; ++r)
     {
         const auto note = lowestNote + rows - 1 - r;
-        const auto pc = pitchClass (note);
+        const auto pc = stepPitchClass (note);
         const juce::Rectangle<float> row (grid.getX(), grid.getY() + (float) r * rowHeight, grid.getWidth(), rowHeight);
 
         if (! inScale (note))
@@ -738,12 +738,12 @@ void StepPhraseGrid::paintKeyLabels (juce::Graphics& g, const Layout& layout) co
     const auto& grid = layout.grid;
     const auto& keys = layout.keyColumn;
     const auto rowHeight = grid.getHeight() / (float) rows;
-    const auto rootClass = rootNote >= 0 ? pitchClass (rootNote) : -1;
+    const auto rootClass = rootNote >= 0 ? stepPitchClass (rootNote) : -1;
 
     for (int r = 0; r < rows; ++r)
     {
         const auto note = lowestNote + rows - 1 - r;
-        const auto pc = pitchClass (note);
+        const auto pc = stepPitchClass (note);
         const auto cell = juce::Rectangle<float> (keys.getX(), grid.getY() + (float) r * rowHeight, keys.getWidth(), rowHeight)
                               .toNearestInt();
         auto text = juce::String (pitchNames[pc]);
@@ -916,7 +916,7 @@ void StepPhraseGrid::paintNoteBlocks (juce::Graphics& g, const Layout& layout, i
 
         if (showNoteLabels && block.getHeight() >= 14.0f && block.getWidth() >= 24.0f && (k == first || runStartOf (k) == k))
         {
-            const auto pc = pitchClass (step.note);
+            const auto pc = stepPitchClass (step.note);
             auto text = juce::String (pitchNames[pc]);
 
             if (block.getWidth() >= 36.0f)

@@ -20,7 +20,7 @@ constexpr int gap = 8;
 constexpr int columnGap = 12;
 constexpr int rowHeight = 88;
 constexpr int rowsHeight = 4 * rowHeight + 3 * gap;
-constexpr int secondaryTier = 1;
+constexpr int matrixSecondaryTier = 1;
 
 juce::String routeCount (int count, const char* word)
 {
@@ -33,7 +33,7 @@ void drawHeaderText (juce::Graphics& g, const juce::String& text, juce::Rectangl
     drawStyledText (g, TextStyle::chip, text, area.toFloat(), palette::textTertiary, justification);
 }
 
-void skipGap (juce::Rectangle<int>& area)
+void skipRowGap (juce::Rectangle<int>& area)
 {
     if (area.getHeight() > gap)
         area.removeFromTop (gap);
@@ -43,7 +43,7 @@ void skipGap (juce::Rectangle<int>& area)
 MatrixPage::MatrixPage (LanternAudioProcessor& processorToUse, matrix::RoutingRegistry& routingToUse)
     : processor (processorToUse), routing (routingToUse)
 {
-    applyHierarchyTier (*this, secondaryTier);
+    applyHierarchyTier (*this, matrixSecondaryTier);
     setInset (0);
 
     header.setTitle ("Matrix");
@@ -188,7 +188,7 @@ juce::Rectangle<int> MatrixPage::columnHeaderStrip() const
 {
     auto area = getContentBounds();
     area.removeFromTop (juce::jmin (headerHeight, area.getHeight()));
-    skipGap (area);
+    skipRowGap (area);
     return area.removeFromTop (juce::jmin (columnHeaderHeight, area.getHeight()));
 }
 
@@ -200,9 +200,9 @@ void MatrixPage::resized()
 
     auto area = getContentBounds();
     header.setBounds (area.removeFromTop (juce::jmin (headerHeight, area.getHeight())));
-    skipGap (area);
+    skipRowGap (area);
     area.removeFromTop (juce::jmin (columnHeaderHeight, area.getHeight()));
-    skipGap (area);
+    skipRowGap (area);
 
     auto rowsArea = area.removeFromTop (juce::jmin (rowsHeight, area.getHeight()));
     const int leftWidth = juce::jmax (0, (rowsArea.getWidth() - columnGap) / 2);

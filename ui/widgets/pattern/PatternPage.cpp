@@ -55,7 +55,7 @@ bool maskHas (int mask, int pitchClass)
 }
 
 // Takes up to nominal px from the left of area, then the gap when more than the gap remains.
-juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int nominal, int gapAfter)
+juce::Rectangle<int> takeLeftWithGap (juce::Rectangle<int>& area, int nominal, int gapAfter)
 {
     const auto r = area.removeFromLeft (juce::jmin (nominal, area.getWidth()));
 
@@ -755,11 +755,11 @@ void PlayOverlay::resized()
     if (area.getHeight() > 4)
         area.removeFromTop (4);
 
-    previewCaption = takeLeft (captions, 304, 16);
-    editModeCaption = takeLeft (captions, 200, 16);
-    phraseCaption = takeLeft (captions, 200, 16);
-    rootCaption = takeLeft (captions, 96, 8);
-    restartCaption = takeLeft (captions, 96, 0);
+    previewCaption = takeLeftWithGap (captions, 304, 16);
+    editModeCaption = takeLeftWithGap (captions, 200, 16);
+    phraseCaption = takeLeftWithGap (captions, 200, 16);
+    rootCaption = takeLeftWithGap (captions, 96, 8);
+    restartCaption = takeLeftWithGap (captions, 96, 0);
 
     auto controls = area.removeFromTop (juce::jmin (44, area.getHeight()));
     RowLayout row { &controls, {}, 8 };

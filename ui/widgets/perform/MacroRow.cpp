@@ -13,7 +13,7 @@ namespace lantern::ui::widgets
 {
 namespace
 {
-constexpr int numTargets = 8;
+constexpr int numMacroTargets = 8;
 constexpr int shownTargets = 4;
 constexpr float newTargetDepth = 0.5f;
 constexpr float silentDepth = 0.001f;
@@ -221,7 +221,7 @@ void MacroRow::clearMacroRouting()
     auto& state = processor.getValueTreeState();
     UndoSteps::begin (state);
 
-    for (int t = 1; t <= numTargets; ++t)
+    for (int t = 1; t <= numMacroTargets; ++t)
     {
         writeWithoutGesture (state.getParameter (targetId (t, "Dest")), 0.0f);
         writeWithoutGesture (state.getParameter (targetId (t, "Depth")), 0.0f);

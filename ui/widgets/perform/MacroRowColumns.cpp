@@ -4,7 +4,7 @@ namespace lantern::ui::widgets
 {
 namespace
 {
-juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int width)
+juce::Rectangle<int> takeMacroColumn (juce::Rectangle<int>& area, int width)
 {
     return area.removeFromLeft (juce::jmin (width, area.getWidth()));
 }
@@ -17,11 +17,11 @@ MacroRowColumns macroRowColumns (juce::Rectangle<int> row)
     auto inner = juce::Rectangle<int> (row.getX() + 16, row.getY() + 8, w, h);
 
     MacroRowColumns c;
-    c.badge = takeLeft (inner, 44);
-    c.dot = takeLeft (inner, 22);
-    takeLeft (inner, 16);
-    c.name = takeLeft (inner, 108);
-    takeLeft (inner, 8);
+    c.badge = takeMacroColumn (inner, 44);
+    c.dot = takeMacroColumn (inner, 22);
+    takeMacroColumn (inner, 16);
+    c.name = takeMacroColumn (inner, 108);
+    takeMacroColumn (inner, 8);
 
     c.clear = inner.removeFromRight (juce::jmin (44, inner.getWidth()));
     inner.removeFromRight (juce::jmin (8, inner.getWidth()));
@@ -32,9 +32,9 @@ MacroRowColumns macroRowColumns (juce::Rectangle<int> row)
     for (size_t k = 0; k < c.targets.size(); ++k)
     {
         if (k > 0)
-            takeLeft (inner, 4);
+            takeMacroColumn (inner, 4);
 
-        c.targets[k] = takeLeft (inner, t);
+        c.targets[k] = takeMacroColumn (inner, t);
     }
 
     return c;

@@ -10,18 +10,18 @@ namespace lantern::ui::widgets
 {
 namespace
 {
-juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int width)
+juce::Rectangle<int> takeControlLeft (juce::Rectangle<int>& area, int width)
 {
     return area.removeFromLeft (juce::jmin (width, area.getWidth()));
 }
 
-juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height)
+juce::Rectangle<int> takeControlTop (juce::Rectangle<int>& area, int height)
 {
     return area.removeFromTop (juce::jmin (height, area.getHeight()));
 }
 
 // Gaps between rows are only taken while there is more room than the gap itself.
-void gapBelow (juce::Rectangle<int>& area, int gap)
+void controlGapBelow (juce::Rectangle<int>& area, int gap)
 {
     if (area.getHeight() > gap)
         area.removeFromTop (gap);
@@ -271,65 +271,65 @@ int PerformControls::legatoChipWidth()
 void PerformControls::resized()
 {
     auto area = getLocalBounds();
-    auto captions1 = takeTop (area, 22);
-    gapBelow (area, 4);
-    auto row1 = takeTop (area, 44);
-    gapBelow (area, 8);
-    auto captions2 = takeTop (area, 22);
-    gapBelow (area, 4);
-    auto row2 = takeTop (area, 44);
+    auto captions1 = takeControlTop (area, 22);
+    controlGapBelow (area, 4);
+    auto row1 = takeControlTop (area, 44);
+    controlGapBelow (area, 8);
+    auto captions2 = takeControlTop (area, 22);
+    controlGapBelow (area, 4);
+    auto row2 = takeControlTop (area, 44);
 
     const auto voiceWidth = 96 + 8 + 96 + 8 + legatoChipWidth();
 
     {
-        auto voice = takeLeft (row1, voiceWidth);
-        octaveChip.setBounds (takeLeft (voice, 96));
-        takeLeft (voice, 8);
-        glideChip.setBounds (takeLeft (voice, 96));
-        takeLeft (voice, 8);
+        auto voice = takeControlLeft (row1, voiceWidth);
+        octaveChip.setBounds (takeControlLeft (voice, 96));
+        takeControlLeft (voice, 8);
+        glideChip.setBounds (takeControlLeft (voice, 96));
+        takeControlLeft (voice, 8);
         legatoChip.setBounds (voice);
-        takeLeft (row1, 16);
+        takeControlLeft (row1, 16);
 
-        auto phrase = takeLeft (row1, 200);
-        playTab.setBounds (takeLeft (phrase, 96));
-        takeLeft (phrase, 8);
+        auto phrase = takeControlLeft (row1, 200);
+        playTab.setBounds (takeControlLeft (phrase, 96));
+        takeControlLeft (phrase, 8);
         holdTab.setBounds (phrase);
-        takeLeft (row1, 16);
+        takeControlLeft (row1, 16);
 
-        auto playback = takeLeft (row1, 148);
-        offTab.setBounds (takeLeft (playback, 44));
-        takeLeft (playback, 8);
-        seqTab.setBounds (takeLeft (playback, 44));
-        takeLeft (playback, 8);
+        auto playback = takeControlLeft (row1, 148);
+        offTab.setBounds (takeControlLeft (playback, 44));
+        takeControlLeft (playback, 8);
+        seqTab.setBounds (takeControlLeft (playback, 44));
+        takeControlLeft (playback, 8);
         arpTab.setBounds (playback);
-        takeLeft (row1, 16);
+        takeControlLeft (row1, 16);
 
-        retrigTab.setBounds (takeLeft (row1, 96));
+        retrigTab.setBounds (takeControlLeft (row1, 96));
         gapBefore (row1, 8);
-        releaseModeBox.setBounds (takeLeft (row1, 148));
+        releaseModeBox.setBounds (takeControlLeft (row1, 148));
     }
 
-    voiceCaption = takeLeft (captions1, voiceWidth);
-    takeLeft (captions1, 16);
-    phraseCaption = takeLeft (captions1, 200);
-    takeLeft (captions1, 16);
-    playbackCaption = takeLeft (captions1, 148);
-    takeLeft (captions1, 16);
+    voiceCaption = takeControlLeft (captions1, voiceWidth);
+    takeControlLeft (captions1, 16);
+    phraseCaption = takeControlLeft (captions1, 200);
+    takeControlLeft (captions1, 16);
+    playbackCaption = takeControlLeft (captions1, 148);
+    takeControlLeft (captions1, 16);
     statusArea = captions1.removeFromRight (juce::jmin (200, captions1.getWidth()));
 
     // Over the box it names, not over the retrigger tab beside it.
     releaseCaption = captions1.getIntersection (captions1.withX (releaseModeBox.getX()).withWidth (releaseModeBox.getWidth()));
 
-    keyRootBox.setBounds (takeLeft (row2, 96));
+    keyRootBox.setBounds (takeControlLeft (row2, 96));
     gapBefore (row2, 8);
-    keyScaleBox.setBounds (takeLeft (row2, 148));
-    takeLeft (row2, 16);
-    arpModeBox.setBounds (takeLeft (row2, 148));
-    takeLeft (row2, 8);
-    arpRateBox.setBounds (takeLeft (row2, 96));
+    keyScaleBox.setBounds (takeControlLeft (row2, 148));
+    takeControlLeft (row2, 16);
+    arpModeBox.setBounds (takeControlLeft (row2, 148));
+    takeControlLeft (row2, 8);
+    arpRateBox.setBounds (takeControlLeft (row2, 96));
 
-    keyCaption = takeLeft (captions2, 252);
-    takeLeft (captions2, 16);
+    keyCaption = takeControlLeft (captions2, 252);
+    takeControlLeft (captions2, 16);
     arpCaption = captions2;
 }
 } // namespace lantern::ui::widgets

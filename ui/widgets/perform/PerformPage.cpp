@@ -31,7 +31,7 @@ juce::Rectangle<int> takeLeft (juce::Rectangle<int>& area, int width)
     return area.removeFromLeft (juce::jmin (width, area.getWidth()));
 }
 
-constexpr int pageMargin = 16;
+constexpr int performPageMargin = 16;
 constexpr int headerTopMargin = 8;
 constexpr int inspectorHeight = 282;
 } // namespace
@@ -183,7 +183,7 @@ void MacrosSlideOut::resized()
 {
     // The same inner margin as the cards and frames of the other pages, so nothing touches the
     // frame's edges; at the top it keeps the header's 44 px actions off the frame's border.
-    auto area = getContentBounds().reduced (pageMargin, 0).withTrimmedBottom (pageMargin).withTrimmedTop (headerTopMargin);
+    auto area = getContentBounds().reduced (performPageMargin, 0).withTrimmedBottom (performPageMargin).withTrimmedTop (headerTopMargin);
 
     header.setBounds (takeTop (area, 44));
     gapBelow (area, 8);

@@ -19,7 +19,7 @@ constexpr float segmentWidth = selectorWidth / 3.0f;
 constexpr float liveThreshold = 0.0001f;
 const char* const sourceLabels[] = { "OSC 1", "OSC 2", "MIX" };
 
-float rawValue (juce::AudioProcessorValueTreeState& state, const char* id, float fallback)
+float scopeRawValue (juce::AudioProcessorValueTreeState& state, const char* id, float fallback)
 {
     if (auto* raw = state.getRawParameterValue (id))
         return raw->load();
@@ -155,11 +155,11 @@ void VoiceScope::buildPreview()
 
     const auto w1 = waveIndex (state, "osc1Wave");
     const auto w2 = waveIndex (state, "osc2Wave");
-    const auto d1 = juce::jlimit (0.0f, 1.0f, rawValue (state, "osc1DcwDepth", 0.0f));
-    const auto d2 = juce::jlimit (0.0f, 1.0f, rawValue (state, "osc2DcwDepth", 0.0f));
+    const auto d1 = juce::jlimit (0.0f, 1.0f, scopeRawValue (state, "osc1DcwDepth", 0.0f));
+    const auto d2 = juce::jlimit (0.0f, 1.0f, scopeRawValue (state, "osc2DcwDepth", 0.0f));
     const auto g1 = levelGain (state, "osc1Level");
     const auto g2 = levelGain (state, "osc2Level");
-    const auto offset = rawValue (state, "osc2PhaseOffset", 0.0f) / 360.0f;
+    const auto offset = scopeRawValue (state, "osc2PhaseOffset", 0.0f) / 360.0f;
     const auto* gains = lantern::dsp::waveformGains();
 
     auto fraction = [] (float x) { return x - std::floor (x); };

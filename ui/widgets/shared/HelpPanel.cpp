@@ -22,13 +22,13 @@ struct PageName
 
 // In workspace page order; the learning document calls the Perform page "macros" and the Effects
 // page "fx".
-constexpr PageName pageNames[] = {
+constexpr PageName helpPageNames[] = {
     { "sound", "Sound" }, { "macros", "Perform" }, { "pattern", "Pattern" }, { "fx", "Effects" }, { "matrix", "Matrix" }
 };
 
 const PageName& pageNameOf (int page)
 {
-    return pageNames[page >= 0 && page < (int) std::size (pageNames) ? page : 0];
+    return helpPageNames[page >= 0 && page < (int) std::size (helpPageNames) ? page : 0];
 }
 
 juce::Font bookFont (float size)

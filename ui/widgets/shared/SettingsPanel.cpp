@@ -47,7 +47,7 @@ juce::Font captionFont()
 }
 
 // Takes up to height px off the top of area; the rest of area stays.
-juce::Rectangle<int> takeTop (juce::Rectangle<int>& area, int height)
+juce::Rectangle<int> takeSettingsTop (juce::Rectangle<int>& area, int height)
 {
     return area.removeFromTop (juce::jmin (juce::jmax (0, height), area.getHeight()));
 }
@@ -325,11 +325,11 @@ void SettingsPanel::resized()
     const auto h = juce::jmax (0, getHeight() - 32);
     juce::Rectangle<int> area (16, 16, w, h);
 
-    auto top = takeTop (area, 44);
+    auto top = takeSettingsTop (area, 44);
     closeButton.setBounds (top.removeFromRight (juce::jmin (44, w)));
     titleHeader.setBounds (top);
 
-    const auto subtitle = takeTop (area, 22);
+    const auto subtitle = takeSettingsTop (area, 22);
     subtitleLabel.setBounds (subtitle.isEmpty() ? juce::Rectangle<int>() : subtitle);
     skipGap (area, 16);
 
@@ -362,9 +362,9 @@ void SettingsPanel::resizedBody (juce::Rectangle<int> bounds)
             return juce::Rectangle<int>();
         }
 
-        header.setBounds (takeTop (area, 22));
+        header.setBounds (takeSettingsTop (area, 22));
         skipGap (area, 8);
-        const auto block = takeTop (area, contentHeight);
+        const auto block = takeSettingsTop (area, contentHeight);
         skipGap (area, 16);
         return block;
     };
@@ -373,15 +373,15 @@ void SettingsPanel::resizedBody (juce::Rectangle<int> bounds)
         auto block = section (displayHeader, displayContentHeight);
         const auto width = block.getWidth();
 
-        scaleLabel.setBounds (takeTop (block, 22));
+        scaleLabel.setBounds (takeSettingsTop (block, 22));
         const auto tabWidth = (width - 12) / 4;
-        layoutRow (takeTop (block, 44),
+        layoutRow (takeSettingsTop (block, 44),
                    { { &scaleTabs[0], tabWidth }, { &scaleTabs[1], tabWidth }, { &scaleTabs[2], tabWidth }, { &scaleTabs[3], 0 } },
                    4);
         skipGap (block, 8);
-        tooltipsLabel.setBounds (takeTop (block, 22));
+        tooltipsLabel.setBounds (takeSettingsTop (block, 22));
 
-        auto row = takeTop (block, 44);
+        auto row = takeSettingsTop (block, 44);
         tooltipsOnTab.setBounds (row.removeFromLeft (juce::jmin (juce::jmax (0, width - 4) / 2, row.getWidth())));
 
         if (row.getWidth() >= 5)
@@ -394,15 +394,15 @@ void SettingsPanel::resizedBody (juce::Rectangle<int> bounds)
         auto block = section (appearanceHeader, appearanceContentHeight);
         const auto width = block.getWidth();
 
-        modeLabel.setBounds (takeTop (block, 22));
+        modeLabel.setBounds (takeSettingsTop (block, 22));
         const auto tabWidth = (width - 8) / 3;
-        layoutRow (takeTop (block, 44), { { &modeTabs[0], tabWidth }, { &modeTabs[1], tabWidth }, { &modeTabs[2], 0 } }, 4);
+        layoutRow (takeSettingsTop (block, 44), { { &modeTabs[0], tabWidth }, { &modeTabs[1], tabWidth }, { &modeTabs[2], 0 } }, 4);
         skipGap (block, 8);
-        themeLabel.setBounds (takeTop (block, 22));
-        themeBox.setBounds (takeTop (block, 44));
+        themeLabel.setBounds (takeSettingsTop (block, 22));
+        themeBox.setBounds (takeSettingsTop (block, 44));
         skipGap (block, 8);
 
-        auto row = takeTop (block, 44);
+        auto row = takeSettingsTop (block, 44);
         importThemeButton.setBounds (row.removeFromLeft (juce::jmin (2 * juce::jmax (0, width - 4) / 3, row.getWidth())));
 
         if (row.getWidth() > 4)
@@ -413,8 +413,8 @@ void SettingsPanel::resizedBody (juce::Rectangle<int> bounds)
 
     {
         auto block = section (presetsHeader, presetsContentHeight);
-        userPresetsLabel.setBounds (takeTop (block, 22));
-        presetFolderButton.setBounds (takeTop (block, 44));
+        userPresetsLabel.setBounds (takeSettingsTop (block, 22));
+        presetFolderButton.setBounds (takeSettingsTop (block, 44));
     }
 
     addSeparator (area.getY() - 8);
@@ -427,10 +427,10 @@ void SettingsPanel::resizedBody (juce::Rectangle<int> bounds)
         return;
     }
 
-    aboutHeader.setBounds (takeTop (area, 22));
+    aboutHeader.setBounds (takeSettingsTop (area, 22));
     skipGap (area, 8);
 
-    auto row = takeTop (area, 22);
+    auto row = takeSettingsTop (area, 22);
     versionLabel.setBounds (row.removeFromLeft (juce::jmin (juce::jmax (0, row.getWidth() - 8) / 2, row.getWidth())));
     row.removeFromLeft (juce::jmin (8, row.getWidth()));
     frameworkLabel.setBounds (row);

@@ -22,7 +22,7 @@ juce::String modeText (double v)
     return index <= 0 ? "SOFT" : index == 1 ? "DIODE" : "FOLD";
 }
 
-juce::String percentText (double v)
+juce::String drivePercentText (double v)
 {
     return formatPercent (v, 1);
 }
@@ -82,11 +82,11 @@ DriveCard::DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioPro
     modeKnob = makeCompactKnob (spec.modeLabel, modeText, "Drive mode", { 0.0, 1.0, 2.0 });
     modeAttachment = attachKnob (*modeKnob, spec.modeParameterId, false);
 
-    mixKnob = makeCompactKnob (spec.mixLabel, percentText, "Drive mix");
+    mixKnob = makeCompactKnob (spec.mixLabel, drivePercentText, "Drive mix");
     mixAttachment = attachKnob (*mixKnob, spec.mixParameterId, false);
     mixKnob->setVisible (false);
 
-    feedbackKnob = makeCompactKnob ("FDBK", percentText, "Drive feedback");
+    feedbackKnob = makeCompactKnob ("FDBK", drivePercentText, "Drive feedback");
     feedbackAttachment = attachKnob (*feedbackKnob, "feedbackAmount", true);
     feedbackKnob->setVisible (false);
 }

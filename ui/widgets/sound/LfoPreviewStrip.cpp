@@ -12,7 +12,7 @@ namespace lantern::ui::widgets
 namespace
 {
 constexpr int frameRateHz = 30;
-constexpr int numCurvePoints = 256;
+constexpr int numPreviewPoints = 256;
 // The phase wraps after 16 cycles, which also repeats the sample-and-hold sequence.
 constexpr float phaseWrap = 16.0f;
 constexpr float dimDepthBelow = 0.02f;
@@ -147,9 +147,9 @@ void LfoPreviewStrip::paint (juce::Graphics& g)
 
     juce::Path curve;
 
-    for (int i = 0; i < numCurvePoints; ++i)
+    for (int i = 0; i < numPreviewPoints; ++i)
     {
-        const auto t = (double) i / (double) (numCurvePoints - 1);
+        const auto t = (double) i / (double) (numPreviewPoints - 1);
         const auto a = shapeValue (shape, 2.0 * t + (double) phase);
         const auto x = plot.getX() + (float) t * plot.getWidth();
         const auto y = centre - k * a * 0.4f * plot.getHeight();

@@ -11,7 +11,7 @@ namespace lantern::ui::widgets
 {
 namespace
 {
-constexpr int tierUtility = 2;
+constexpr int noiseTierUtility = 2;
 
 juce::String typeText (double v)
 {
@@ -32,7 +32,7 @@ NoiseCard::NoiseCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing
     : parameters (p.getValueTreeState()),
       processor (p)
 {
-    applyHierarchyTier (*this, tierUtility);
+    applyHierarchyTier (*this, noiseTierUtility);
 
     title = std::make_unique<wicker::widgets::SectionTitle> ("Noise");
     addAndMakeVisible (*title);

@@ -13,7 +13,7 @@ namespace lantern::ui::widgets
 {
 namespace
 {
-constexpr int tierUtility = 2;
+constexpr int subTierUtility = 2;
 } // namespace
 
 juce::String SubCard::shapeText (double position)
@@ -30,7 +30,7 @@ SubCard::SubCard (LanternAudioProcessor& p, matrix::RoutingRegistry& routing)
     : parameters (p.getValueTreeState()),
       processor (p)
 {
-    applyHierarchyTier (*this, tierUtility);
+    applyHierarchyTier (*this, subTierUtility);
 
     title = std::make_unique<wicker::widgets::SectionTitle> ("Sub");
     addAndMakeVisible (*title);
