@@ -101,11 +101,13 @@ TEST (BoundedXml, RefusesHugeDepthsQuicklyAndKeepsFlatBulk)
 
     EXPECT_TRUE (isBoundedXml (lantern::test::deeplyNestedDocument ("PARAMS", "PARAM", lantern::maxDocumentDepth - 1)));
 
-    juce::String flat ("<PARAMS>");
+    // Written through a stream: appending to a juce::String copies the whole text every time.
+    juce::MemoryOutputStream flat;
+    flat << "<PARAMS>";
     for (int i = 0; i < 10000; ++i)
         flat << "<PARAM id=\"p" << i << "\" value=\"1\"/>";
     flat << "</PARAMS>";
-    EXPECT_TRUE (isBoundedXml (flat));
+    EXPECT_TRUE (isBoundedXml (flat.toString()));
 }
 
 TEST (BoundedXml, RefusesAttributeValuesWhoseEntitiesWouldTakeTooLongToParse)
