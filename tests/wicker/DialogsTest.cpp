@@ -457,6 +457,12 @@ TEST_F (WindowedDialogFixture, TheNameFieldOutlineFollowsFocusAllTheWayRound)
     window->handleFocusLoss();
     showPrompt ("Glass Bass");
     pumpMessages (400);
+
+    // Test programs share one display: a window of another may hold its focus, and a component of an
+    // unfocused window cannot take the keyboard focus at all.
+    if (! window->isFocused())
+        GTEST_SKIP() << "another window holds the display's keyboard focus";
+
     ASSERT_TRUE (field()->hasKeyboardFocus (false));
     screen->show();
 
