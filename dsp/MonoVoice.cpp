@@ -24,10 +24,6 @@ float smoothstepProgress (int remaining, int length) noexcept
     return w * w * (3.0f - 2.0f * w);
 }
 
-float quarterCycleAngle (int remaining, int length) noexcept
-{
-    return (1.0f - (float) remaining / (float) length) * halfPi;
-}
 
 // The sub's sample now, faded from the old shape after a change.
 LANTERN_FORCE_INLINE float subShape (SubOscillator& sub) noexcept
@@ -103,36 +99,7 @@ void clearFilterState (PostEq& eq) noexcept
     eq.setEnabled (enabled);
 }
 
-// Whether any of a segment's values is not zero (a NaN counts), without branching per value.
-bool anyNonZero (const float* values, int count) noexcept
-{
-    auto any = false;
-    for (int i = 0; i < count; ++i)
-        any |= values[i] != 0.0f;
-    return any;
-}
 
-template <typename Filter>
-LANTERN_FORCE_INLINE float filterAfterDrive (Filter& filter, float x, float driven, float makeup, float driveMix, float filterShare) noexcept
-{
-    const auto d = (driven * makeup - x) * driveMix + x;
-    const auto f = filter.process (d);
-    return (f - d) * filterShare + d;
-}
-
-template <typename Drive, typename Filter>
-LANTERN_FORCE_INLINE float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float makeup, float driveMix, float filterShare) noexcept
-{
-    if (order == (int) DrivePosition::postFilter)
-    {
-        auto f = filter.process (x);
-        f = (f - x) * filterShare + x;
-        const auto d = drive.process (f);
-        return (d * makeup - f) * driveMix + f;
-    }
-
-    return filterAfterDrive (filter, x, drive.process (x), makeup, driveMix, filterShare);
-}
 } // namespace
 
 
@@ -162,21 +129,8 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     const auto fadeLength2x = std::max (1, (int) std::floor (0.005 * rate2x + 0.5));
     prepareOscillators (rate2x, fadeLength2x);
 
-    for (auto* fade : { &drivePositionFade, &subRoutingFade, &feedbackPositionFade })
+    for (auto* fade : { &subRoutingFade, &feedbackPositionFade })
         *fade = { 0, fadeLength2x };
-
-    for (auto* stages : { &driveStages, &crossfadeDriveStages })
-        for (auto& stage : *stages)
-            stage.prepare (rate2x);
-
-    for (auto* filterPair : { &filters, &crossfadeFilters })
-        for (auto& filter : *filterPair)
-            filter.prepare (rate2x);
-    for (auto& coefficients : filterCoefficients)
-        coefficients.prepare (rate2x);
-
-    for (auto& band : multiband)
-        band.prepare (rate2x);
 
     for (auto& effect : modFx)
         effect.prepare (newSampleRate);
@@ -199,7 +153,6 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     chunkLength = std::max (64, maxBlockSize);
     downsampler.prepare (chunkLength);
     vcaGain.assign ((size_t) chunkLength, 0.0f);
-    pendingCleanSub.assign ((size_t) (2 * chunkLength), 0.0f);
     postNoiseLeft.assign ((size_t) chunkLength, 0.0f);
     postNoiseRight.assign ((size_t) chunkLength, 0.0f);
     if (workBuffer.getNumChannels() != 2 || workBuffer.getNumSamples() != chunkLength)
@@ -210,10 +163,7 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
 
     parameters.bind (parameterSource);
     control.prepare (newSampleRate, parameters, parameterSource, controllerValues());
-
-    // A new rate starts both sides from the left one's state.
-    partSides();
-    multiband[1] = multiband[0];
+    core.prepare (rate2x, 2 * chunkLength, fadeLength2x);
     sidesLinked = true;
 }
 
@@ -255,14 +205,7 @@ void MonoVoice::reset() noexcept
     sub.fadeRemaining = 0;
     sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
 
-    for (auto* stages : { &driveStages, &crossfadeDriveStages })
-        for (auto& stage : *stages)
-            stage.reset();
-    for (auto* filterPair : { &filters, &crossfadeFilters })
-        for (auto& filter : *filterPair)
-            filter.reset();
-    for (auto& band : multiband)
-        band.reset();
+    core.reset();
     for (auto& effect : modFx)
         effect.reset();
     for (auto& eq : postEq)
@@ -275,16 +218,12 @@ void MonoVoice::reset() noexcept
         blocker.reset();
     monoLowFilter.reset();
 
-    feedbackTap = {};
-    feedbackToneState = {};
-
     control.reset();
     downsampler.reset();
 
-    drivePositionFrom = drivePositionCurrent;
     subRoutingFrom = subRoutingCurrent;
     feedbackPostFrom = feedbackPostCurrent;
-    drivePositionFade.remaining = subRoutingFade.remaining = feedbackPositionFade.remaining = 0;
+    subRoutingFade.remaining = feedbackPositionFade.remaining = 0;
     fadeInRemaining = 0;
 
     currentNote = -1;
@@ -319,44 +258,13 @@ void MonoVoice::applyWaveforms() noexcept
     sub.gain = subGain;
 }
 
-void MonoVoice::requestDriveMode() noexcept
-{
-    const auto m = readInt (driveMode);
-    for (auto* stages : { &driveStages, &crossfadeDriveStages })
-        for (auto& stage : *stages)
-            stage.requestMode (m);
-}
-
-void MonoVoice::requestFilterModel() noexcept
-{
-    const auto m = readInt (filterModel);
-    for (auto* filterPair : { &filters, &crossfadeFilters })
-        for (auto& filter : *filterPair)
-            filter.requestModel (m);
-}
-
 void MonoVoice::updateDiscreteSettings() noexcept
 {
     applyWaveforms();
-    requestDriveMode();
-    requestFilterModel();
+    core.requestSettings (readInt (driveMode), readInt (filterModel), readInt (drivePosition), false);
 
     for (auto& generator : noise)
         generator.setColour (readInt (noiseColour));
-
-    const auto position = readInt (drivePosition);
-    if (position != drivePositionCurrent)
-    {
-        if (drivePositionFade.running())
-        {
-            swapDriveFilterPairs();
-            clearCrossfadePair();
-        }
-
-        drivePositionFrom = drivePositionCurrent;
-        drivePositionFade.remaining = drivePositionFade.length;
-        drivePositionCurrent = position;
-    }
 
     const auto routing = readInt (subRouting);
     if (routing != subRoutingCurrent)
@@ -375,20 +283,6 @@ void MonoVoice::updateDiscreteSettings() noexcept
     }
 }
 
-void MonoVoice::swapDriveFilterPairs() noexcept
-{
-    std::swap (driveStages, crossfadeDriveStages);
-    std::swap (filters, crossfadeFilters);
-}
-
-void MonoVoice::clearCrossfadePair() noexcept
-{
-    for (auto& stage : crossfadeDriveStages)
-        stage.reset();
-    for (auto& filter : crossfadeFilters)
-        filter.reset();
-}
-
 void MonoVoice::applyEnvelopeAndWaveSettings() noexcept
 {
     applyWaveforms();
@@ -399,23 +293,14 @@ void MonoVoice::applyEnvelopeAndWaveSettings() noexcept
     oscillators[0].syncEnabled = oscillators[1].syncEnabled = sync1;
     oscillators[2].syncEnabled = oscillators[3].syncEnabled = sync2;
 
-    requestDriveMode();
-    for (auto* stages : { &driveStages, &crossfadeDriveStages })
-        for (auto& stage : *stages)
-            stage.finishCrossfade();
-
-    requestFilterModel();
-    for (auto* filterPair : { &filters, &crossfadeFilters })
-        for (auto& filter : *filterPair)
-            filter.finishCrossfade();
+    core.requestSettings (readInt (driveMode), readInt (filterModel), readInt (drivePosition), true);
 
     for (auto& generator : noise)
         generator.setColour (readInt (noiseColour));
 
-    drivePositionCurrent = drivePositionFrom = readInt (drivePosition);
     subRoutingCurrent = subRoutingFrom = readInt (subRouting);
     feedbackPostCurrent = feedbackPostFrom = readSwitch (feedbackPosition);
-    drivePositionFade.remaining = subRoutingFade.remaining = feedbackPositionFade.remaining = 0;
+    subRoutingFade.remaining = feedbackPositionFade.remaining = 0;
 }
 
 void MonoVoice::handOverDcwEnvelopes() noexcept
@@ -507,18 +392,9 @@ void MonoVoice::recoverFromRunaway (float* upLeft, float* upRight, int numSample
     ++runawayCount;
     std::fill_n (upLeft, numSamples2x, 0.0f);
     std::fill_n (upRight, numSamples2x, 0.0f);
-    for (auto* stages : { &driveStages, &crossfadeDriveStages })
-        for (auto& stage : *stages)
-            stage.clearSignalState();
-    for (auto* filterPair : { &filters, &crossfadeFilters })
-        for (auto& filter : *filterPair)
-            filter.reset();
-    for (auto& band : multiband)
-        band.reset();
+    core.clearSignalState();
     for (auto& blocker : dcBlockers2x)
         blocker.reset();
-    feedbackTap = {};
-    feedbackToneState = {};
 }
 
 void MonoVoice::applyEffectSettings (const VoiceEffectSettings& settings) noexcept
@@ -540,31 +416,6 @@ void MonoVoice::applyEffectSettings (const VoiceEffectSettings& settings) noexce
         eq.setNotchFrequency (settings.notchHz);
         eq.setNotchDepth (settings.notchDepth);
     }
-}
-
-// The multiband drive takes what the control unit worked out. A disabled one passes its input
-// untouched, and enabling it applies every setting before its first sample, so its setters can
-// wait until then; the samples it has yet to run over keep the settings they were made with.
-void MonoVoice::applyMultiband (const MultibandSettings& settings) noexcept
-{
-    const auto enabled = settings.enabled;
-    if (multibandFrom != multibandTo && (enabled != multiband[0].isEnabled() || enabled != multiband[1].isEnabled()))
-        flushMultiband();
-    for (auto& band : multiband)
-        band.setEnabled (enabled);
-    if (! enabled || settings.sameBands (appliedMultiband))
-        return;
-
-    if (multibandFrom != multibandTo)
-        flushMultiband();
-    for (auto& band : multiband)
-    {
-        band.setMix (settings.mix);
-        band.setCrossovers (settings.lowCross, settings.highCross);
-        band.setBandDrives (settings.drives[0], settings.drives[1], settings.drives[2]);
-        band.setBandModes (settings.modes[0], settings.modes[1], settings.modes[2]);
-    }
-    appliedMultiband = settings;
 }
 
 // While a pair is linked only its left oscillator runs, so a right oscillator that syncs to a
@@ -656,7 +507,6 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
     // The voice writes every sample at twice the rate itself, into the downsampler's buffer.
     auto* upLeft = downsampler.getOversampledChannel (0);
     auto* upRight = downsampler.getOversampledChannel (1);
-    runaway = false;
 
     for (int k = 0; k < numSamples;)
     {
@@ -667,10 +517,10 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
         renderSegment (upLeft, upRight, k, count);
         k += count;
     }
-    if (multibandFrom != multibandTo)
-        flushMultiband();
+    core.finishChunk();
 
-    if (runaway || ! (std::abs (upLeft[2 * numSamples - 1]) + std::abs (upRight[2 * numSamples - 1]) <= runawayLimit))
+    const auto ranAway = core.takeRunaway();
+    if (ranAway || ! (std::abs (upLeft[2 * numSamples - 1]) + std::abs (upRight[2 * numSamples - 1]) <= VoiceCore::runawayLimit))
         recoverFromRunaway (upLeft, upRight, 2 * numSamples);
 
     downsampler.process (chunkBlock.getChannelPointer (0), chunkBlock.getChannelPointer (1), numSamples);
@@ -682,16 +532,12 @@ void MonoVoice::renderVoice (juce::dsp::AudioBlock<float>& chunkBlock, int numSa
 // The control unit's next segment, and what the audio units take from it beyond its ramps.
 void MonoVoice::beginSegment (int samplesLeftInChunk) noexcept
 {
-    control.beginSegment (samplesLeftInChunk, driveStages[0].getMode());
-    if (segment.fresh)
-        driveFilterSettingsStale = true;
+    control.beginSegment (samplesLeftInChunk, core.getDriveMode());
     if (! segment.repeatsLast)
         flatControlsApplied = false;
-    // A moving cutoff is handed over on every base sample of the segment.
-    if (segment.moves (cCutoff))
-        workOutSegmentCutoffs();
+    core.beginSegment (segment);
     for (int update = 0; update < control.multibandUpdates(); ++update)
-        applyMultiband (control.multibandUpdate (update));
+        core.applyMultiband (control.multibandUpdate (update));
 }
 
 void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, bool sounding) noexcept
@@ -809,18 +655,6 @@ void MonoVoice::renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int st
     }
 }
 
-// The coefficient sets' cutoff parts for the segment's clamped cutoffs, worked out together.
-LANTERN_NO_INLINE void MonoVoice::workOutSegmentCutoffs() noexcept
-{
-    float hz[controlInterval];
-    for (size_t i = 0; i < (size_t) controlInterval; ++i)
-        hz[i] = std::clamp (segment.controls[cCutoff][i], ControlSegment::lowestCutoffHz, ControlSegment::highestCutoffHz);
-    const auto& left = filterCoefficients[0];
-    left.workOutCutoffParts (hz, segmentCutoffs.parts);
-    std::copy (std::begin (hz), std::end (hz), segmentCutoffs.hz.begin());
-    segmentCutoffs.rate = left.getSampleRate();
-}
-
 //==============================================================================
 // A segment (or the part of it this chunk holds) as stages over its samples: the sources at twice
 // the rate, their mix, then the recursive core of drive, filter, feedback and multiband drive.
@@ -828,11 +662,11 @@ void MonoVoice::renderSegment (float* upLeft, float* upRight, int chunkOffset, i
 {
     // Flat settings already handed over need not be handed over again; a drive-position fade hands
     // them to its crossfade pair on every sample.
-    const auto applyControls = ! flatControlsApplied || drivePositionFade.running();
+    const auto applyControls = ! flatControlsApplied || core.isPositionFading();
 
     renderSources (chunkOffset, count, applyControls);
     mixSources (count, ! applyControls);
-    renderCore (upLeft + 2 * chunkOffset, upRight + 2 * chunkOffset, count, applyControls);
+    core.render (segment, segmentSignals, upLeft, upRight, chunkOffset, count, applyControls);
 
     control.moveOn (count);
     flatControlsApplied = segment.flat;
@@ -847,8 +681,7 @@ void MonoVoice::renderSources (int chunkOffset, int count, bool applyControls) n
 
     // Noise nobody hears (both its levels 0 all through) is not drawn; the generators move on.
     NoiseRuns noiseRun;
-    const auto noiseHeard = anyNonZero (c[cPreNoise].data() + segment.position, count)
-                         || anyNonZero (c[cPostNoise].data() + segment.position, count);
+    const auto noiseHeard = segment.anyNonZero (cPreNoise, count) || segment.anyNonZero (cPostNoise, count);
     if (noiseHeard)
     {
         NoiseGenerator::fillPair (noise[0], noise[1], noiseRun[0].data(), noiseRun[1].data(), 3 * count);
@@ -1140,7 +973,7 @@ void MonoVoice::renderMovingSub (int count, const float* subIncrement, const flo
     const auto end = 2 * count;
 
     auto& sub = subOscillator;
-    if (! anyNonZero (c[cLevelSub].data() + first, count))
+    if (! segment.anyNonZero (cLevelSub, count))
     {
         for (int at = 0; at < end; ++at)
         {
@@ -1250,7 +1083,7 @@ void MonoVoice::mixSources (int count, bool flat) noexcept
             auto cleanNow = 1.0f - sendNow;
             if (subRoutingFade.running())
             {
-                const auto theta = quarterCycleAngle (subRoutingFade.remaining, subRoutingFade.length);
+                const auto theta = subRoutingFade.angle();
                 const auto sendOld = subRoutingFrom == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
                 cleanNow = (1.0f - sendOld) * std::cos (theta) + cleanNow * std::sin (theta);
                 sendNow = sendNow * std::sin (theta) + sendOld * std::cos (theta);
@@ -1260,7 +1093,7 @@ void MonoVoice::mixSources (int count, bool flat) noexcept
             auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
             if (feedbackPositionFade.running())
             {
-                const auto theta = quarterCycleAngle (feedbackPositionFade.remaining, feedbackPositionFade.length);
+                const auto theta = feedbackPositionFade.angle();
                 postShare = (feedbackPostFrom ? 1.0f : 0.0f) * std::cos (theta) + postShare * std::sin (theta);
                 if (--feedbackPositionFade.remaining == 0)
                     feedbackPostFrom = feedbackPostCurrent;
@@ -1284,8 +1117,10 @@ void MonoVoice::mixSources (int count, bool flat) noexcept
     dcBlockers2x[0].process (s.mixed[0].data(), linkedEnd);
     if (linkedEnd < end)
     {
+        static_assert (std::is_trivially_copyable_v<OnePole>, "a side's state is handed over on the audio thread");
         if (sidesLinked)
             dcBlockers2x[1] = dcBlockers2x[0];
+        sidesLinked = false;
 
         dcBlockers2x[0].process (s.mixed[0].data() + linkedEnd, end - linkedEnd);
         dcBlockers2x[1].process (s.mixed[1].data() + linkedEnd, end - linkedEnd);
@@ -1400,419 +1235,6 @@ void MonoVoice::mixSourcesWithoutFades (int count) noexcept
     }
 }
 
-// Drive, filter and feedback per side; recursive through the feedback, so sample by sample.
-void MonoVoice::renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept
-{
-    const auto startedLinked = sidesLinked;
-    const auto end = 2 * count;
-    const auto linkedEnd = startedLinked ? std::min (segmentSignals.firstParted, end) : 0;
-
-    // Without feedback in the segment a sample does not wait for the one before it to come out;
-    // with nothing to hand over or fade either, each side runs as a chain of stages.
-    const auto fedBack = anyNonZero (segment.controls[cFeedbackGain].data() + segment.position, count);
-    if (! fedBack && ! applyControls && ! drivePositionFade.running())
-    {
-        renderCoreStages (0, upLeft, 0, linkedEnd);
-        if (linkedEnd < end)
-        {
-            if (sidesLinked)
-                partSides();
-            renderCoreStages (0, upLeft, linkedEnd, end);
-            renderCoreStages (1, upRight, linkedEnd, end);
-        }
-    }
-    else if (! fedBack && ! drivePositionFade.running())
-    {
-        renderLinkedInPairs (upLeft, 0, linkedEnd);
-        renderBothSidesInPairs (upLeft, upRight, linkedEnd, end);
-    }
-    else if (fedBack)
-    {
-        renderCoreSamples<1, true> (upLeft, upRight, 0, linkedEnd, applyControls);
-        renderCoreSamples<2, true> (upLeft, upRight, linkedEnd, end, applyControls);
-    }
-    else
-    {
-        renderCoreSamples<1, false> (upLeft, upRight, 0, linkedEnd, applyControls);
-        renderCoreSamples<2, false> (upLeft, upRight, linkedEnd, end, applyControls);
-    }
-
-    renderMultiband (upLeft, upRight, end, startedLinked);
-}
-
-// Drive and filter over count samples of one side (numSides 1: firstSide) or both (in
-// lanes), in the drive position's order, as driveAndFilter gives them sample by sample. Each run in
-// samples holds the inputs and takes the outputs; the settings are per sample.
-template <size_t numSides>
-LANTERN_FORCE_INLINE void MonoVoice::driveAndFilterRuns (size_t firstSide, float* const* samples, int count,
-                                                         const float* makeup, const float* driveShare,
-                                                         const float* filterShare) noexcept
-{
-    float driven[numSides][2 * controlInterval], filtered[numSides][2 * controlInterval];
-    DriveStage* stages[numSides];
-    float* drivenRuns[numSides];
-    for (size_t n = 0; n < numSides; ++n)
-    {
-        stages[n] = &driveStages[firstSide + n];
-        drivenRuns[n] = driven[n];
-    }
-
-    const auto filterRuns = [&]
-    {
-        if constexpr (numSides == 2)
-            VoiceFilter::processPair (filters[0], filters[1], filtered[0], filtered[1], count);
-        else
-            filters[firstSide].process (filtered[0], count);
-    };
-
-    if (drivePositionCurrent == (int) DrivePosition::postFilter)
-    {
-        for (size_t n = 0; n < numSides; ++n)
-            std::copy_n (samples[n], count, filtered[n]);
-        filterRuns();
-        for (size_t n = 0; n < numSides; ++n)
-            for (int k = 0; k < count; ++k)
-                driven[n][k] = filtered[n][k] = (filtered[n][k] - samples[n][k]) * filterShare[k] + samples[n][k];
-        DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
-        for (size_t n = 0; n < numSides; ++n)
-            for (int k = 0; k < count; ++k)
-                samples[n][k] = (driven[n][k] * makeup[k] - filtered[n][k]) * driveShare[k] + filtered[n][k];
-    }
-    else
-    {
-        for (size_t n = 0; n < numSides; ++n)
-            std::copy_n (samples[n], count, driven[n]);
-        DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
-        for (size_t n = 0; n < numSides; ++n)
-            for (int k = 0; k < count; ++k)
-                filtered[n][k] = driven[n][k] = (driven[n][k] * makeup[k] - samples[n][k]) * driveShare[k] + samples[n][k];
-        filterRuns();
-        for (size_t n = 0; n < numSides; ++n)
-            for (int k = 0; k < count; ++k)
-                samples[n][k] = (filtered[n][k] - driven[n][k]) * filterShare[k] + driven[n][k];
-    }
-}
-
-// A drive at 0 dB without a fade passes its input (its shapes return it unchanged), so one pass
-// per sample takes every stage of one side's samples from..to: the drive's mix, the filter, its
-// share and the tap follow each other in registers, and the tap's chain overlaps the filter's
-// instead of waiting for the whole run to land in memory. Each sample's operations are those of
-// driveAndFilterRuns and the tap (keepsZeroTerm: with the feedback's zero term, as feedBack
-// adds it). Returns false, having done nothing, while the drive shapes or fades.
-template <bool keepsZeroTerm>
-bool MonoVoice::renderStagesThroughOpenDrive (size_t side, float* out, int from, int to) noexcept
-{
-    const auto& c = segment.controls;
-    const auto& s = segmentSignals;
-    const auto count = to - from;
-    auto& stage = driveStages[side];
-    if (stage.isCrossfading() || stage.getDrive() > 1.000001f)
-        return false;
-
-    auto toneState = feedbackToneState[side];
-    auto tap = feedbackTap[side];
-    auto driveInput = 0.0f;
-    const auto run = [&] (auto preFilter)
-    {
-        filters[side].processEach (count, [&] (int k, auto filter)
-        {
-            const auto a = (size_t) (from + k);
-            const auto i = (size_t) (segment.position + (from + k) / 2);
-            const auto x = s.sendSub[a] + s.mixed[side][a];
-            float y;
-            if constexpr (decltype (preFilter)::value)
-            {
-                const auto driven = (x * c[cMakeup][i] - x) * c[cDriveMix][i] + x;
-                y = (filter (driven) - driven) * c[cFilterShare][i] + driven;
-                driveInput = x;
-            }
-            else
-            {
-                const auto filtered = (filter (x) - x) * c[cFilterShare][i] + x;
-                y = (filtered * c[cMakeup][i] - filtered) * c[cDriveMix][i] + filtered;
-                driveInput = filtered;
-            }
-            if constexpr (keepsZeroTerm)
-                y += c[cFeedbackGain][i] * tap * s.postShare[a];
-            out[a] = y;
-
-            // The tap keeps following the output while the feedback is silent.
-            followTap (toneState, tap, y, c[cTone][i]);
-        });
-    };
-    if (drivePositionCurrent == (int) DrivePosition::postFilter)
-        run (std::false_type {});
-    else
-        run (std::true_type {});
-
-    // The drive's state moves on to its last input, as its run gives it at 0 dB.
-    if (count > 0)
-        stage.process (driveInput);
-    feedbackToneState[side] = toneState;
-    feedbackTap[side] = tap;
-    return true;
-}
-
-// Linked sides without feedback or a drive-position fade, with settings handed over every base
-// sample: each base sample's two samples of the left run together after its hand-over, as
-// renderCoreSamples gives them one by one.
-void MonoVoice::renderLinkedInPairs (float* upLeft, int from, int to) noexcept
-{
-    const auto& s = segmentSignals;
-    for (int at = from; at < to;)
-    {
-        if ((at & 1) == 0)
-            applyDriveFilterControls (segment.position + at / 2);
-
-        const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
-        if (! renderStagesThroughOpenDrive<true> (0, upLeft, at, at + count))
-            for (int k = at; k < at + count; ++k)
-                upLeft[k] = processSide (0, s.sendSub[(size_t) k] + s.mixed[0][(size_t) k], segment.position + k / 2,
-                                         s.postShare[(size_t) k], false, 0.0f);
-        at += count;
-    }
-}
-
-// One side's samples from..to without feedback, fades or settings to hand over: the drive, the
-// filter and the feedback tap each over the run, as processSide gives them sample by sample.
-void MonoVoice::renderCoreStages (size_t side, float* out, int from, int to) noexcept
-{
-    const auto& c = segment.controls;
-    const auto& s = segmentSignals;
-    const auto count = to - from;
-    if (count <= 0)
-        return;
-
-    if (renderStagesThroughOpenDrive<false> (side, out, from, to))
-        return;
-
-    // Each base sample's settings serve its two samples.
-    float x[2 * controlInterval];
-    float filterShare[2 * controlInterval], makeup[2 * controlInterval], driveShare[2 * controlInterval], tone[2 * controlInterval];
-    for (int k = 0; k < count; ++k)
-    {
-        const auto i = (size_t) (segment.position + (from + k) / 2);
-        filterShare[k] = c[cFilterShare][i];
-        makeup[k] = c[cMakeup][i];
-        driveShare[k] = c[cDriveMix][i];
-        tone[k] = c[cTone][i];
-        x[k] = s.sendSub[(size_t) (from + k)] + s.mixed[side][(size_t) (from + k)];
-    }
-
-    float* const sides[] = { x };
-    driveAndFilterRuns<1> (side, sides, count, makeup, driveShare, filterShare);
-    auto* y = out + from;
-    std::copy_n (x, count, y);
-
-    // The tap keeps following the output while the feedback is silent.
-    auto toneState = feedbackToneState[side];
-    auto tap = feedbackTap[side];
-    for (int k = 0; k < count; ++k)
-        followTap (toneState, tap, y[k], tone[k]);
-    feedbackToneState[side] = toneState;
-    feedbackTap[side] = tap;
-}
-
-// Samples from..to with the sides one (numSides 1: the left is computed, the multiband stage
-// copies it) or apart; the right side parts from the left at the first sample it is asked for.
-// Without feedback (its gain 0 all through) the fed-back term, a zero, is left out of the input.
-template <size_t numSides, bool fedBack>
-void MonoVoice::renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
-{
-    const auto& c = segment.controls;
-    const auto& s = segmentSignals;
-
-    for (int at = from; at < to; ++at)
-    {
-        // The lanes need the plain diode and a four-pole model without a fade on both sides: a
-        // patch that has none of them does not even call. They work their sums in another order,
-        // so which samples they take must not depend on where a call starts: every sample that
-        // could start them offers itself, whatever the host's blocks.
-        if constexpr (numSides == 2 && fedBack)
-        {
-            if (driveStages[0].runsPlainDiode() && VoiceFilter::PairRun::serves (filters[0], filters[0]))
-                at = renderBothSidesInLanes (upLeft, upRight, at, to, applyControls);
-            if (at >= to)
-                break;
-        }
-
-        const auto index = segment.position + at / 2;
-        const auto i = (size_t) index;
-        const auto a = (size_t) at;
-        if (applyControls && (at & 1) == 0)
-            applyDriveFilterControls (index);
-
-        if (numSides == 2 && sidesLinked)
-            partSides();
-
-        const auto positionFading = drivePositionFade.running();
-        const auto positionTheta = positionFading ? quarterCycleAngle (drivePositionFade.remaining, drivePositionFade.length) : 0.0f;
-        const auto feedbackGain = c[cFeedbackGain][i];
-        const auto postShare = s.postShare[a];
-
-        float x[numSides];
-        for (size_t side = 0; side < numSides; ++side)
-            x[side] = fedBack ? feedbackGain * feedbackTap[side] * (1.0f - postShare) + s.sendSub[a] + s.mixed[side][a]
-                              : s.sendSub[a] + s.mixed[side][a];
-
-        if constexpr (numSides == 2)
-        {
-            if (! positionFading)
-            {
-                renderBothSides (x, i, postShare);
-                upLeft[at] = x[0];
-                upRight[at] = x[1];
-            }
-            else
-            {
-                upLeft[at] = processSide (0, x[0], index, postShare, positionFading, positionTheta);
-                upRight[at] = processSide (1, x[1], index, postShare, positionFading, positionTheta);
-            }
-        }
-        else
-        {
-            upLeft[at] = processSide (0, x[0], index, postShare, positionFading, positionTheta);
-        }
-
-        if (positionFading && --drivePositionFade.remaining == 0)
-        {
-            swapDriveFilterPairs();
-            clearCrossfadePair();
-            drivePositionFrom = drivePositionCurrent;
-        }
-    }
-}
-
-// Samples from..to of both sides through drive, filter and the feedback tap, with the settings
-// already handed over; the feedback's gain is 0 throughout, its term is kept for the zero's sign.
-// A whole segment (fixedCount samples from its start) has its length and place known at compile time.
-template <int fixedCount>
-LANTERN_FORCE_INLINE void MonoVoice::renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
-{
-    const auto& c = segment.controls;
-    const auto& s = segmentSignals;
-    const auto count = fixedCount > 0 ? fixedCount : to - from;
-    const auto first = fixedCount > 0 ? size_t { 0 } : (size_t) from;
-    const auto position = fixedCount > 0 ? size_t { 0 } : (size_t) segment.position;
-
-    float makeup[2 * controlInterval], driveShare[2 * controlInterval], filterShare[2 * controlInterval];
-    float gain[2 * controlInterval], tone[2 * controlInterval];
-    float x[2][2 * controlInterval];
-    for (int k = 0; k < count; ++k)
-    {
-        const auto a = first + (size_t) k;
-        const auto i = position + a / 2;
-        makeup[k] = c[cMakeup][i];
-        driveShare[k] = c[cDriveMix][i];
-        filterShare[k] = c[cFilterShare][i];
-        gain[k] = c[cFeedbackGain][i];
-        tone[k] = c[cTone][i];
-        x[0][k] = s.sendSub[a] + s.mixed[0][a];
-        x[1][k] = s.sendSub[a] + s.mixed[1][a];
-    }
-
-    float* const sides[] = { x[0], x[1] };
-    driveAndFilterRuns<2> (0, sides, count, makeup, driveShare, filterShare);
-
-    float* const outs[] = { upLeft + first, upRight + first };
-    for (size_t side = 0; side < 2; ++side)
-    {
-        auto toneState = feedbackToneState[side];
-        auto tap = feedbackTap[side];
-        auto* out = outs[side];
-        for (int k = 0; k < count; ++k)
-        {
-            auto y = x[side][k];
-            y += gain[k] * tap * s.postShare[first + (size_t) k];
-            followTap (toneState, tap, y, tone[k]);
-            out[k] = y;
-        }
-        feedbackToneState[side] = toneState;
-        feedbackTap[side] = tap;
-    }
-}
-
-// Parted sides without feedback or a drive-position fade, with settings handed over every base
-// sample: both sides in lanes through drive and filter, as renderBothSides gives them one by one.
-// While the drive and filter settings stand still after the segment's first hand-over the whole
-// range runs at once; otherwise each base sample's two samples run together after its hand-over.
-void MonoVoice::renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept
-{
-    if ((segment.moving & driveFilterControlBits) == 0)
-    {
-        if (from >= to)
-            return;
-        if ((from & 1) == 0)
-            applyDriveFilterControls (segment.position + from / 2);
-        if (sidesLinked)
-            partSides();
-        if (from == 0 && to == 2 * controlInterval && segment.position == 0)
-            renderBothSidesRun<2 * controlInterval> (upLeft, upRight, from, to);
-        else
-            renderBothSidesRun<0> (upLeft, upRight, from, to);
-        return;
-    }
-
-    for (int at = from; at < to;)
-    {
-        if ((at & 1) == 0)
-            applyDriveFilterControls (segment.position + at / 2);
-        if (sidesLinked)
-            partSides();
-
-        const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
-        renderBothSidesRun<0> (upLeft, upRight, at, at + count);
-        at += count;
-    }
-}
-
-// The multiband drive sits after the feedback tap, outside the loop, so it runs over the core's
-// samples at once; then the clean sub joins. While the sides are one, the left is computed and
-// copied, and the right's multiband takes over the left's state where they part.
-void MonoVoice::renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept
-{
-    const auto& s = segmentSignals;
-    const auto linkedEnd = startedLinked ? std::min (s.firstParted, numSamples2x) : 0;
-
-    if (startedLinked)
-    {
-        if (multibandFrom != multibandTo)
-            flushMultiband();
-        multiband[0].process (upLeft, linkedEnd);
-        for (int at = 0; at < linkedEnd; ++at)
-            upRight[at] = upLeft[at] += s.cleanSub[(size_t) at];
-        if (linkedEnd == numSamples2x)
-            return;
-        multiband[1] = multiband[0];
-    }
-
-    // The parted samples wait with their clean sub, to run with those of the segments after them.
-    const auto at = (int) (upLeft - downsampler.getOversampledChannel (0)) + linkedEnd;
-    if (at != multibandTo && multibandFrom != multibandTo)
-        flushMultiband();
-    if (multibandFrom == multibandTo)
-        multibandFrom = at;
-    std::copy_n (s.cleanSub.data() + linkedEnd, numSamples2x - linkedEnd, pendingCleanSub.data() + at);
-    multibandTo = at + numSamples2x - linkedEnd;
-}
-
-// Runs the multiband drive over what renderMultiband left pending; due before its settings or
-// state change and before the chunk is read.
-void MonoVoice::flushMultiband() noexcept
-{
-    auto* upLeft = downsampler.getOversampledChannel (0) + multibandFrom;
-    auto* upRight = downsampler.getOversampledChannel (1) + multibandFrom;
-    const auto* cleanSub = pendingCleanSub.data() + multibandFrom;
-    const auto count = multibandTo - multibandFrom;
-    MultibandDrive::processPair (multiband[0], multiband[1], upLeft, upRight, count);
-    for (int at = 0; at < count; ++at)
-    {
-        upLeft[at] += cleanSub[at];
-        upRight[at] += cleanSub[at];
-    }
-    multibandFrom = multibandTo = 0;
-}
-
 // Hands one sample's ramped settings to the oscillators and the sub.
 void MonoVoice::handOverOscillatorControls (size_t i) noexcept
 {
@@ -1828,226 +1250,5 @@ void MonoVoice::handOverOscillatorControls (size_t i) noexcept
     subOscillator.dcw = c[cSubDcw][i];
     oscillators[0].pulseWidth = oscillators[1].pulseWidth = c[cPw1][i];
     oscillators[2].pulseWidth = oscillators[3].pulseWidth = c[cPw2][i];
-}
-
-// Hands one sample's ramped settings to the drive and the filter. A value that did not move since
-// the last hand-over is not passed again (the setters would ignore it); everything is passed at a
-// chunk's first evaluation and after a note event, when anything may have changed around them.
-void MonoVoice::handOverDriveFilterControls (int index) noexcept
-{
-    const auto& c = segment.controls;
-    const auto i = (size_t) index;
-    // The crossfade pair only runs while the drive position fades; it takes the settings then.
-    const auto positionFadeRunning = drivePositionFade.running();
-
-    // While nothing but the cutoff moves (a swept filter), only the cutoff part of the coefficient
-    // sets changes: the other settings hold what was last handed over, their ramps being flat.
-    constexpr auto cutoffBit = 1u << cCutoff;
-    if (! driveFilterSettingsStale && ! positionFadeRunning && (segment.moving & driveFilterControlBits & ~cutoffBit) == 0
-        && ! filters[0].runsPhaseModel() && ! filters[1].runsPhaseModel())
-    {
-        const auto cutoff = std::clamp (c[cCutoff][i], ControlSegment::lowestCutoffHz, ControlSegment::highestCutoffHz);
-        if (cutoff == lastCutoff)
-            return;
-
-        lastCutoff = cutoff;
-        handOverCutoff (cutoff, i);
-        return;
-    }
-
-    handOverEveryDriveFilterControl (index);
-}
-
-// Both sets are given the same cutoffs (the right one is a copy of the left while the offset is 0),
-// so their cutoff parts agree; they differ in their phase stages alone. Out of line, so that the
-// hand-overs that find nothing moved stay small where they are inlined.
-LANTERN_NO_INLINE void MonoVoice::handOverCutoff (float cutoff, size_t index) noexcept
-{
-    auto& left = filterCoefficients[0];
-    const auto handOn = [this] (const auto& source)
-    {
-        filterCoefficients[1].takeCutoffPart (source);
-        for (auto& filter : filters)
-            filter.setCutoffCoefficients (source);
-    };
-
-    // A part worked out ahead is handed on from where it lies: the left set's copy of it was just
-    // stored in two overlapping halves, which a read straight after would have to wait for.
-    if (cutoff == segmentCutoffs.hz[index] && left.getSampleRate() == segmentCutoffs.rate)
-    {
-        const auto& part = segmentCutoffs.parts[index];
-        if (left.setCutoff (part))
-            handOn (part);
-        else
-            handOn (left);
-        return;
-    }
-
-    left.setCutoff (cutoff);
-    handOn (left);
-}
-
-void MonoVoice::handOverEveryDriveFilterControl (int index) noexcept
-{
-    const auto& c = segment.controls;
-    const auto i = (size_t) index;
-    const auto positionFadeRunning = drivePositionFade.running();
-    const auto passAll = driveFilterSettingsStale;
-    driveFilterSettingsStale = false;
-    const auto stageDb = c[cDriveDb][i];
-    if (passAll || stageDb != lastStageDb)
-        for (auto& stage : driveStages)
-            stage.setDriveDb (stageDb);
-    lastStageDb = stageDb;
-    if (positionFadeRunning)
-        for (auto& stage : crossfadeDriveStages)
-            stage.setDriveDb (stageDb);
-
-    const auto cutoff = std::clamp (c[cCutoff][i], ControlSegment::lowestCutoffHz, ControlSegment::highestCutoffHz), stereoOffset = c[cPhaseStereo][i];
-    const auto resonance = c[cResonance][i], phaseBlend = c[cPhaseMix][i], notchAmount = c[cPhaseNotch][i];
-    const auto offsetMoved = passAll || stereoOffset != lastPhaseStereo;
-    const auto coefficientsMoved = offsetMoved || cutoff != lastCutoff;
-    const auto settingsMoved = passAll || resonance != lastResonance || phaseBlend != lastPhaseMix || notchAmount != lastPhaseNotch;
-    lastCutoff = cutoff;
-    lastPhaseStereo = stereoOffset;
-    lastResonance = resonance;
-    lastPhaseMix = phaseBlend;
-    lastPhaseNotch = notchAmount;
-
-    if (coefficientsMoved)
-    {
-        // One coefficient set per side serves the main and the crossfade filter alike; the phase
-        // stages are worked out once here, and only while a filter runs the phase model.
-        auto runsPhaseModel = filters[0].runsPhaseModel() || filters[1].runsPhaseModel();
-        if (positionFadeRunning)
-            runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
-
-        handCutoffTo (filterCoefficients[0], cutoff, i);
-        if (offsetMoved)
-            filterCoefficients[0].setOctaveOffset (-stereoOffset);
-        if (runsPhaseModel)
-            filterCoefficients[0].refreshStages();
-
-        if (stereoOffset == 0.0f)
-        {
-            filterCoefficients[1] = filterCoefficients[0];
-        }
-        else
-        {
-            handCutoffTo (filterCoefficients[1], cutoff, i);
-            if (offsetMoved)
-                filterCoefficients[1].setOctaveOffset (stereoOffset);
-            if (runsPhaseModel)
-                filterCoefficients[1].refreshStages();
-        }
-    }
-
-    for (auto* filterPair : { &filters, &crossfadeFilters })
-    {
-        const auto isMain = filterPair == &filters;
-        if (! isMain && ! positionFadeRunning)
-            continue;
-
-        for (size_t side = 0; side < 2; ++side)
-        {
-            auto& filter = (*filterPair)[side];
-            if (coefficientsMoved || ! isMain)
-                filter.setCoefficients (filterCoefficients[side]);
-            if (settingsMoved || ! isMain)
-            {
-                filter.setResonance (resonance);
-                filter.setPhaseMix (phaseBlend);
-                filter.setPhaseNotch (notchAmount);
-            }
-        }
-    }
-}
-
-void MonoVoice::partSides() noexcept
-{
-    static_assert (std::is_trivially_copyable_v<DriveStage> && std::is_trivially_copyable_v<VoiceFilter>
-                   && std::is_trivially_copyable_v<MultibandDrive> && std::is_trivially_copyable_v<OnePole>,
-                   "a side's state is handed over on the audio thread");
-
-    driveStages[1] = driveStages[0];
-    crossfadeDriveStages[1] = crossfadeDriveStages[0];
-    filters[1] = filters[0];
-    crossfadeFilters[1] = crossfadeFilters[0];
-    filters[1].setCoefficients (filterCoefficients[1]);
-    crossfadeFilters[1].setCoefficients (filterCoefficients[1]);
-    feedbackTap[1] = feedbackTap[0];
-    feedbackToneState[1] = feedbackToneState[0];
-    sidesLinked = false;
-}
-
-// Inline in the core loop: a call per sample costs more than the drive and filter of the init patch.
-LANTERN_FORCE_INLINE float MonoVoice::processSide (size_t side, float x, int index, float postShare, bool positionFading,
-                                                   float positionTheta) noexcept
-{
-    const auto& c = segment.controls;
-    const auto i = (size_t) index;
-    const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
-
-    auto y = positionFading ? crossfadeDrivePosition (side, x, i, positionTheta)
-                            : driveAndFilter (driveStages[side], filters[side], drivePositionCurrent, x, makeup, driveShare,
-                                              filterShare);
-    return feedBack (side, y, i, postShare);
-}
-
-// Both orders of drive and filter while the drive position fades from one to the other.
-float MonoVoice::crossfadeDrivePosition (size_t side, float x, size_t i, float positionTheta) noexcept
-{
-    const auto& c = segment.controls;
-    const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
-    const auto outgoing = driveAndFilter (driveStages[side], filters[side], drivePositionFrom, x, makeup, driveShare, filterShare);
-    const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,
-                                          x, makeup, driveShare, filterShare);
-    return outgoing * std::cos (positionTheta) + incoming * std::sin (positionTheta);
-}
-
-// Both sides at once, each stage in shared lanes, as processSide on each would give. One sample
-// at a time with the feedback: driveAndFilterRuns with runs of one sample costs the heavy patch
-// about 5 % more.
-void MonoVoice::renderBothSides (float (&x)[2], size_t i, float postShare) noexcept
-{
-    const auto& c = segment.controls;
-    const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
-    DriveStage* const stages[2] = { &driveStages[0], &driveStages[1] };
-    float y[2];
-
-    if (drivePositionCurrent == (int) DrivePosition::postFilter)
-    {
-        float f[2] = { x[0], x[1] };
-        VoiceFilter::processPair (filters[0], filters[1], f[0], f[1]);
-        float d[2];
-        for (size_t side = 0; side < 2; ++side)
-            d[side] = f[side] = (f[side] - x[side]) * filterShare + x[side];
-        DriveStage::processLanes (stages, d, 2);
-        for (size_t side = 0; side < 2; ++side)
-            y[side] = (d[side] * makeup - f[side]) * driveShare + f[side];
-    }
-    else
-    {
-        float d[2] = { x[0], x[1] };
-        DriveStage::processLanes (stages, d, 2);
-        for (size_t side = 0; side < 2; ++side)
-            d[side] = (d[side] * makeup - x[side]) * driveShare + x[side];
-        float f[2] = { d[0], d[1] };
-        VoiceFilter::processPair (filters[0], filters[1], f[0], f[1]);
-        for (size_t side = 0; side < 2; ++side)
-            y[side] = (f[side] - d[side]) * filterShare + d[side];
-    }
-
-    for (size_t side = 0; side < 2; ++side)
-        x[side] = feedBack (side, y[side], i, postShare);
-}
-
-// The feedback tap after the drive and filter (and, post, the share that joins there).
-float MonoVoice::feedBack (size_t side, float y, size_t i, float postShare) noexcept
-{
-    const auto& c = segment.controls;
-    y += c[cFeedbackGain][i] * feedbackTap[side] * postShare;
-    followTap (feedbackToneState[side], feedbackTap[side], y, c[cTone][i]);
-    return y;
 }
 } // namespace lantern::dsp

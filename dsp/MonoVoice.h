@@ -1,19 +1,19 @@
 #pragma once
 
-#include "dsp/DriveStage.h"
 #include "dsp/DspTypes.h"
 #include "dsp/HalfBandDownsampler.h"
 #include "dsp/ModFx.h"
 #include "dsp/Modulation.h"
-#include "dsp/MultibandDrive.h"
 #include "dsp/NoiseGenerator.h"
 #include "dsp/OnePole.h"
 #include "dsp/PdOscillator.h"
 #include "dsp/PostEq.h"
-#include "dsp/VoiceFilter.h"
 #include "dsp/VoiceParameterSource.h"
 #include "dsp/voice/ControlSegment.h"
+#include "dsp/voice/RoutingFade.h"
+#include "dsp/voice/SegmentSignals.h"
 #include "dsp/voice/VoiceControl.h"
+#include "dsp/voice/VoiceCore.h"
 #include "dsp/voice/VoiceParameters.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -69,6 +69,8 @@ public:
     bool isSilent() const noexcept;
     int getChunkLength() const noexcept { return chunkLength; }
     const LiveModulation& getLiveModulation() const noexcept { return liveModulation; }
+    // The core's strategies in use (VoiceCore::Strategy): all of them, or fewer to test them.
+    void setCoreStrategies (std::uint32_t mask) noexcept { core.setStrategies (mask); }
     // How many chunks the runaway guard has silenced: a bounded loop never trips it.
     int getRunawayCount() const noexcept { return runawayCount; }
 
@@ -89,43 +91,14 @@ public:
     // The loudest gain the output destination's routes may set: the output parameter's maximum.
     static constexpr float maxOutputRouteDb = VoiceControl::maxOutputRouteDb;
 
-    // The feedback tap passes unchanged up to the knee, +36 dB over full scale: the factory
-    // programs give it at most about 3, the heavy patch with its stages toggled about 54. Beyond
-    // the knee it approaches the ceiling, so that no make-up can grow the loop without bound.
-    static constexpr float tapKnee = 64.0f;
-    static constexpr float tapCeiling = 128.0f;
-
-    // Slope 1 at the knee, then a rational curve towards the ceiling: the knee plus w·u/(u + w),
-    // u the distance over the knee and w the ceiling's. Within the knee the clamp returns the tap
-    // itself, bit for bit.
-    static float boundTap (float tap) noexcept
-    {
-        constexpr auto width = tapCeiling - tapKnee;
-        const auto over = std::max (std::abs (tap) - tapKnee, 0.0f);
-        const auto limit = tapKnee + over * width / (over + width);
-        return std::clamp (tap, -limit, limit);
-    }
-
 private:
     using Param = VoiceParameters::Param;
     static constexpr int controlInterval = ControlSegment::length;
-
-    // Far beyond any level a stable patch reaches inside the voice (about +100 dB over full scale).
-    static constexpr float runawayLimit = 1.0e5f;
 
     // The controls each hand-over reads.
     static constexpr std::uint32_t oscillatorControlBits = controls::bits ({ controls::cOsc1Hz, controls::cOsc2aHz, controls::cOsc2bHz,
                                                                           controls::cSubIncrement, controls::cDcw1, controls::cDcw2,
                                                                           controls::cMorph, controls::cSubDcw, controls::cPw1, controls::cPw2 });
-    static constexpr std::uint32_t driveFilterControlBits = controls::bits ({ controls::cDriveDb, controls::cCutoff, controls::cPhaseStereo,
-                                                                           controls::cResonance, controls::cPhaseMix, controls::cPhaseNotch });
-
-    struct RoutingFade
-    {
-        std::int32_t remaining = 0;
-        std::int32_t length = 1;
-        bool running() const noexcept { return remaining > 0; }
-    };
 
     void prepareOscillators (double rate2x, int fadeLength2x) noexcept;
     float read (Param p, float fallback = 0.0f) const noexcept { return parameters.read (p, fallback); }
@@ -135,17 +108,12 @@ private:
 
     void updateDiscreteSettings() noexcept;
     void applyWaveforms() noexcept;
-    void requestDriveMode() noexcept;
-    void requestFilterModel() noexcept;
     void applyEnvelopeAndWaveSettings() noexcept;
     void handOverDcwEnvelopes() noexcept;
-    void applyMultiband (const MultibandSettings& settings) noexcept;
     void resetOscillatorPhases (float osc2PhaseCycles) noexcept;
     std::array<float, 2> tickPair (int pair, bool heard) noexcept;
     void updateSyncSources() noexcept;
-    void swapDriveFilterPairs() noexcept;
     void recoverFromRunaway (float* upLeft, float* upRight, int numSamples2x) noexcept;
-    void clearCrossfadePair() noexcept;
     void applyEffectSettings (const VoiceEffectSettings& settings) noexcept;
 
     // The chunk, in signal order: settings, the oversampled voice in control segments, the
@@ -194,63 +162,13 @@ private:
     void mixSources (int count, bool flat) noexcept;
     template <bool flat>
     void mixSourcesWithoutFades (int count) noexcept;
-    void renderCore (float* upLeft, float* upRight, int count, bool applyControls) noexcept;
-    // Within a segment flat ramps repeat what its first sample handed over; a drive-position fade
-    // hands the drive and filter settings to its crossfade pair on every sample.
+    // Within a segment flat ramps repeat what its first sample handed over.
     void applyOscillatorControls (size_t index) noexcept
     {
         if (index == 0 || (segment.moving & oscillatorControlBits) != 0)
             handOverOscillatorControls (index);
     }
-    void applyDriveFilterControls (int index) noexcept
-    {
-        if (index == 0 || (segment.moving & driveFilterControlBits) != 0 || drivePositionFade.running())
-            handOverDriveFilterControls (index);
-    }
     void handOverOscillatorControls (size_t index) noexcept;
-    void handOverDriveFilterControls (int index) noexcept;
-    void handOverEveryDriveFilterControl (int index) noexcept;
-    void partSides() noexcept;
-    // The feedback tap follows the output y through its tone filter. The loop's gain is above 1
-    // wherever the make-up outweighs the feedback's 0.35 (the drive shapes pass large signals at
-    // up to 0.9 of their input), so beyond the knee the tap bends (boundTap): such a loop settles
-    // at a level instead of growing.
-    LANTERN_FORCE_INLINE void followTap (float& toneState, float& tap, float y, float tone) noexcept
-    {
-        toneState += (y - toneState) * tone;
-        tap = toneState;
-        if (! (std::abs (tap) <= tapKnee))
-            tap = toneState = settleTap (tap);
-    }
-
-    // A tap beyond the knee, bent (boundTap); one that is no longer finite (or beyond the runaway
-    // limit, which the bent loop never reaches) starts again from silence.
-    float settleTap (float tap) noexcept
-    {
-        if (std::abs (tap) <= runawayLimit)
-            return boundTap (tap);
-        runaway = true;
-        return 0.0f;
-    }
-    float processSide (size_t side, float x, int index, float postShare, bool positionFading, float positionTheta) noexcept;
-    float crossfadeDrivePosition (size_t side, float x, size_t index, float positionTheta) noexcept;
-    void renderBothSides (float (&x)[2], size_t index, float postShare) noexcept;
-    int renderBothSidesInLanes (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
-    template <size_t numSides, bool fedBack>
-    void renderCoreSamples (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
-    template <size_t numSides>
-    void driveAndFilterRuns (size_t firstSide, float* const* samples, int count, const float* makeup, const float* driveShare,
-                             const float* filterShare) noexcept;
-    void renderCoreStages (size_t side, float* out, int from, int to) noexcept;
-    template <bool keepsZeroTerm>
-    bool renderStagesThroughOpenDrive (size_t side, float* out, int from, int to) noexcept;
-    void renderLinkedInPairs (float* upLeft, int from, int to) noexcept;
-    void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to) noexcept;
-    template <int fixedCount>
-    void renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept;
-    void renderMultiband (float* upLeft, float* upRight, int numSamples2x, bool startedLinked) noexcept;
-    void flushMultiband() noexcept;
-    float feedBack (size_t side, float y, size_t index, float postShare) noexcept;
 
     VoiceParameterSource* parameterSource;
     const float* gains;
@@ -264,79 +182,33 @@ private:
     std::array<OnePole, 2> dcBlockers2x;
     std::array<OnePole, 2> dcBlockers;
     OnePole monoLowFilter;
-    std::array<DriveStage, 2> driveStages;
-    std::array<VoiceFilter, 2> filters;
     std::array<NoiseGenerator, 2> noise;
-    std::array<MultibandDrive, 2> multiband;
-    // Parted samples at twice the rate that the multiband drive has yet to run over, [from, to) of
-    // the chunk, and the clean sub that joins them after it: while its settings hold, one run over
-    // many segments costs less than a run per segment.
-    int multibandFrom = 0, multibandTo = 0;
-    std::vector<float> pendingCleanSub;
     std::array<ModFx, 2> modFx;
     std::array<PostEq, 2> postEq;
-    std::array<DriveStage, 2> crossfadeDriveStages;
-    std::array<VoiceFilter, 2> crossfadeFilters;
-    std::array<VoiceFilter::Coefficients, 2> filterCoefficients;   // left, right: shared by both pairs
     HalfBandDownsampler downsampler;
 
     VoiceParameters parameters;
     VoiceControl control;
     const ControlSegment& segment = control.segment();
+    VoiceCore core;
 
     double sampleRate = 44100.0;
     int chunkLength = 0;
-    std::array<float, 2> feedbackTap {}, feedbackToneState {};
-    std::int32_t drivePositionCurrent = 0, drivePositionFrom = 0;
     std::int32_t subRoutingCurrent = 0, subRoutingFrom = 0;
     bool feedbackPostCurrent = false, feedbackPostFrom = false;
-    RoutingFade drivePositionFade, subRoutingFade, feedbackPositionFade;
+    RoutingFade subRoutingFade, feedbackPositionFade;
     std::int32_t fadeInLength = 1, fadeInRemaining = 0;
 
     LiveModulation liveModulation;
 
     float monoLowCutoff = -1.0f;
-    float lastStageDb = 0.0f, lastResonance = 0.0f, lastPhaseMix = 0.0f, lastPhaseNotch = 0.0f, lastPhaseStereo = 0.0f;
 
     // Flat settings of the last segment are already in the oscillators, drive and filter.
     bool flatControlsApplied = false;
-    // The drive and filter take every setting at the next hand-over, not only those that moved.
-    bool driveFilterSettingsStale = true;
-    // What the source stages hand on, per sample at twice the rate, for one segment.
-    struct SegmentSignals
-    {
-        static constexpr size_t size = 2 * controlInterval;
-        std::array<std::array<float, size>, 2> osc1 {}, osc2 {}, noise {}, mixed {};
-        std::array<float, size> subSignal {}, sendSub {}, cleanSub {}, postShare {};
-        int firstParted = 0;   // the first sample whose sides differ while they are linked
-    };
     SegmentSignals segmentSignals;
     // While the two sides have had identical input since the last reset only the left one runs.
     bool sidesLinked = false;
     bool ringMode = false;
-    float lastCutoff = -1.0f;
-    // The coefficient sets' cutoff parts for the segment's clamped cutoffs, worked out together when
-    // the cutoff ramp is made, at the given rate; a hand-over of a cutoff found here copies its part.
-    struct SegmentCutoffs
-    {
-        std::array<float, controlInterval> hz;
-        VoiceFilter::Coefficients::CutoffPart parts[controlInterval];
-        double rate = 0.0;
-    };
-    SegmentCutoffs segmentCutoffs {};
-    void workOutSegmentCutoffs() noexcept;
-    void handOverCutoff (float cutoff, size_t index) noexcept;
-    void handCutoffTo (VoiceFilter::Coefficients& set, float cutoff, size_t index) noexcept
-    {
-        if (cutoff == segmentCutoffs.hz[index] && set.getSampleRate() == segmentCutoffs.rate)
-            set.setCutoff (segmentCutoffs.parts[index]);
-        else
-            set.setCutoff (cutoff);
-    }
-
-    // The multiband drive's settings as last handed to both bands.
-    MultibandSettings appliedMultiband;
-    bool runaway = false;
     int runawayCount = 0;
 
     juce::AudioBuffer<float> workBuffer;

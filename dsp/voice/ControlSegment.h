@@ -55,5 +55,14 @@ struct ControlSegment
 
     float at (controls::Control c, std::size_t i) const noexcept { return controls[(std::size_t) c][i]; }
     bool moves (controls::Control c) const noexcept { return (moving >> c & 1u) != 0; }
+    // Whether any of control c's values over count samples from the position is not zero (a NaN
+    // counts), without branching per value.
+    bool anyNonZero (controls::Control c, int count) const noexcept
+    {
+        auto any = false;
+        for (int i = 0; i < count; ++i)
+            any |= controls[(std::size_t) c][(std::size_t) (position + i)] != 0.0f;
+        return any;
+    }
 };
 } // namespace lantern::dsp

@@ -163,6 +163,7 @@ TEST (LoudnessBound, RetunedNotchDoesNotRing)
 namespace
 {
 using lantern::dsp::MonoVoice;
+using lantern::dsp::VoiceCore;
 
 float peakOf (const juce::AudioBuffer<float>& out, int numSamples)
 {
@@ -194,7 +195,7 @@ int runawaysOf (ProcessorHarness& host) { return host.processor.getEngine().getV
 // all of it. An unbounded loop reached the runaway guard's +100 dB (and +112 dBFS out).
 float loudestWithMakeUp()
 {
-    const auto tap = 0.35f * MonoVoice::tapCeiling;
+    const auto tap = 0.35f * VoiceCore::tapCeiling;
     const auto drive = 0.9f * std::pow (10.0f, (24.0f + 0.55f * 24.0f) / 20.0f);
     return 4.0f * (drive * (4.0f + tap) + tap);
 }
@@ -205,20 +206,20 @@ float loudestWithMakeUp()
 // ceiling without passing it, alike for both signs.
 TEST (LoudnessBound, FeedbackTapBendsOnlyBeyondItsKnee)
 {
-    for (const auto tap : { 0.0f, -0.0f, 1.0e-30f, 0.3f, -3.0f, 54.4f, -63.99f, MonoVoice::tapKnee, -MonoVoice::tapKnee })
-        EXPECT_EQ (bitsOf (MonoVoice::boundTap (tap)), bitsOf (tap)) << tap;
+    for (const auto tap : { 0.0f, -0.0f, 1.0e-30f, 0.3f, -3.0f, 54.4f, -63.99f, VoiceCore::tapKnee, -VoiceCore::tapKnee })
+        EXPECT_EQ (bitsOf (VoiceCore::boundTap (tap)), bitsOf (tap)) << tap;
 
-    const auto knee = MonoVoice::tapKnee, ceiling = MonoVoice::tapCeiling;
-    EXPECT_NEAR (MonoVoice::boundTap (knee + 0.01f), knee + 0.01f, 1.0e-5f);
+    const auto knee = VoiceCore::tapKnee, ceiling = VoiceCore::tapCeiling;
+    EXPECT_NEAR (VoiceCore::boundTap (knee + 0.01f), knee + 0.01f, 1.0e-5f);
     auto previous = knee;
     for (auto tap = knee + 1.0f; tap < 1.0e30f; tap *= 1.5f)
     {
-        const auto bent = MonoVoice::boundTap (tap);
+        const auto bent = VoiceCore::boundTap (tap);
         if (tap < 1.0e4f)
             EXPECT_GT (bent, previous) << tap;
         EXPECT_GE (bent, previous) << tap;
         EXPECT_LE (bent, ceiling) << tap;
-        EXPECT_EQ (MonoVoice::boundTap (-tap), -bent) << tap;
+        EXPECT_EQ (VoiceCore::boundTap (-tap), -bent) << tap;
         previous = bent;
     }
     EXPECT_GT (previous, ceiling - 0.01f);

@@ -1,80 +1,178 @@
 #include "VoiceTestRig.h"
 
+#include <vector>
+
+using lantern::dsp::VoiceCore;
 using lantern::test::VoiceRig;
 using lantern::test::sameBitsFrom;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double corePathRate = 48000.0;
+
+using CoreSetting = std::pair<const char*, float>;
+
+// A patch held on one note, with settings that change at given samples.
+struct CorePatch
+{
+    const char* name;
+    std::vector<CoreSetting> settings;
+    int note = 45;
+    bool linked = false;
+    // Whether the lanes with feedback can serve it: their sums are ordered otherwise.
+    bool reordered = false;
+    struct Change
+    {
+        int at;
+        std::vector<CoreSetting> settings;
+    };
+    std::vector<Change> changes;
+};
+
+constexpr int corePathLength = 30000;
+
+juce::AudioBuffer<float> renderCorePatch (const CorePatch& patch, std::uint32_t strategies, int blockSize)
+{
+    VoiceRig rig (corePathRate, blockSize);
+    for (const auto& [id, value] : patch.settings)
+        rig.parameters.set (id, value);
+    rig.prepare();
+    rig.voice.setCoreStrategies (strategies);
+    rig.voice.noteOn (patch.note, 0.9f, false);
+
+    juce::AudioBuffer<float> out (2, corePathLength);
+    auto start = 0;
+    const auto append = [&] (int end)
+    {
+        const auto part = rig.render (end - start);
+        for (int channel = 0; channel < 2; ++channel)
+            out.copyFrom (channel, start, part, channel, 0, part.getNumSamples());
+        start = end;
+    };
+    for (const auto& change : patch.changes)
+    {
+        append (change.at);
+        for (const auto& [id, value] : change.settings)
+            rig.parameters.set (id, value);
+    }
+    append (corePathLength);
+    return out;
+}
+
+float corePathDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    auto largest = 0.0f;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int k = 0; k < a.getNumSamples(); ++k)
+            largest = std::max (largest, std::abs (a.getSample (channel, k) - b.getSample (channel, k)));
+    return largest;
+}
+
+std::vector<CorePatch> corePatches()
+{
+    // Without feedback: the filter envelope sweeps the cutoff (ramps, then still at its sustain),
+    // then the drive's make-up and mix ramp while the filter stands still.
+    const auto plain = [] (const char* name, float model, float position, float drive, float resonance, bool linked,
+                           float cutoff = 900.0f, float envAmount = 24.0f) -> CorePatch
+    {
+        return { name,
+                 { { "osc2Level", -6.0f }, { "osc2Detune", 9.0f }, { "stereoWidth", linked ? 0.0f : 0.7f },
+                   { "phaseStereo", linked ? 0.0f : 0.3f }, { "drive", drive }, { "filterReso", resonance },
+                   { "osc1DcwDepth", 0.7f }, { "filterModel", model }, { "drivePosition", position },
+                   { "filterCutoff", cutoff }, { "filterEnvAmount", envAmount } },
+                 45, linked, false, { { 27000, { { "driveGain", -4.0f }, { "driveMix", 0.6f } } } } };
+    };
+    // With feedback round the diode shape: the drive drops to 0 dB (where the lanes give way) and
+    // rises again; then the drive position turns round, a crossfade of both orders.
+    const auto fedBack = [] (const char* name, float model, float position, bool linked, bool multiband) -> CorePatch
+    {
+        CorePatch patch { name,
+                          { { "osc2Level", -4.0f }, { "osc2Detune", 14.0f }, { "stereoWidth", linked ? 0.0f : 0.7f },
+                            { "drive", 12.0f }, { "driveMode", 1.0f }, { "feedbackAmount", 0.6f }, { "feedbackTone", 3000.0f },
+                            { "filterReso", 0.7f }, { "filterCutoff", 1200.0f }, { "filterEnvAmount", 24.0f },
+                            { "filterModel", model }, { "drivePosition", position } },
+                          40, linked, ! linked && model != 3.0f,
+                          { { 12000, { { "drive", 0.0f } } }, { 18000, { { "drive", 12.0f } } },
+                            { 24000, { { "drivePosition", 1.0f - position } } } } };
+        if (multiband)
+            patch.settings.insert (patch.settings.end(), { { "mbdEnable", 1.0f }, { "mbdMidAmount", 8.0f }, { "subLevel", -8.0f },
+                                                           { "subMode", 1.0f }, { "feedbackPosition", 1.0f } });
+        return patch;
+    };
+
+    return {
+        plain ("ladder, drive first", 0.0f, 0.0f, 14.0f, 0.6f, false),
+        plain ("diode, drive first", 1.0f, 0.0f, 14.0f, 0.6f, false),
+        plain ("state, drive first", 2.0f, 0.0f, 14.0f, 0.6f, false),
+        plain ("phase, drive first", 3.0f, 0.0f, 14.0f, 0.6f, false),
+        plain ("ladder, filter first", 0.0f, 1.0f, 14.0f, 0.6f, false),
+        plain ("diode, filter first", 1.0f, 1.0f, 14.0f, 0.6f, false),
+        plain ("diode, open beyond the clamp", 1.0f, 0.0f, 14.0f, 0.6f, false, 20000.0f, 36.0f),
+        plain ("ladder without resonance, 0 dB drive first", 0.0f, 0.0f, 0.0f, 0.0f, false),
+        plain ("ladder, 0 dB drive first", 0.0f, 0.0f, 0.0f, 0.6f, false),
+        plain ("diode, 0 dB filter first", 1.0f, 1.0f, 0.0f, 0.6f, false),
+        plain ("state without resonance, 0 dB filter first", 2.0f, 1.0f, 0.0f, 0.0f, false),
+        plain ("phase, 0 dB drive first", 3.0f, 0.0f, 0.0f, 0.6f, false),
+        plain ("linked ladder without resonance, 0 dB drive first", 0.0f, 0.0f, 0.0f, 0.0f, true),
+        plain ("linked diode, 0 dB filter first", 1.0f, 1.0f, 0.0f, 0.6f, true),
+        plain ("linked state, drive first", 2.0f, 0.0f, 14.0f, 0.6f, true),
+        fedBack ("fed back ladder, drive first", 0.0f, 0.0f, false, false),
+        fedBack ("fed back diode, drive first", 1.0f, 0.0f, false, false),
+        fedBack ("fed back state, drive first", 2.0f, 0.0f, false, false),
+        fedBack ("fed back diode, filter first", 1.0f, 1.0f, false, false),
+        fedBack ("fed back ladder, filter first", 0.0f, 1.0f, false, false),
+        fedBack ("fed back phase, drive first", 3.0f, 0.0f, false, false),
+        fedBack ("fed back diode, post, multiband and sub", 1.0f, 0.0f, false, true),
+        fedBack ("linked, fed back diode, multiband and sub", 1.0f, 1.0f, true, true),
+    };
+}
 } // namespace
 
-// Without feedback the drive and filter of parted sides run over as many samples at once as the
-// settings allow: a whole control segment while they stand still, a base sample's two samples
-// while they ramp. Host blocks of 1 and 3 samples cut the segments into pieces of every length, so
-// the same notes rendered in them must give the same bits as in long blocks, for every filter
-// model, both drive positions, a cutoff the filter envelope sweeps (ramps, then still at its
-// sustain) and one held beyond the clamp, the way a route sweeping an open filter leaves it; the
-// drive's make-up and mix then ramp while the filter stands still. A drive at 0 dB passes its
-// input, and the stages then run sample by sample in one pass, a filter without resonance
-// through its cascade alone; linked sides (no width) run the left alone, a base sample's two
-// samples at a time while the settings move.
-TEST (VoiceCorePath, NoFeedbackCoreGivesTheSameBitsWhateverTheRunLength)
+// Every fast strategy of the voice's core gives the reference path's samples: bit for bit where
+// its arithmetic is the same, within the last digits where the lanes with feedback reorder their
+// sums (the loop's recursion carries such a rounding step on, far below the signal). Each strategy
+// is tried alone and all together; all together must also give the same bits in host blocks of 1
+// and 3 samples as in long ones, which start and cut every run, pair and lane at every sample.
+TEST (VoiceCorePath, EveryStrategyGivesTheReferencePathsSamples)
 {
-    struct Case
+    struct Strategy
     {
         const char* name;
-        float model, position, cutoff, envAmount, drive, resonance;
-        bool linked = false;
+        std::uint32_t mask;
     };
-
-    const Case cases[] = {
-        { "ladder, drive first", 0.0f, 0.0f, 900.0f, 24.0f, 14.0f, 0.6f },
-        { "diode, drive first", 1.0f, 0.0f, 900.0f, 24.0f, 14.0f, 0.6f },
-        { "state, drive first", 2.0f, 0.0f, 900.0f, 24.0f, 14.0f, 0.6f },
-        { "phase, drive first", 3.0f, 0.0f, 900.0f, 24.0f, 14.0f, 0.6f },
-        { "ladder, filter first", 0.0f, 1.0f, 900.0f, 24.0f, 14.0f, 0.6f },
-        { "diode, filter first", 1.0f, 1.0f, 900.0f, 24.0f, 14.0f, 0.6f },
-        { "diode, open beyond the clamp", 1.0f, 0.0f, 20000.0f, 36.0f, 14.0f, 0.6f },
-        { "ladder without resonance, 0 dB drive first", 0.0f, 0.0f, 900.0f, 24.0f, 0.0f, 0.0f },
-        { "ladder, 0 dB drive first", 0.0f, 0.0f, 900.0f, 24.0f, 0.0f, 0.6f },
-        { "diode, 0 dB filter first", 1.0f, 1.0f, 900.0f, 24.0f, 0.0f, 0.6f },
-        { "state without resonance, 0 dB filter first", 2.0f, 1.0f, 900.0f, 24.0f, 0.0f, 0.0f },
-        { "phase, 0 dB drive first", 3.0f, 0.0f, 900.0f, 24.0f, 0.0f, 0.6f },
-        { "linked ladder without resonance, 0 dB drive first", 0.0f, 0.0f, 900.0f, 24.0f, 0.0f, 0.0f, true },
-        { "linked diode, 0 dB filter first", 1.0f, 1.0f, 900.0f, 24.0f, 0.0f, 0.6f, true },
-        { "linked state, drive first", 2.0f, 0.0f, 900.0f, 24.0f, 14.0f, 0.6f, true },
+    const Strategy strategies[] = {
+        { "linked pairs", VoiceCore::linkedPairs },
+        { "linked pairs through an open drive", VoiceCore::linkedPairs | VoiceCore::openDrive },
+        { "pair runs", VoiceCore::pairRuns },
+        { "fed-back lanes", VoiceCore::fedBackLanes },
+        { "deferred multiband", VoiceCore::deferredMultiband },
+        { "all", VoiceCore::allStrategies },
     };
+    // The lanes' reordered sums, carried round the loop and through the multiband drive, come to
+    // about -115 dB under the render's peak, -85 dB at most: the bound is -80 dB.
+    constexpr float reorderedTolerance = 1.0e-4f;
 
-    constexpr int length = 30000, changeAt = 27000;
-
-    for (const auto& c : cases)
+    for (const auto& patch : corePatches())
     {
-        const auto renderInBlocks = [&c] (int blockSize)
-        {
-            VoiceRig rig (fs, blockSize);
-            for (const auto& [id, value] : { std::pair<const char*, float> { "osc2Level", -6.0f }, { "osc2Detune", 9.0f },
-                                             { "stereoWidth", c.linked ? 0.0f : 0.7f },
-                                             { "phaseStereo", c.linked ? 0.0f : 0.3f }, { "drive", c.drive },
-                                             { "filterReso", c.resonance }, { "osc1DcwDepth", 0.7f }, { "filterModel", c.model },
-                                             { "drivePosition", c.position }, { "filterCutoff", c.cutoff },
-                                             { "filterEnvAmount", c.envAmount } })
-                rig.parameters.set (id, value);
-            rig.prepare();
-            rig.voice.noteOn (45, 0.9f, false);
-            const auto out = rig.renderChanging (length, { changeAt }, [&rig] (int)
-            {
-                rig.parameters.set ("driveGain", -4.0f);
-                rig.parameters.set ("driveMix", 0.6f);
-            });
-            EXPECT_GT (out.getMagnitude (0, length / 2), 1.0e-3f) << c.name;
-            if (c.linked)
-                EXPECT_EQ (std::memcmp (out.getReadPointer (0), out.getReadPointer (1), sizeof (float) * (size_t) length), 0)
-                    << c.name << ": linked sides must stay one";
-            return out;
-        };
+        const auto reference = renderCorePatch (patch, 0, 512);
+        ASSERT_GT (reference.getMagnitude (0, corePathLength / 2), 1.0e-3f) << patch.name;
+        if (patch.linked)
+            EXPECT_EQ (std::memcmp (reference.getReadPointer (0), reference.getReadPointer (1), sizeof (float) * corePathLength), 0)
+                << patch.name << ": linked sides must stay one";
 
-        const auto reference = renderInBlocks (512);
+        const auto all = renderCorePatch (patch, VoiceCore::allStrategies, 512);
+        for (const auto& strategy : strategies)
+        {
+            const auto out = strategy.mask == VoiceCore::allStrategies ? all : renderCorePatch (patch, strategy.mask, 512);
+            const auto label = juce::String (patch.name) + ", " + strategy.name;
+            if (patch.reordered && (strategy.mask & VoiceCore::fedBackLanes) != 0)
+                EXPECT_LT (corePathDifference (out, reference), reorderedTolerance * reference.getMagnitude (0, corePathLength)) << label;
+            else
+                EXPECT_TRUE (sameBitsFrom (out, reference, 0)) << label << ": " << corePathDifference (out, reference);
+        }
+
         for (const auto blockSize : { 1, 3 })
-            EXPECT_TRUE (sameBitsFrom (renderInBlocks (blockSize), reference, 64)) << c.name << ", blocks of " << blockSize;
+            EXPECT_TRUE (sameBitsFrom (renderCorePatch (patch, VoiceCore::allStrategies, blockSize), all, 64))
+                << patch.name << ", blocks of " << blockSize;
     }
 }

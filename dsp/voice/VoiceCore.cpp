@@ -1,0 +1,697 @@
+#include "dsp/voice/VoiceCore.h"
+
+#include <type_traits>
+
+// The recursive core with both sides in lanes lives in VoiceCoreLanes.cpp.
+namespace lantern::dsp
+{
+using namespace controls;
+
+namespace
+{
+// One sample of drive and filter in the drive position's order, each stage's output mixed with
+// its input by its share (the drive's after its make-up).
+template <typename Drive, typename Filter>
+LANTERN_FORCE_INLINE float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float makeup, float driveMix, float filterShare) noexcept
+{
+    if (order == (int) DrivePosition::postFilter)
+    {
+        auto f = filter.process (x);
+        f = (f - x) * filterShare + x;
+        const auto d = drive.process (f);
+        return (d * makeup - f) * driveMix + f;
+    }
+
+    const auto d = (drive.process (x) * makeup - x) * driveMix + x;
+    const auto f = filter.process (d);
+    return (f - d) * filterShare + d;
+}
+} // namespace
+
+void VoiceCore::prepare (double rate2x, int maxSamples2x, int fadeLength2x)
+{
+    drivePositionFade = { 0, fadeLength2x };
+    for (auto* stages : { &driveStages, &crossfadeDriveStages })
+        for (auto& stage : *stages)
+            stage.prepare (rate2x);
+    for (auto* filterPair : { &filters, &crossfadeFilters })
+        for (auto& filter : *filterPair)
+            filter.prepare (rate2x);
+    for (auto& coefficients : filterCoefficients)
+        coefficients.prepare (rate2x);
+    for (auto& band : multiband)
+        band.prepare (rate2x);
+    pendingCleanSub.assign ((size_t) maxSamples2x, 0.0f);
+    multibandFrom = multibandTo = 0;
+
+    // A new rate starts both sides from the left one's state.
+    partSides();
+    multiband[1] = multiband[0];
+    sidesLinked = true;
+}
+
+void VoiceCore::reset() noexcept
+{
+    for (auto* stages : { &driveStages, &crossfadeDriveStages })
+        for (auto& stage : *stages)
+            stage.reset();
+    for (auto* filterPair : { &filters, &crossfadeFilters })
+        for (auto& filter : *filterPair)
+            filter.reset();
+    for (auto& band : multiband)
+        band.reset();
+    feedbackTap = {};
+    feedbackToneState = {};
+    drivePositionFrom = drivePositionCurrent;
+    drivePositionFade.remaining = 0;
+    sidesLinked = true;
+}
+
+void VoiceCore::clearSignalState() noexcept
+{
+    for (auto* stages : { &driveStages, &crossfadeDriveStages })
+        for (auto& stage : *stages)
+            stage.clearSignalState();
+    for (auto* filterPair : { &filters, &crossfadeFilters })
+        for (auto& filter : *filterPair)
+            filter.reset();
+    for (auto& band : multiband)
+        band.reset();
+    feedbackTap = {};
+    feedbackToneState = {};
+}
+
+void VoiceCore::requestSettings (int driveMode, int filterModel, int drivePosition, bool settle) noexcept
+{
+    for (auto* stages : { &driveStages, &crossfadeDriveStages })
+        for (auto& stage : *stages)
+        {
+            stage.requestMode (driveMode);
+            if (settle)
+                stage.finishCrossfade();
+        }
+    for (auto* filterPair : { &filters, &crossfadeFilters })
+        for (auto& filter : *filterPair)
+        {
+            filter.requestModel (filterModel);
+            if (settle)
+                filter.finishCrossfade();
+        }
+
+    if (settle)
+    {
+        drivePositionCurrent = drivePositionFrom = drivePosition;
+        drivePositionFade.remaining = 0;
+    }
+    else if (drivePosition != drivePositionCurrent)
+    {
+        if (drivePositionFade.running())
+        {
+            swapDriveFilterPairs();
+            clearCrossfadePair();
+        }
+
+        drivePositionFrom = drivePositionCurrent;
+        drivePositionFade.remaining = drivePositionFade.length;
+        drivePositionCurrent = drivePosition;
+    }
+}
+
+void VoiceCore::swapDriveFilterPairs() noexcept
+{
+    std::swap (driveStages, crossfadeDriveStages);
+    std::swap (filters, crossfadeFilters);
+}
+
+void VoiceCore::clearCrossfadePair() noexcept
+{
+    for (auto& stage : crossfadeDriveStages)
+        stage.reset();
+    for (auto& filter : crossfadeFilters)
+        filter.reset();
+}
+
+// The multiband drive takes what the control unit worked out. A disabled one passes its input
+// untouched, and enabling it applies every setting before its first sample, so its setters can
+// wait until then; the samples it has yet to run over keep the settings they were made with.
+void VoiceCore::applyMultiband (const MultibandSettings& settings) noexcept
+{
+    const auto enabled = settings.enabled;
+    if (multibandFrom != multibandTo && (enabled != multiband[0].isEnabled() || enabled != multiband[1].isEnabled()))
+        flushMultiband();
+    for (auto& band : multiband)
+        band.setEnabled (enabled);
+    if (! enabled || settings.sameBands (appliedMultiband))
+        return;
+
+    if (multibandFrom != multibandTo)
+        flushMultiband();
+    for (auto& band : multiband)
+    {
+        band.setMix (settings.mix);
+        band.setCrossovers (settings.lowCross, settings.highCross);
+        band.setBandDrives (settings.drives[0], settings.drives[1], settings.drives[2]);
+        band.setBandModes (settings.modes[0], settings.modes[1], settings.modes[2]);
+    }
+    appliedMultiband = settings;
+}
+
+void VoiceCore::beginSegment (const ControlSegment& newSegment) noexcept
+{
+    segment = &newSegment;
+    if (newSegment.fresh)
+        driveFilterSettingsStale = true;
+    // A moving cutoff is handed over on every base sample of the segment.
+    if (newSegment.moves (cCutoff))
+        workOutSegmentCutoffs();
+}
+
+// The coefficient sets' cutoff parts for the segment's clamped cutoffs, worked out together.
+LANTERN_NO_INLINE void VoiceCore::workOutSegmentCutoffs() noexcept
+{
+    float hz[controlInterval];
+    for (size_t i = 0; i < (size_t) controlInterval; ++i)
+        hz[i] = std::clamp (segment->controls[cCutoff][i], ControlSegment::lowestCutoffHz, ControlSegment::highestCutoffHz);
+    const auto& left = filterCoefficients[0];
+    left.workOutCutoffParts (hz, segmentCutoffs.parts);
+    std::copy (std::begin (hz), std::end (hz), segmentCutoffs.hz.begin());
+    segmentCutoffs.rate = left.getSampleRate();
+}
+
+//==============================================================================
+// Drive, filter and feedback per side; recursive through the feedback, so sample by sample unless
+// the feedback is silent. While the sides are linked the left is computed, up to where they part.
+void VoiceCore::render (const ControlSegment& newSegment, const SegmentSignals& newSignals, float* chunkLeft, float* chunkRight,
+                        int chunkOffset, int count, bool applyControls) noexcept
+{
+    segment = &newSegment;
+    signals = &newSignals;
+    chunkChannels = { chunkLeft, chunkRight };
+    auto* upLeft = chunkLeft + 2 * chunkOffset;
+    auto* upRight = chunkRight + 2 * chunkOffset;
+    const auto startedLinked = sidesLinked;
+    const auto end = 2 * count;
+    const auto linkedEnd = startedLinked ? std::min (newSignals.firstParted, end) : 0;
+
+    const auto fedBack = newSegment.anyNonZero (cFeedbackGain, count);
+    if (fedBack || drivePositionFade.running())
+    {
+        renderReference<1> (upLeft, upRight, 0, linkedEnd, applyControls);
+        renderFedBack (upLeft, upRight, linkedEnd, end, applyControls);
+    }
+    else
+    {
+        if (uses (linkedPairs))
+            renderLinkedInPairs (upLeft, 0, linkedEnd, applyControls);
+        else
+            renderReference<1> (upLeft, upRight, 0, linkedEnd, applyControls);
+        if (uses (pairRuns))
+            renderBothSidesInPairs (upLeft, upRight, linkedEnd, end, applyControls);
+        else
+            renderReference<2> (upLeft, upRight, linkedEnd, end, applyControls);
+    }
+
+    renderMultiband (2 * chunkOffset, end, startedLinked);
+}
+
+// The core as written for reading: each sample, each side through drive and filter in the drive
+// position's order (both orders crossfaded while it fades), the feedback joining before them and
+// after them in the shares the feedback position gives, and the tap following the output. One
+// side (numSides 1) while the sides are linked: the multiband stage copies it.
+template <size_t numSides>
+void VoiceCore::renderReference (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
+{
+    for (int at = from; at < to; ++at)
+        referenceSample<numSides> (upLeft, upRight, at, applyControls);
+}
+
+// Inline in the core loops: a call per sample costs more than the drive and filter of the init patch.
+template <size_t numSides>
+LANTERN_FORCE_INLINE void VoiceCore::referenceSample (float* upLeft, float* upRight, int at, bool applyControls) noexcept
+{
+    const auto index = segment->position + at / 2;
+    const auto i = (size_t) index, a = (size_t) at;
+    if (applyControls && (at & 1) == 0)
+        applyDriveFilterControls (index);
+    if (numSides == 2 && sidesLinked)
+        partSides();
+
+    const auto makeup = control (cMakeup, i), driveShare = control (cDriveMix, i), filterShare = control (cFilterShare, i);
+    const auto gain = control (cFeedbackGain, i), tone = control (cTone, i), postShare = signals->postShare[a];
+    float* const outs[] = { upLeft, upRight };
+    for (size_t side = 0; side < numSides; ++side)
+    {
+        const auto x = gain * feedbackTap[side] * (1.0f - postShare) + signals->sendSub[a] + signals->mixed[side][a];
+        auto y = drivePositionFade.running()
+                     ? crossfadeDrivePosition (side, x, i)
+                     : driveAndFilter (driveStages[side], filters[side], drivePositionCurrent, x, makeup, driveShare, filterShare);
+        y += gain * feedbackTap[side] * postShare;
+        followTap (feedbackToneState[side], feedbackTap[side], y, tone);
+        outs[side][at] = y;
+    }
+
+    if (drivePositionFade.running())
+        endPositionFadeSample();
+}
+
+void VoiceCore::endPositionFadeSample() noexcept
+{
+    if (--drivePositionFade.remaining == 0)
+    {
+        swapDriveFilterPairs();
+        clearCrossfadePair();
+        drivePositionFrom = drivePositionCurrent;
+    }
+}
+
+// Both orders of drive and filter while the drive position fades from one to the other.
+float VoiceCore::crossfadeDrivePosition (size_t side, float x, size_t i) noexcept
+{
+    const auto makeup = control (cMakeup, i), driveShare = control (cDriveMix, i), filterShare = control (cFilterShare, i);
+    const auto outgoing = driveAndFilter (driveStages[side], filters[side], drivePositionFrom, x, makeup, driveShare, filterShare);
+    const auto incoming = driveAndFilter (crossfadeDriveStages[side], crossfadeFilters[side], drivePositionCurrent,
+                                          x, makeup, driveShare, filterShare);
+    const auto theta = drivePositionFade.angle();
+    return outgoing * std::cos (theta) + incoming * std::sin (theta);
+}
+
+// Parted sides with feedback: the lanes wherever they serve, the reference elsewhere. The lanes
+// work their sums in another order, so which samples they take must not depend on where a call
+// starts: every sample that could start them offers itself, whatever the host's blocks. A patch
+// without the plain diode and a four-pole model does not even call them.
+void VoiceCore::renderFedBack (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
+{
+    for (auto at = from; at < to;)
+    {
+        if (uses (fedBackLanes) && driveStages[0].runsPlainDiode() && VoiceFilter::PairRun::serves (filters[0], filters[0]))
+            at = renderBothSidesInLanes (upLeft, upRight, at, to, applyControls);
+        if (at < to)
+            referenceSample<2> (upLeft, upRight, at++, applyControls);
+    }
+}
+
+// Drive and filter over count samples of both sides in lanes, in the drive position's order, as
+// the reference gives them sample by sample. Each run in samples holds the inputs and takes the
+// outputs; the settings are per sample.
+LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, int count, const float* makeup,
+                                                         const float* driveShare, const float* filterShare) noexcept
+{
+    constexpr size_t numSides = 2;
+    float driven[numSides][2 * controlInterval], filtered[numSides][2 * controlInterval];
+    DriveStage* stages[] = { &driveStages[0], &driveStages[1] };
+    float* drivenRuns[] = { driven[0], driven[1] };
+    const auto filterRuns = [&] { VoiceFilter::processPair (filters[0], filters[1], filtered[0], filtered[1], count); };
+
+    if (drivePositionCurrent == (int) DrivePosition::postFilter)
+    {
+        for (size_t n = 0; n < numSides; ++n)
+            std::copy_n (samples[n], count, filtered[n]);
+        filterRuns();
+        for (size_t n = 0; n < numSides; ++n)
+            for (int k = 0; k < count; ++k)
+                driven[n][k] = filtered[n][k] = (filtered[n][k] - samples[n][k]) * filterShare[k] + samples[n][k];
+        DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
+        for (size_t n = 0; n < numSides; ++n)
+            for (int k = 0; k < count; ++k)
+                samples[n][k] = (driven[n][k] * makeup[k] - filtered[n][k]) * driveShare[k] + filtered[n][k];
+    }
+    else
+    {
+        for (size_t n = 0; n < numSides; ++n)
+            std::copy_n (samples[n], count, driven[n]);
+        DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
+        for (size_t n = 0; n < numSides; ++n)
+            for (int k = 0; k < count; ++k)
+                filtered[n][k] = driven[n][k] = (driven[n][k] * makeup[k] - samples[n][k]) * driveShare[k] + samples[n][k];
+        filterRuns();
+        for (size_t n = 0; n < numSides; ++n)
+            for (int k = 0; k < count; ++k)
+                samples[n][k] = (filtered[n][k] - driven[n][k]) * filterShare[k] + driven[n][k];
+    }
+}
+
+// A drive at 0 dB without a fade passes its input (its shapes return it unchanged), so one pass
+// per sample takes every stage of one side's samples from..to: the drive's mix, the filter, its
+// share and the tap follow each other in registers, and the tap's chain overlaps the filter's
+// instead of waiting for the whole run to land in memory. Each sample's operations are those of
+// the reference without the feedback's terms, which are zeros here. Returns false, having done
+// nothing, while the drive shapes or fades.
+bool VoiceCore::renderStagesThroughOpenDrive (size_t side, float* out, int from, int to) noexcept
+{
+    const auto& c = segment->controls;
+    const auto& s = *signals;
+    const auto count = to - from;
+    auto& stage = driveStages[side];
+    if (stage.isCrossfading() || stage.getDrive() > 1.000001f || ! uses (openDrive))
+        return false;
+
+    auto toneState = feedbackToneState[side];
+    auto tap = feedbackTap[side];
+    auto driveInput = 0.0f;
+    const auto run = [&] (auto preFilter)
+    {
+        filters[side].processEach (count, [&] (int k, auto filter)
+        {
+            const auto a = (size_t) (from + k);
+            const auto i = (size_t) (segment->position + (from + k) / 2);
+            const auto x = s.sendSub[a] + s.mixed[side][a];
+            float y;
+            if constexpr (decltype (preFilter)::value)
+            {
+                const auto driven = (x * c[cMakeup][i] - x) * c[cDriveMix][i] + x;
+                y = (filter (driven) - driven) * c[cFilterShare][i] + driven;
+                driveInput = x;
+            }
+            else
+            {
+                const auto filtered = (filter (x) - x) * c[cFilterShare][i] + x;
+                y = (filtered * c[cMakeup][i] - filtered) * c[cDriveMix][i] + filtered;
+                driveInput = filtered;
+            }
+            out[a] = y;
+
+            // The tap keeps following the output while the feedback is silent.
+            followTap (toneState, tap, y, c[cTone][i]);
+        });
+    };
+    if (drivePositionCurrent == (int) DrivePosition::postFilter)
+        run (std::false_type {});
+    else
+        run (std::true_type {});
+
+    // The drive's state moves on to its last input, as its run gives it at 0 dB.
+    if (count > 0)
+        stage.process (driveInput);
+    feedbackToneState[side] = toneState;
+    feedbackTap[side] = tap;
+    return true;
+}
+
+// Linked sides without feedback or a drive-position fade: the left side's run at once while the
+// drive and filter settings stand still after the segment's first hand-over, otherwise each base
+// sample's two samples together after its hand-over, as the reference gives them one by one.
+void VoiceCore::renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept
+{
+    const auto still = ! applyControls || (segment->moving & driveFilterControlBits) == 0;
+    for (int at = from; at < to;)
+    {
+        if (applyControls && (at & 1) == 0)
+            applyDriveFilterControls (segment->position + at / 2);
+
+        const auto count = still ? to - at : (at & 1) == 0 && at + 1 < to ? 2 : 1;
+        if (! renderStagesThroughOpenDrive (0, upLeft, at, at + count))
+            renderReference<1> (upLeft, nullptr, at, at + count, false);
+        at += count;
+    }
+}
+
+// Samples from..to of both sides through drive, filter and the feedback tap, with the settings
+// already handed over; the feedback's gain is 0 throughout, its term is kept for the zero's sign.
+// A whole segment (fixedCount samples from its start) has its length and place known at compile time.
+template <int fixedCount>
+LANTERN_FORCE_INLINE void VoiceCore::renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
+{
+    const auto& c = segment->controls;
+    const auto& s = *signals;
+    const auto count = fixedCount > 0 ? fixedCount : to - from;
+    const auto first = fixedCount > 0 ? size_t { 0 } : (size_t) from;
+    const auto position = fixedCount > 0 ? size_t { 0 } : (size_t) segment->position;
+
+    float makeup[2 * controlInterval], driveShare[2 * controlInterval], filterShare[2 * controlInterval];
+    float gain[2 * controlInterval], tone[2 * controlInterval];
+    float x[2][2 * controlInterval];
+    for (int k = 0; k < count; ++k)
+    {
+        const auto a = first + (size_t) k;
+        const auto i = position + a / 2;
+        makeup[k] = c[cMakeup][i];
+        driveShare[k] = c[cDriveMix][i];
+        filterShare[k] = c[cFilterShare][i];
+        gain[k] = c[cFeedbackGain][i];
+        tone[k] = c[cTone][i];
+        x[0][k] = s.sendSub[a] + s.mixed[0][a];
+        x[1][k] = s.sendSub[a] + s.mixed[1][a];
+    }
+
+    float* const sides[] = { x[0], x[1] };
+    driveAndFilterRuns (sides, count, makeup, driveShare, filterShare);
+
+    float* const outs[] = { upLeft + first, upRight + first };
+    for (size_t side = 0; side < 2; ++side)
+    {
+        auto toneState = feedbackToneState[side];
+        auto tap = feedbackTap[side];
+        auto* out = outs[side];
+        for (int k = 0; k < count; ++k)
+        {
+            auto y = x[side][k];
+            y += gain[k] * tap * s.postShare[first + (size_t) k];
+            followTap (toneState, tap, y, tone[k]);
+            out[k] = y;
+        }
+        feedbackToneState[side] = toneState;
+        feedbackTap[side] = tap;
+    }
+}
+
+// Parted sides without feedback or a drive-position fade, with settings handed over every base
+// sample: both sides in lanes through drive and filter, as the reference gives them one by one.
+// While the drive and filter settings stand still after the segment's first hand-over the whole
+// range runs at once; otherwise each base sample's two samples run together after its hand-over.
+void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
+{
+    if (! applyControls || (segment->moving & driveFilterControlBits) == 0)
+    {
+        if (from >= to)
+            return;
+        if (applyControls && (from & 1) == 0)
+            applyDriveFilterControls (segment->position + from / 2);
+        if (sidesLinked)
+            partSides();
+        if (from == 0 && to == 2 * controlInterval && segment->position == 0)
+            renderBothSidesRun<2 * controlInterval> (upLeft, upRight, from, to);
+        else
+            renderBothSidesRun<0> (upLeft, upRight, from, to);
+        return;
+    }
+
+    for (int at = from; at < to;)
+    {
+        if ((at & 1) == 0)
+            applyDriveFilterControls (segment->position + at / 2);
+        if (sidesLinked)
+            partSides();
+
+        const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
+        renderBothSidesRun<0> (upLeft, upRight, at, at + count);
+        at += count;
+    }
+}
+
+// The multiband drive sits after the feedback tap, outside the loop, so it runs over the core's
+// samples at once; then the clean sub joins. While the sides are one, the left is computed and
+// copied, and the right's multiband takes over the left's state where they part.
+void VoiceCore::renderMultiband (int offset2x, int numSamples2x, bool startedLinked) noexcept
+{
+    const auto& s = *signals;
+    auto* upLeft = chunkChannels[0] + offset2x;
+    auto* upRight = chunkChannels[1] + offset2x;
+    const auto linkedEnd = startedLinked ? std::min (s.firstParted, numSamples2x) : 0;
+
+    if (startedLinked)
+    {
+        if (multibandFrom != multibandTo)
+            flushMultiband();
+        multiband[0].process (upLeft, linkedEnd);
+        for (int at = 0; at < linkedEnd; ++at)
+            upRight[at] = upLeft[at] += s.cleanSub[(size_t) at];
+        if (linkedEnd == numSamples2x)
+            return;
+        multiband[1] = multiband[0];
+    }
+
+    // The parted samples wait with their clean sub, to run with those of the segments after them.
+    const auto at = offset2x + linkedEnd;
+    if (at != multibandTo && multibandFrom != multibandTo)
+        flushMultiband();
+    if (multibandFrom == multibandTo)
+        multibandFrom = at;
+    std::copy_n (s.cleanSub.data() + linkedEnd, numSamples2x - linkedEnd, pendingCleanSub.data() + at);
+    multibandTo = at + numSamples2x - linkedEnd;
+    if (! uses (deferredMultiband))
+        flushMultiband();
+}
+
+void VoiceCore::finishChunk() noexcept
+{
+    if (multibandFrom != multibandTo)
+        flushMultiband();
+}
+
+// Runs the multiband drive over what renderMultiband left pending; due before its settings or
+// state change and before the chunk is read.
+void VoiceCore::flushMultiband() noexcept
+{
+    auto* upLeft = chunkChannels[0] + multibandFrom;
+    auto* upRight = chunkChannels[1] + multibandFrom;
+    const auto* cleanSub = pendingCleanSub.data() + multibandFrom;
+    const auto count = multibandTo - multibandFrom;
+    MultibandDrive::processPair (multiband[0], multiband[1], upLeft, upRight, count);
+    for (int at = 0; at < count; ++at)
+    {
+        upLeft[at] += cleanSub[at];
+        upRight[at] += cleanSub[at];
+    }
+    multibandFrom = multibandTo = 0;
+}
+
+// Hands one sample's ramped settings to the drive and the filter. A value that did not move since
+// the last hand-over is not passed again (the setters would ignore it); everything is passed at a
+// chunk's first evaluation and after a note event, when anything may have changed around them.
+void VoiceCore::handOverDriveFilterControls (int index) noexcept
+{
+    const auto& c = segment->controls;
+    const auto i = (size_t) index;
+    // The crossfade pair only runs while the drive position fades; it takes the settings then.
+    const auto positionFadeRunning = drivePositionFade.running();
+
+    // While nothing but the cutoff moves (a swept filter), only the cutoff part of the coefficient
+    // sets changes: the other settings hold what was last handed over, their ramps being flat.
+    constexpr auto cutoffBit = 1u << cCutoff;
+    if (! driveFilterSettingsStale && ! positionFadeRunning && (segment->moving & driveFilterControlBits & ~cutoffBit) == 0
+        && ! filters[0].runsPhaseModel() && ! filters[1].runsPhaseModel())
+    {
+        const auto cutoff = std::clamp (c[cCutoff][i], ControlSegment::lowestCutoffHz, ControlSegment::highestCutoffHz);
+        if (cutoff == lastCutoff)
+            return;
+
+        lastCutoff = cutoff;
+        handOverCutoff (cutoff, i);
+        return;
+    }
+
+    handOverEveryDriveFilterControl (index);
+}
+
+// Both sets are given the same cutoffs (the right one is a copy of the left while the offset is 0),
+// so their cutoff parts agree; they differ in their phase stages alone. Out of line, so that the
+// hand-overs that find nothing moved stay small where they are inlined.
+LANTERN_NO_INLINE void VoiceCore::handOverCutoff (float cutoff, size_t index) noexcept
+{
+    auto& left = filterCoefficients[0];
+    const auto handOn = [this] (const auto& source)
+    {
+        filterCoefficients[1].takeCutoffPart (source);
+        for (auto& filter : filters)
+            filter.setCutoffCoefficients (source);
+    };
+
+    // A part worked out ahead is handed on from where it lies: the left set's copy of it was just
+    // stored in two overlapping halves, which a read straight after would have to wait for.
+    if (cutoff == segmentCutoffs.hz[index] && left.getSampleRate() == segmentCutoffs.rate)
+    {
+        const auto& part = segmentCutoffs.parts[index];
+        if (left.setCutoff (part))
+            handOn (part);
+        else
+            handOn (left);
+        return;
+    }
+
+    left.setCutoff (cutoff);
+    handOn (left);
+}
+
+void VoiceCore::handOverEveryDriveFilterControl (int index) noexcept
+{
+    const auto& c = segment->controls;
+    const auto i = (size_t) index;
+    const auto positionFadeRunning = drivePositionFade.running();
+    const auto passAll = driveFilterSettingsStale;
+    driveFilterSettingsStale = false;
+    const auto stageDb = c[cDriveDb][i];
+    if (passAll || stageDb != lastStageDb)
+        for (auto& stage : driveStages)
+            stage.setDriveDb (stageDb);
+    lastStageDb = stageDb;
+    if (positionFadeRunning)
+        for (auto& stage : crossfadeDriveStages)
+            stage.setDriveDb (stageDb);
+
+    const auto cutoff = std::clamp (c[cCutoff][i], ControlSegment::lowestCutoffHz, ControlSegment::highestCutoffHz), stereoOffset = c[cPhaseStereo][i];
+    const auto resonance = c[cResonance][i], phaseBlend = c[cPhaseMix][i], notchAmount = c[cPhaseNotch][i];
+    const auto offsetMoved = passAll || stereoOffset != lastPhaseStereo;
+    const auto coefficientsMoved = offsetMoved || cutoff != lastCutoff;
+    const auto settingsMoved = passAll || resonance != lastResonance || phaseBlend != lastPhaseMix || notchAmount != lastPhaseNotch;
+    lastCutoff = cutoff;
+    lastPhaseStereo = stereoOffset;
+    lastResonance = resonance;
+    lastPhaseMix = phaseBlend;
+    lastPhaseNotch = notchAmount;
+
+    if (coefficientsMoved)
+    {
+        // One coefficient set per side serves the main and the crossfade filter alike; the phase
+        // stages are worked out once here, and only while a filter runs the phase model.
+        auto runsPhaseModel = filters[0].runsPhaseModel() || filters[1].runsPhaseModel();
+        if (positionFadeRunning)
+            runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
+
+        handCutoffTo (filterCoefficients[0], cutoff, i);
+        if (offsetMoved)
+            filterCoefficients[0].setOctaveOffset (-stereoOffset);
+        if (runsPhaseModel)
+            filterCoefficients[0].refreshStages();
+
+        if (stereoOffset == 0.0f)
+        {
+            filterCoefficients[1] = filterCoefficients[0];
+        }
+        else
+        {
+            handCutoffTo (filterCoefficients[1], cutoff, i);
+            if (offsetMoved)
+                filterCoefficients[1].setOctaveOffset (stereoOffset);
+            if (runsPhaseModel)
+                filterCoefficients[1].refreshStages();
+        }
+    }
+
+    for (auto* filterPair : { &filters, &crossfadeFilters })
+    {
+        const auto isMain = filterPair == &filters;
+        if (! isMain && ! positionFadeRunning)
+            continue;
+
+        for (size_t side = 0; side < 2; ++side)
+        {
+            auto& filter = (*filterPair)[side];
+            if (coefficientsMoved || ! isMain)
+                filter.setCoefficients (filterCoefficients[side]);
+            if (settingsMoved || ! isMain)
+            {
+                filter.setResonance (resonance);
+                filter.setPhaseMix (phaseBlend);
+                filter.setPhaseNotch (notchAmount);
+            }
+        }
+    }
+}
+
+void VoiceCore::partSides() noexcept
+{
+    static_assert (std::is_trivially_copyable_v<DriveStage> && std::is_trivially_copyable_v<VoiceFilter>
+                   && std::is_trivially_copyable_v<MultibandDrive>,
+                   "a side's state is handed over on the audio thread");
+
+    driveStages[1] = driveStages[0];
+    crossfadeDriveStages[1] = crossfadeDriveStages[0];
+    filters[1] = filters[0];
+    crossfadeFilters[1] = crossfadeFilters[0];
+    filters[1].setCoefficients (filterCoefficients[1]);
+    crossfadeFilters[1].setCoefficients (filterCoefficients[1]);
+    feedbackTap[1] = feedbackTap[0];
+    feedbackToneState[1] = feedbackToneState[0];
+    sidesLinked = false;
+}
+} // namespace lantern::dsp
