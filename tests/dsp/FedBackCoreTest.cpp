@@ -5,7 +5,7 @@ using lantern::test::sameBitsFrom;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double fedBackFs = 48000.0;
 } // namespace
 
 // With feedback, parted sides on the plain diode run drive, filter and feedback in lanes from
@@ -31,7 +31,7 @@ TEST (FedBackCore, LanesGiveTheSameBitsWhateverTheRunLength)
     {
         const auto renderInBlocks = [&c] (int blockSize)
         {
-            VoiceRig rig (fs, blockSize);
+            VoiceRig rig (fedBackFs, blockSize);
             for (const auto& [id, value] : { std::pair<const char*, float> { "osc2Level", -4.0f }, { "osc2Detune", 14.0f },
                                              { "stereoWidth", 0.7f }, { "drive", 12.0f }, { "driveMode", 1.0f },
                                              { "feedbackAmount", 0.6f }, { "feedbackTone", 3000.0f },

@@ -5,7 +5,7 @@ using lantern::test::sameBitsFrom;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double corePathFs = 48000.0;
 } // namespace
 
 // Without feedback the drive and filter of parted sides run over as many samples at once as the
@@ -51,7 +51,7 @@ TEST (VoiceCorePath, NoFeedbackCoreGivesTheSameBitsWhateverTheRunLength)
     {
         const auto renderInBlocks = [&c] (int blockSize)
         {
-            VoiceRig rig (fs, blockSize);
+            VoiceRig rig (corePathFs, blockSize);
             for (const auto& [id, value] : { std::pair<const char*, float> { "osc2Level", -6.0f }, { "osc2Detune", 9.0f },
                                              { "stereoWidth", c.linked ? 0.0f : 0.7f },
                                              { "phaseStereo", c.linked ? 0.0f : 0.3f }, { "drive", c.drive },
