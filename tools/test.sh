@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${LANTERN_JOBS:-$(nproc)}"
 
-bash tools/build.sh
+# The benchmarks are not run here: leaving them out saves their build.
+LANTERN_BENCH="${LANTERN_BENCH:-0}" bash tools/build.sh
 linux=0
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure --parallel "$jobs" || linux=$?
 

@@ -7,7 +7,7 @@ using lantern::test::VoiceRig;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double controlStageFs = 48000.0;
 
 double rmsOf (const juce::AudioBuffer<float>& buffer, int start, int length)
 {
@@ -70,7 +70,7 @@ TEST (ControlStage, SettledNoteFollowsSettingsChangedLater)
 
     for (const auto& c : cases)
     {
-        VoiceRig changed (fs, 512), unchanged (fs, 512);
+        VoiceRig changed (controlStageFs, 512), unchanged (controlStageFs, 512);
         for (auto* rig : { &changed, &unchanged })
         {
             c.setUp (*rig);
@@ -100,7 +100,7 @@ TEST (ControlStage, UnreadPeriodicSourcesStillMoveForTheEditor)
 
     for (const auto& c : cases)
     {
-        VoiceRig rig (fs, 64);
+        VoiceRig rig (controlStageFs, 64);
         rig.parameters.set ("lfo1Depth", 1.0f);
         rig.parameters.set ("lfo1Rate", 5.0f);
         rig.parameters.set ("osc2Level", 0.0f);
@@ -174,7 +174,7 @@ TEST (ControlStage, HeldEvaluationsGiveWhatFullOnesGive)
     {
         const auto renderInBlocks = [&c] (int blockSize)
         {
-            VoiceRig rig (fs, blockSize);
+            VoiceRig rig (controlStageFs, blockSize);
             for (const auto& [id, value] : Settings { { "osc2Level", -6.0f }, { "osc2Detune", 7.0f }, { "stereoWidth", 0.5f },
                                                       { "drive", 9.0f }, { "filterCutoff", 1500.0f }, { "filterReso", 0.3f },
                                                       { "lfo1Rate", 7.0f }, { "lfo1Depth", 0.8f }, { "mod2Source", 5.0f },
@@ -231,7 +231,7 @@ TEST (ControlStage, SweptFilterAndHeldMultibandGiveWhatFullHandOversGive)
     {
         const auto renderInBlocks = [&c] (int blockSize)
         {
-            VoiceRig rig (fs, blockSize);
+            VoiceRig rig (controlStageFs, blockSize);
             for (const auto& [id, value] : Settings { { "osc2Level", -4.0f }, { "osc2Detune", 14.0f }, { "stereoWidth", 0.7f },
                                                       { "drive", 12.0f }, { "driveMode", 1.0f }, { "driveAutoMakeup", 1.0f },
                                                       { "filterModel", 1.0f }, { "filterCutoff", 1200.0f }, { "filterReso", 0.7f },

@@ -15,7 +15,7 @@ using lantern::dsp::HalfBandDownsampler;
 namespace
 {
 constexpr int maxBlock = 2048;
-constexpr double pi = 3.141592653589793;
+constexpr double halfBandPi = 3.141592653589793;
 
 // JUCE's oversampler as the voice drove it: the up filter is given no channels and the 2x signal is
 // written into the buffer it hands back, then processSamplesDown decimates it.
@@ -52,22 +52,22 @@ std::vector<float> makeInput (Signal kind, int channel, int numSamples)
 
     for (size_t n = 0; n < x.size(); ++n)
         x[n] = kind == Signal::noise ? uniform (random)
-                                     : (float) (0.6 * std::sin (2.0 * pi * low * (double) n / 96000.0)
-                                                + 0.3 * std::sin (2.0 * pi * high * (double) n / 96000.0));
+                                     : (float) (0.6 * std::sin (2.0 * halfBandPi * low * (double) n / 96000.0)
+                                                + 0.3 * std::sin (2.0 * halfBandPi * high * (double) n / 96000.0));
     return x;
 }
 
-struct Render
+struct StereoRender
 {
     std::vector<float> left, right;
 };
 
 // Runs numSamples output samples through process, in blocks taking the sizes in turn.
 template <typename Process>
-Render render (Process&& process, const std::vector<float>& left, const std::vector<float>& right,
+StereoRender render (Process&& process, const std::vector<float>& left, const std::vector<float>& right,
                const std::vector<int>& blockSizes, int numSamples)
 {
-    Render out { std::vector<float> ((size_t) numSamples), std::vector<float> ((size_t) numSamples) };
+    StereoRender out { std::vector<float> ((size_t) numSamples), std::vector<float> ((size_t) numSamples) };
 
     for (int start = 0, b = 0; start < numSamples; ++b)
     {

@@ -14,7 +14,7 @@ using lantern::dsp::ModFx;
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+constexpr double modFxPi = 3.141592653589793;
 
 ModFx makeFx (double rate, int mode, float depth, float feedback, float mix, float lfoHz = 1.0f, float offset = 0.0f)
 {
@@ -39,7 +39,7 @@ double gainDb (ModFx& fx, double rate, double hz)
 
     for (int n = 0; n < settle + measure; ++n)
     {
-        const auto x = (float) (0.1 * std::sin (2.0 * pi * hz * n / rate));
+        const auto x = (float) (0.1 * std::sin (2.0 * modFxPi * hz * n / rate));
         const auto y = fx.process (x);
         if (n >= settle)
         {
@@ -57,11 +57,11 @@ double allpassPhaseCrossing (const std::vector<double>& corners, double rate, do
 {
     auto phaseAt = [&] (double hz)
     {
-        const auto z1 = std::polar (1.0, -2.0 * pi * hz / rate);
+        const auto z1 = std::polar (1.0, -2.0 * modFxPi * hz / rate);
         double phase = 0.0;
         for (const auto fc : corners)
         {
-            const auto t = std::tan (pi * fc / rate);
+            const auto t = std::tan (modFxPi * fc / rate);
             const auto a = (1.0 - t) / (1.0 + t);
             const auto h = (-a + z1) / (1.0 - a * z1);
             phase += std::arg (h);
@@ -74,14 +74,14 @@ double allpassPhaseCrossing (const std::vector<double>& corners, double rate, do
     for (double hz = 2.0; hz < 0.5 * rate; hz += 1.0)
     {
         auto p = phaseAt (hz);
-        auto delta = std::remainder (p - previous, 2.0 * pi);
+        auto delta = std::remainder (p - previous, 2.0 * modFxPi);
         if (unwrapped + delta <= target)
         {
             double a = lo, b = hz;
             for (int i = 0; i < 60; ++i)
             {
                 const auto mid = 0.5 * (a + b);
-                const auto d = std::remainder (phaseAt (mid) - previous, 2.0 * pi);
+                const auto d = std::remainder (phaseAt (mid) - previous, 2.0 * modFxPi);
                 (unwrapped + d <= target ? b : a) = mid;
             }
             return 0.5 * (a + b);
@@ -160,7 +160,7 @@ TEST (ModFx, DelayFollowsTheLfo)
         { "chorus full", ModFx::chorus, 1.0f, 0.0f, 18.0, 8.0 },
         { "flanger still", ModFx::flanger, 0.0f, 0.0f, 4.0, 0.0 },
         { "flanger full", ModFx::flanger, 1.0f, 0.0f, 4.0, 3.5 },
-        { "flanger half, right", ModFx::flanger, 0.5f, (float) (pi / 2), 4.0, 1.75 },
+        { "flanger half, right", ModFx::flanger, 0.5f, (float) (modFxPi / 2), 4.0, 1.75 },
     };
 
     for (const auto& c : cases)
@@ -170,7 +170,7 @@ TEST (ModFx, DelayFollowsTheLfo)
             auto fx = makeFx (rate, c.mode, c.depth, 0.0f, 1.0f, 1.0f, c.offset);
             const bool chorus = c.mode == ModFx::chorus;
             const double slope = chorus ? 1.0e-6 : 1.0e-3;
-            const double coefficient = 1.0 - std::exp (-2.0 * pi * 4000.0 / rate);
+            const double coefficient = 1.0 - std::exp (-2.0 * modFxPi * 4000.0 / rate);
             const double lag = chorus ? (1.0 - coefficient) / coefficient : 0.0;
 
             // The LFO accumulates its phase in single precision; the expectation follows it.
@@ -241,7 +241,7 @@ TEST (ModFx, RightLfoPeaksAQuarterSecondEarlierAtOneHertz)
 
     for (int side = 0; side < 2; ++side)
     {
-        auto fx = makeFx (rate, ModFx::flanger, 1.0f, 0.0f, 1.0f, 1.0f, side == 0 ? 0.0f : (float) (pi / 2));
+        auto fx = makeFx (rate, ModFx::flanger, 1.0f, 0.0f, 1.0f, 1.0f, side == 0 ? 0.0f : (float) (modFxPi / 2));
         double longest = -1.0;
         for (int n = 0; n < (int) (1.9 * rate); ++n)
         {
@@ -265,8 +265,8 @@ TEST (ModFx, PhaserNotchesSitWhereItsStillStagesPutThem)
     {
         // At depth 0 the stages rest at 0.5, 0.85, 1.2 and 1.6 times exp (6.765) = 867 Hz.
         const std::vector<double> corners { 433.5, 736.9, 1040.4, 1387.1 };
-        const auto firstNotch = allpassPhaseCrossing (corners, rate, -pi);
-        const auto secondNotch = allpassPhaseCrossing (corners, rate, -3.0 * pi);
+        const auto firstNotch = allpassPhaseCrossing (corners, rate, -modFxPi);
+        const auto secondNotch = allpassPhaseCrossing (corners, rate, -3.0 * modFxPi);
         ASSERT_GT (firstNotch, 100.0);
         ASSERT_GT (secondNotch, firstNotch);
 

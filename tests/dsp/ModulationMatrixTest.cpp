@@ -7,11 +7,11 @@ using lantern::test::VoiceRig;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double matrixFs = 48000.0;
 
 double noteOfLeft (const juce::AudioBuffer<float>& out, int start, int length)
 {
-    return 69.0 + 12.0 * std::log2 (lantern::test::measureFrequency (out.getReadPointer (0), start, length, fs) / 440.0);
+    return 69.0 + 12.0 * std::log2 (lantern::test::measureFrequency (out.getReadPointer (0), start, length, matrixFs) / 440.0);
 }
 
 // Routes slot 2 from a source to one destination.

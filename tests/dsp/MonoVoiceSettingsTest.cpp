@@ -6,7 +6,7 @@ using lantern::test::VoiceRig;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double settingsFs = 48000.0;
 
 using PatchSetup = std::function<void (lantern::test::FakeParameters&)>;
 
@@ -215,7 +215,7 @@ TEST (MonoVoiceSettings, LfoRestartsWithPhaseResetsOrRetrigger)
 
     for (const auto& c : cases)
     {
-        VoiceRig rig (fs, 48);
+        VoiceRig rig (settingsFs, 48);
         rig.parameters.set ("phaseMode", c.phaseMode);
         rig.parameters.set ("lfo1Retrig", c.retrig);
         rig.parameters.set ("lfo1Depth", 1.0f);

@@ -16,24 +16,24 @@ using lantern::dsp::MultibandDrive;
 
 namespace
 {
-constexpr double twoX = 88200.0;
-constexpr double pi = 3.14159265358979323846;
+constexpr double bandTwoX = 88200.0;
+constexpr double bandPi = 3.14159265358979323846;
 
 // Gain in dB of a unit sine at hz through a processor, from the fundamental's DFT bin over whole
 // periods after a settling time long enough for the lowest crossover.
-double gainDb (const std::function<float (float)>& process, double hz, double rate = twoX)
+double gainDb (const std::function<float (float)>& process, double hz, double rate = bandTwoX)
 {
     const auto settle = (int) (rate * 0.25);
     const auto periods = std::max (1, (int) std::ceil (hz * 0.1));
     const auto length = (int) std::round (periods * rate / hz);
 
     for (int n = 0; n < settle; ++n)
-        process ((float) std::sin (2.0 * pi * hz * n / rate));
+        process ((float) std::sin (2.0 * bandPi * hz * n / rate));
 
     double re = 0.0, im = 0.0;
     for (int n = settle; n < settle + length; ++n)
     {
-        const auto phase = 2.0 * pi * hz * n / rate;
+        const auto phase = 2.0 * bandPi * hz * n / rate;
         const auto y = process ((float) std::sin (phase));
         re += y * std::cos (phase);
         im += y * std::sin (phase);
@@ -42,7 +42,7 @@ double gainDb (const std::function<float (float)>& process, double hz, double ra
     return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / length);
 }
 
-MultibandDrive makeMultiband (double rate = twoX)
+MultibandDrive makeMultiband (double rate = bandTwoX)
 {
     MultibandDrive drive;
     drive.prepare (rate);
@@ -56,7 +56,7 @@ TEST (LinkwitzRileyCrossover, BandsSumFlatAndMeetSixDbDownAtTheSplit)
     for (float split : { 60.0f, 200.0f, 2200.0f, 8000.0f })
     {
         LinkwitzRileyCrossover crossover (split);
-        crossover.prepare (twoX);
+        crossover.prepare (bandTwoX);
 
         for (double hz : { 30.0, 100.0, 0.5 * split, (double) split, 2.0 * split, 5000.0, 15000.0 })
         {
@@ -149,7 +149,7 @@ TEST (MultibandDrive, CrossoverSettingsAreClampedToTheSetterAndTheRate)
     const Case cases[] = {
         { 96000.0, 20.0f, 30000.0f, 20.0f, 20000.0f, 20.0f, 20000.0f },
         { 40000.0, 5.0f, 30000.0f, 20.0f, 20000.0f, 20.0f, 18000.0f },
-        { twoX, 3000.0f, 100.0f, 2000.0f, 200.0f, 2000.0f, 200.0f },
+        { bandTwoX, 3000.0f, 100.0f, 2000.0f, 200.0f, 2000.0f, 200.0f },
         { 0.0, 200.0f, 20000.0f, 200.0f, 20000.0f, 200.0f, 19845.0f }, // rate falls back to 44100
     };
 
@@ -323,8 +323,8 @@ TEST (MultibandDrive, RunsAndPairsGiveWhatEachInstanceGivesSampleBySample)
             std::vector<float> first, second;
             for (int i = n; i < n + length; ++i)
             {
-                first.push_back (0.8f * (float) std::sin (2.0 * pi * 110.0 * i / twoX) + 0.3f * (float) std::sin (2.0 * pi * 5100.0 * i / twoX));
-                second.push_back (1.1f * (float) std::sin (2.0 * pi * 97.0 * i / twoX + 1.0));
+                first.push_back (0.8f * (float) std::sin (2.0 * bandPi * 110.0 * i / bandTwoX) + 0.3f * (float) std::sin (2.0 * bandPi * 5100.0 * i / bandTwoX));
+                second.push_back (1.1f * (float) std::sin (2.0 * bandPi * 97.0 * i / bandTwoX + 1.0));
             }
             auto pairedFirst = first, pairedSecond = second, single = first;
             MultibandDrive::processPair (pairFirst, pairSecond, pairedFirst.data(), pairedSecond.data(), length);
@@ -381,8 +381,8 @@ TEST (MultibandDrive, PairOfPlainDiodesLeavesEveryStageAsProcessDoes)
             std::vector<float> first, second;
             for (int i = n; i < n + c.runLength; ++i)
             {
-                first.push_back (1.3f * (float) std::sin (2.0 * pi * 330.0 * i / twoX) + (i % 50 == 0 ? 0.9f : 0.0f));
-                second.push_back (0.7f * (float) std::sin (2.0 * pi * 2900.0 * i / twoX + 2.0));
+                first.push_back (1.3f * (float) std::sin (2.0 * bandPi * 330.0 * i / bandTwoX) + (i % 50 == 0 ? 0.9f : 0.0f));
+                second.push_back (0.7f * (float) std::sin (2.0 * bandPi * 2900.0 * i / bandTwoX + 2.0));
             }
             auto pairedFirst = first, pairedSecond = second;
             MultibandDrive::processPair (pairFirst, pairSecond, pairedFirst.data(), pairedSecond.data(), c.runLength);
@@ -399,7 +399,7 @@ TEST (LinkwitzRileyCrossover, PairSplitsAsEachAlone)
 {
     LinkwitzRileyCrossover aloneFirst (300.0f), aloneSecond (4000.0f), pairFirst (300.0f), pairSecond (4000.0f);
     for (auto* split : { &aloneFirst, &aloneSecond, &pairFirst, &pairSecond })
-        split->prepare (twoX);
+        split->prepare (bandTwoX);
 
     for (int n = 0; n < 2000; ++n)
     {

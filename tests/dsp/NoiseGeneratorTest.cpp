@@ -16,7 +16,7 @@ namespace
 {
 constexpr std::uint32_t leftSeed = 0xA1B2C3D4u;
 constexpr std::uint32_t rightSeed = 0xD4C3B2A1u;
-constexpr double pi = 3.14159265358979323846;
+constexpr double noisePi = 3.14159265358979323846;
 
 NoiseGenerator makeNoise (int colour, std::uint32_t seed = leftSeed, double rate = 44100.0)
 {
@@ -41,7 +41,7 @@ void fft (std::vector<std::complex<double>>& a)
 
     for (size_t len = 2; len <= n; len <<= 1)
     {
-        const auto w = std::polar (1.0, -2.0 * pi / (double) len);
+        const auto w = std::polar (1.0, -2.0 * noisePi / (double) len);
         for (size_t i = 0; i < n; i += len)
         {
             std::complex<double> wn (1.0);
@@ -73,7 +73,7 @@ std::vector<double> bandPowersDb (NoiseGenerator& noise, const std::vector<BandP
     for (int frame = 0; frame < frames; ++frame)
     {
         for (size_t n = 0; n < size; ++n)
-            buffer[n] = noise.next() * 0.5 * (1.0 - std::cos (2.0 * pi * (double) n / size));
+            buffer[n] = noise.next() * 0.5 * (1.0 - std::cos (2.0 * noisePi * (double) n / size));
         fft (buffer);
 
         for (size_t b = 0; b < bands.size(); ++b)

@@ -12,7 +12,7 @@ using lantern::dsp::OnePole;
 
 namespace
 {
-bool sameBits (float a, float b)
+bool outputSameBits (float a, float b)
 {
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
@@ -66,7 +66,7 @@ TEST (OutputStage, OnePoleRunsMatchTheSampleBySampleCallToTheBit)
         run.process (samples.data(), length);
 
         for (int i = 0; i < length; ++i)
-            ASSERT_TRUE (sameBits (samples[(size_t) i], expected[(size_t) i])) << length << ", sample " << i;
+            ASSERT_TRUE (outputSameBits (samples[(size_t) i], expected[(size_t) i])) << length << ", sample " << i;
         EXPECT_TRUE (run.matches (single)) << length;
     }
 }
@@ -129,8 +129,8 @@ TEST (OutputStage, ChunksGiveWhatTheStageMakesSampleBySampleToTheBit)
 
         for (size_t i = 0; i < expectedLeft.size(); ++i)
         {
-            ASSERT_TRUE (sameBits (actualLeft[i], expectedLeft[i])) << chunk << ", " << stereo << ", share " << share << ", sample " << i;
-            ASSERT_TRUE (sameBits (actualRight[i], expectedRight[i])) << chunk << ", " << stereo << ", share " << share << ", sample " << i;
+            ASSERT_TRUE (outputSameBits (actualLeft[i], expectedLeft[i])) << chunk << ", " << stereo << ", share " << share << ", sample " << i;
+            ASSERT_TRUE (outputSameBits (actualRight[i], expectedRight[i])) << chunk << ", " << stereo << ", share " << share << ", sample " << i;
         }
     }
 }

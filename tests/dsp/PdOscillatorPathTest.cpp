@@ -82,7 +82,7 @@ void plainRestart (PdOscillator& o, float dcw, float newPhase)
     o.phase = newPhase;
 }
 
-bool sameBits (float a, float b)
+bool pathSameBits (float a, float b)
 {
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
@@ -190,7 +190,7 @@ TEST (PdOscillatorPath, TicksMatchThePlainFormulasThroughEveryEvent)
             }
 
             for (int k = 0; k < 2; ++k)
-                ASSERT_TRUE (sameBits (got[k], expected[k]))
+                ASSERT_TRUE (pathSameBits (got[k], expected[k]))
                     << "waves " << c.firstWave << "/" << c.secondWave << " sample " << n << " oscillator " << k
                     << ": " << got[k] << " vs " << expected[k];
 
@@ -198,9 +198,9 @@ TEST (PdOscillatorPath, TicksMatchThePlainFormulasThroughEveryEvent)
             {
                 const auto& f = k == 0 ? fast.first : fast.second;
                 const auto& o = k == 0 ? plain.first : plain.second;
-                ASSERT_TRUE (sameBits (f.phase, o.phase) && f.wrapped == o.wrapped && sameBits (f.wrapFraction, o.wrapFraction))
+                ASSERT_TRUE (pathSameBits (f.phase, o.phase) && f.wrapped == o.wrapped && pathSameBits (f.wrapFraction, o.wrapFraction))
                     << "sample " << n << " oscillator " << k;
-                ASSERT_TRUE (sameBits (f.currentDcw(), plain.dcw[k])) << "sample " << n << " oscillator " << k;
+                ASSERT_TRUE (pathSameBits (f.currentDcw(), plain.dcw[k])) << "sample " << n << " oscillator " << k;
             }
         }
     }
@@ -276,10 +276,10 @@ TEST (PdOscillatorPath, APairTickedTogetherMatchesTwoSeparateTicks)
 
             for (int k = 0; k < 2; ++k)
             {
-                ASSERT_TRUE (sameBits (got[(size_t) k], expected[k]))
+                ASSERT_TRUE (pathSameBits (got[(size_t) k], expected[k]))
                     << "wave " << c.wave << " sample " << n << " oscillator " << k << ": " << got[(size_t) k] << " vs " << expected[k];
-                ASSERT_TRUE (sameBits (together[k].phase, apart[k].phase) && together[k].wrapped == apart[k].wrapped
-                             && sameBits (together[k].wrapFraction, apart[k].wrapFraction) && sameBits (together[k].currentDcw(), apart[k].currentDcw()))
+                ASSERT_TRUE (pathSameBits (together[k].phase, apart[k].phase) && together[k].wrapped == apart[k].wrapped
+                             && pathSameBits (together[k].wrapFraction, apart[k].wrapFraction) && pathSameBits (together[k].currentDcw(), apart[k].currentDcw()))
                     << "wave " << c.wave << " sample " << n << " oscillator " << k;
             }
         }

@@ -11,7 +11,7 @@ using namespace lantern::dsp;
 
 namespace
 {
-bool sameBits (float a, float b)
+bool runSameBits (float a, float b)
 {
     return std::memcmp (&a, &b, sizeof (float)) == 0;
 }
@@ -25,10 +25,10 @@ std::string describe (const PdOscillator& o)
 // Everything a later tick, advance or sync partner reads.
 bool sameState (const PdOscillator& a, const PdOscillator& b)
 {
-    return sameBits (a.phase, b.phase) && a.wrapped == b.wrapped && sameBits (a.wrapFraction, b.wrapFraction)
-        && sameBits (a.phaseIncrement, b.phaseIncrement) && sameBits (a.currentDcw(), b.currentDcw())
-        && sameBits (a.dcwEnvelope.getLevel(), b.dcwEnvelope.getLevel()) && a.dcwEnvelope.isSteady() == b.dcwEnvelope.isSteady()
-        && sameBits (a.pendingBlep, b.pendingBlep) && a.fadeRemaining == b.fadeRemaining && sameBits (a.oldPhase, b.oldPhase);
+    return runSameBits (a.phase, b.phase) && a.wrapped == b.wrapped && runSameBits (a.wrapFraction, b.wrapFraction)
+        && runSameBits (a.phaseIncrement, b.phaseIncrement) && runSameBits (a.currentDcw(), b.currentDcw())
+        && runSameBits (a.dcwEnvelope.getLevel(), b.dcwEnvelope.getLevel()) && a.dcwEnvelope.isSteady() == b.dcwEnvelope.isSteady()
+        && runSameBits (a.pendingBlep, b.pendingBlep) && a.fadeRemaining == b.fadeRemaining && runSameBits (a.oldPhase, b.oldPhase);
 }
 struct Shape
 {
@@ -155,7 +155,7 @@ TEST (PdOscillatorRun, RunsMatchSingleCallsBitForBit)
                     expected[i] = ticked.tick();
 
                 for (int i = 0; i < count; ++i)
-                    ASSERT_TRUE (sameBits (got[i], expected[i]))
+                    ASSERT_TRUE (runSameBits (got[i], expected[i]))
                         << "waveform " << c.waveform << " morph " << c.morph << " width " << c.pulseWidth << " sample "
                         << t + i << " of a run of " << count << ": " << got[i] << " vs " << expected[i];
             }
@@ -237,7 +237,7 @@ TEST (PdOscillatorRun, RunsStartingAroundAnEnvelopeTurnMatchSingleCalls)
                     }
 
                     for (int i = 0; i < count + 2; ++i)
-                        ASSERT_TRUE (sameBits (got[i], expected[i]))
+                        ASSERT_TRUE (runSameBits (got[i], expected[i]))
                             << c.turn << (heard ? ", ticks" : ", advances") << " from sample " << start << ", run of "
                             << count << ", sample " << i << ": " << got[i] << " vs " << expected[i];
                 }
@@ -267,7 +267,7 @@ TEST (PdOscillatorRun, ShapeValuesOfARunMatchSingleValues)
                     for (int i = 0; i < count; ++i)
                     {
                         const auto p = phases[start + (size_t) i];
-                        ASSERT_TRUE (sameBits (got[i], pdWaveShapeValue (shape, p)))
+                        ASSERT_TRUE (runSameBits (got[i], pdWaveShapeValue (shape, p)))
                             << "waveform " << waveform << " dcw " << dcw << " run of " << count << " phase " << p << ": "
                             << got[i] << " vs " << pdWaveShapeValue (shape, p);
                     }
@@ -297,13 +297,13 @@ TEST (PdOscillatorRun, ShapeRunsMatchSteppedSingleValues)
                 for (int i = 0; i < count; ++i)
                 {
                     const auto expected = pdWaveShapeValue (shape, stepped);
-                    ASSERT_TRUE (sameBits (got[i], expected)) << "waveform " << waveform << " increment " << increment[0] << " run "
+                    ASSERT_TRUE (runSameBits (got[i], expected)) << "waveform " << waveform << " increment " << increment[0] << " run "
                                                               << r << " sample " << i << ": " << got[i] << " vs " << expected;
                     stepped += increment[i / 2];
                     if (stepped >= 1.0f)
                         stepped -= std::floor (stepped);
                 }
-                ASSERT_TRUE (sameBits (run, stepped)) << "waveform " << waveform << " run " << r << ": phase " << run << " vs " << stepped;
+                ASSERT_TRUE (runSameBits (run, stepped)) << "waveform " << waveform << " run " << r << ": phase " << run << " vs " << stepped;
             }
         }
 }
@@ -390,13 +390,13 @@ TEST (PdOscillatorRun, MovingRunsMatchSingleTicksBitForBit)
                 }
 
                 for (int i = 0; i < count; ++i)
-                    ASSERT_TRUE (sameBits (got[i], expected[i]))
+                    ASSERT_TRUE (runSameBits (got[i], expected[i]))
                         << "waveform " << c.waveform << " morph " << c.morph << " width " << c.pulseWidth << " sample "
                         << t + i << " of a run of " << count << ": " << got[i] << " vs " << expected[i];
             }
 
-            ASSERT_TRUE (sameState (run, ticked) && sameBits (run.frequency, ticked.frequency) && sameBits (run.morph, ticked.morph)
-                         && sameBits (run.pulseWidth, ticked.pulseWidth) && sameBits (run.dcwDepth, ticked.dcwDepth))
+            ASSERT_TRUE (sameState (run, ticked) && runSameBits (run.frequency, ticked.frequency) && runSameBits (run.morph, ticked.morph)
+                         && runSameBits (run.pulseWidth, ticked.pulseWidth) && runSameBits (run.dcwDepth, ticked.dcwDepth))
                 << "waveform " << c.waveform << " morph " << c.morph << " width " << c.pulseWidth << " after sample "
                 << t + count << ": " << describe (run) << " vs " << describe (ticked);
             t += count;

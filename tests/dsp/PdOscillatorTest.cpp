@@ -8,7 +8,7 @@ using namespace lantern::dsp;
 
 namespace
 {
-constexpr float twoPi = 6.28318530717958647692f;
+constexpr float twoPiF = 6.28318530717958647692f;
 }
 
 TEST (PdWaveform, ZeroDcwIsAPlainCosine)
@@ -17,9 +17,9 @@ TEST (PdWaveform, ZeroDcwIsAPlainCosine)
     {
         const auto p = (float) i / 64.0f;
         for (const auto w : { Waveform::saw, Waveform::square, Waveform::pulse, Waveform::halfsine })
-            EXPECT_NEAR (pdWaveform ((int) w, p, 0.0f, 16.0f), std::cos (twoPi * p), 1.0e-5f) << (int) w << " at " << p;
+            EXPECT_NEAR (pdWaveform ((int) w, p, 0.0f, 16.0f), std::cos (twoPiF * p), 1.0e-5f) << (int) w << " at " << p;
 
-        EXPECT_NEAR (pdWaveform ((int) Waveform::sinepulse, p, 0.0f, 16.0f), std::cos (2.0f * twoPi * p), 1.0e-5f) << p;
+        EXPECT_NEAR (pdWaveform ((int) Waveform::sinepulse, p, 0.0f, 16.0f), std::cos (2.0f * twoPiF * p), 1.0e-5f) << p;
         EXPECT_EQ (pdWaveform ((int) Waveform::pwm, p, 0.0f, 16.0f), pdWaveform ((int) Waveform::pwm, p, 1.0f, 16.0f));
     }
 

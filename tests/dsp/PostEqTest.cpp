@@ -14,7 +14,7 @@ using lantern::dsp::PostEq;
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+constexpr double eqPi = 3.141592653589793;
 
 PostEq makeEq (double rate, float tiltDb, float notchHz, float notchDepth)
 {
@@ -36,7 +36,7 @@ double gainDb (PostEq& eq, double rate, double hz)
 
     for (int n = 0; n < settle + measure; ++n)
     {
-        const auto x = (float) (0.25 * std::sin (2.0 * pi * hz * n / rate));
+        const auto x = (float) (0.25 * std::sin (2.0 * eqPi * hz * n / rate));
         const auto y = eq.process (x);
         if (n >= settle)
         {

@@ -10,8 +10,8 @@ using lantern::test::renderChannel;
 
 namespace
 {
-constexpr double fs = 48000.0;
-constexpr int blockSize = 512;
+constexpr double routingFs = 48000.0;
+constexpr int routingBlockSize = 512;
 
 // Energy above splitHz in consecutive Hann-windowed frames of 1024 samples, in dB.
 std::vector<double> highBandEnergyDb (const std::vector<float>& x, int start, int end, double splitHz)
@@ -20,7 +20,7 @@ std::vector<double> highBandEnergyDb (const std::vector<float>& x, int start, in
     juce::dsp::FFT fft (order);
     std::vector<float> frame (2 * size);
     std::vector<double> result;
-    const auto firstBin = (int) std::ceil (splitHz * size / fs);
+    const auto firstBin = (int) std::ceil (splitHz * size / routingFs);
 
     for (int at = start; at + size <= end; at += size / 2)
     {
@@ -51,14 +51,14 @@ TEST (Routing, DefaultVelocityRouteScalesTheAmplitude)
     struct Case { float velocity; float expectedGain; };
     const Case cases[] = { { 1.0f, 1.0f }, { 0.5f, 0.875f }, { 0.2f, 0.92f } };
 
-    ProcessorHarness reference (fs, blockSize);
+    ProcessorHarness reference (routingFs, routingBlockSize);
     reference.processor.queueNoteOn (69, 1.0f);
     const auto full = peak (renderChannel (reference, 9600), 4800, 4800);
     ASSERT_GT (full, 0.4f);
 
     for (const auto& c : cases)
     {
-        ProcessorHarness host (fs, blockSize);
+        ProcessorHarness host (routingFs, routingBlockSize);
         host.processor.queueNoteOn (69, c.velocity);
         const auto out = renderChannel (host, 9600);
         EXPECT_NEAR (peak (out, 4800, 4800) / full, c.expectedGain, 0.002f) << c.velocity;
@@ -70,7 +70,7 @@ TEST (Routing, LfoOnCutoffMovesTheSpectrum)
     // A bright resonant saw behind a low cutoff; the LFO sweeps the cutoff up by up to four octaves.
     auto renderWithDepth = [] (float routeDepth)
     {
-        ProcessorHarness host (fs, blockSize);
+        ProcessorHarness host (routingFs, routingBlockSize);
         host.setParameter ("osc1Wave", 5.0f);
         host.setParameter ("osc1DcwDepth", 1.0f);
         host.setParameter ("osc1DcwSustain", 1.0f);
@@ -115,7 +115,7 @@ TEST (Routing, MacroMovesItsTargets)
 
     for (const auto& c : cases)
     {
-        ProcessorHarness host (fs, blockSize);
+        ProcessorHarness host (routingFs, routingBlockSize);
         clearMacroTargets (host);
         host.setParameter ("macro2Target1Dest", 19.0f);
         host.setParameter ("macro2Target1Depth", -0.25f);
@@ -155,7 +155,7 @@ TEST (Routing, RoutedLevelsStopAtTheirParameterMaximum)
 
     const auto render = [] (const Case& c, float levelDb, float depth)
     {
-        ProcessorHarness host (fs, blockSize);
+        ProcessorHarness host (routingFs, routingBlockSize);
         clearMacroTargets (host);
         host.setParameter ("limiterEnable", 0.0f);
         host.setParameter ("osc1Level", -90.0f);

@@ -10,7 +10,7 @@ using namespace lantern::dsp::controls;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double controlFs = 48000.0;
 
 // The control unit on its own, with nothing of the audio units around it.
 struct ControlRig
@@ -20,7 +20,7 @@ struct ControlRig
         for (const auto& [id, value] : settings)
             parameters.set (id, value);
         voiceParameters.bind (&parameters);
-        control.prepare (fs, voiceParameters, &parameters, {});
+        control.prepare (controlFs, voiceParameters, &parameters, {});
         control.reset();
     }
 

@@ -15,15 +15,15 @@ using lantern::dsp::VoiceFilter;
 
 namespace
 {
-constexpr double twoX = 88200.0;
-constexpr double pi = 3.14159265358979323846;
+constexpr double filterTwoX = 88200.0;
+constexpr double filterPi = 3.14159265358979323846;
 
 constexpr int ladder = VoiceFilter::ladderModel;
 constexpr int diode = VoiceFilter::diodeModel;
 constexpr int state = VoiceFilter::stateModel;
 constexpr int phase = VoiceFilter::phaseModel;
 
-VoiceFilter makeFilter (int model, float cutoff, float resonance, double rate = twoX)
+VoiceFilter makeFilter (int model, float cutoff, float resonance, double rate = filterTwoX)
 {
     VoiceFilter filter;
     filter.prepare (rate);
@@ -36,19 +36,19 @@ VoiceFilter makeFilter (int model, float cutoff, float resonance, double rate = 
 
 // Gain in dB of a sine of the given amplitude at hz, from the fundamental's DFT bin over whole
 // periods after a quarter second of settling.
-double gainDb (VoiceFilter filter, double hz, float amplitude = 0.01f, double rate = twoX)
+double gainDb (VoiceFilter filter, double hz, float amplitude = 0.01f, double rate = filterTwoX)
 {
     const auto settle = (int) (rate * 0.25);
     const auto periods = std::max (1, (int) std::ceil (hz * 0.05));
     const auto length = (int) std::round (periods * rate / hz);
 
     for (int n = 0; n < settle; ++n)
-        filter.process (amplitude * (float) std::sin (2.0 * pi * hz * n / rate));
+        filter.process (amplitude * (float) std::sin (2.0 * filterPi * hz * n / rate));
 
     double re = 0.0, im = 0.0;
     for (int n = settle; n < settle + length; ++n)
     {
-        const auto w = 2.0 * pi * hz * n / rate;
+        const auto w = 2.0 * filterPi * hz * n / rate;
         const auto y = filter.process (amplitude * (float) std::sin (w));
         re += y * std::cos (w);
         im += y * std::sin (w);
@@ -68,7 +68,7 @@ float settledLevel (VoiceFilter filter, float input, int samples = 40000)
 double stageFrequency (const VoiceFilter::Coefficients& c, int stage)
 {
     const auto a = (double) c.getStageCoefficient (stage);
-    return std::atan ((1.0 - a) / (1.0 + a)) * c.getSampleRate() / pi;
+    return std::atan ((1.0 - a) / (1.0 + a)) * c.getSampleRate() / filterPi;
 }
 } // namespace
 
@@ -76,7 +76,7 @@ TEST (VoiceFilter, ModelsSettleAtTheirDcGains)
 {
     // Small constant inputs keep the saturators linear. Settled, every one-pole stage holds the
     // output, so the ladder's feedback estimate is (1 - G^4) times it.
-    const auto g = std::tan (pi * 1000.0 / twoX);
+    const auto g = std::tan (filterPi * 1000.0 / filterTwoX);
     const auto G4 = std::pow (g / (1.0 + g), 4.0);
     const auto ladderGain = [&] (double k, double compensation) { return compensation / (1.0 + k * (1.0 - G4)); };
 
@@ -127,8 +127,8 @@ TEST (VoiceFilter, CutoffIsClampedToARangeThatNeverInverts)
 {
     struct Case { double rate; float cutoff; double expectedRate; float expectedCutoff; };
     const Case cases[] = {
-        { twoX, 5.0f, twoX, 20.0f },
-        { twoX, 20000.0f, twoX, 20000.0f },        // the whole parameter range passes at 2x 44.1 kHz
+        { filterTwoX, 5.0f, filterTwoX, 20.0f },
+        { filterTwoX, 20000.0f, filterTwoX, 20000.0f },        // the whole parameter range passes at 2x 44.1 kHz
         { 40000.0, 19000.0f, 40000.0, 18000.0f },
         { 30.0, 1000.0f, 30.0, 13.5f },            // below 44.4 Hz the 20 Hz floor gives way
         { 30.0, 1.0f, 30.0, 13.5f },
@@ -144,7 +144,7 @@ TEST (VoiceFilter, CutoffIsClampedToARangeThatNeverInverts)
         EXPECT_FLOAT_EQ (k.getEffectiveCutoff(), c.expectedCutoff) << "rate " << c.rate << " cutoff " << c.cutoff;
         EXPECT_LE (k.getMinimumCutoff(), k.getMaximumCutoff());
         EXPECT_TRUE (std::isfinite (k.getG()));
-        EXPECT_LE (k.getG(), std::tan (0.45 * pi) * 1.0001);
+        EXPECT_LE (k.getG(), std::tan (0.45 * filterPi) * 1.0001);
         EXPECT_EQ (filter.getFadeLength(), std::max (1, (int) (c.expectedRate * 0.005 + 0.5)));
     }
 
@@ -272,8 +272,8 @@ TEST (VoiceFilter, ModelChangeCrossfadesWithoutAClick)
 {
     // An 80-sample period, switched at a peak: well above the ladder's cutoff the two models
     // differ by most of the input's level there.
-    constexpr double hz = twoX / 80.0;
-    const auto input = [] (int n) { return 0.5f * (float) std::sin (2.0 * pi * hz * n / twoX); };
+    constexpr double hz = filterTwoX / 80.0;
+    const auto input = [] (int n) { return 0.5f * (float) std::sin (2.0 * filterPi * hz * n / filterTwoX); };
     constexpr int start = 20020;
 
     auto filter = makeFilter (ladder, 400.0f, 0.3f);
@@ -392,7 +392,7 @@ TEST (VoiceFilter, SharedCoefficientsMatchEachFiltersOwnSetters)
         auto own = makeFilter (model, 20000.0f, 0.8f);
         auto shared = own, cutoffOnly = own, fromCopy = own;
         VoiceFilter::Coefficients coefficients, copy;
-        coefficients.prepare (twoX);
+        coefficients.prepare (filterTwoX);
 
         for (int n = 0; n < 20000; ++n)
         {
@@ -451,7 +451,7 @@ TEST (VoiceFilter, CutoffPartsWorkedOutAheadMatchSetCutoffSampleBySample)
         { "not finite", [sweep] (int n) { return n % 5 == 2 ? std::nanf ("") : n % 7 == 3 ? INFINITY : sweep (n); } },
     };
 
-    for (const auto rate : { twoX, 96000.0, 192000.0, 40000.0, 30.0 })
+    for (const auto rate : { filterTwoX, 96000.0, 192000.0, 40000.0, 30.0 })
     {
         for (const auto& c : cases)
         {
@@ -516,7 +516,7 @@ TEST (VoiceFilter, RunawayFeedbackLoopIsCaughtAndCleared)
     {
         auto filter = makeFilter (ladder, 5000.0f, 0.0f);
         DriveStage drive;
-        drive.prepare (twoX);
+        drive.prepare (filterTwoX);
         auto tap = 0.0f;
         auto firstBad = -1;
         auto recoveries = 0;
@@ -551,7 +551,7 @@ TEST (VoiceFilter, ProcessingAllocatesNothing)
 {
     auto filter = makeFilter (diode, 800.0f, 0.7f);
     VoiceFilter::Coefficients shared;
-    shared.prepare (twoX);
+    shared.prepare (filterTwoX);
 
     lantern::test::AllocationGuard guard;
     for (int n = 0; n < 8192; ++n)
@@ -613,8 +613,8 @@ TEST (VoiceFilter, PairGivesWhatEachFilterGivesAlone)
             for (auto* filter : { &aloneSecond, &pairSecond })
                 filter->setCutoff (c.second.cutoff * sweep);
 
-            const auto inFirst = 2.0f * (float) std::sin (2.0 * pi * 110.0 * n / twoX) + (n % 97 == 0 ? 1.0f : 0.0f);
-            const auto inSecond = 1.5f * (float) std::sin (2.0 * pi * 171.0 * n / twoX + 0.5);
+            const auto inFirst = 2.0f * (float) std::sin (2.0 * filterPi * 110.0 * n / filterTwoX) + (n % 97 == 0 ? 1.0f : 0.0f);
+            const auto inSecond = 1.5f * (float) std::sin (2.0 * filterPi * 171.0 * n / filterTwoX + 0.5);
             auto first = inFirst, second = inSecond;
             VoiceFilter::processPair (pairFirst, pairSecond, first, second);
             ASSERT_EQ (first, aloneFirst.process (inFirst)) << c.name << " first, sample " << n;
@@ -658,7 +658,7 @@ TEST (VoiceFilter, RunsGiveWhatSampleBySampleGives)
             const auto length = runLengths[run % 5];
             std::vector<float> samples;
             for (int i = n; i < n + length; ++i)
-                samples.push_back (2.0f * (float) std::sin (2.0 * pi * 110.0 * i / twoX) + (i % 97 == 0 ? 1.0f : 0.0f));
+                samples.push_back (2.0f * (float) std::sin (2.0 * filterPi * 110.0 * i / filterTwoX) + (i % 97 == 0 ? 1.0f : 0.0f));
             auto ran = samples;
             runs.process (ran.data(), length);
 
@@ -705,8 +705,8 @@ TEST (VoiceFilter, PairRunsGiveWhatEachFilterGivesSampleBySample)
             std::vector<float> first, second;
             for (int i = n; i < n + length; ++i)
             {
-                first.push_back (2.0f * (float) std::sin (2.0 * pi * 110.0 * i / twoX) + (i % 97 == 0 ? 1.0f : 0.0f));
-                second.push_back (1.5f * (float) std::sin (2.0 * pi * 171.0 * i / twoX + 0.5));
+                first.push_back (2.0f * (float) std::sin (2.0 * filterPi * 110.0 * i / filterTwoX) + (i % 97 == 0 ? 1.0f : 0.0f));
+                second.push_back (1.5f * (float) std::sin (2.0 * filterPi * 171.0 * i / filterTwoX + 0.5));
             }
             auto ranFirst = first, ranSecond = second;
             VoiceFilter::processPair (pairFirst, pairSecond, ranFirst.data(), ranSecond.data(), length);
@@ -769,8 +769,8 @@ TEST (VoiceFilter, PairRunGivesWhatEachFilterGivesAcrossNewCoefficients)
                     steps.refreshCoefficients();
                 }
 
-                const auto inFirst = 2.0f * (float) std::sin (2.0 * pi * 110.0 * n / twoX) + (n % 97 == 0 ? 1.0f : 0.0f);
-                const auto inSecond = 1.5f * (float) std::sin (2.0 * pi * 171.0 * n / twoX + 0.5);
+                const auto inFirst = 2.0f * (float) std::sin (2.0 * filterPi * 110.0 * n / filterTwoX) + (n % 97 == 0 ? 1.0f : 0.0f);
+                const auto inSecond = 1.5f * (float) std::sin (2.0 * filterPi * 171.0 * n / filterTwoX + 0.5);
                 const auto in = lantern::dsp::Float4::pair (inFirst, inSecond);
                 const auto out = lanes.process (in);
                 const auto step = steps.next();

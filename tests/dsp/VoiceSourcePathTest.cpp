@@ -8,7 +8,7 @@ using lantern::test::sameBitsFrom;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double sourcePathFs = 48000.0;
 using Settings = std::initializer_list<std::pair<const char*, float>>;
 } // namespace
 
@@ -59,7 +59,7 @@ TEST (VoiceSourcePath, MovingSettingsGiveTheSameBitsWhateverTheBlockSize)
     {
         const auto renderInBlocks = [&c] (int blockSize)
         {
-            VoiceRig rig (fs, blockSize);
+            VoiceRig rig (sourcePathFs, blockSize);
             for (const auto& [id, value] : Settings { { "glideTime", 0.1f }, { "lfo1Rate", 4 }, { "lfo1Depth", 0.8f }, { "mod2Source", 5 },
                                                       { "mod2Target1Dest", 1 }, { "mod2Target1Depth", 0.3f } })
                 rig.parameters.set (id, value);

@@ -10,7 +10,7 @@ using lantern::test::renderChannel;
 
 namespace
 {
-constexpr double fs = 48000.0;
+constexpr double throughProcessorFs = 48000.0;
 
 juce::MidiBuffer midiOf (std::initializer_list<juce::MidiMessage> messages)
 {
@@ -46,7 +46,7 @@ TEST (VoiceThroughProcessor, DefaultPatchPlaysNote69AtHalfScale)
     EXPECT_EQ (left, right);
     EXPECT_NEAR (host.processor.getEngine().getOutputLevelDb(), -6.0f, 0.1f);
 
-    ProcessorHarness mono (fs, 512, 1);
+    ProcessorHarness mono (throughProcessorFs, 512, 1);
     const auto monoOut = renderChannel (mono, 48000, 0, midi);
     EXPECT_NEAR (peak (monoOut, 9600, 36000) / peak (left, 9600, 36000), std::sqrt (2.0f), 0.002f);
 }

@@ -10,7 +10,7 @@
 
 namespace
 {
-const ParameterList& layout()
+const ParameterList& parameterListForText()
 {
     static const ParameterList parameters = createParameterList();
     return parameters;
@@ -18,12 +18,12 @@ const ParameterList& layout()
 
 juce::RangedAudioParameter& parameter (const juce::String& id)
 {
-    for (const auto& p : layout())
+    for (const auto& p : parameterListForText())
         if (p->getParameterID() == id)
             return *p;
 
     ADD_FAILURE() << "no parameter " << id;
-    return *layout().front();
+    return *parameterListForText().front();
 }
 
 // The text a host sees for a plain value.
@@ -221,7 +221,7 @@ TEST (ParameterText, EveryFloatTextRoundTripsThroughItsParser)
 {
     // What a host shows must read back close to the value it came from (within the rounding of
     // the text). Frequencies above 1 kHz keep three significant digits, so the tolerance is relative.
-    for (const auto& p : layout())
+    for (const auto& p : parameterListForText())
     {
         if (dynamic_cast<juce::AudioParameterFloat*> (p.get()) == nullptr)
             continue;

@@ -15,7 +15,7 @@ std::unique_ptr<juce::PropertiesFile> settings()
     return lantern::ui::openSettingsFile ("Lantern", "settings");
 }
 
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+bool pumpEditorUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -88,7 +88,7 @@ TEST (EditorPages, TheFootersPageButtonsCloseOverlaysAndSwitch)
     ASSERT_TRUE (editor.getSettingsPanel().isVisible());
 
     editor.getFooter().getPageButton (3).triggerClick();
-    pumpUntil ([&] { return editor.getActivePage() == MainPage::effects; }, 1000);
+    pumpEditorUntil ([&] { return editor.getActivePage() == MainPage::effects; }, 1000);
 
     EXPECT_EQ (editor.getActivePage(), MainPage::effects);
     EXPECT_EQ (editor.getOverlay(), Overlay::none);
@@ -182,13 +182,13 @@ TEST (EditorOverlays, OnlyTheNamedOverlayShowsAndTheHeaderTogglesTheBrowser)
 
     auto& browse = editor.getHeader().presetNavigator.getBrowseButton();
     browse.triggerClick();
-    pumpUntil ([&] { return editor.getOverlay() == Overlay::browse; }, 1000);
+    pumpEditorUntil ([&] { return editor.getOverlay() == Overlay::browse; }, 1000);
     EXPECT_EQ (editor.getOverlay(), Overlay::browse);
     ASSERT_NE (editor.getBrowseView(), nullptr);
     EXPECT_TRUE (editor.getBrowseView()->isVisible());
     EXPECT_EQ (editor.getBrowseView()->getBounds(), juce::Rectangle<int> (24, 110, 1284, 688));
     browse.triggerClick();
-    pumpUntil ([&] { return editor.getOverlay() == Overlay::none; }, 1000);
+    pumpEditorUntil ([&] { return editor.getOverlay() == Overlay::none; }, 1000);
     EXPECT_EQ (editor.getOverlay(), Overlay::none);
     EXPECT_FALSE (editor.getBrowseView()->isVisible());
 

@@ -14,7 +14,7 @@ using lantern::ui::Editor;
 using lantern::ui::MainPage;
 using Overlay = lantern::ui::Editor::Overlay;
 
-const juce::KeyPress escape (juce::KeyPress::escapeKey);
+const juce::KeyPress tutorialEscape (juce::KeyPress::escapeKey);
 
 class EditorTutorial : public testing::Test
 {
@@ -182,20 +182,20 @@ TEST_F (EditorTutorial, EscapeEndsTheTutorialBeforeClosingAnOverlay)
     editor->startTutorial ("modulate-filter-cutoff");
     editor->showOverlay (Overlay::browse);
 
-    EXPECT_TRUE (editor->keyPressed (escape));
+    EXPECT_TRUE (editor->keyPressed (tutorialEscape));
     EXPECT_FALSE (editor->isTutorialRunning());
     EXPECT_EQ (editor->getOverlay(), Overlay::browse);
 
-    EXPECT_TRUE (editor->keyPressed (escape));
+    EXPECT_TRUE (editor->keyPressed (tutorialEscape));
     EXPECT_EQ (editor->getOverlay(), Overlay::none);
 
     // The overlay itself answers Escape while it has the focus.
     editor->startTutorial ("modulate-filter-cutoff");
-    EXPECT_TRUE (coach().keyPressed (escape));
+    EXPECT_TRUE (coach().keyPressed (tutorialEscape));
     EXPECT_FALSE (editor->isTutorialRunning());
 
     Editor::CoachOverlay unwired;
-    EXPECT_FALSE (unwired.keyPressed (escape));
+    EXPECT_FALSE (unwired.keyPressed (tutorialEscape));
 }
 
 TEST_F (EditorTutorial, LeavingTheSoundPageEndsIt)

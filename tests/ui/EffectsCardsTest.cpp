@@ -21,10 +21,10 @@ using lantern::ui::widgets::FxPage;
 using wicker::widget_test::pump;
 
 // Counts the host gestures and changes of one parameter.
-struct GestureCounter final : juce::AudioProcessorParameter::Listener
+struct CardGestureCounter final : juce::AudioProcessorParameter::Listener
 {
-    explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureCounter() override { parameter.removeListener (this); }
+    explicit CardGestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~CardGestureCounter() override { parameter.removeListener (this); }
 
     void parameterValueChanged (int, float) override { ++changes; }
     void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
@@ -130,7 +130,7 @@ TEST_F (EffectCards, EveryKnobWritesItsOwnParameterInOneGesture)
 
             auto& p = parameter (row.parameterId);
             p.setValueNotifyingHost (0.3f);
-            GestureCounter counter (p);
+            CardGestureCounter counter (p);
 
             // Drag the dial upwards: the knob's own parameter must move, inside one gesture.
             dragUp (knob, 50.0f);
@@ -242,7 +242,7 @@ TEST_F (EffectCards, ChoiceFieldsWriteTheirParameterInOneGesture)
 
         auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter (row.parameterId));
         ASSERT_NE (choice, nullptr);
-        GestureCounter counter (*choice);
+        CardGestureCounter counter (*choice);
 
         const auto last = row.choices.size() - 1;
         combo.setSelectedItemIndex (last, juce::sendNotificationSync);
@@ -304,7 +304,7 @@ TEST_F (EffectCards, EnableChipsSwitchTheirEffectAndDimTheCard)
         EXPECT_EQ (card.isSectionEnabled(), wasOn);
         EXPECT_TRUE (controlsAtAlpha (card, wasOn ? 1.0f : EffectCard::offAlpha));
 
-        GestureCounter counter (p);
+        CardGestureCounter counter (p);
         chip->triggerClick();
         pump();
 

@@ -58,13 +58,13 @@ public:
 
 TEST_F (FilterPanel, ControlsLandInTheirPlacesAndThePhaseControlsStayHidden)
 {
-    using R = juce::Rectangle<int>;
-    EXPECT_EQ (panel->getResponseStrip().getBounds(), R (16, 62, 150, 130));
-    EXPECT_EQ (panel->getEnvelopeEditor().getBounds(), R (178, 62, 226, 234));
-    EXPECT_EQ (panel->getModelKnob().getBounds(), R (17, 200, 44, 96));
-    EXPECT_EQ (panel->getCutoffKnob().getBounds(), R (69, 200, 44, 96));
-    EXPECT_EQ (panel->getResoKnob().getBounds(), R (121, 200, 44, 96));
-    EXPECT_EQ (panel->getCutoffAnchorBounds(), R (69, 200, 44, 96));
+    using Rect = juce::Rectangle<int>;
+    EXPECT_EQ (panel->getResponseStrip().getBounds(), Rect (16, 62, 150, 130));
+    EXPECT_EQ (panel->getEnvelopeEditor().getBounds(), Rect (178, 62, 226, 234));
+    EXPECT_EQ (panel->getModelKnob().getBounds(), Rect (17, 200, 44, 96));
+    EXPECT_EQ (panel->getCutoffKnob().getBounds(), Rect (69, 200, 44, 96));
+    EXPECT_EQ (panel->getResoKnob().getBounds(), Rect (121, 200, 44, 96));
+    EXPECT_EQ (panel->getCutoffAnchorBounds(), Rect (69, 200, 44, 96));
     EXPECT_EQ (panel->getEnvAmountKnob().getParentComponent(), &panel->getEnvelopeEditor());
     EXPECT_FALSE (panel->getPhaseMixKnob().isVisible());
     EXPECT_FALSE (panel->getPhaseDepthField().isVisible());

@@ -216,7 +216,7 @@ TEST (PageHeader, UnchangedTextsDoNotRepaint)
     EXPECT_EQ (header.getStatus(), "3 routes");
 }
 
-int distance (juce::Colour a, juce::Colour b)
+int headerColourDistance (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
 }
@@ -229,7 +229,7 @@ int nearestIn (const juce::Image& image, R region, juce::Colour target)
     for (int y = region.getY(); y < region.getBottom(); ++y)
         for (int x = region.getX(); x < region.getRight(); ++x)
             if (image.getPixelAt (x, y).getAlpha() > 200)
-                best = std::min (best, distance (image.getPixelAt (x, y), target));
+                best = std::min (best, headerColourDistance (image.getPixelAt (x, y), target));
 
     return best;
 }
@@ -257,7 +257,7 @@ TEST (PageHeader, PaintsTextsInTheirColoursAndAHairline)
 
     const auto hair = image.getPixelAt (300, 43);
     EXPECT_NEAR (hair.getAlpha(), 0.36f * 255.0f, 3.0f);
-    EXPECT_LT (distance (juce::Colour::fromRGB (hair.getRed(), hair.getGreen(), hair.getBlue()), palette::borderHair), 12);
+    EXPECT_LT (headerColourDistance (juce::Colour::fromRGB (hair.getRed(), hair.getGreen(), hair.getBlue()), palette::borderHair), 12);
     EXPECT_EQ (image.getPixelAt (300, 42).getAlpha(), 0);
 }
 

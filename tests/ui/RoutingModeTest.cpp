@@ -184,7 +184,7 @@ TEST_F (RoutingMode, OnAFullMatrixADragWritesNothingAndOpensNoGesture)
     EXPECT_TRUE (log.events.empty());
 }
 
-int differingPixels (const juce::Image& a, const juce::Image& b)
+int routingDifferingPixels (const juce::Image& a, const juce::Image& b)
 {
     int count = 0;
 
@@ -202,7 +202,7 @@ TEST_F (RoutingMode, LeavingDuringADragEndsItsGestureAndClearsTheRoutingLook)
     const auto before = wicker::test::paintToImage (*cutoff);
 
     enterRoutingMode (registry, processor, lfo1);
-    EXPECT_GT (differingPixels (before, wicker::test::paintToImage (*cutoff)), 0) << "routing mode shows on the knob";
+    EXPECT_GT (routingDifferingPixels (before, wicker::test::paintToImage (*cutoff)), 0) << "routing mode shows on the knob";
 
     const juce::Point<float> from { 48.0f, 50.0f };
     cutoff->mouseDown (wicker::test::mouseEvent (*cutoff, from, wicker::test::leftButton(), from));
@@ -219,6 +219,6 @@ TEST_F (RoutingMode, LeavingDuringADragEndsItsGestureAndClearsTheRoutingLook)
     log.events.clear();
     cutoff->mouseUp (wicker::test::mouseEvent (*cutoff, from.translated (0, -20), {}, from));
     EXPECT_TRUE (log.events.empty());
-    EXPECT_EQ (differingPixels (before, wicker::test::paintToImage (*cutoff)), 0);
+    EXPECT_EQ (routingDifferingPixels (before, wicker::test::paintToImage (*cutoff)), 0);
 }
 } // namespace

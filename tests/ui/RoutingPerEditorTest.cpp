@@ -25,7 +25,7 @@ using wicker::widgets::Knob;
 namespace matrix = lantern::ui::matrix;
 namespace item = wicker::widgets::modulation_menu;
 
-const auto resonanceDestination = modDestinationIndexFor ("filterReso");
+const auto resonanceIndex = modDestinationIndexFor ("filterReso");
 
 // A processor with an empty matrix and no macro targets, and its editor on the Sound page. The
 // log hears the processor from the moment the editor is open.
@@ -113,7 +113,7 @@ struct Instance
     std::unique_ptr<Editor> editor;
 };
 
-const juce::KeyPress escape { juce::KeyPress::escapeKey };
+const juce::KeyPress routingEscape { juce::KeyPress::escapeKey };
 
 class RoutingPerEditor : public ::testing::Test
 {
@@ -164,7 +164,7 @@ TEST_F (RoutingPerEditor, EachPollMarksOnlyItsOwnKnobsFromItsOwnMatrix)
     EXPECT_TRUE (a->cutoff().isModulated());
     EXPECT_FALSE (b->cutoff().isModulated());
 
-    b->route (1, velocity, resonanceDestination, 0.5f);
+    b->route (1, velocity, resonanceIndex, 0.5f);
     a->editor->timerCallback();
     EXPECT_FALSE (b->resonance().isModulated());
 
@@ -187,14 +187,14 @@ TEST_F (RoutingPerEditor, RoutingModeTurnsOnlyItsOwnKnobsAndDragsWriteOnlyItsOwn
     // A drag down on the first editor's resonance knob makes the route there, with a negative depth.
     wicker::test::dragThrough (a->resonance(), { 48.0f, 50.0f }, { { 48.0f, 60.0f }, { 48.0f, 80.0f } });
     EXPECT_EQ (a->value (MatrixFixture::source (1)), (float) lfo1);
-    EXPECT_EQ (a->value (MatrixFixture::dest (1, 1)), (float) resonanceDestination);
+    EXPECT_EQ (a->value (MatrixFixture::dest (1, 1)), (float) resonanceIndex);
     EXPECT_LT (a->value (MatrixFixture::depth (1, 1)), 0.0f);
     EXPECT_TRUE (b->log.events.empty()) << "nothing reaches the other instance";
 
     // Escape in the other editor has no routing mode to leave; in this one it leaves it.
-    EXPECT_FALSE (b->editor->keyPressed (escape));
+    EXPECT_FALSE (b->editor->keyPressed (routingEscape));
     EXPECT_EQ (a->registry().activeSource, lfo1);
-    EXPECT_TRUE (a->editor->keyPressed (escape));
+    EXPECT_TRUE (a->editor->keyPressed (routingEscape));
     EXPECT_EQ (a->registry().activeSource, 0);
     EXPECT_EQ (a->knobsInRoutingMode(), 0);
 }
@@ -263,7 +263,7 @@ TEST_F (RoutingPerEditor, EitherEditorMayCloseFirst)
 
         survivor->enterRoutingModeFromFooter (velocity);
         EXPECT_EQ (survivor->knobsInRoutingMode(), (int) registry.knobs.size()) << name;
-        EXPECT_TRUE (survivor->editor->keyPressed (escape)) << name;
+        EXPECT_TRUE (survivor->editor->keyPressed (routingEscape)) << name;
         EXPECT_EQ (survivor->editor->getActivePage(), MainPage::sound) << name;
         EXPECT_EQ (survivor->knobsInRoutingMode(), 0) << name;
     }

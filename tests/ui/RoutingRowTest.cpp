@@ -35,7 +35,7 @@ public:
 };
 
 // Component alphas are kept in eight bits.
-constexpr float alphaStep = 1.0f / 255.0f;
+constexpr float rowAlphaStep = 1.0f / 255.0f;
 
 TEST_F (RoutingRowTest, SlotStateAndContentFollowEveryTargetOfTheSlot)
 {
@@ -190,10 +190,10 @@ TEST_F (RoutingRowTest, HostChangesShowInTheRowAfterItsListenerRuns)
     settle();
     EXPECT_EQ (row.getState(), RoutingRow::partial);
     EXPECT_FALSE (row.getDepthBar().isVisible());
-    EXPECT_NEAR (row.getSourceChip().getAlpha(), 0.86f, alphaStep);
-    EXPECT_NEAR (row.getDestinationDropdown().getAlpha(), 0.76f, alphaStep);
+    EXPECT_NEAR (row.getSourceChip().getAlpha(), 0.86f, rowAlphaStep);
+    EXPECT_NEAR (row.getDestinationDropdown().getAlpha(), 0.76f, rowAlphaStep);
     EXPECT_TRUE (row.getClearButton().isVisible());
-    EXPECT_NEAR (row.getClearButton().getAlpha(), 0.62f, alphaStep);
+    EXPECT_NEAR (row.getClearButton().getAlpha(), 0.62f, rowAlphaStep);
 
     set (depth (1, 1), -0.45f);
     settle();
@@ -204,8 +204,8 @@ TEST_F (RoutingRowTest, HostChangesShowInTheRowAfterItsListenerRuns)
     EXPECT_EQ (row.getSourceChip().getLabel(), juce::String (lantern::ui::matrix::modulationSources[5].shortLabel));
     EXPECT_EQ (row.getAccentColour(), lantern::ui::matrix::sourceColour (lantern::test::lfo1));
     EXPECT_EQ (row.getDestinationDropdown().getComboBox().getSelectedItemIndex(), lantern::test::cutoffDestination);
-    EXPECT_NEAR (row.getClearButton().getAlpha(), 0.88f, alphaStep);
-    EXPECT_NEAR (row.getModeControl()->getAlpha(), 1.0f, alphaStep);
+    EXPECT_NEAR (row.getClearButton().getAlpha(), 0.88f, rowAlphaStep);
+    EXPECT_NEAR (row.getModeControl()->getAlpha(), 1.0f, rowAlphaStep);
 }
 
 TEST_F (RoutingRowTest, OnlyAModeChangedCountsAsEmptyButCanBeCleared)
@@ -215,14 +215,14 @@ TEST_F (RoutingRowTest, OnlyAModeChangedCountsAsEmptyButCanBeCleared)
     EXPECT_EQ (row.getState(), RoutingRow::empty);
     EXPECT_TRUE (row.hasContent());
     EXPECT_TRUE (row.getClearButton().isVisible());
-    EXPECT_NEAR (row.getClearButton().getAlpha(), 0.42f, alphaStep);
-    EXPECT_NEAR (row.getModeControl()->getAlpha(), 0.84f, alphaStep);
-    EXPECT_NEAR (row.getCurveControl()->getAlpha(), 0.84f, alphaStep);
+    EXPECT_NEAR (row.getClearButton().getAlpha(), 0.42f, rowAlphaStep);
+    EXPECT_NEAR (row.getModeControl()->getAlpha(), 0.84f, rowAlphaStep);
+    EXPECT_NEAR (row.getCurveControl()->getAlpha(), 0.84f, rowAlphaStep);
 
     set ("matrix6Mode", 0.0f);
     settle();
     EXPECT_FALSE (row.getClearButton().isVisible());
-    EXPECT_NEAR (row.getModeControl()->getAlpha(), 0.8f, alphaStep) << "a quiet empty row";
+    EXPECT_NEAR (row.getModeControl()->getAlpha(), 0.8f, rowAlphaStep) << "a quiet empty row";
 }
 
 TEST_F (RoutingRowTest, ClearingWritesEveryParameterOfTheSlotInItsOwnGestureInOrder)
@@ -294,7 +294,7 @@ TEST_F (RoutingRowTest, HoverAndPressReportTheDestinationAndPressSelects)
 
     send (*peer, { 20.0f, 40.0f });
     EXPECT_TRUE (row.isHovered());
-    EXPECT_NEAR (row.getClearButton().getAlpha(), 1.0f, alphaStep);
+    EXPECT_NEAR (row.getClearButton().getAlpha(), 1.0f, rowAlphaStep);
 
     // Over a child the row stays hovered and keeps reporting.
     const auto chipCentre = row.getSourceChip().getBounds().getCentre().toFloat();
@@ -310,7 +310,7 @@ TEST_F (RoutingRowTest, HoverAndPressReportTheDestinationAndPressSelects)
 
     send (*peer, { 2000.0f, 2000.0f });
     EXPECT_FALSE (row.isHovered());
-    EXPECT_NEAR (row.getClearButton().getAlpha(), 0.88f, alphaStep);
+    EXPECT_NEAR (row.getClearButton().getAlpha(), 0.88f, rowAlphaStep);
     row.removeFromDesktop();
     lantern::test::pumpMessages (5);
 }

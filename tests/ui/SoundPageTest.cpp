@@ -23,26 +23,26 @@ public:
 
 TEST_F (SoundPage, CardsTakeTheirPlacesOnTheGrid)
 {
-    using R = juce::Rectangle<int>;
+    using Rect = juce::Rectangle<int>;
 
     struct Case
     {
         int width, height;
-        R header;
-        std::array<R, 9> cards; // osc 1, osc 2, detune, sub, noise, filter, amp, drive, LFO
+        Rect header;
+        std::array<Rect, 9> cards; // osc 1, osc 2, detune, sub, noise, filter, amp, drive, LFO
     };
 
     const Case cases[] {
         // The design size: u = 108, tall cards 312 high, the noise card 12 px below the sub card.
         { 1284, 688, { 0, 0, 1280, 44 },
-          { R (0, 52, 420, 312), R (648, 52, 420, 312), R (432, 52, 204, 312), R (1080, 52, 204, 150),
-            R (1080, 214, 204, 150), R (0, 376, 420, 312), R (432, 376, 420, 312), R (864, 376, 204, 312),
-            R (1080, 376, 204, 312) } },
+          { Rect (0, 52, 420, 312), Rect (648, 52, 420, 312), Rect (432, 52, 204, 312), Rect (1080, 52, 204, 150),
+            Rect (1080, 214, 204, 150), Rect (0, 376, 420, 312), Rect (432, 376, 420, 312), Rect (864, 376, 204, 312),
+            Rect (1080, 376, 204, 312) } },
         // Sizes off the 8 px grid snap down first: 1288 x 696, u = 109.33.
         { 1290, 700, { 0, 0, 1288, 44 },
-          { R (0, 52, 420, 316), R (648, 52, 420, 316), R (432, 52, 204, 316), R (1080, 52, 204, 152),
-            R (1080, 216, 204, 152), R (0, 380, 420, 316), R (432, 380, 420, 316), R (864, 380, 204, 316),
-            R (1080, 380, 204, 316) } },
+          { Rect (0, 52, 420, 316), Rect (648, 52, 420, 316), Rect (432, 52, 204, 316), Rect (1080, 52, 204, 152),
+            Rect (1080, 216, 204, 152), Rect (0, 380, 420, 316), Rect (432, 380, 420, 316), Rect (864, 380, 204, 316),
+            Rect (1080, 380, 204, 316) } },
     };
 
     for (const auto& c : cases)

@@ -21,7 +21,7 @@ using wicker::widgets::Knob;
 using wicker::widgets::ScrubField;
 namespace matrix = lantern::ui::matrix;
 
-constexpr int resonanceDestination = 14;   // "filterReso"
+constexpr int resonanceDestinationIndex = 14;   // "filterReso"
 constexpr int phaseMixDestination = 26;    // "phaseMix"
 
 // A real processor with an empty matrix, a routing registry of the test's own, and routable
@@ -76,7 +76,7 @@ TEST_F (SourceAssignmentMenu, ListsKnobsThenScrubFieldsInRegistrationOrderNaming
     struct Expected { int destination; const char* label; };
     const Expected expected[] = {
         { cutoffDestination, "Cutoff" },
-        { resonanceDestination, "Destination 2" },
+        { resonanceDestinationIndex, "Destination 2" },
         { cutoffDestination, "Cutoff fine" },   // one item per control, never merged
         { phaseMixDestination, "Phase mix" },
         { cutoffDestination, "Destination 5" }, // counted over both lists

@@ -23,7 +23,7 @@ using namespace lantern::ui;
 using wicker::theme::ColourRole;
 using wicker::theme::SurfaceRole;
 
-bool save (const juce::Image& image, const juce::String& name) { return lantern::test::saveGalleryImage (image, name); }
+bool saveThemeSheet (const juce::Image& image, const juce::String& name) { return lantern::test::saveGalleryImage (image, name); }
 
 class ThemeGallery : public testing::Test
 {
@@ -104,7 +104,7 @@ TEST_F (ThemeGallery, SurfacesAndPainterStates)
     }
 
     EXPECT_NE (image.getPixelAt (left + 10, top + 10), image.getPixelAt (2, 2));
-    EXPECT_TRUE (save (image, "surfaces.png"));
+    EXPECT_TRUE (saveThemeSheet (image, "surfaces.png"));
 }
 
 TEST_F (ThemeGallery, TextStyles)
@@ -152,7 +152,7 @@ TEST_F (ThemeGallery, TextStyles)
         }
     }
 
-    EXPECT_TRUE (save (image, "text-styles.png"));
+    EXPECT_TRUE (saveThemeSheet (image, "text-styles.png"));
 }
 
 TEST_F (ThemeGallery, BuiltInThemeSwatches)
@@ -206,6 +206,6 @@ TEST_F (ThemeGallery, BuiltInThemeSwatches)
         }
     }
 
-    EXPECT_TRUE (save (image, "builtin-themes.png"));
+    EXPECT_TRUE (saveThemeSheet (image, "builtin-themes.png"));
 }
 } // namespace

@@ -23,7 +23,7 @@ using wicker::widget_test::findChild;
 using wicker::widget_test::left;
 using wicker::widget_test::mouseAt;
 
-void pump() { lantern::test::dispatchPendingMessages (1000); }
+void pumpPending() { lantern::test::dispatchPendingMessages (1000); }
 
 // Everything an undo step may touch: every parameter, the macro names and the pattern.
 struct Sound
@@ -83,7 +83,7 @@ protected:
         for (auto v : plainValues)
         {
             p.setValueNotifyingHost (p.convertTo0to1 (v));
-            pump();
+            pumpPending();
         }
 
         p.endChangeGesture();
@@ -136,7 +136,7 @@ protected:
 
         for (int s = from + 1; s <= to; ++s)
         {
-            pump();
+            pumpPending();
             grid.mouseDrag (mouseAt (grid, cell (s), left()));
         }
 
@@ -194,9 +194,9 @@ TEST_F (UndoStepsTest, EachActionIsOneStepThatUndoRestoresAndRedoBringsBack)
         { "macro value dragged", {},
           [&] {
               host.processor.setMacroValue (3, 0.2f, 0);
-              pump();
+              pumpPending();
               host.processor.setMacroValue (3, 0.5f, 1);
-              pump();
+              pumpPending();
               host.processor.setMacroValue (3, 0.6f, 2);
           } },
         { "pattern notes drawn in one drag", [&] { editor.setActivePage (lantern::ui::MainPage::pattern); },
@@ -217,24 +217,24 @@ TEST_F (UndoStepsTest, EachActionIsOneStepThatUndoRestoresAndRedoBringsBack)
         if (c.prepare)
             c.prepare();
 
-        pump();
+        pumpPending();
 
         if (c.editBefore)
             drag ("reverbMix", { (float) juce::Random::getSystemRandom().nextInt ({ 10, 90 }) / 100.0f });
 
-        pump();
+        pumpPending();
         const auto before = Sound::of (host.processor);
         c.act();
-        pump();
+        pumpPending();
         const auto after = Sound::of (host.processor);
         ASSERT_FALSE (after.differenceFrom (before, host.processor).isEmpty()) << "the action changed nothing";
 
         ASSERT_TRUE (actions.undo());
-        pump();
+        pumpPending();
         EXPECT_EQ (Sound::of (host.processor).differenceFrom (before, host.processor), "");
 
         ASSERT_TRUE (actions.redo());
-        pump();
+        pumpPending();
         EXPECT_EQ (Sound::of (host.processor).differenceFrom (after, host.processor), "");
     }
 }
@@ -242,7 +242,7 @@ TEST_F (UndoStepsTest, EachActionIsOneStepThatUndoRestoresAndRedoBringsBack)
 TEST_F (UndoStepsTest, AnEditNotYetRecordedIsUndoableAtOnce)
 {
     setChoice ("filterModel", 2);
-    pump();
+    pumpPending();
     drag ("filterReso", { 0.61f });
 
     // No message delivered since: the tree has not written the change into the history yet.

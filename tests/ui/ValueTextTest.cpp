@@ -6,7 +6,7 @@
 
 namespace
 {
-const juce::String minus (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
+const juce::String minusSign (juce::CharPointer_UTF8 ("\xe2\x88\x92"));
 
 TEST (FormatSignedValue, SignsZeroAndDecimals)
 {
@@ -24,9 +24,9 @@ TEST (FormatSignedValue, SignsZeroAndDecimals)
         { 0.0, 1, false, false, true, "0.0" },
         { 2.5, 1, true, false, false, "+2.5" },
         { 2.5, 1, false, false, false, "2.5" },
-        { -2.5, 1, false, true, false, minus + "2.5" },
+        { -2.5, 1, false, true, false, minusSign + "2.5" },
         { -2.5, 1, true, false, false, "-2.5" },
-        { -2.5, 2, true, true, true, minus + "2.50" },
+        { -2.5, 2, true, true, true, minusSign + "2.50" },
         { 1.26, 1, true, false, false, "+1.3" },
         { 0.04, 1, true, false, false, "+0.0" },
         { -0.04, 1, false, false, false, "-0.0" },
@@ -49,7 +49,7 @@ TEST (FormatSignedValue, NotANumberGetsNoSign)
     const auto text = lantern::ui::formatSignedValue (nan, 1, true, true, false);
     EXPECT_FALSE (text.startsWith ("+"));
     EXPECT_FALSE (text.startsWith ("-"));
-    EXPECT_FALSE (text.startsWith (minus));
+    EXPECT_FALSE (text.startsWith (minusSign));
 }
 
 TEST (FormatPercent, RoundsToWholeNumbersWithOrWithoutSpace)

@@ -11,7 +11,7 @@ using namespace wicker;
 using theme::ColourRole;
 using widget_test::pump;
 
-juce::Colour role (ColourRole r) { return theme::current().colour (r); }
+juce::Colour buttonRole (ColourRole r) { return theme::current().colour (r); }
 
 // Records where and in which colour the button asked its icon to be drawn.
 struct IconProbe
@@ -68,7 +68,7 @@ TEST (CommandButton, ContentColourFollowsToneStateAndEnablement)
         paint (button, c.highlighted, c.down);
 
         ASSERT_EQ (probe.calls, 1);
-        EXPECT_EQ (probe.colour, role (c.expected)) << "tone " << c.tone << " enabled " << c.enabled
+        EXPECT_EQ (probe.colour, buttonRole (c.expected)) << "tone " << c.tone << " enabled " << c.enabled
                                                     << " highlighted " << c.highlighted << " down " << c.down;
     }
 }
@@ -152,11 +152,11 @@ TEST (IconButton, IconInsetByFourInTheStandardContentColour)
 
     paint (button, true, false);
     EXPECT_EQ (probe.area, juce::Rectangle<float> (4, 4, 36, 36));
-    EXPECT_EQ (probe.colour, role (ColourRole::textPrimary));
+    EXPECT_EQ (probe.colour, buttonRole (ColourRole::textPrimary));
 
     button.setEnabled (false);
     paint (button, false, false);
-    EXPECT_EQ (probe.colour, role (ColourRole::textDisabled));
+    EXPECT_EQ (probe.colour, buttonRole (ColourRole::textDisabled));
 
     widgets::IconButton empty ("Empty", {});
     empty.setSize (44, 44);
@@ -209,7 +209,7 @@ TEST (Tab, DangerToneShowsErrorTextOnlyWhileHoveredOrPressed)
         tab.setTone (c.tone);
         tab.setToggleState (c.selected, juce::dontSendNotification);
         tab.setEnabled (c.enabled);
-        EXPECT_EQ (tab.textColour (c.highlighted, c.down), role (c.expected))
+        EXPECT_EQ (tab.textColour (c.highlighted, c.down), buttonRole (c.expected))
             << "tone " << c.tone << " selected " << c.selected << " highlighted " << c.highlighted << " down " << c.down;
     }
 }

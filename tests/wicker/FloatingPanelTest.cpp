@@ -8,7 +8,7 @@ namespace
 {
 using wicker::widgets::FloatingPanel;
 
-juce::MouseEvent pressAt (juce::Component& c, juce::Point<float> p)
+juce::MouseEvent panelPressAt (juce::Component& c, juce::Point<float> p)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
@@ -97,8 +97,8 @@ TEST_F (PanelFixture, EscapeAndClicksOutsideTheCardDismissOnceAndLeaveTheModalSt
 
     const Case cases[] = {
         { "escape", [] (PanelFixture& f) { EXPECT_TRUE (f.panel.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))); }, 1 },
-        { "click on the scrim", [] (PanelFixture& f) { f.panel.mouseDown (pressAt (f.panel, { 5.0f, 5.0f })); }, 1 },
-        { "click inside the card", [] (PanelFixture& f) { f.panel.mouseDown (pressAt (f.panel, { 300.0f, 200.0f })); }, 0 },
+        { "click on the scrim", [] (PanelFixture& f) { f.panel.mouseDown (panelPressAt (f.panel, { 5.0f, 5.0f })); }, 1 },
+        { "click inside the card", [] (PanelFixture& f) { f.panel.mouseDown (panelPressAt (f.panel, { 300.0f, 200.0f })); }, 0 },
         { "input elsewhere while modal", [] (PanelFixture& f) { f.panel.inputAttemptWhenModal(); }, 1 },
         { "other keys", [] (PanelFixture& f) { EXPECT_FALSE (f.panel.keyPressed (juce::KeyPress ('a'))); }, 0 },
     };

@@ -20,23 +20,23 @@ using wicker::theme::ColourRole;
 
 bool save (const juce::Image& image, const juce::String& name) { return lantern::test::saveGalleryImage (image, name); }
 
-juce::Colour role (ColourRole r)
+juce::Colour sheetRole (ColourRole r)
 {
     return wicker::theme::current().colour (r);
 }
 
 // A sheet in the theme's base colour with a caption over each cell.
-struct Sheet
+struct CaptionedSheet
 {
-    Sheet (int width, int height) : image (juce::Image::ARGB, width, height, true), g (image)
+    CaptionedSheet (int width, int height) : image (juce::Image::ARGB, width, height, true), g (image)
     {
-        g.fillAll (role (ColourRole::surfaceBase));
+        g.fillAll (sheetRole (ColourRole::surfaceBase));
     }
 
     void place (const juce::Image& cell, int x, int y, const juce::String& caption)
     {
         wicker::typography::drawText (g, wicker::typography::TextStyle::label, caption, { x, y, cell.getWidth(), 18 },
-                                      role (ColourRole::textMuted), juce::Justification::centredLeft);
+                                      sheetRole (ColourRole::textMuted), juce::Justification::centredLeft);
         g.drawImageAt (cell, x, y + 20);
     }
 
@@ -61,8 +61,8 @@ struct Backdrop : juce::Component
 {
     void paint (juce::Graphics& g) override
     {
-        g.fillAll (role (ColourRole::surfacePanel));
-        g.setColour (role (ColourRole::accentPrimary));
+        g.fillAll (sheetRole (ColourRole::surfacePanel));
+        g.setColour (sheetRole (ColourRole::accentPrimary));
         for (int x = 0; x < getWidth(); x += 40)
             g.fillRect (x, 0, 20, getHeight());
     }
@@ -88,7 +88,7 @@ juce::Image snapshotWithDialog (const std::function<void (juce::Component&)>& sh
 
 TEST (Gallery2b, Dialogs)
 {
-    Sheet sheet (1160, 680);
+    CaptionedSheet sheet (1160, 680);
 
     const auto prompt = [] (const juce::String& initial)
     {
@@ -152,7 +152,7 @@ TEST (Gallery2b, Toasts)
     for (auto* child : parent.getChildren())
         dynamic_cast<Toast&> (*child).advance();
 
-    Sheet sheet (560, 340);
+    CaptionedSheet sheet (560, 340);
     const auto image = parent.createComponentSnapshot (parent.getLocalBounds(), true, 1.0f);
     EXPECT_TRUE (hasInk (image));
     sheet.place (image, 20, 8, "four tones, newest at the bottom");
@@ -163,7 +163,7 @@ TEST (Gallery2b, Toasts)
 
 TEST (Gallery2b, PresetNavigator)
 {
-    Sheet sheet (900, 420);
+    CaptionedSheet sheet (900, 420);
 
     const auto navigatorCell = [] (const std::function<void (PresetNavigator&)>& setUp, int width = 420)
     {
@@ -255,7 +255,7 @@ TEST (Gallery2b, Icons)
         return xml != nullptr ? juce::Drawable::createFromSVG (*xml) : nullptr;
     });
 
-    Sheet sheet (560, 180);
+    CaptionedSheet sheet (560, 180);
     juce::Image cell (juce::Image::ARGB, 520, 110, true);
     {
         juce::Graphics g (cell);
@@ -265,17 +265,17 @@ TEST (Gallery2b, Icons)
         for (int i = 0; i < 4; ++i)
         {
             const juce::Rectangle<float> area ((float) (i * 60), 0.0f, 44.0f, 44.0f);
-            g.setColour (role (ColourRole::surfaceRaised));
+            g.setColour (sheetRole (ColourRole::surfaceRaised));
             g.fillRect (area);
-            icons.painter (0, sizes[i]) (g, area, role (colours[i]));
+            icons.painter (0, sizes[i]) (g, area, sheetRole (colours[i]));
         }
 
-        g.setColour (role (ColourRole::surfaceRaised));
+        g.setColour (sheetRole (ColourRole::surfaceRaised));
         g.fillRect (260.0f, 0.0f, 24.0f, 44.0f);
-        icons.painter (0, 16) (g, { 260.0f, 0.0f, 24.0f, 44.0f }, role (ColourRole::textPrimary));
+        icons.painter (0, 16) (g, { 260.0f, 0.0f, 24.0f, 44.0f }, sheetRole (ColourRole::textPrimary));
 
-        icons.draw (g, 0, { 320.0f, 0.0f, 88.0f, 88.0f }, role (ColourRole::accentDisplay), 8.0f);
-        icons.draw (g, 1, { 420.0f, 0.0f, 44.0f, 44.0f }, role (ColourRole::textPrimary), 0.0f);
+        icons.draw (g, 0, { 320.0f, 0.0f, 88.0f, 88.0f }, sheetRole (ColourRole::accentDisplay), 8.0f);
+        icons.draw (g, 1, { 420.0f, 0.0f, 44.0f, 44.0f }, sheetRole (ColourRole::textPrimary), 0.0f);
     }
 
     EXPECT_TRUE (hasInk (cell));

@@ -22,7 +22,7 @@ namespace
 {
 using wicker::theme::ColourRole;
 
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+juce::MouseEvent sheetMouseAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
@@ -72,7 +72,7 @@ juce::Image sheetOf (const std::vector<Tile>& tiles, int width)
     return sheet;
 }
 
-bool save (const juce::Image& image, const juce::String& name) { return lantern::test::saveGalleryImage (image, name); }
+bool saveSheet (const juce::Image& image, const juce::String& name) { return lantern::test::saveGalleryImage (image, name); }
 
 juce::Image snapshot (juce::Component& c)
 {
@@ -109,21 +109,21 @@ TEST (Gallery2c, PerformanceControls)
     std::vector<Tile> tiles {
         controlTile<PerformanceSlider> ("slider 0", [] (auto&) {}),
         controlTile<PerformanceSlider> ("slider 72", [] (auto& s) { s.setValue (0.72f, false); }),
-        controlTile<PerformanceSlider> ("hover VEL", [] (auto& s) { s.setLabel ("VEL"); s.setValue (0.85f, false); s.mouseEnter (mouseAt (s, { 20, 20 })); }),
-        controlTile<PerformanceSlider> ("dragging", [] (auto& s) { s.mouseDown (mouseAt (s, { 20, 30 })); }),
+        controlTile<PerformanceSlider> ("hover VEL", [] (auto& s) { s.setLabel ("VEL"); s.setValue (0.85f, false); s.mouseEnter (sheetMouseAt (s, { 20, 20 })); }),
+        controlTile<PerformanceSlider> ("dragging", [] (auto& s) { s.mouseDown (sheetMouseAt (s, { 20, 30 })); }),
         controlTile<PerformanceWheel> ("wheel 0", [] (auto&) {}),
         controlTile<PerformanceWheel> ("wheel +50", [] (auto& w) { w.setValue (0.5f, false); }),
         controlTile<PerformanceWheel> ("wheel -35", [] (auto& w) { w.setValue (-0.35f, false); }),
-        controlTile<PerformanceWheel> ("drag +60", [] (auto& w) { w.mouseDown (mouseAt (w, { 20, 19 })); }),
+        controlTile<PerformanceWheel> ("drag +60", [] (auto& w) { w.mouseDown (sheetMouseAt (w, { 20, 19 })); }),
         controlTile<PerformanceWheel> ("formatter", [] (auto& w) { w.setValueFormatter ([] (float) { return juce::String ("C3"); }); w.setValue (0.5f, false); }),
         controlTile<PressurePad> ("pad 0", [] (auto&) {}),
         controlTile<PressurePad> ("pad 40", [] (auto& p) { p.setValue (0.4f, false); }),
-        controlTile<PressurePad> ("pressing 70", [] (auto& p) { p.mouseDown (mouseAt (p, { 48, 28 })); }),
+        controlTile<PressurePad> ("pressing 70", [] (auto& p) { p.mouseDown (sheetMouseAt (p, { 48, 28 })); }),
     };
 
     const auto sheet = sheetOf (tiles, 900);
     EXPECT_TRUE (hasContent (sheet));
-    EXPECT_TRUE (save (sheet, "w2c-performance-controls.png"));
+    EXPECT_TRUE (saveSheet (sheet, "w2c-performance-controls.png"));
 }
 
 TEST (Gallery2c, PeakLevelMeter)
@@ -170,7 +170,7 @@ TEST (Gallery2c, PeakLevelMeter)
 
     const auto sheet = sheetOf (tiles, 900);
     EXPECT_TRUE (hasContent (sheet));
-    EXPECT_TRUE (save (sheet, "w2c-level-meter.png"));
+    EXPECT_TRUE (saveSheet (sheet, "w2c-level-meter.png"));
 }
 
 TEST (Gallery2c, PianoKeyboard)
@@ -180,10 +180,10 @@ TEST (Gallery2c, PianoKeyboard)
     std::vector<Tile> tiles;
     tiles.push_back (controlTile<PianoKeyboard> ("default C2..B3", [] (auto&) {}));
     tiles.push_back (controlTile<PianoKeyboard> ("pressed D2 (mouse), lit F#3 and C3, hover E2", [] (auto& k) {
-        k.mouseDown (mouseAt (k, { 66, 80 }));
+        k.mouseDown (sheetMouseAt (k, { 66, 80 }));
         k.setNoteActive (54, true);
         k.setNoteActive (48, true);
-        k.mouseMove (mouseAt (k, { 110, 80 }));
+        k.mouseMove (sheetMouseAt (k, { 110, 80 }));
     }));
     tiles.push_back (controlTile<PianoKeyboard> ("glow fading on G2 and A#2, highlighted C3 and C#3", [] (auto& k) {
         k.setNoteActive (43, true);
@@ -202,7 +202,7 @@ TEST (Gallery2c, PianoKeyboard)
 
     const auto sheet = sheetOf (tiles, 660);
     EXPECT_TRUE (hasContent (sheet));
-    EXPECT_TRUE (save (sheet, "w2c-piano-keyboard.png"));
+    EXPECT_TRUE (saveSheet (sheet, "w2c-piano-keyboard.png"));
 }
 
 TEST (Gallery2c, StepPhraseGrid)
@@ -231,7 +231,7 @@ TEST (Gallery2c, StepPhraseGrid)
         g.setPlayheadStep (4);
         g.setRootNote (36);
         const auto layout = g.computeLayout();
-        g.mouseMove (mouseAt (g, { layout.grid.getX() + layout.cellSize * 5.5f, layout.grid.getY() + layout.cellSize * 3.5f }));
+        g.mouseMove (sheetMouseAt (g, { layout.grid.getX() + layout.cellSize * 5.5f, layout.grid.getY() + layout.cellSize * 3.5f }));
     }));
     tiles.push_back (controlTile<StepPhraseGrid> ("C minor from G, erase tool hover, no ruler", [&] (auto& g) {
         phrase (g);
@@ -240,7 +240,7 @@ TEST (Gallery2c, StepPhraseGrid)
         g.setShowStepRuler (false);
         g.setEditTool ((int) StepPhraseGrid::EditTool::erase);
         const auto layout = g.computeLayout();
-        g.mouseMove (mouseAt (g, { layout.grid.getX() + layout.cellSize * 2.5f, layout.grid.getY() + layout.cellSize * 5.5f }));
+        g.mouseMove (sheetMouseAt (g, { layout.grid.getX() + layout.cellSize * 2.5f, layout.grid.getY() + layout.cellSize * 5.5f }));
     }));
     tiles.push_back (controlTile<StepPhraseGrid> ("64 steps, 3 per beat, free cells, scrolled", [&] (auto& g) {
         g.setStepCount (64);
@@ -256,6 +256,6 @@ TEST (Gallery2c, StepPhraseGrid)
 
     const auto sheet = sheetOf (tiles, 1720);
     EXPECT_TRUE (hasContent (sheet));
-    EXPECT_TRUE (save (sheet, "w2c-step-phrase-grid.png"));
+    EXPECT_TRUE (saveSheet (sheet, "w2c-step-phrase-grid.png"));
 }
 } // namespace

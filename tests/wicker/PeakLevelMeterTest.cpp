@@ -8,7 +8,7 @@ namespace
 using wicker::theme::ColourRole;
 using wicker::widgets::PeakLevelMeter;
 
-juce::Colour role (ColourRole r)
+juce::Colour meterRole (ColourRole r)
 {
     return wicker::theme::current().colour (r);
 }
@@ -99,7 +99,7 @@ TEST (PeakLevelMeter, PaintsBarAndHoldLineInTheColourOfTheirLevel)
         tick (meter, 1);
 
         const auto image = meter.createComponentSnapshot (meter.getLocalBounds(), false, 1.0f);
-        EXPECT_EQ (image.getPixelAt (10, 128), role (c.bar)) << c.db;
+        EXPECT_EQ (image.getPixelAt (10, 128), meterRole (c.bar)) << c.db;
     }
 
     struct HoldCase
@@ -108,8 +108,8 @@ TEST (PeakLevelMeter, PaintsBarAndHoldLineInTheColourOfTheirLevel)
         juce::Colour line;
     };
 
-    const HoldCase holds[] = { { -10.0f, role (ColourRole::accentDisplay).brighter (0.2f) },
-                               { -4.0f, role (ColourRole::semanticWarn) } };
+    const HoldCase holds[] = { { -10.0f, meterRole (ColourRole::accentDisplay).brighter (0.2f) },
+                               { -4.0f, meterRole (ColourRole::semanticWarn) } };
 
     for (const auto& c : holds)
     {
@@ -137,7 +137,7 @@ TEST (PeakLevelMeter, SilenceDrawsNeitherBarNorHoldLine)
 
     for (int y = 2; y < 130; ++y)
         for (auto r : { ColourRole::accentDisplay, ColourRole::semanticWarn, ColourRole::semanticError })
-            ASSERT_NE (image.getPixelAt (10, y), role (r)) << y;
+            ASSERT_NE (image.getPixelAt (10, y), meterRole (r)) << y;
 
     bool self = true, children = true;
     meter.getInterceptsMouseClicks (self, children);

@@ -9,7 +9,7 @@ namespace
 {
 using wicker::widgets::PianoKeyboard;
 
-juce::MouseEvent mouseAt (juce::Component& c, float x, float y,
+juce::MouseEvent keyboardMouseAt (juce::Component& c, float x, float y,
                           juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
     const juce::Point<float> p (x, y);
@@ -85,8 +85,8 @@ TEST_F (PianoKeyboardGesture, VelocityComesFromTheClickHeight)
 
     for (const auto& c : cases)
     {
-        keys.mouseDown (mouseAt (keys, 22.0f, (float) c.y));
-        keys.mouseUp (mouseAt (keys, 22.0f, (float) c.y));
+        keys.mouseDown (keyboardMouseAt (keys, 22.0f, (float) c.y));
+        keys.mouseUp (keyboardMouseAt (keys, 22.0f, (float) c.y));
         const std::vector<juce::String> expected { "on 36 " + juce::String (c.velocity, 3), "off 36" };
         EXPECT_EQ (take(), expected) << c.y;
     }
@@ -94,13 +94,13 @@ TEST_F (PianoKeyboardGesture, VelocityComesFromTheClickHeight)
 
 TEST_F (PianoKeyboardGesture, DragGlidesFromKeyToKeyWithPairedNotes)
 {
-    keys.mouseDown (mouseAt (keys, 22.0f, 95.0f));
-    keys.mouseDrag (mouseAt (keys, 30.0f, 95.0f)); // same key: nothing
-    keys.mouseDrag (mouseAt (keys, 66.0f, 95.0f));
-    keys.mouseDrag (mouseAt (keys, 110.0f, 0.0f));
+    keys.mouseDown (keyboardMouseAt (keys, 22.0f, 95.0f));
+    keys.mouseDrag (keyboardMouseAt (keys, 30.0f, 95.0f)); // same key: nothing
+    keys.mouseDrag (keyboardMouseAt (keys, 66.0f, 95.0f));
+    keys.mouseDrag (keyboardMouseAt (keys, 110.0f, 0.0f));
     EXPECT_TRUE (keys.isNoteActive (40));
     EXPECT_FALSE (keys.isNoteActive (36));
-    keys.mouseUp (mouseAt (keys, 110.0f, 0.0f));
+    keys.mouseUp (keyboardMouseAt (keys, 110.0f, 0.0f));
 
     const std::vector<juce::String> expected { "on 36 0.200", "off 36", "on 38 0.200", "off 38", "on 40 1.000", "off 40" };
     EXPECT_EQ (take(), expected);
@@ -110,24 +110,24 @@ TEST_F (PianoKeyboardGesture, DragGlidesFromKeyToKeyWithPairedNotes)
 
 TEST_F (PianoKeyboardGesture, LeavingReleasesOnlyWithoutAButtonHeld)
 {
-    keys.mouseDown (mouseAt (keys, 22.0f, 50.0f));
-    keys.mouseExit (mouseAt (keys, 22.0f, -5.0f, juce::ModifierKeys::leftButtonModifier));
+    keys.mouseDown (keyboardMouseAt (keys, 22.0f, 50.0f));
+    keys.mouseExit (keyboardMouseAt (keys, 22.0f, -5.0f, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (keys.getPressedNote(), 36) << "a held button keeps the note through the exit";
 
-    keys.mouseDrag (mouseAt (keys, 22.0f, -5.0f)); // off the keys: release, press nothing
-    keys.mouseUp (mouseAt (keys, 22.0f, -5.0f));
+    keys.mouseDrag (keyboardMouseAt (keys, 22.0f, -5.0f)); // off the keys: release, press nothing
+    keys.mouseUp (keyboardMouseAt (keys, 22.0f, -5.0f));
     const std::vector<juce::String> dragged { "on 36 " + juce::String ((1.0f - 50.0f / 95.0f) * 0.8f + 0.2f, 3), "off 36" };
     EXPECT_EQ (take(), dragged);
 
-    keys.mouseDown (mouseAt (keys, 66.0f, 95.0f));
-    keys.mouseExit (mouseAt (keys, 66.0f, 120.0f, juce::ModifierKeys()));
+    keys.mouseDown (keyboardMouseAt (keys, 66.0f, 95.0f));
+    keys.mouseExit (keyboardMouseAt (keys, 66.0f, 120.0f, juce::ModifierKeys()));
     const std::vector<juce::String> left { "on 38 0.200", "off 38" };
     EXPECT_EQ (take(), left);
 }
 
 TEST_F (PianoKeyboardGesture, AllNotesOffForgetsTheHeldKeySilently)
 {
-    keys.mouseDown (mouseAt (keys, 22.0f, 95.0f));
+    keys.mouseDown (keyboardMouseAt (keys, 22.0f, 95.0f));
     take();
     keys.setNoteHighlighted (40, true);
     keys.allNotesOff();
@@ -137,7 +137,7 @@ TEST_F (PianoKeyboardGesture, AllNotesOffForgetsTheHeldKeySilently)
     EXPECT_EQ (keys.getGlow (36), 0.0f);
     EXPECT_FALSE (keys.isGlowTimerRunning());
 
-    keys.mouseUp (mouseAt (keys, 22.0f, 95.0f));
+    keys.mouseUp (keyboardMouseAt (keys, 22.0f, 95.0f));
     EXPECT_TRUE (take().empty());
 }
 
@@ -162,7 +162,7 @@ TEST_F (PianoKeyboardGesture, RangeAndScaleAreClamped)
     EXPECT_EQ (keys.getScaleMask(), 0xAB5);
 
     keys.setRange (36, 24);
-    keys.mouseDown (mouseAt (keys, 22.0f, 95.0f));
+    keys.mouseDown (keyboardMouseAt (keys, 22.0f, 95.0f));
     keys.setRange (48, 24);
     EXPECT_EQ (keys.getPressedNote(), -1);
 }

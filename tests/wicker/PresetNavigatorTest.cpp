@@ -9,14 +9,14 @@ namespace
 {
 using wicker::widgets::PresetNavigator;
 
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+juce::MouseEvent navigatorMouseAt (juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
 {
     const auto now = juce::Time::getCurrentTime();
     return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, juce::MouseInputSource::defaultPressure,
              0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false };
 }
 
-void pump (int ms = 30)
+void pumpFor (int ms = 30)
 {
     lantern::test::pumpMessages (ms);
 }
@@ -31,7 +31,7 @@ struct NavigatorFixture : testing::Test
 
     void clickName (juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
     {
-        navigator.mouseDown (mouseAt (navigator, { 150.0f, 22.0f }, mods));
+        navigator.mouseDown (navigatorMouseAt (navigator, { 150.0f, 22.0f }, mods));
     }
 
     // Types into the rename field and finishes with the key; the field reports it asynchronously.
@@ -41,7 +41,7 @@ struct NavigatorFixture : testing::Test
         ASSERT_NE (editor, nullptr);
         editor->setText (text, true);
         editor->keyPressed (juce::KeyPress (keyCode));
-        pump();
+        pumpFor();
     }
 
     PresetNavigator navigator;
@@ -136,7 +136,7 @@ TEST (PresetNavigator, ButtonsCarryTheirTextsAndReportClicks)
     // Without callbacks a click does nothing; with them each button reports its own.
     for (const auto& c : cases)
         c.button.triggerClick();
-    pump();
+    pumpFor();
 
     juce::StringArray clicks;
     navigator.onPrevious = [&] { clicks.add ("previous"); };
@@ -145,7 +145,7 @@ TEST (PresetNavigator, ButtonsCarryTheirTextsAndReportClicks)
 
     for (const auto& c : cases)
         c.button.triggerClick();
-    pump();
+    pumpFor();
 
     EXPECT_EQ (clicks.joinIntoString (","), "previous,next,browse");
 }
@@ -236,8 +236,8 @@ TEST_F (NavigatorFixture, RightClickAsksForTheActionsMenuAndNeverRenames)
 
     // Presses outside the name area belong to the buttons.
     shownAt = nullptr;
-    navigator.mouseDown (mouseAt (navigator, { 20.0f, 22.0f }, right));
-    navigator.mouseDown (mouseAt (navigator, { 20.0f, 22.0f }));
+    navigator.mouseDown (navigatorMouseAt (navigator, { 20.0f, 22.0f }, right));
+    navigator.mouseDown (navigatorMouseAt (navigator, { 20.0f, 22.0f }));
     EXPECT_EQ (shownAt, nullptr);
     EXPECT_EQ (navigator.getNameEditor(), nullptr);
 }
@@ -257,17 +257,17 @@ TEST_F (NavigatorFixture, OnlyThePointerOverTheNameLightsItUp)
     const auto idle = snapshot();
     const auto noButtons = juce::ModifierKeys();
 
-    navigator.mouseMove (mouseAt (navigator, { 20.0f, 22.0f }, noButtons));
+    navigator.mouseMove (navigatorMouseAt (navigator, { 20.0f, 22.0f }, noButtons));
     EXPECT_TRUE (same (snapshot(), idle)) << "over the previous arrow";
 
-    navigator.mouseMove (mouseAt (navigator, { 150.0f, 22.0f }, noButtons));
+    navigator.mouseMove (navigatorMouseAt (navigator, { 150.0f, 22.0f }, noButtons));
     const auto hovered = snapshot();
     EXPECT_FALSE (same (hovered, idle));
 
-    navigator.mouseMove (mouseAt (navigator, { 200.0f, 30.0f }, noButtons));
+    navigator.mouseMove (navigatorMouseAt (navigator, { 200.0f, 30.0f }, noButtons));
     EXPECT_TRUE (same (snapshot(), hovered)) << "moving within the name";
 
-    navigator.mouseExit (mouseAt (navigator, { 500.0f, 22.0f }, noButtons));
+    navigator.mouseExit (navigatorMouseAt (navigator, { 500.0f, 22.0f }, noButtons));
     EXPECT_TRUE (same (snapshot(), idle));
 }
 
@@ -276,11 +276,11 @@ TEST_F (NavigatorFixture, DeletingTheNavigatorWhileRenamingReportsNothing)
     auto owned = std::make_unique<PresetNavigator>();
     bool renamed = false;
     owned->onRename = [&renamed] (juce::String) { renamed = true; };
-    owned->mouseDown (mouseAt (*owned, { 150.0f, 22.0f }));
+    owned->mouseDown (navigatorMouseAt (*owned, { 150.0f, 22.0f }));
     ASSERT_NE (owned->getNameEditor(), nullptr);
     owned->getNameEditor()->setText ("Changed", true);
     owned.reset();
-    pump();
+    pumpFor();
     EXPECT_FALSE (renamed);
 }
 } // namespace

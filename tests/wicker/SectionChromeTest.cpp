@@ -21,7 +21,7 @@ using widget_test::left;
 using widget_test::mouseAt;
 using widget_test::pump;
 
-juce::Colour role (ColourRole r) { return theme::current().colour (r); }
+juce::Colour chromeRole (ColourRole r) { return theme::current().colour (r); }
 
 juce::Image panel (juce::Rectangle<int> area, juce::Colour fill, juce::Colour border, float stroke)
 {
@@ -49,8 +49,8 @@ TEST (SectionFrame, SettersClampAndIgnoreTinyChanges)
 {
     widgets::SectionFrame frame;
     EXPECT_EQ (frame.getInset(), 12);
-    EXPECT_EQ (frame.getBackgroundColour(), role (ColourRole::surfaceRaised));
-    EXPECT_EQ (frame.getBorderColour(), role (ColourRole::borderSubtle));
+    EXPECT_EQ (frame.getBackgroundColour(), chromeRole (ColourRole::surfaceRaised));
+    EXPECT_EQ (frame.getBorderColour(), chromeRole (ColourRole::borderSubtle));
     bool self = true, children = false;
     frame.getInterceptsMouseClicks (self, children);
     EXPECT_FALSE (self);
@@ -71,7 +71,7 @@ TEST (SectionFrame, SettersClampAndIgnoreTinyChanges)
     EXPECT_EQ (frame.getContentBounds(), juce::Rectangle<int> (12, 12, 76, 0));
 
     frame.setBorderRole (ColourRole::accentPrimary);
-    EXPECT_EQ (frame.getBorderColour(), role (ColourRole::accentPrimary));
+    EXPECT_EQ (frame.getBorderColour(), chromeRole (ColourRole::accentPrimary));
 }
 
 // A card that installs its enable chip the way the effect cards do.

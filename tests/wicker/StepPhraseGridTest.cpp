@@ -11,7 +11,7 @@ namespace
 using wicker::widgets::StepPhraseGrid;
 using Step = StepPhraseGrid::Step;
 
-const juce::ModifierKeys left = juce::ModifierKeys::leftButtonModifier;
+const juce::ModifierKeys leftButton = juce::ModifierKeys::leftButtonModifier;
 const juce::ModifierKeys rightButton = juce::ModifierKeys::rightButtonModifier;
 const juce::ModifierKeys shiftLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
 const juce::ModifierKeys altLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
@@ -79,14 +79,14 @@ protected:
         return { std::floor (right) - 2.0f, cell (step, note).y };
     }
 
-    juce::MouseEvent at (juce::Point<float> p, juce::ModifierKeys mods = left)
+    juce::MouseEvent at (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
     {
         const auto now = juce::Time::getCurrentTime();
         return { juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                  &grid, &grid, now, p, now, 1, false };
     }
 
-    void click (juce::Point<float> p, juce::ModifierKeys mods = left)
+    void click (juce::Point<float> p, juce::ModifierKeys mods = leftButton)
     {
         grid.mouseDown (at (p, mods));
         grid.mouseUp (at (p, mods));
@@ -297,9 +297,9 @@ TEST_F (StepGrid, ModifiersAndToolsPickTheCellAction)
         { "right button on a rest accents", 0, rightButton, rest, { "step 4: -1 accent 0.720" } },
         { "right button on a note accents", 0, rightButton, note, { "step 4: 40 accent 0.500" } },
         { "alt erases whatever the tool", 2, altLeft, note, { "step 4: -1 0.720" } },
-        { "tie tool on a rest places", 1, left, rest, { "step 4: 44 0.720", "on 44 0.720", "off 44" } },
-        { "accent tool", 2, left, note, { "step 4: 40 accent 0.500" } },
-        { "note tool on another row moves the note", 0, left, note, { "step 4: 44 0.500", "on 44 0.500", "off 44" } },
+        { "tie tool on a rest places", 1, leftButton, rest, { "step 4: 44 0.720", "on 44 0.720", "off 44" } },
+        { "accent tool", 2, leftButton, note, { "step 4: 40 accent 0.500" } },
+        { "note tool on another row moves the note", 0, leftButton, note, { "step 4: 44 0.500", "on 44 0.500", "off 44" } },
     };
 
     for (const auto& c : cases)
