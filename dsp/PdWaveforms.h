@@ -72,8 +72,11 @@ LANTERN_FORCE_INLINE Float4 eachLane (Float4 x, Float4 y, Function f) noexcept
 }
 
 // fasttrig::clampOrdered for one float or each lane: max (lo, v), then min (hi, ·).
-LANTERN_FORCE_INLINE float clampLanes (float v, float lo, float hi) noexcept { return fasttrig::clampOrdered (v, lo, hi); }
-LANTERN_FORCE_INLINE Float4 clampLanes (Float4 v, float lo, float hi) noexcept { return laneMin (Float4 (hi), laneMax (Float4 (lo), v)); }
+template <typename T>
+LANTERN_FORCE_INLINE T clampLanes (T v, float lo, float hi) noexcept
+{
+    return laneMin (T (hi), laneMax (T (lo), v));
+}
 
 // The waveform formulas, written once for one phase (T = float) or four (Float4), each lane doing
 // the one-phase operations in their order, in three parts: the constants a and b a DCW amount
