@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace lantern::dsp
 {
@@ -41,17 +42,34 @@ constexpr float diodeOutputLevel = 0.95f;
 
 constexpr float stateOutputLevel = 0.85f;
 
+// The models below this number are four-pole ones, written once in FourPole; the phase model
+// follows them.
+constexpr std::int32_t numFourPoleModels = 3;
+constexpr std::int32_t numModels = 4;
+
+constexpr bool isModel (std::int32_t model) noexcept { return model >= 0 && model < numModels; }
+constexpr bool isFourPole (std::int32_t model) noexcept { return model >= 0 && model < numFourPoleModels; }
+
+constexpr float fullResonance[numModels] { ladderResonance, diodeResonance, stateResonance, phaseResonance };
+
 // The resonance gain of a model at resonance r in 0 .. 1 (0 for a number that is no model).
 inline float feedbackGain (std::int32_t model, float r) noexcept
 {
-    switch (model)
-    {
-        case ladder: return ladderResonance * r;
-        case diode:  return diodeResonance * r;
-        case state:  return stateResonance * r;
-        case phase:  return phaseResonance * r;
-        default:     return 0.0f;
-    }
+    return isModel (model) ? fullResonance[model] * r : 0.0f;
+}
+
+// Calls f (std::integral_constant<std::int32_t, model>) for a four-pole model, so that the model
+// code is built per model; returns whether model was one.
+template <typename F, std::int32_t... m>
+LANTERN_FORCE_INLINE bool withFourPole (std::int32_t model, F&& f, std::integer_sequence<std::int32_t, m...>) noexcept
+{
+    return ((model == m && (f (std::integral_constant<std::int32_t, m> {}), true)) || ...);
+}
+
+template <typename F>
+LANTERN_FORCE_INLINE bool withFourPole (std::int32_t model, F&& f) noexcept
+{
+    return withFourPole (model, f, std::make_integer_sequence<std::int32_t, numFourPoleModels> {});
 }
 
 template <typename T>
