@@ -620,6 +620,38 @@ void PdOscillator::tickMovingRun (float* out, int count, const MovingSettings& m
     }
 }
 
+// Four samples of a moving run in lanes. warped, morphing: whether any of the four warps or
+// morphs; the others pass through as they would alone.
+template <int w>
+forcedinline Float4 PdOscillator::movingFourOf (Float4 p, Float4 level, Float4 increment, Float4 pw, Float4 amount, Float4 pwm,
+                                               bool warped, bool morphing) noexcept
+{
+    constexpr auto next = (w + 1) % numWaveforms;
+    const auto limit = clampLanes (Float4 (1.0f) - Float4 (60.0f) * increment, 0.0f, 1.0f);
+    const auto dcw = laneMin (clampLanes (level, 0.0f, 1.0f), limit);
+
+    Float4 a (0.0f), b (0.0f);
+    makeShape<w> (dcw, a, b, maxResonance);
+    const auto q = warped ? laneSelect (pw == Float4 (0.5f), p, warpPhase (p, pw)) : p;
+    const auto y = valueOf<w> (a, b, q) * Float4 (gain);
+    if (! morphing)
+        return y;
+
+    Float4 e (0.0f);
+    if constexpr (next == pwmWaveform)
+    {
+        e = pwm;
+    }
+    else
+    {
+        Float4 nextA (0.0f), nextB (0.0f);
+        makeShape<next> (dcw, nextA, nextB, maxResonance);
+        e = valueOf<next> (nextA, nextB, q) * Float4 (nextGain);
+    }
+
+    return laneSelect (Float4 (0.0f) < amount, y + (e - y) * amount, y);
+}
+
 // Plain ticks from an even sample on, four at a time: what quietTick does to the state sample by
 // sample (increment, envelope, phase), then the DCW amounts, waveform constants, warp, cosines and
 // morph of the four in lanes, each lane with the scalar operations in their order.
@@ -645,35 +677,6 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
     {
         phaseIncrement = increment;
         return pwmSample (p, pw, nextGain, true);
-    };
-
-    // warped, morphing: whether any of the four warps or morphs; the others pass through as they would alone.
-    const auto four = [&] (Float4 p, Float4 level, Float4 increment, Float4 pw, Float4 amount, Float4 pwm, bool warped,
-                           bool morphing) noexcept
-    {
-        const auto limit = clampLanes (Float4 (1.0f) - Float4 (60.0f) * increment, 0.0f, 1.0f);
-        const auto dcw = laneMin (clampLanes (level, 0.0f, 1.0f), limit);
-
-        Float4 a (0.0f), b (0.0f);
-        makeShape<w> (dcw, a, b, maxResonance);
-        const auto q = warped ? laneSelect (pw == Float4 (0.5f), p, warpPhase (p, pw)) : p;
-        const auto y = valueOf<w> (a, b, q) * Float4 (gain);
-        if (! morphing)
-            return y;
-
-        Float4 e (0.0f);
-        if constexpr (next == pwmWaveform)
-        {
-            e = pwm;
-        }
-        else
-        {
-            Float4 nextA (0.0f), nextB (0.0f);
-            makeShape<next> (dcw, nextA, nextB, maxResonance);
-            e = valueOf<next> (nextA, nextB, q) * Float4 (nextGain);
-        }
-
-        return laneSelect (Float4 (0.0f) < amount, y + (e - y) * amount, y);
     };
 
     auto i = start;
@@ -702,8 +705,9 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
                 pwm = Float4 (pwmAt (p0, increment0, pw0), pwmAt (p1, increment0, pw0), pwmAt (p2, increment1, pw1),
                               pwmAt (p3, increment1, pw1));
 
-        four (Float4 (p0, p1, p2, p3), Float4 (level0, level1, level2, level3), Float4 (increment0, increment0, increment1, increment1),
-              Float4 (pw0, pw0, pw1, pw1), Float4 (morph0, morph0, morph1, morph1), pwm, (pw0 != 0.5f) | (pw1 != 0.5f), morphing)
+        movingFourOf<w> (Float4 (p0, p1, p2, p3), Float4 (level0, level1, level2, level3),
+                         Float4 (increment0, increment0, increment1, increment1), Float4 (pw0, pw0, pw1, pw1),
+                         Float4 (morph0, morph0, morph1, morph1), pwm, (pw0 != 0.5f) | (pw1 != 0.5f), morphing)
             .store (out + i);
         lastLevel = level3;
         lastIncrement = increment1;
@@ -739,8 +743,8 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
         }
 
         alignas (16) float y[4];
-        four (Float4::load (p), Float4::load (level), Float4::load (increment), Float4::load (pw), Float4::load (amount),
-              Float4::load (pwm), warped, morphing)
+        movingFourOf<w> (Float4::load (p), Float4::load (level), Float4::load (increment), Float4::load (pw),
+                         Float4::load (amount), Float4::load (pwm), warped, morphing)
             .store (y);
         std::copy_n (y, n, out + i);
         lastLevel = level[n - 1];

@@ -131,6 +131,9 @@ private:
     template <int waveformIndex>
     void movingRunOf (float* out, int start, int count, const MovingSettings& settings) noexcept;
     template <int waveformIndex>
+    Float4 movingFourOf (Float4 phases, Float4 level, Float4 increment, Float4 pulseWidth, Float4 morphAmount, Float4 pwm,
+                         bool warped, bool morphing) noexcept;
+    template <int waveformIndex>
     void refreshShape() noexcept;
     template <int waveformIndex>
     void refreshNextShape() noexcept;
