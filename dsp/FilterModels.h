@@ -42,13 +42,11 @@ constexpr float diodeOutputLevel = 0.95f;
 
 constexpr float stateOutputLevel = 0.85f;
 
-// The models below this number are four-pole ones, written once in FourPole; the phase model
-// follows them.
-constexpr std::int32_t numFourPoleModels = 3;
 constexpr std::int32_t numModels = 4;
 
 constexpr bool isModel (std::int32_t model) noexcept { return model >= 0 && model < numModels; }
-constexpr bool isFourPole (std::int32_t model) noexcept { return model >= 0 && model < numFourPoleModels; }
+// Every model but the phase one is a four-pole model, written once in FourPole.
+constexpr bool isFourPole (std::int32_t model) noexcept { return isModel (model) && model != phase; }
 
 constexpr float fullResonance[numModels] { ladderResonance, diodeResonance, stateResonance, phaseResonance };
 
@@ -58,18 +56,30 @@ inline float feedbackGain (std::int32_t model, float r) noexcept
     return isModel (model) ? fullResonance[model] * r : 0.0f;
 }
 
-// Calls f (std::integral_constant<std::int32_t, model>) for a four-pole model, so that the model
-// code is built per model; returns whether model was one.
-template <typename F, std::int32_t... m>
-LANTERN_FORCE_INLINE bool withFourPole (std::int32_t model, F&& f, std::integer_sequence<std::int32_t, m...>) noexcept
+// Calls f (std::integral_constant<std::int32_t, m>) when model is m, a four-pole model, so that
+// each model's code is built on its own; returns whether it was one.
+template <std::int32_t m, typename F>
+LANTERN_FORCE_INLINE bool callIfFourPole (std::int32_t model, F& f) noexcept
 {
-    return ((model == m && (f (std::integral_constant<std::int32_t, m> {}), true)) || ...);
+    if constexpr (! isFourPole (m))
+        return false;
+    else if (model != m)
+        return false;
+    else
+        f (std::integral_constant<std::int32_t, m> {});
+    return true;
+}
+
+template <typename F, std::int32_t... m>
+LANTERN_FORCE_INLINE bool withFourPole (std::int32_t model, F& f, std::integer_sequence<std::int32_t, m...>) noexcept
+{
+    return (callIfFourPole<m> (model, f) || ...);
 }
 
 template <typename F>
 LANTERN_FORCE_INLINE bool withFourPole (std::int32_t model, F&& f) noexcept
 {
-    return withFourPole (model, f, std::make_integer_sequence<std::int32_t, numFourPoleModels> {});
+    return withFourPole (model, f, std::make_integer_sequence<std::int32_t, numModels> {});
 }
 
 template <typename T>

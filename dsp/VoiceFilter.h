@@ -169,7 +169,6 @@ public:
     void requestModel (std::int32_t newModel) noexcept;
 
     std::int32_t getModel() const noexcept { return model; }
-    std::int32_t getPreviousModel() const noexcept { return previousModel; }
     bool isCrossfading() const noexcept { return fadeRemaining > 0; }
     bool hasPendingModel() const noexcept { return hasPending; }
     std::int32_t getPendingModel() const noexcept { return pendingModel; }
@@ -238,23 +237,11 @@ public:
     }
 
     // Two filters (the voice's left and right), one sample each, as process() on each would give,
-    // state included. While both run the same ladder, diode or state model without a crossfade,
-    // they share one evaluation in SIMD lanes with the same operations per lane; otherwise each
-    // takes its own way.
+    // state included. While both run the same four-pole model without a crossfade, they share one
+    // evaluation in SIMD lanes with the same operations per lane; otherwise each takes its own way.
     static void processPair (VoiceFilter& first, VoiceFilter& second, float& xFirst, float& xSecond) noexcept
     {
-        if (! lanesServe (first, second))
-        {
-            xFirst = first.process (xFirst);
-            xSecond = second.process (xSecond);
-            return;
-        }
-
-        PairLanes lanes (first, second, first.model);
-        const auto y = pairSample (first, second, lanes, first.model, Float4 (xFirst, xSecond, 0.0f, 0.0f));
-        lanes.store (first, second, first.model);
-        xFirst = y.lane0();
-        xSecond = y.lane1();
+        processPair (first, second, &xFirst, &xSecond, 1);
     }
 
     // Two filters over count samples each, as processPair on every sample gives; the lanes keep
@@ -544,7 +531,8 @@ private:
 
     Coefficients coefficients;
 
-    FourPoleState fourPoles[filtermodels::numFourPoleModels];
+    // By model number; the phase model's slot stays empty.
+    FourPoleState fourPoles[filtermodels::numModels];
     float feedbackGains[filtermodels::numModels] {};
     float lowCutState = 0.0f;
     float phaseMix = 0.5f;
