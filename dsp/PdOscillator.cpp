@@ -208,19 +208,11 @@ forcedinline float PdOscillator::currentSample (float p) noexcept
     if (shape.waveform != waveform)
         takeWaveform();
 
-    switch (waveform)
-    {
-        case 0: return currentSampleOf<0> (p);
-        case 1: return currentSampleOf<1> (p);
-        case 2: return currentSampleOf<2> (p);
-        case 3: return currentSampleOf<3> (p);
-        case 4: return currentSampleOf<4> (p);
-        case 5: return currentSampleOf<5> (p);
-        case 6: return currentSampleOf<6> (p);
-        case 7: return currentSampleOf<7> (p);
-        case 9: return currentSampleOf<9> (p);
-        default: return morphSampleInline (p, lastDcw, { waveform, gain, pulseWidth, morph }, true);
-    }
+    auto y = 0.0f;
+    if (withCosineWaveform (waveform, [this, p, &y] (auto w) { y = currentSampleOf<decltype (w)::value> (p); }))
+        return y;
+
+    return morphSampleInline (p, lastDcw, { waveform, gain, pulseWidth, morph }, true);
 }
 
 void PdOscillator::restartPhase (float newPhase) noexcept
@@ -381,19 +373,8 @@ std::array<float, 2> PdOscillator::tickBoth (PdOscillator& left, PdOscillator& r
         b.takeWaveform();
 
     std::array<float, 2> y;
-    switch (w)
-    {
-        case 0: y = pairSampleOf<0> (a, b); break;
-        case 1: y = pairSampleOf<1> (a, b); break;
-        case 2: y = pairSampleOf<2> (a, b); break;
-        case 3: y = pairSampleOf<3> (a, b); break;
-        case 4: y = pairSampleOf<4> (a, b); break;
-        case 5: y = pairSampleOf<5> (a, b); break;
-        case 6: y = pairSampleOf<6> (a, b); break;
-        case 7: y = pairSampleOf<7> (a, b); break;
-        case 9: y = pairSampleOf<9> (a, b); break;
-        default: y = { a.currentSample (a.phase), b.currentSample (b.phase) }; break;
-    }
+    if (! withCosineWaveform (w, [&a, &b, &y] (auto v) { y = pairSampleOf<decltype (v)::value> (a, b); }))
+        y = { a.currentSample (a.phase), b.currentSample (b.phase) };
 
     a.advancePhase();
     b.advancePhase();
@@ -494,24 +475,14 @@ void PdOscillator::steadyRun (float* out, int count) noexcept
     if (shape.waveform != waveform)
         takeWaveform();
 
-    switch (waveform)
+    if (withCosineWaveform (waveform, [this, out, count] (auto w) { steadyRunOf<decltype (w)::value> (out, count); }))
+        return;
+
+    // The pwm reads no cosine.
+    for (int i = 0; i < count; ++i)
     {
-        case 0: steadyRunOf<0> (out, count); break;
-        case 1: steadyRunOf<1> (out, count); break;
-        case 2: steadyRunOf<2> (out, count); break;
-        case 3: steadyRunOf<3> (out, count); break;
-        case 4: steadyRunOf<4> (out, count); break;
-        case 5: steadyRunOf<5> (out, count); break;
-        case 6: steadyRunOf<6> (out, count); break;
-        case 7: steadyRunOf<7> (out, count); break;
-        case 9: steadyRunOf<9> (out, count); break;
-        default: // pwm reads no cosine
-            for (int i = 0; i < count; ++i)
-            {
-                out[i] = currentSample (phase);
-                advancePhase();
-            }
-            break;
+        out[i] = currentSample (phase);
+        advancePhase();
     }
 }
 
@@ -606,18 +577,7 @@ void PdOscillator::tickMovingRun (float* out, int count, const MovingSettings& m
     if (i >= count)
         return;
 
-    switch (waveform)
-    {
-        case 0: movingRunOf<0> (out, i, count, m); break;
-        case 1: movingRunOf<1> (out, i, count, m); break;
-        case 2: movingRunOf<2> (out, i, count, m); break;
-        case 3: movingRunOf<3> (out, i, count, m); break;
-        case 4: movingRunOf<4> (out, i, count, m); break;
-        case 5: movingRunOf<5> (out, i, count, m); break;
-        case 6: movingRunOf<6> (out, i, count, m); break;
-        case 7: movingRunOf<7> (out, i, count, m); break;
-        default: movingRunOf<9> (out, i, count, m); break;
-    }
+    withCosineWaveform (waveform, [this, out, i, count, &m] (auto w) { movingRunOf<decltype (w)::value> (out, i, count, m); });
 }
 
 // Four samples of a moving run in lanes. warped, morphing: whether any of the four warps or

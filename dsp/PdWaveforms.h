@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace lantern::dsp
 {
@@ -47,6 +48,32 @@ void pdWaveShapeRun (const WaveShape& shape, float& phase, const float* incremen
 namespace pdwave
 {
 constexpr int pwmWaveform = static_cast<int> (Waveform::pwm);
+
+// Calls f (std::integral_constant<int, w>) when waveform is w, one that reads a cosine (every one
+// but the pwm), so that each waveform's code is built on its own; returns whether it was one.
+template <int w, typename F>
+LANTERN_FORCE_INLINE bool callIfCosineWaveform (int waveform, F& f) noexcept
+{
+    if constexpr (w == pwmWaveform)
+        return false;
+    else if (waveform != w)
+        return false;
+    else
+        f (std::integral_constant<int, w> {});
+    return true;
+}
+
+template <typename F, int... w>
+LANTERN_FORCE_INLINE bool withCosineWaveform (int waveform, F& f, std::integer_sequence<int, w...>) noexcept
+{
+    return (callIfCosineWaveform<w> (waveform, f) || ...);
+}
+
+template <typename F>
+LANTERN_FORCE_INLINE bool withCosineWaveform (int waveform, F&& f) noexcept
+{
+    return withCosineWaveform (waveform, f, std::make_integer_sequence<int, numWaveforms> {});
+}
 
 // x - floor(x) without the library floor, which SSE2 code rounds in a dozen instructions: below
 // 2^23 the conversion to int truncates exactly, and one step down turns truncation into floor.
