@@ -199,19 +199,10 @@ LANTERN_FORCE_INLINE T finishValue (T p, T c) noexcept
 template <int waveform>
 constexpr bool readsSine = waveform == 7;
 
-template <int waveform>
-LANTERN_FORCE_INLINE float trigOf (float x) noexcept
+template <int waveform, typename T>
+LANTERN_FORCE_INLINE T trigOf (T x) noexcept
 {
-    if constexpr (readsSine<waveform>)
-        return sinCycles (x);
-    else
-        return cosCycles (x);
-}
-
-template <int waveform>
-LANTERN_FORCE_INLINE Float4 trigOf (Float4 x) noexcept
-{
-    return cyclesOfFour<readsSine<waveform>> (x);
+    return fasttrig::cyclesLanes<readsSine<waveform>> (x);
 }
 
 template <int waveform, typename T>
@@ -244,40 +235,23 @@ LANTERN_FORCE_INLINE WaveShape makeShapeOf (float dcw, float maxResonance) noexc
     return s;
 }
 
+// The pwm's shape holds no constants.
 LANTERN_FORCE_INLINE WaveShape makeShape (int waveform, float dcw, float maxResonance) noexcept
 {
-    switch (waveform)
-    {
-        case 0: return makeShapeOf<0> (dcw, maxResonance);
-        case 1: return makeShapeOf<1> (dcw, maxResonance);
-        case 2: return makeShapeOf<2> (dcw, maxResonance);
-        case 3: return makeShapeOf<3> (dcw, maxResonance);
-        case 4: return makeShapeOf<4> (dcw, maxResonance);
-        case 5: return makeShapeOf<5> (dcw, maxResonance);
-        case 6: return makeShapeOf<6> (dcw, maxResonance);
-        case 7: return makeShapeOf<7> (dcw, maxResonance);
-        case 8: return makeShapeOf<8> (dcw, maxResonance);
-        case 9: return makeShapeOf<9> (dcw, maxResonance);
-        default: return { waveform, 0.0f, 0.0f };
-    }
+    WaveShape s { waveform, 0.0f, 0.0f };
+    withCosineWaveform (waveform, [&s, dcw, maxResonance] (auto w) { s = makeShapeOf<decltype (w)::value> (dcw, maxResonance); });
+    return s;
 }
 
+// A number that is no waveform gives silence.
 LANTERN_FORCE_INLINE float shapeValue (const WaveShape& s, float p) noexcept
 {
-    switch (s.waveform)
-    {
-        case 0: return valueOf<0> (s, p);
-        case 1: return valueOf<1> (s, p);
-        case 2: return valueOf<2> (s, p);
-        case 3: return valueOf<3> (s, p);
-        case 4: return valueOf<4> (s, p);
-        case 5: return valueOf<5> (s, p);
-        case 6: return valueOf<6> (s, p);
-        case 7: return valueOf<7> (s, p);
-        case 8: return p < 0.5f ? 1.0f : -1.0f; // pwm
-        case 9: return valueOf<9> (s, p);
-        default: return 0.0f;
-    }
+    if (s.waveform == pwmWaveform)
+        return p < 0.5f ? 1.0f : -1.0f;
+
+    auto y = 0.0f;
+    withCosineWaveform (s.waveform, [&s, p, &y] (auto w) { y = valueOf<decltype (w)::value> (s, p); });
+    return y;
 }
 
 LANTERN_FORCE_INLINE float waveformValue (int waveform, float p, float dcw, float maxResonance) noexcept
