@@ -580,6 +580,23 @@ void PdOscillator::tickMovingRun (float* out, int count, const MovingSettings& m
     withCosineWaveform (waveform, [this, out, i, count, &m] (auto w) { movingRunOf<decltype (w)::value> (out, i, count, m); });
 }
 
+// A run's phase before the step, x moved on by increment past which 1 takes the fraction.
+forcedinline float PdOscillator::stepRunPhase (float& x, float increment) noexcept
+{
+    const auto p = x;
+    x += increment;
+    if (x >= 1.0f)
+        x -= std::floor (x);
+    return p;
+}
+
+// The pwm a restrapezoid morphs towards reads the phase and increment of its own sample.
+forcedinline float PdOscillator::pwmTargetAt (float p, float increment, float pw) noexcept
+{
+    phaseIncrement = increment;
+    return pwmSample (p, pw, nextGain, true);
+}
+
 // Four samples of a moving run in lanes. warped, morphing: whether any of the four warps or
 // morphs; the others pass through as they would alone.
 template <int w>
@@ -624,23 +641,11 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
 
     const auto lastPair = (count - 1) / 2;
     auto x = phase;
-    const auto step = [&x] (float increment) noexcept
-    {
-        const auto p = x;
-        x += increment;
-        if (x >= 1.0f)
-            x -= std::floor (x);
-        return p;
-    };
-    // The pwm a restrapezoid morphs towards reads the phase and increment of its own sample.
-    const auto pwmAt = [this] (float p, float increment, float pw) noexcept
-    {
-        phaseIncrement = increment;
-        return pwmSample (p, pw, nextGain, true);
-    };
+    const auto step = [&x] (float increment) noexcept { return stepRunPhase (x, increment); };
+    const auto pwmAt = [this] (float p, float increment, float pw) noexcept { return pwmTargetAt (p, increment, pw); };
 
     auto i = start;
-    auto lastLevel = 0.0f, lastIncrement = 0.0f, lastPhase = 0.0f;
+    MovingEnd end;
     for (; i + 4 <= count; i += 4)
     {
         const auto k = i / 2;
@@ -669,55 +674,58 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
                          Float4 (increment0, increment0, increment1, increment1), Float4 (pw0, pw0, pw1, pw1),
                          Float4 (morph0, morph0, morph1, morph1), pwm, (pw0 != 0.5f) | (pw1 != 0.5f), morphing)
             .store (out + i);
-        lastLevel = level3;
-        lastIncrement = increment1;
-        lastPhase = p3;
+        end = { level3, increment1, p3 };
     }
 
-    // The last one to three samples; lanes past the end repeat the last sample and are dropped.
-    if (const auto n = count - i; n > 0)
-    {
-        alignas (16) float p[4], level[4], increment[4], pw[4], amount[4], pwm[4] = {};
-        auto warped = false, morphing = false;
-        for (int j = 0; j < 4; ++j)
-        {
-            const auto k = (i + std::min (j, n - 1)) / 2;
-            increment[j] = m.frequency[k] * inverseSampleRate;
-            pw[j] = m.pulseWidth[k];
-            amount[j] = m.morph[k];
-            warped = warped || pw[j] != 0.5f;
-            morphing = morphing || amount[j] > 0.0f;
-            if (j < n)
-            {
-                level[j] = dcwEnvelope.getNextSample() * m.dcwDepth[k];
-                p[j] = step (increment[j]);
-                if constexpr (next == pwmWaveform)
-                    if (morphing)
-                        pwm[j] = pwmAt (p[j], increment[j], pw[j]);
-            }
-            else
-            {
-                level[j] = level[n - 1];
-                p[j] = p[n - 1];
-            }
-        }
-
-        alignas (16) float y[4];
-        movingFourOf<w> (Float4::load (p), Float4::load (level), Float4::load (increment), Float4::load (pw),
-                         Float4::load (amount), Float4::load (pwm), warped, morphing)
-            .store (y);
-        std::copy_n (y, n, out + i);
-        lastLevel = level[n - 1];
-        lastIncrement = increment[n - 1];
-        lastPhase = p[n - 1];
-    }
+    if (i < count)
+        end = movingTailOf<w> (out, i, count, m, x);
 
     // The settings of the last sample, its DCW amount and its step once more, now with its wrap flags.
     takeSettings (m, lastPair);
-    phaseIncrement = lastIncrement;
-    lastDcw = dcwFor (lastLevel, lastIncrement);
-    phase = lastPhase;
+    phaseIncrement = end.increment;
+    lastDcw = dcwFor (end.level, end.increment);
+    phase = end.phase;
     advancePhase();
+}
+
+// The last one to three samples of a moving run from i on, x the phase; lanes past the end
+// repeat the last sample and are dropped.
+template <int w>
+PdOscillator::MovingEnd PdOscillator::movingTailOf (float* out, int i, int count, const MovingSettings& m, float& x) noexcept
+{
+    constexpr auto next = (w + 1) % numWaveforms;
+    const auto n = count - i;
+    alignas (16) float p[4], level[4], increment[4], pw[4], amount[4], pwm[4] = {};
+    auto warped = false, morphing = false;
+    for (int j = 0; j < 4; ++j)
+    {
+        const auto k = (i + std::min (j, n - 1)) / 2;
+        increment[j] = m.frequency[k] * inverseSampleRate;
+        pw[j] = m.pulseWidth[k];
+        amount[j] = m.morph[k];
+        warped = warped || pw[j] != 0.5f;
+        morphing = morphing || amount[j] > 0.0f;
+        if (j < n)
+        {
+            level[j] = dcwEnvelope.getNextSample() * m.dcwDepth[k];
+            p[j] = stepRunPhase (x, increment[j]);
+            if constexpr (next == pwmWaveform)
+                if (morphing)
+                    pwm[j] = pwmTargetAt (p[j], increment[j], pw[j]);
+        }
+        else
+        {
+            level[j] = level[n - 1];
+            p[j] = p[n - 1];
+        }
+    }
+
+    alignas (16) float y[4];
+    movingFourOf<w> (Float4::load (p), Float4::load (level), Float4::load (increment), Float4::load (pw),
+                     Float4::load (amount), Float4::load (pwm), warped, morphing)
+        .store (y);
+    std::copy_n (y, n, out + i);
+    return { level[n - 1], increment[n - 1], p[n - 1] };
 }
 
 float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept
