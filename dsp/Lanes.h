@@ -307,7 +307,15 @@ inline double laneCopySign (double magnitude, double sign) noexcept { return std
 // (handed through) and signed zeros included, in two operations where the library form branches.
 LANTERN_FORCE_INLINE float clampOrdered (float v, float lo, float hi) noexcept
 {
+#if LANTERN_FAST_MATH_SSE2 && defined(__GNUC__)
+    // In asm: with constant bounds GCC turns the selections into branches and the intrinsics add
+    // moves; without it the oscillators' busy scenario ran 3 to 5 % slower.
+    asm ("maxss %1, %0" : "+x"(lo) : "x"(v));
+    asm ("minss %1, %0" : "+x"(hi) : "x"(lo));
+    return hi;
+#else
     return laneMin (hi, laneMax (lo, v));
+#endif
 }
 
 // Four 32-bit integers: the bits of four floats compared at once, the noise's shift registers.

@@ -102,7 +102,10 @@ LANTERN_FORCE_INLINE Float4 eachLane (Float4 x, Float4 y, Function f) noexcept
 template <typename T>
 LANTERN_FORCE_INLINE T clampLanes (T v, float lo, float hi) noexcept
 {
-    return laneMin (T (hi), laneMax (T (lo), v));
+    if constexpr (std::is_same_v<T, float>)
+        return fasttrig::clampOrdered (v, lo, hi);
+    else
+        return laneMin (T (hi), laneMax (T (lo), v));
 }
 
 // The waveform formulas, written once for one phase (T = float) or four (Float4), each lane doing
