@@ -57,32 +57,20 @@ float DriveStage::processFading (float x) noexcept
     return y;
 }
 
-float DriveStage::softSample (float x) noexcept
+template <typename Curve>
+float DriveStage::antiAliased (float x, double gain, double norm, double level, AntiderivativeMemo& memo) noexcept
 {
-    const auto a = (double) drive;
-    const auto u = a * x;
-    const auto u1 = a * previousInput;
+    const auto u = gain * x;
+    const auto u1 = gain * previousInput;
+    if (std::abs (u - u1) < Curve::shortStep)
+        return (float) (Curve::curve (u) / norm * level);
 
-    if (std::abs (u - u1) < 0.001)
-        return (float) (std::tanh (u) / a);
-
-    const auto before = softAntiderivative.previous (u1, logCosh);
-    return (float) ((softAntiderivative.next (u, logCosh) - before) / (a * (u - u1)));
+    const auto before = memo.previous (u1, Curve::antiderivative);
+    return (float) ((memo.next (u, Curve::antiderivative) - before) / (norm * (u - u1)) * level);
 }
 
-float DriveStage::foldSample (float x) noexcept
-{
-    const auto g = ((double) drive - 1.0) * foldGainPerDrive + 1.0;
-    const auto u = g * x;
-    const auto u1 = g * previousInput;
-
-    if (std::abs (u - u1) < 1.0e-4)
-        return (float) (std::sin (u) * foldOutputLevel);
-
-    const auto cosine = [] (double v) { return fastCos (v); };
-    const auto before = foldAntiderivative.previous (u1, cosine);
-    return (float) ((before - foldAntiderivative.next (u, cosine)) / (u - u1) * foldOutputLevel);
-}
+template float DriveStage::antiAliased<DriveStage::SoftCurve> (float, double, double, double, AntiderivativeMemo&) noexcept;
+template float DriveStage::antiAliased<DriveStage::FoldCurve> (float, double, double, double, AntiderivativeMemo&) noexcept;
 
 void DriveStage::requestMode (std::int32_t newMode) noexcept
 {

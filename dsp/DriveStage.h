@@ -90,9 +90,10 @@ public:
 
         switch (shapeMode)
         {
-            case softShape:  return softSample (x);
+            case softShape:  return antiAliased<SoftCurve> (x, drive, drive, 1.0, softAntiderivative);
             case diodeShape: return diodeSample (x);
-            case foldShape:  return foldSample (x);
+            case foldShape:  return antiAliased<FoldCurve> (x, ((double) drive - 1.0) * FoldCurve::gainPerDrive + 1.0, 1.0,
+                                                            FoldCurve::level, foldAntiderivative);
             default:         return x;
         }
     }
@@ -104,7 +105,7 @@ public:
     }
 
     // The diode's output is outputScale * y * diodeOutputLevel, with outputScale = 2 / max (drive, 1);
-    // every form multiplies in that order, so that all of them give the same bits.
+    // every form goes through plainDiode, so that all of them give the same bits.
     static constexpr float diodeOutputLevel = 0.9f;
 
     // The plain diode in lanes (Float4, or a wider register), each with its own stage's settings
@@ -120,7 +121,8 @@ public:
     // plainDiode's curve before its output scale, for an input already multiplied by the half
     // drive: plainDiode (x) is outputScales * plainDiodeCurve (halfDrives * x) * diodeOutputLevel. For a caller
     // that folds the scales into factors of its own.
-    LANTERN_FORCE_INLINE static Float4 plainDiodeCurve (Float4 halfDriven) noexcept { return diodeNewton (halfDriven); }
+    template <typename Lanes>
+    LANTERN_FORCE_INLINE static Lanes plainDiodeCurve (Lanes halfDriven) noexcept { return diodeNewton (halfDriven); }
 
     float getHalfDrive() const noexcept { return halfDrive; }
     float getDiodeOutputScale() const noexcept { return diodeOutputScale; }
@@ -131,42 +133,14 @@ public:
         previousOutput = lastOutput;
     }
 
-    // Up to four stages one sample each, as process() on each gives; the ones running the plain
-    // diode share one four-lane evaluation, the others take their own way. (processRuns with runs
-    // of one sample gives the same, at the cost of its packing.)
+    // Up to four stages one sample each, as process() on each gives: processRuns with runs of one
+    // sample, the stages running the plain diode sharing one four-lane evaluation.
     LANTERN_FORCE_INLINE static void processLanes (DriveStage* const* stages, float* samples, int count) noexcept
     {
-        float v[4] {}, scales[4] {}, shaped[4];
-        bool plain[4];
-        auto anyDiode = false;
+        float* runs[4];
         for (int i = 0; i < count; ++i)
-        {
-            plain[i] = stages[i]->runsPlainDiode();
-            if (plain[i])
-            {
-                v[i] = stages[i]->halfDrive * samples[i];
-                scales[i] = stages[i]->diodeOutputScale;
-                anyDiode = true;
-            }
-        }
-
-        if (anyDiode)
-            (Float4::load (scales) * diodeNewton (Float4::load (v)) * Float4 (diodeOutputLevel)).store (shaped);
-
-        for (int i = 0; i < count; ++i)
-        {
-            auto& stage = *stages[i];
-            if (plain[i])
-            {
-                stage.previousInput = samples[i];
-                stage.previousOutput = shaped[i];
-                samples[i] = shaped[i];
-            }
-            else
-            {
-                samples[i] = stage.process (samples[i]);
-            }
-        }
+            runs[i] = samples + i;
+        processRuns (stages, runs, count, 1);
     }
 
     // A run of count samples through each of numStages stages (runs[k] in place through stages[k]),
@@ -182,7 +156,8 @@ public:
         if (count <= 0)
             return;
 
-        float packedIn[maxRunStages * 3 + 3], packedScale[maxRunStages * 3 + 3], packedOut[maxRunStages * 3 + 3];
+        float packedIn[maxRunStages * 3 + 3], packedHalfDrive[maxRunStages * 3 + 3], packedScale[maxRunStages * 3 + 3],
+            packedOut[maxRunStages * 3 + 3];
         float* packedAt[maxRunStages * 3];
         int packed = 0;
         bool plain[maxRunStages];
@@ -207,21 +182,22 @@ public:
             const Float4 halfDrives (stage.halfDrive), scales (stage.diodeOutputScale);
             int i = 0;
             for (; i + 4 <= count; i += 4)
-                (scales * diodeNewton (halfDrives * Float4::load (x + i)) * Float4 (diodeOutputLevel)).store (x + i);
+                plainDiode (Float4::load (x + i), halfDrives, scales).store (x + i);
 
             for (; i < count; ++i)
             {
-                packedIn[packed] = stage.halfDrive * x[i];
+                packedIn[packed] = x[i];
+                packedHalfDrive[packed] = stage.halfDrive;
                 packedScale[packed] = stage.diodeOutputScale;
                 packedAt[packed++] = x + i;
             }
         }
 
         for (int i = packed; i % 4 != 0; ++i)
-            packedIn[i] = packedScale[i] = 0.0f;
+            packedIn[i] = packedHalfDrive[i] = packedScale[i] = 0.0f;
 
         for (int i = 0; i < packed; i += 4)
-            (Float4::load (packedScale + i) * diodeNewton (Float4::load (packedIn + i)) * Float4 (diodeOutputLevel)).store (packedOut + i);
+            plainDiode (Float4::load (packedIn + i), Float4::load (packedHalfDrive + i), Float4::load (packedScale + i)).store (packedOut + i);
 
         for (int i = 0; i < packed; ++i)
             *packedAt[i] = packedOut[i];
@@ -266,15 +242,55 @@ private:
         fadeRemaining = fadeLength;
     }
 
-    // The antiderivative quotients cancel badly in single precision once a·x grows, so they run in
-    // double (Parker, Zavalishin, Le Bivic: "Reducing the aliasing of nonlinear waveshaping using
-    // continuous-time convolution", DAFx 2016). The antiderivatives come from FastMath's inline
-    // double-precision log cosh and cosine, a few units in the last place of a double from the
-    // library's, far below what the quotient's float result can show.
-    // Out of line: two double-precision antiderivatives are far more work than a call.
-    float softSample (float x) noexcept;
+    // The antiderivative at the previous input is the one the previous sample computed at its own
+    // input, as long as the drive stayed: keeping it halves the transcendental calls, bit for bit.
+    struct AntiderivativeMemo
+    {
+        double input = std::numeric_limits<double>::quiet_NaN();
+        double value = 0.0;
 
-    static double logCosh (double v) noexcept { return fastLogCosh (v); }
+        template <typename Function>
+        double previous (double v, Function f) const noexcept
+        {
+            return v == input ? value : f (v);
+        }
+
+        template <typename Function>
+        double next (double v, Function f) noexcept
+        {
+            input = v;
+            value = f (v);
+            return value;
+        }
+    };
+
+    // The soft shape is tanh (a·x) / a at the drive a; the fold is 0.7·sin (g·x), its gain g rising
+    // six times as fast as the drive above 1. Each is a curve f at a gain, divided by a norm and
+    // scaled by a level, anti-aliased through its antiderivative F: (F(u) - F(u1)) / (u - u1) over
+    // the step from the previous input, f(u) itself where the step is too short for the quotient
+    // (Parker, Zavalishin, Le Bivic: "Reducing the aliasing of nonlinear waveshaping using
+    // continuous-time convolution", DAFx 2016). The quotients cancel badly in single precision once
+    // the gain grows, so they run in double; the antiderivatives come from FastMath's inline log
+    // cosh and cosine, a few units in the last place of a double from the library's.
+    struct SoftCurve
+    {
+        static constexpr double shortStep = 0.001;
+        static double curve (double u) noexcept { return std::tanh (u); }
+        static double antiderivative (double u) noexcept { return fastLogCosh (u); }
+    };
+
+    struct FoldCurve
+    {
+        static constexpr double gainPerDrive = 6.0;
+        static constexpr double level = 0.7;
+        static constexpr double shortStep = 1.0e-4;
+        static double curve (double u) noexcept { return std::sin (u); }
+        static double antiderivative (double u) noexcept { return -fastCos (u); }
+    };
+
+    // Out of line: two double-precision antiderivatives are far more work than a call.
+    template <typename Curve>
+    float antiAliased (float x, double gain, double norm, double level, AntiderivativeMemo& memo) noexcept;
 
     // The diode's curve y + Is·(e^(y/Vt) - reverseShare·e^(-y/Vt)) = v: reverseShare below 1 makes
     // the two polarities clip differently.
@@ -315,43 +331,12 @@ private:
         return y - numerator / (second.mantissa * (second.scale * T (isPerVt)) * c + (c + T (reversePerVt)));
     }
 
-    float diodeSample (float x) const noexcept
-    {
-        return diodeOutputScale * diodeNewton (halfDrive * x) * diodeOutputLevel;
-    }
+    float diodeSample (float x) const noexcept { return plainDiode (x, halfDrive, diodeOutputScale); }
 
     void applyDriveDb (float clampedDb) noexcept;
 
     // The shape crossfade, out of line: it runs 5 ms at a time and evaluates up to four shapes.
     float processFading (float x) noexcept;
-
-    // The fold is 0.7·sin (g·x), its gain g rising six times as fast as the drive above 1.
-    static constexpr double foldGainPerDrive = 6.0;
-    static constexpr double foldOutputLevel = 0.7;
-
-    float foldSample (float x) noexcept;
-
-    // The antiderivative at the previous input is the one the previous sample computed at its own
-    // input, as long as the drive stayed: keeping it halves the transcendental calls, bit for bit.
-    struct AntiderivativeMemo
-    {
-        double input = std::numeric_limits<double>::quiet_NaN();
-        double value = 0.0;
-
-        template <typename Function>
-        double previous (double v, Function f) const noexcept
-        {
-            return v == input ? value : f (v);
-        }
-
-        template <typename Function>
-        double next (double v, Function f) noexcept
-        {
-            input = v;
-            value = f (v);
-            return value;
-        }
-    };
 
     std::int32_t mode = softShape;
     float fromWeights[numWeights] { 1.0f, 0.0f, 0.0f, 0.0f };

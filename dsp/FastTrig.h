@@ -34,70 +34,63 @@ LANTERN_FORCE_INLINE T sineOfQuarterCycles (T y) noexcept
 
 using dsp::clampOrdered;
 
-inline float nearestInteger (float x) noexcept
+// x less its nearest integer, in [-1/2, 1/2]. Adding and removing 1.5·2^23 rounds to an integer in
+// the default rounding mode (strict float semantics; -ffast-math would fold the two away); the
+// clamp is std::clamp's max (lo, ·) then min (hi, ·), which keeps a NaN and bounds a huge input.
+template <typename T>
+LANTERN_FORCE_INLINE T fractionOfCycle (T x) noexcept
 {
-    // Adding and removing 1.5·2^23 leaves x rounded to an integer in the default rounding mode
-    // (strict float semantics; -ffast-math would fold the two away).
-    constexpr float shifter = 12582912.0f;
-    return (x + shifter) - shifter;
+    static constexpr LaneConstant shifter (12582912.0f), half (0.5f), minusHalf (-0.5f);
+    const auto nearest = (x + shifter.get<T>()) - shifter.get<T>();
+    return laneMin (half.get<T>(), laneMax (minusHalf.get<T>(), x - nearest));
+}
+
+// The quarter-cycle arguments: cos(2π·r) = sin(2π·(1/4 - |r|)), and sin(2π·r) = sin(2π·(1/2 - r)),
+// which folds |r| into the quarter cycle without rounding the small arguments, where the sine is
+// steepest.
+template <typename T>
+LANTERN_FORCE_INLINE T cosineArgument (T r) noexcept
+{
+    static constexpr LaneConstant quarter (0.25f);
+    return quarter.get<T>() - laneAbs (r);
+}
+
+template <typename T>
+LANTERN_FORCE_INLINE T sineArgument (T r) noexcept
+{
+    static constexpr LaneConstant half (0.5f), quarter (0.25f);
+    const auto a = laneAbs (r);
+    return laneWithSignOf (laneSelect (a > quarter.get<T>(), half.get<T>() - a, a), r);
+}
+
+// Lane by lane a cosine or a sine of x as the flags say (a float takes the first flag). Every lane
+// does the float's operations in the same order, so the results agree bit for bit.
+template <bool sine0, bool sine1 = sine0, bool sine2 = sine0, bool sine3 = sine0, typename T>
+LANTERN_FORCE_INLINE T cyclesLanes (T x) noexcept
+{
+    static constexpr LaneConstant one (1.0f), minusOne (-1.0f);
+    const auto r = fractionOfCycle (x);
+    T y (0.0f);
+    if constexpr (std::is_same_v<T, float> || (sine0 == sine1 && sine0 == sine2 && sine0 == sine3))
+    {
+        if constexpr (sine0)
+            y = sineArgument (r);
+        else
+            y = cosineArgument (r);
+    }
+    else
+    {
+        // Compared at run time, so that the compiler keeps one blend instead of splitting lanes.
+        static constexpr LaneConstant sineLanes (sine0 ? -1.0f : 0.0f, sine1 ? -1.0f : 0.0f, sine2 ? -1.0f : 0.0f, sine3 ? -1.0f : 0.0f);
+        y = laneSelect (sineLanes.get<T>() < T (0.0f), sineArgument (r), cosineArgument (r));
+    }
+    return laneMin (one.get<T>(), laneMax (minusOne.get<T>(), sineOfQuarterCycles (y)));
 }
 } // namespace fasttrig
 
 // Always inlined: a call costs more than the function, and the oscillators read it in every sample.
-LANTERN_FORCE_INLINE float cosCycles (float x) noexcept
-{
-    const auto r = fasttrig::clampOrdered (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
-    return fasttrig::clampOrdered (fasttrig::sineOfQuarterCycles (0.25f - std::abs (r)), -1.0f, 1.0f);
-}
-
-LANTERN_FORCE_INLINE float sinCycles (float x) noexcept
-{
-    // sin(2π·r) = sin(2π·(1/2 - r)) folds |r| into the quarter cycle without rounding the small
-    // arguments, where the sine is steepest.
-    const auto r = fasttrig::clampOrdered (x - fasttrig::nearestInteger (x), -0.5f, 0.5f);
-    const auto a = std::abs (r);
-    const auto y = std::copysign (a > 0.25f ? 0.5f - a : a, r);
-    return fasttrig::clampOrdered (fasttrig::sineOfQuarterCycles (y), -1.0f, 1.0f);
-}
-
-namespace fasttrig
-{
-// Lane by lane a cosine or a sine of x as the flags say. Each lane does the scalar function's
-// operations in the same order (min/max ordered to match std::clamp, NaN included), so every
-// result is bit for bit that of cosCycles or sinCycles.
-template <bool sine0, bool sine1, bool sine2, bool sine3>
-LANTERN_FORCE_INLINE Float4 cyclesLanes (Float4 x) noexcept
-{
-    static constexpr LaneConstant shifter (12582912.0f);
-    static constexpr LaneConstant half (0.5f), minusHalf (-0.5f);
-    static constexpr LaneConstant quarter (0.25f);
-    static constexpr LaneConstant one (1.0f), minusOne (-1.0f);
-
-    const auto nearest = (x + shifter.get<Float4>()) - shifter.get<Float4>();
-    // std::clamp (v, lo, hi) is v < lo ? lo : hi < v ? hi : v: max (lo, v), then min (hi, ·).
-    const auto r = laneMin (half.get<Float4>(), laneMax (minusHalf.get<Float4>(), x - nearest));
-    const auto a = laneAbs (r);
-
-    auto y = quarter.get<Float4>() - a;
-    if constexpr (sine0 || sine1 || sine2 || sine3)
-    {
-        const auto folded = a > quarter.get<Float4>();
-        const auto sine = laneWithSignOf (laneSelect (folded, half.get<Float4>() - a, a), r);
-        if constexpr (sine0 && sine1 && sine2 && sine3)
-        {
-            y = sine;
-        }
-        else
-        {
-            // Compared at run time, so that the compiler keeps one blend instead of splitting lanes.
-            static constexpr LaneConstant sineLanes (sine0 ? -1.0f : 0.0f, sine1 ? -1.0f : 0.0f, sine2 ? -1.0f : 0.0f, sine3 ? -1.0f : 0.0f);
-            y = laneSelect (sineLanes.get<Float4>() < Float4 (0.0f), sine, y);
-        }
-    }
-
-    return laneMin (one.get<Float4>(), laneMax (minusOne.get<Float4>(), sineOfQuarterCycles (y)));
-}
-} // namespace fasttrig
+LANTERN_FORCE_INLINE float cosCycles (float x) noexcept { return fasttrig::cyclesLanes<false> (x); }
+LANTERN_FORCE_INLINE float sinCycles (float x) noexcept { return fasttrig::cyclesLanes<true> (x); }
 
 // Two of the above in one register, lane by lane a cosine or a sine as the flags say: the morph of
 // an oscillator reads two waveforms at once. Both results are bit for bit those of cosCycles and

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace lantern::dsp
 {
@@ -41,17 +42,44 @@ constexpr float diodeOutputLevel = 0.95f;
 
 constexpr float stateOutputLevel = 0.85f;
 
+constexpr std::int32_t numModels = 4;
+
+constexpr bool isModel (std::int32_t model) noexcept { return model >= 0 && model < numModels; }
+// Every model but the phase one is a four-pole model, written once in FourPole.
+constexpr bool isFourPole (std::int32_t model) noexcept { return isModel (model) && model != phase; }
+
+constexpr float fullResonance[numModels] { ladderResonance, diodeResonance, stateResonance, phaseResonance };
+
 // The resonance gain of a model at resonance r in 0 .. 1 (0 for a number that is no model).
 inline float feedbackGain (std::int32_t model, float r) noexcept
 {
-    switch (model)
-    {
-        case ladder: return ladderResonance * r;
-        case diode:  return diodeResonance * r;
-        case state:  return stateResonance * r;
-        case phase:  return phaseResonance * r;
-        default:     return 0.0f;
-    }
+    return isModel (model) ? fullResonance[model] * r : 0.0f;
+}
+
+// Calls f (std::integral_constant<std::int32_t, m>) when model is m, a four-pole model, so that
+// each model's code is built on its own; returns whether it was one.
+template <std::int32_t m, typename F>
+LANTERN_FORCE_INLINE bool callIfFourPole (std::int32_t model, F& f) noexcept
+{
+    if constexpr (! isFourPole (m))
+        return false;
+    else if (model != m)
+        return false;
+    else
+        f (std::integral_constant<std::int32_t, m> {});
+    return true;
+}
+
+template <typename F, std::int32_t... m>
+LANTERN_FORCE_INLINE bool withFourPole (std::int32_t model, F& f, std::integer_sequence<std::int32_t, m...>) noexcept
+{
+    return (callIfFourPole<m> (model, f) || ...);
+}
+
+template <typename F>
+LANTERN_FORCE_INLINE bool withFourPole (std::int32_t model, F&& f) noexcept
+{
+    return withFourPole (model, f, std::make_integer_sequence<std::int32_t, numModels> {});
 }
 
 template <typename T>

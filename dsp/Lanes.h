@@ -303,21 +303,18 @@ inline double laneMax (double a, double b) noexcept { return a > b ? a : b; }
 inline double laneMin (double a, double b) noexcept { return a < b ? a : b; }
 inline double laneCopySign (double magnitude, double sign) noexcept { return std::copysign (magnitude, sign); }
 
-// std::clamp (v, lo, hi), written as the two selections that compile to one maxss and one minss:
-// the library form becomes compares and branches. The same value for every input, NaN (handed
-// through) and signed zeros included.
+// std::clamp (v, lo, hi) as max (lo, v), then min (hi, ·): the same value for every input, NaN
+// (handed through) and signed zeros included, in two operations where the library form branches.
 LANTERN_FORCE_INLINE float clampOrdered (float v, float lo, float hi) noexcept
 {
 #if LANTERN_FAST_MATH_SSE2 && defined(__GNUC__)
-    // maxss (lo, v) is lo > v ? lo : v and minss (hi, t) is hi < t ? hi : t. In asm because the
-    // compiler turns the plain selections back into branches, and the intrinsics cost two moves
-    // each to clear lanes nobody reads.
+    // In asm: with constant bounds GCC turns the selections into branches and the intrinsics add
+    // moves; without it the oscillators' busy scenario ran 3 to 5 % slower.
     asm ("maxss %1, %0" : "+x"(lo) : "x"(v));
     asm ("minss %1, %0" : "+x"(hi) : "x"(lo));
     return hi;
 #else
-    const auto t = lo > v ? lo : v;
-    return hi < t ? hi : t;
+    return laneMin (hi, laneMax (lo, v));
 #endif
 }
 
@@ -568,32 +565,12 @@ struct alignas (16) LaneConstant
     constexpr explicit LaneConstant (float x) noexcept : v { x, x, x, x } {}
     constexpr LaneConstant (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
 
-#if LANTERN_FAST_MATH_SSE2
-    // All four lanes in one load.
-    LANTERN_FORCE_INLINE __m128 whole() const noexcept
-    {
-   #if defined(__GNUC__)
-        // In asm, because the compiler otherwise sees that the lanes are equal and goes back to the
-        // scalar.
-        __m128 r;
-        asm ("movaps %1, %0" : "=x"(r) : "m"(v));
-        return r;
-   #else
-        return _mm_load_ps (v);
-   #endif
-    }
-#endif
-
     template <typename T>
     LANTERN_FORCE_INLINE T get() const noexcept
     {
         if constexpr (std::is_same_v<T, Float4>)
         {
-#if LANTERN_FAST_MATH_SSE2
-            return Float4 (whole());
-#else
-            return Float4 (v[0], v[1], v[2], v[3]);
-#endif
+            return Float4::load (v);
         }
         else
         {

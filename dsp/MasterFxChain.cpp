@@ -72,13 +72,13 @@ struct DelayRun
         const auto fi = laneFloor (positions);
         const auto jL = (std::int32_t) laneAt<0> (fi) & ringMask, jR = (std::int32_t) laneAt<1> (fi) & ringMask;
         // A delay that holds still or glides slowly reads the second sample one slot on from the
-        // first: then two loads per line serve both samples.
+        // first: then one load of four slots per line serves both samples.
         if ((fi == Float4::pick<0, 1, 0, 1> (fi, fi) + Float4 (0.0f, 0.0f, 1.0f, 1.0f)).maskBits() == 0xf
             && std::max (jL, jR) + 3 <= ringMask)
         {
-            const auto a = Float4::loadPairs (lineLeft + jL, lineRight + jR);
-            const auto b = Float4::loadPairs (lineLeft + jL + 1, lineRight + jR + 1);
-            return mixTowards (Float4::pick<0, 2, 1, 3> (a, a), Float4::pick<0, 2, 1, 3> (b, b), positions - fi);
+            const auto l = Float4::load (lineLeft + jL), r = Float4::load (lineRight + jR);
+            const auto a = interleaveLow (l, r);
+            return mixTowards (a, Float4::pick<2, 3, 0, 1> (a, interleaveHigh (l, r)), positions - fi);
         }
 
         alignas (16) float at[4];

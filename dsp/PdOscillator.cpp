@@ -208,19 +208,11 @@ forcedinline float PdOscillator::currentSample (float p) noexcept
     if (shape.waveform != waveform)
         takeWaveform();
 
-    switch (waveform)
-    {
-        case 0: return currentSampleOf<0> (p);
-        case 1: return currentSampleOf<1> (p);
-        case 2: return currentSampleOf<2> (p);
-        case 3: return currentSampleOf<3> (p);
-        case 4: return currentSampleOf<4> (p);
-        case 5: return currentSampleOf<5> (p);
-        case 6: return currentSampleOf<6> (p);
-        case 7: return currentSampleOf<7> (p);
-        case 9: return currentSampleOf<9> (p);
-        default: return morphSampleInline (p, lastDcw, { waveform, gain, pulseWidth, morph }, true);
-    }
+    auto y = 0.0f;
+    if (withCosineWaveform (waveform, [this, p, &y] (auto w) { y = currentSampleOf<decltype (w)::value> (p); }))
+        return y;
+
+    return morphSampleInline (p, lastDcw, { waveform, gain, pulseWidth, morph }, true);
 }
 
 void PdOscillator::restartPhase (float newPhase) noexcept
@@ -381,19 +373,8 @@ std::array<float, 2> PdOscillator::tickBoth (PdOscillator& left, PdOscillator& r
         b.takeWaveform();
 
     std::array<float, 2> y;
-    switch (w)
-    {
-        case 0: y = pairSampleOf<0> (a, b); break;
-        case 1: y = pairSampleOf<1> (a, b); break;
-        case 2: y = pairSampleOf<2> (a, b); break;
-        case 3: y = pairSampleOf<3> (a, b); break;
-        case 4: y = pairSampleOf<4> (a, b); break;
-        case 5: y = pairSampleOf<5> (a, b); break;
-        case 6: y = pairSampleOf<6> (a, b); break;
-        case 7: y = pairSampleOf<7> (a, b); break;
-        case 9: y = pairSampleOf<9> (a, b); break;
-        default: y = { a.currentSample (a.phase), b.currentSample (b.phase) }; break;
-    }
+    if (! withCosineWaveform (w, [&a, &b, &y] (auto v) { y = pairSampleOf<decltype (v)::value> (a, b); }))
+        y = { a.currentSample (a.phase), b.currentSample (b.phase) };
 
     a.advancePhase();
     b.advancePhase();
@@ -494,24 +475,14 @@ void PdOscillator::steadyRun (float* out, int count) noexcept
     if (shape.waveform != waveform)
         takeWaveform();
 
-    switch (waveform)
+    if (withCosineWaveform (waveform, [this, out, count] (auto w) { steadyRunOf<decltype (w)::value> (out, count); }))
+        return;
+
+    // The pwm reads no cosine.
+    for (int i = 0; i < count; ++i)
     {
-        case 0: steadyRunOf<0> (out, count); break;
-        case 1: steadyRunOf<1> (out, count); break;
-        case 2: steadyRunOf<2> (out, count); break;
-        case 3: steadyRunOf<3> (out, count); break;
-        case 4: steadyRunOf<4> (out, count); break;
-        case 5: steadyRunOf<5> (out, count); break;
-        case 6: steadyRunOf<6> (out, count); break;
-        case 7: steadyRunOf<7> (out, count); break;
-        case 9: steadyRunOf<9> (out, count); break;
-        default: // pwm reads no cosine
-            for (int i = 0; i < count; ++i)
-            {
-                out[i] = currentSample (phase);
-                advancePhase();
-            }
-            break;
+        out[i] = currentSample (phase);
+        advancePhase();
     }
 }
 
@@ -606,18 +577,56 @@ void PdOscillator::tickMovingRun (float* out, int count, const MovingSettings& m
     if (i >= count)
         return;
 
-    switch (waveform)
+    withCosineWaveform (waveform, [this, out, i, count, &m] (auto w) { movingRunOf<decltype (w)::value> (out, i, count, m); });
+}
+
+// A run's phase before the step, x moved on by increment past which 1 takes the fraction.
+forcedinline float PdOscillator::stepRunPhase (float& x, float increment) noexcept
+{
+    const auto p = x;
+    x += increment;
+    if (x >= 1.0f)
+        x -= std::floor (x);
+    return p;
+}
+
+// The pwm a restrapezoid morphs towards reads the phase and increment of its own sample.
+forcedinline float PdOscillator::pwmTargetAt (float p, float increment, float pw) noexcept
+{
+    phaseIncrement = increment;
+    return pwmSample (p, pw, nextGain, true);
+}
+
+// Four samples of a moving run in lanes. warped, morphing: whether any of the four warps or
+// morphs; the others pass through as they would alone.
+template <int w>
+forcedinline Float4 PdOscillator::movingFourOf (Float4 p, Float4 level, Float4 increment, Float4 pw, Float4 amount, Float4 pwm,
+                                               bool warped, bool morphing) noexcept
+{
+    constexpr auto next = (w + 1) % numWaveforms;
+    const auto limit = clampLanes (Float4 (1.0f) - Float4 (60.0f) * increment, 0.0f, 1.0f);
+    const auto dcw = laneMin (clampLanes (level, 0.0f, 1.0f), limit);
+
+    Float4 a (0.0f), b (0.0f);
+    makeShape<w> (dcw, a, b, maxResonance);
+    const auto q = warped ? laneSelect (pw == Float4 (0.5f), p, warpPhase (p, pw)) : p;
+    const auto y = valueOf<w> (a, b, q) * Float4 (gain);
+    if (! morphing)
+        return y;
+
+    Float4 e (0.0f);
+    if constexpr (next == pwmWaveform)
     {
-        case 0: movingRunOf<0> (out, i, count, m); break;
-        case 1: movingRunOf<1> (out, i, count, m); break;
-        case 2: movingRunOf<2> (out, i, count, m); break;
-        case 3: movingRunOf<3> (out, i, count, m); break;
-        case 4: movingRunOf<4> (out, i, count, m); break;
-        case 5: movingRunOf<5> (out, i, count, m); break;
-        case 6: movingRunOf<6> (out, i, count, m); break;
-        case 7: movingRunOf<7> (out, i, count, m); break;
-        default: movingRunOf<9> (out, i, count, m); break;
+        e = pwm;
     }
+    else
+    {
+        Float4 nextA (0.0f), nextB (0.0f);
+        makeShape<next> (dcw, nextA, nextB, maxResonance);
+        e = valueOf<next> (nextA, nextB, q) * Float4 (nextGain);
+    }
+
+    return laneSelect (Float4 (0.0f) < amount, y + (e - y) * amount, y);
 }
 
 // Plain ticks from an even sample on, four at a time: what quietTick does to the state sample by
@@ -632,52 +641,11 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
 
     const auto lastPair = (count - 1) / 2;
     auto x = phase;
-    const auto step = [&x] (float increment) noexcept
-    {
-        const auto p = x;
-        x += increment;
-        if (x >= 1.0f)
-            x -= std::floor (x);
-        return p;
-    };
-    // The pwm a restrapezoid morphs towards reads the phase and increment of its own sample.
-    const auto pwmAt = [this] (float p, float increment, float pw) noexcept
-    {
-        phaseIncrement = increment;
-        return pwmSample (p, pw, nextGain, true);
-    };
-
-    // warped, morphing: whether any of the four warps or morphs; the others pass through as they would alone.
-    const auto four = [&] (Float4 p, Float4 level, Float4 increment, Float4 pw, Float4 amount, Float4 pwm, bool warped,
-                           bool morphing) noexcept
-    {
-        const auto limit = clampLanes (Float4 (1.0f) - Float4 (60.0f) * increment, 0.0f, 1.0f);
-        const auto dcw = laneMin (clampLanes (level, 0.0f, 1.0f), limit);
-
-        Float4 a (0.0f), b (0.0f);
-        makeShape<w> (dcw, a, b, maxResonance);
-        const auto q = warped ? laneSelect (pw == Float4 (0.5f), p, warpPhase (p, pw)) : p;
-        const auto y = valueOf<w> (a, b, q) * Float4 (gain);
-        if (! morphing)
-            return y;
-
-        Float4 e (0.0f);
-        if constexpr (next == pwmWaveform)
-        {
-            e = pwm;
-        }
-        else
-        {
-            Float4 nextA (0.0f), nextB (0.0f);
-            makeShape<next> (dcw, nextA, nextB, maxResonance);
-            e = valueOf<next> (nextA, nextB, q) * Float4 (nextGain);
-        }
-
-        return laneSelect (Float4 (0.0f) < amount, y + (e - y) * amount, y);
-    };
+    const auto step = [&x] (float increment) noexcept { return stepRunPhase (x, increment); };
+    const auto pwmAt = [this] (float p, float increment, float pw) noexcept { return pwmTargetAt (p, increment, pw); };
 
     auto i = start;
-    auto lastLevel = 0.0f, lastIncrement = 0.0f, lastPhase = 0.0f;
+    MovingEnd end;
     for (; i + 4 <= count; i += 4)
     {
         const auto k = i / 2;
@@ -702,58 +670,62 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
                 pwm = Float4 (pwmAt (p0, increment0, pw0), pwmAt (p1, increment0, pw0), pwmAt (p2, increment1, pw1),
                               pwmAt (p3, increment1, pw1));
 
-        four (Float4 (p0, p1, p2, p3), Float4 (level0, level1, level2, level3), Float4 (increment0, increment0, increment1, increment1),
-              Float4 (pw0, pw0, pw1, pw1), Float4 (morph0, morph0, morph1, morph1), pwm, (pw0 != 0.5f) | (pw1 != 0.5f), morphing)
+        movingFourOf<w> (Float4 (p0, p1, p2, p3), Float4 (level0, level1, level2, level3),
+                         Float4 (increment0, increment0, increment1, increment1), Float4 (pw0, pw0, pw1, pw1),
+                         Float4 (morph0, morph0, morph1, morph1), pwm, (pw0 != 0.5f) | (pw1 != 0.5f), morphing)
             .store (out + i);
-        lastLevel = level3;
-        lastIncrement = increment1;
-        lastPhase = p3;
+        end = { level3, increment1, p3 };
     }
 
-    // The last one to three samples; lanes past the end repeat the last sample and are dropped.
-    if (const auto n = count - i; n > 0)
-    {
-        alignas (16) float p[4], level[4], increment[4], pw[4], amount[4], pwm[4] = {};
-        auto warped = false, morphing = false;
-        for (int j = 0; j < 4; ++j)
-        {
-            const auto k = (i + std::min (j, n - 1)) / 2;
-            increment[j] = m.frequency[k] * inverseSampleRate;
-            pw[j] = m.pulseWidth[k];
-            amount[j] = m.morph[k];
-            warped = warped || pw[j] != 0.5f;
-            morphing = morphing || amount[j] > 0.0f;
-            if (j < n)
-            {
-                level[j] = dcwEnvelope.getNextSample() * m.dcwDepth[k];
-                p[j] = step (increment[j]);
-                if constexpr (next == pwmWaveform)
-                    if (morphing)
-                        pwm[j] = pwmAt (p[j], increment[j], pw[j]);
-            }
-            else
-            {
-                level[j] = level[n - 1];
-                p[j] = p[n - 1];
-            }
-        }
-
-        alignas (16) float y[4];
-        four (Float4::load (p), Float4::load (level), Float4::load (increment), Float4::load (pw), Float4::load (amount),
-              Float4::load (pwm), warped, morphing)
-            .store (y);
-        std::copy_n (y, n, out + i);
-        lastLevel = level[n - 1];
-        lastIncrement = increment[n - 1];
-        lastPhase = p[n - 1];
-    }
+    if (i < count)
+        end = movingTailOf<w> (out, i, count, m, x);
 
     // The settings of the last sample, its DCW amount and its step once more, now with its wrap flags.
     takeSettings (m, lastPair);
-    phaseIncrement = lastIncrement;
-    lastDcw = dcwFor (lastLevel, lastIncrement);
-    phase = lastPhase;
+    phaseIncrement = end.increment;
+    lastDcw = dcwFor (end.level, end.increment);
+    phase = end.phase;
     advancePhase();
+}
+
+// The last one to three samples of a moving run from i on, x the phase; lanes past the end
+// repeat the last sample and are dropped.
+template <int w>
+PdOscillator::MovingEnd PdOscillator::movingTailOf (float* out, int i, int count, const MovingSettings& m, float& x) noexcept
+{
+    constexpr auto next = (w + 1) % numWaveforms;
+    const auto n = count - i;
+    alignas (16) float p[4], level[4], increment[4], pw[4], amount[4], pwm[4] = {};
+    auto warped = false, morphing = false;
+    for (int j = 0; j < 4; ++j)
+    {
+        const auto k = (i + std::min (j, n - 1)) / 2;
+        increment[j] = m.frequency[k] * inverseSampleRate;
+        pw[j] = m.pulseWidth[k];
+        amount[j] = m.morph[k];
+        warped = warped || pw[j] != 0.5f;
+        morphing = morphing || amount[j] > 0.0f;
+        if (j < n)
+        {
+            level[j] = dcwEnvelope.getNextSample() * m.dcwDepth[k];
+            p[j] = stepRunPhase (x, increment[j]);
+            if constexpr (next == pwmWaveform)
+                if (morphing)
+                    pwm[j] = pwmTargetAt (p[j], increment[j], pw[j]);
+        }
+        else
+        {
+            level[j] = level[n - 1];
+            p[j] = p[n - 1];
+        }
+    }
+
+    alignas (16) float y[4];
+    movingFourOf<w> (Float4::load (p), Float4::load (level), Float4::load (increment), Float4::load (pw),
+                     Float4::load (amount), Float4::load (pwm), warped, morphing)
+        .store (y);
+    std::copy_n (y, n, out + i);
+    return { level[n - 1], increment[n - 1], p[n - 1] };
 }
 
 float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept

@@ -130,6 +130,18 @@ private:
     void takeSettings (const MovingSettings& settings, int index) noexcept;
     template <int waveformIndex>
     void movingRunOf (float* out, int start, int count, const MovingSettings& settings) noexcept;
+    // Where a moving run ends: the last sample's DCW level, increment and phase.
+    struct MovingEnd
+    {
+        float level = 0.0f, increment = 0.0f, phase = 0.0f;
+    };
+    template <int waveformIndex>
+    MovingEnd movingTailOf (float* out, int start, int count, const MovingSettings& settings, float& runPhase) noexcept;
+    static float stepRunPhase (float& runPhase, float increment) noexcept;
+    float pwmTargetAt (float at, float increment, float width) noexcept;
+    template <int waveformIndex>
+    Float4 movingFourOf (Float4 phases, Float4 level, Float4 increment, Float4 pulseWidth, Float4 morphAmount, Float4 pwm,
+                         bool warped, bool morphing) noexcept;
     template <int waveformIndex>
     void refreshShape() noexcept;
     template <int waveformIndex>

@@ -130,45 +130,25 @@ void shapeRunOf (const WaveShape& shape, float& phase, const float* increments, 
 
 void pdWaveShapeRun (const WaveShape& shape, float& phase, const float* increments, float* out, int count) noexcept
 {
-    switch (shape.waveform)
+    if (withCosineWaveform (shape.waveform, [&] (auto w) { shapeRunOf<decltype (w)::value> (shape, phase, increments, out, count); }))
+        return;
+
+    // The pwm reads no cosine.
+    for (int at = 0; at < count; ++at)
     {
-        case 0: shapeRunOf<0> (shape, phase, increments, out, count); break;
-        case 1: shapeRunOf<1> (shape, phase, increments, out, count); break;
-        case 2: shapeRunOf<2> (shape, phase, increments, out, count); break;
-        case 3: shapeRunOf<3> (shape, phase, increments, out, count); break;
-        case 4: shapeRunOf<4> (shape, phase, increments, out, count); break;
-        case 5: shapeRunOf<5> (shape, phase, increments, out, count); break;
-        case 6: shapeRunOf<6> (shape, phase, increments, out, count); break;
-        case 7: shapeRunOf<7> (shape, phase, increments, out, count); break;
-        case 9: shapeRunOf<9> (shape, phase, increments, out, count); break;
-        default: // pwm reads no cosine
-            for (int at = 0; at < count; ++at)
-            {
-                out[at] = shapeValue (shape, phase);
-                phase = stepPhase (phase, increments[at / 2]);
-            }
-            break;
+        out[at] = shapeValue (shape, phase);
+        phase = stepPhase (phase, increments[at / 2]);
     }
 }
 
 void pdWaveShapeValues (const WaveShape& shape, const float* phases, float* out, int count) noexcept
 {
-    switch (shape.waveform)
-    {
-        case 0: shapeValuesOf<0> (shape, phases, out, count); break;
-        case 1: shapeValuesOf<1> (shape, phases, out, count); break;
-        case 2: shapeValuesOf<2> (shape, phases, out, count); break;
-        case 3: shapeValuesOf<3> (shape, phases, out, count); break;
-        case 4: shapeValuesOf<4> (shape, phases, out, count); break;
-        case 5: shapeValuesOf<5> (shape, phases, out, count); break;
-        case 6: shapeValuesOf<6> (shape, phases, out, count); break;
-        case 7: shapeValuesOf<7> (shape, phases, out, count); break;
-        case 9: shapeValuesOf<9> (shape, phases, out, count); break;
-        default: // pwm reads no cosine
-            for (int i = 0; i < count; ++i)
-                out[i] = shapeValue (shape, phases[i]);
-            break;
-    }
+    if (withCosineWaveform (shape.waveform, [&] (auto w) { shapeValuesOf<decltype (w)::value> (shape, phases, out, count); }))
+        return;
+
+    // The pwm reads no cosine.
+    for (int i = 0; i < count; ++i)
+        out[i] = shapeValue (shape, phases[i]);
 }
 
 const float* waveformGains() noexcept

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace lantern::dsp
 {
@@ -48,6 +49,32 @@ namespace pdwave
 {
 constexpr int pwmWaveform = static_cast<int> (Waveform::pwm);
 
+// Calls f (std::integral_constant<int, w>) when waveform is w, one that reads a cosine (every one
+// but the pwm), so that each waveform's code is built on its own; returns whether it was one.
+template <int w, typename F>
+LANTERN_FORCE_INLINE bool callIfCosineWaveform (int waveform, F& f) noexcept
+{
+    if constexpr (w == pwmWaveform)
+        return false;
+    else if (waveform != w)
+        return false;
+    else
+        f (std::integral_constant<int, w> {});
+    return true;
+}
+
+template <typename F, int... w>
+LANTERN_FORCE_INLINE bool withCosineWaveform (int waveform, F& f, std::integer_sequence<int, w...>) noexcept
+{
+    return (callIfCosineWaveform<w> (waveform, f) || ...);
+}
+
+template <typename F>
+LANTERN_FORCE_INLINE bool withCosineWaveform (int waveform, F&& f) noexcept
+{
+    return withCosineWaveform (waveform, f, std::make_integer_sequence<int, numWaveforms> {});
+}
+
 // x - floor(x) without the library floor, which SSE2 code rounds in a dozen instructions: below
 // 2^23 the conversion to int truncates exactly, and one step down turns truncation into floor.
 inline float frac (float x) noexcept
@@ -72,8 +99,14 @@ LANTERN_FORCE_INLINE Float4 eachLane (Float4 x, Float4 y, Function f) noexcept
 }
 
 // fasttrig::clampOrdered for one float or each lane: max (lo, v), then min (hi, ·).
-LANTERN_FORCE_INLINE float clampLanes (float v, float lo, float hi) noexcept { return fasttrig::clampOrdered (v, lo, hi); }
-LANTERN_FORCE_INLINE Float4 clampLanes (Float4 v, float lo, float hi) noexcept { return laneMin (Float4 (hi), laneMax (Float4 (lo), v)); }
+template <typename T>
+LANTERN_FORCE_INLINE T clampLanes (T v, float lo, float hi) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        return fasttrig::clampOrdered (v, lo, hi);
+    else
+        return laneMin (T (hi), laneMax (T (lo), v));
+}
 
 // The waveform formulas, written once for one phase (T = float) or four (Float4), each lane doing
 // the one-phase operations in their order, in three parts: the constants a and b a DCW amount
@@ -169,19 +202,10 @@ LANTERN_FORCE_INLINE T finishValue (T p, T c) noexcept
 template <int waveform>
 constexpr bool readsSine = waveform == 7;
 
-template <int waveform>
-LANTERN_FORCE_INLINE float trigOf (float x) noexcept
+template <int waveform, typename T>
+LANTERN_FORCE_INLINE T trigOf (T x) noexcept
 {
-    if constexpr (readsSine<waveform>)
-        return sinCycles (x);
-    else
-        return cosCycles (x);
-}
-
-template <int waveform>
-LANTERN_FORCE_INLINE Float4 trigOf (Float4 x) noexcept
-{
-    return cyclesOfFour<readsSine<waveform>> (x);
+    return fasttrig::cyclesLanes<readsSine<waveform>> (x);
 }
 
 template <int waveform, typename T>
@@ -214,40 +238,23 @@ LANTERN_FORCE_INLINE WaveShape makeShapeOf (float dcw, float maxResonance) noexc
     return s;
 }
 
+// The pwm's shape holds no constants.
 LANTERN_FORCE_INLINE WaveShape makeShape (int waveform, float dcw, float maxResonance) noexcept
 {
-    switch (waveform)
-    {
-        case 0: return makeShapeOf<0> (dcw, maxResonance);
-        case 1: return makeShapeOf<1> (dcw, maxResonance);
-        case 2: return makeShapeOf<2> (dcw, maxResonance);
-        case 3: return makeShapeOf<3> (dcw, maxResonance);
-        case 4: return makeShapeOf<4> (dcw, maxResonance);
-        case 5: return makeShapeOf<5> (dcw, maxResonance);
-        case 6: return makeShapeOf<6> (dcw, maxResonance);
-        case 7: return makeShapeOf<7> (dcw, maxResonance);
-        case 8: return makeShapeOf<8> (dcw, maxResonance);
-        case 9: return makeShapeOf<9> (dcw, maxResonance);
-        default: return { waveform, 0.0f, 0.0f };
-    }
+    WaveShape s { waveform, 0.0f, 0.0f };
+    withCosineWaveform (waveform, [&s, dcw, maxResonance] (auto w) { s = makeShapeOf<decltype (w)::value> (dcw, maxResonance); });
+    return s;
 }
 
+// A number that is no waveform gives silence.
 LANTERN_FORCE_INLINE float shapeValue (const WaveShape& s, float p) noexcept
 {
-    switch (s.waveform)
-    {
-        case 0: return valueOf<0> (s, p);
-        case 1: return valueOf<1> (s, p);
-        case 2: return valueOf<2> (s, p);
-        case 3: return valueOf<3> (s, p);
-        case 4: return valueOf<4> (s, p);
-        case 5: return valueOf<5> (s, p);
-        case 6: return valueOf<6> (s, p);
-        case 7: return valueOf<7> (s, p);
-        case 8: return p < 0.5f ? 1.0f : -1.0f; // pwm
-        case 9: return valueOf<9> (s, p);
-        default: return 0.0f;
-    }
+    if (s.waveform == pwmWaveform)
+        return p < 0.5f ? 1.0f : -1.0f;
+
+    auto y = 0.0f;
+    withCosineWaveform (s.waveform, [&s, p, &y] (auto w) { y = valueOf<decltype (w)::value> (s, p); });
+    return y;
 }
 
 LANTERN_FORCE_INLINE float waveformValue (int waveform, float p, float dcw, float maxResonance) noexcept

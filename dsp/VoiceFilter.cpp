@@ -3,7 +3,6 @@
 #include "dsp/FastTrig.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <iterator>
 
 namespace lantern::dsp
@@ -77,10 +76,10 @@ void VoiceFilter::Coefficients::workOutCutoffParts (const float (&hz)[4], Cutoff
     {
         Double2 g, G, G2, G3, feedbackScale;
     };
-    const auto workOut = [rate = Double2 (sampleRate)] (Double2 cutoff) noexcept
+    const auto workOut = [rate = Double2 (sampleRate)] (Double2 hz) noexcept
     {
         const Double2 one (1.0);
-        const auto gd = fastTan (Double2 (pi) * cutoff / rate);
+        const auto gd = fastTan (Double2 (pi) * hz / rate);
         const auto scale = one / (one + gd);
         const auto Gd = gd * scale;
         const auto Gd2 = Gd * Gd;
@@ -170,9 +169,7 @@ void VoiceFilter::finishCrossfade() noexcept
 
 void VoiceFilter::clearStates() noexcept
 {
-    ladder = {};
-    diode = {};
-    state = {};
+    std::fill (std::begin (fourPoles), std::end (fourPoles), FourPoleState {});
     lowCutState = 0.0f;
     feedback = 0.0f;
     std::fill (std::begin (phaseStates), std::end (phaseStates), 0.0f);
@@ -193,10 +190,8 @@ void VoiceFilter::setResonance (float r) noexcept
 
 void VoiceFilter::updateFeedbackGains() noexcept
 {
-    ladderK = filtermodels::feedbackGain (ladderModel, resonance);
-    diodeK = filtermodels::feedbackGain (diodeModel, resonance);
-    stateK = filtermodels::feedbackGain (stateModel, resonance);
-    phaseK = filtermodels::feedbackGain (phaseModel, resonance);
+    for (std::int32_t m = 0; m < filtermodels::numModels; ++m)
+        feedbackGains[m] = filtermodels::feedbackGain (m, resonance);
 }
 
 void VoiceFilter::requestModel (std::int32_t newModel) noexcept
@@ -220,8 +215,8 @@ bool VoiceFilter::hasUnstableState (float limit) const noexcept
 {
     // A sum rather than a maximum, so that a NaN anywhere carries through to the comparison.
     auto total = std::abs (lowCutState) + std::abs (feedback);
-    for (const auto* p : { &ladder, &diode, &state })
-        for (auto s : p->s)
+    for (const auto& p : fourPoles)
+        for (auto s : p.s)
             total += std::abs (s);
     for (auto s : phaseStates)
         total += std::abs (s);

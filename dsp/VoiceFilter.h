@@ -169,7 +169,6 @@ public:
     void requestModel (std::int32_t newModel) noexcept;
 
     std::int32_t getModel() const noexcept { return model; }
-    std::int32_t getPreviousModel() const noexcept { return previousModel; }
     bool isCrossfading() const noexcept { return fadeRemaining > 0; }
     bool hasPendingModel() const noexcept { return hasPending; }
     std::int32_t getPendingModel() const noexcept { return pendingModel; }
@@ -178,14 +177,7 @@ public:
     float getCutoffHz() const noexcept { return coefficients.cutoffHz; }
     float getFeedbackGain (std::int32_t forModel) const noexcept
     {
-        switch (forModel)
-        {
-            case ladderModel: return ladderK;
-            case diodeModel:  return diodeK;
-            case stateModel:  return stateK;
-            case phaseModel:  return phaseK;
-            default:          return 0.0f;
-        }
+        return filtermodels::isModel (forModel) ? feedbackGains[forModel] : 0.0f;
     }
 
     // Whether the next sample runs the phase model, so that its stage coefficients are needed.
@@ -205,14 +197,12 @@ public:
     // One sample of one model, updating that model's state only.
     LANTERN_FORCE_INLINE float processModel (std::int32_t whichModel, float x) noexcept
     {
-        switch (whichModel)
-        {
-            case ladderModel: return fourPoleSample<ladderModel> (x);
-            case diodeModel:  return fourPoleSample<diodeModel> (x);
-            case stateModel:  return fourPoleSample<stateModel> (x);
-            case phaseModel:  return processPhase (x);
-            default:          return x;
-        }
+        if (whichModel == phaseModel)
+            return processPhase (x);
+
+        auto y = x;
+        filtermodels::withFourPole (whichModel, [this, x, &y] (auto m) { y = fourPoleSample<decltype (m)::value> (x); });
+        return y;
     }
 
     // The crossfade runs out of line: it is rare, and inlining it would double the model code at
@@ -239,35 +229,19 @@ public:
     template <typename Body>
     LANTERN_FORCE_INLINE void processEach (int count, Body body) noexcept
     {
-        if (fadeRemaining < 1 && model == ladderModel)
-            eachOf<ladderModel> (count, body);
-        else if (fadeRemaining < 1 && model == stateModel)
-            eachOf<stateModel> (count, body);
-        else if (fadeRemaining < 1 && model == diodeModel)
-            eachOf<diodeModel> (count, body);
-        else
-            for (int i = 0; i < count; ++i)
-                body (i, [this] (float x) { return process (x); });
+        if (fadeRemaining < 1 && filtermodels::withFourPole (model, [this, count, &body] (auto m) { eachOf<decltype (m)::value> (count, body); }))
+            return;
+
+        for (int i = 0; i < count; ++i)
+            body (i, [this] (float x) { return process (x); });
     }
 
     // Two filters (the voice's left and right), one sample each, as process() on each would give,
-    // state included. While both run the same ladder, diode or state model without a crossfade,
-    // they share one evaluation in SIMD lanes with the same operations per lane; otherwise each
-    // takes its own way.
+    // state included. While both run the same four-pole model without a crossfade, they share one
+    // evaluation in SIMD lanes with the same operations per lane; otherwise each takes its own way.
     static void processPair (VoiceFilter& first, VoiceFilter& second, float& xFirst, float& xSecond) noexcept
     {
-        if (! lanesServe (first, second))
-        {
-            xFirst = first.process (xFirst);
-            xSecond = second.process (xSecond);
-            return;
-        }
-
-        PairLanes lanes (first, second, first.model);
-        const auto y = pairSample (first, second, lanes, first.model, Float4 (xFirst, xSecond, 0.0f, 0.0f));
-        lanes.store (first, second, first.model);
-        xFirst = y.lane0();
-        xSecond = y.lane1();
+        processPair (first, second, &xFirst, &xSecond, 1);
     }
 
     // Two filters over count samples each, as processPair on every sample gives; the lanes keep
@@ -351,12 +325,11 @@ private:
         }
     };
 
-    // Both on the same ladder, diode or state model without a crossfade.
+    // Both on the same four-pole model without a crossfade.
     static bool lanesServe (const VoiceFilter& first, const VoiceFilter& second) noexcept
     {
         const auto model = first.model;
-        return first.fadeRemaining < 1 && second.fadeRemaining < 1 && second.model == model
-            && (model == ladderModel || model == diodeModel || model == stateModel);
+        return first.fadeRemaining < 1 && second.fadeRemaining < 1 && second.model == model && filtermodels::isFourPole (model);
     }
 
     // The lanes read G, G^2, G^3 and the feedback scale as four floats in a row.
@@ -528,19 +501,13 @@ public:
     };
 
 private:
-    FourPoleState& poles (std::int32_t forModel) noexcept
-    {
-        return forModel == ladderModel ? ladder : forModel == diodeModel ? diode : state;
-    }
-    const FourPoleState& poles (std::int32_t forModel) const noexcept
-    {
-        return forModel == ladderModel ? ladder : forModel == diodeModel ? diode : state;
-    }
+    FourPoleState& poles (std::int32_t forModel) noexcept { return fourPoles[forModel]; }
+    const FourPoleState& poles (std::int32_t forModel) const noexcept { return fourPoles[forModel]; }
 
     float processPhase (float x) noexcept
     {
         coefficients.refreshStages();
-        auto u = x - phaseK * feedback;
+        auto u = x - feedbackGains[phaseModel] * feedback;
         for (int i = 0; i < numPhaseStages; ++i)
         {
             const auto a = coefficients.stageCoefficients[i];
@@ -564,8 +531,9 @@ private:
 
     Coefficients coefficients;
 
-    FourPoleState ladder, diode, state;
-    float ladderK = 0.0f, diodeK = 0.0f, stateK = 0.0f, phaseK = 0.0f;
+    // By model number; the phase model's slot stays empty.
+    FourPoleState fourPoles[filtermodels::numModels];
+    float feedbackGains[filtermodels::numModels] {};
     float lowCutState = 0.0f;
     float phaseMix = 0.5f;
     float phaseNotch = 1.0f;
