@@ -5,6 +5,11 @@
  #error "LANTERN_SANITIZER_DIR names the folder of the suppression files"
 #endif
 
+// A suite may add options of its own (":name=value..."), for a runtime fault only it meets.
+#ifndef LANTERN_SANITIZER_EXTRA_ASAN_OPTIONS
+ #define LANTERN_SANITIZER_EXTRA_ASAN_OPTIONS ""
+#endif
+
 #include <dlfcn.h>
 #include <initializer_list>
 
@@ -25,7 +30,7 @@ extern "C"
 {
 const char* __asan_default_options()
 {
-    return "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=" LANTERN_SANITIZER_DIR "/asan.supp";
+    return "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=" LANTERN_SANITIZER_DIR "/asan.supp" LANTERN_SANITIZER_EXTRA_ASAN_OPTIONS;
 }
 
 const char* __ubsan_default_options()
