@@ -55,13 +55,7 @@ void VoiceCore::reset() noexcept
     for (auto* stages : { &driveStages, &crossfadeDriveStages })
         for (auto& stage : *stages)
             stage.reset();
-    for (auto* filterPair : { &filters, &crossfadeFilters })
-        for (auto& filter : *filterPair)
-            filter.reset();
-    for (auto& band : multiband)
-        band.reset();
-    feedbackTap = {};
-    feedbackToneState = {};
+    silenceFiltersAndLoop();
     drivePositionFrom = drivePositionCurrent;
     drivePositionFade.remaining = 0;
     sidesLinked = true;
@@ -72,6 +66,11 @@ void VoiceCore::clearSignalState() noexcept
     for (auto* stages : { &driveStages, &crossfadeDriveStages })
         for (auto& stage : *stages)
             stage.clearSignalState();
+    silenceFiltersAndLoop();
+}
+
+void VoiceCore::silenceFiltersAndLoop() noexcept
+{
     for (auto* filterPair : { &filters, &crossfadeFilters })
         for (auto& filter : *filterPair)
             filter.reset();

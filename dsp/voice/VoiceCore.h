@@ -88,6 +88,9 @@ public:
     bool takeRunaway() noexcept { return std::exchange (runaway, false); }
 
 private:
+    // The filters, the multiband and the fed-back loop back to silence.
+    void silenceFiltersAndLoop() noexcept;
+
     static constexpr int controlInterval = ControlSegment::length;
     static constexpr std::uint32_t driveFilterControlBits = controls::bits ({ controls::cDriveDb, controls::cCutoff, controls::cPhaseStereo,
                                                                            controls::cResonance, controls::cPhaseMix, controls::cPhaseNotch });
