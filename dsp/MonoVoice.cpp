@@ -860,7 +860,7 @@ void MonoVoice::renderMovingSources (int chunkOffset, int count, const NoiseRuns
     if ((segment.moving & oscillatorControlBits) != 0)
     {
         handOverOscillatorControls (first + (size_t) (count - 1));
-        const auto at = [&c, first] (Control control) { return c[control].data() + first; };
+        const auto at = [&c, first] (Control which) { return c[which].data() + first; };
         settings[0] = { at (cOsc1Hz), at (cDcw1), at (cMorph), at (cPw1) };
         settings[1] = settings[0];
         settings[2] = { at (cOsc2aHz), at (cDcw2), at (cMorph), at (cPw2) };

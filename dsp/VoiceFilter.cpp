@@ -76,10 +76,10 @@ void VoiceFilter::Coefficients::workOutCutoffParts (const float (&hz)[4], Cutoff
     {
         Double2 g, G, G2, G3, feedbackScale;
     };
-    const auto workOut = [rate = Double2 (sampleRate)] (Double2 hz) noexcept
+    const auto workOut = [rate = Double2 (sampleRate)] (Double2 laneHz) noexcept
     {
         const Double2 one (1.0);
-        const auto gd = fastTan (Double2 (pi) * hz / rate);
+        const auto gd = fastTan (Double2 (pi) * laneHz / rate);
         const auto scale = one / (one + gd);
         const auto Gd = gd * scale;
         const auto Gd2 = Gd * Gd;
