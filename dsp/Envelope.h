@@ -104,29 +104,9 @@ public:
     {
         // A steady envelope holds its level: one step is as good as many.
         if (isSteady())
-        {
             getNextSample();
-            return;
-        }
-
-        // The level only rises in the attack and only falls in the decay and the release: when the
-        // run's last step stays clear of the stage's end, no step before it reached the end either.
-        const auto rate = state == State::attack ? attackRate : state == State::decay ? decayRate : state == State::release ? releaseRate : 0.0f;
-        if (rate > 0.0f)
-        {
-            const auto rising = state == State::attack;
-            const auto end = rising ? 1.0f : state == State::decay ? parameters.sustain : 0.0f;
-            const auto delta = rising ? rate : -rate;
-            auto l = level;
-            for (int i = 0; i < count; ++i)
-                l += delta;
-            if (rising ? l < end : l > end)
-            {
-                level = l;
-                return;
-            }
-        }
-        advance (count, [] (int, float) {});
+        else
+            advance (count, [] (int, float) {});
     }
 
 private:

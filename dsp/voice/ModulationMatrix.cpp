@@ -59,7 +59,6 @@ void ModulationMatrix::compactRoutes (const std::array<float, 4>& macroValues) n
 {
     activeSlotCount = routeCount = 0;
     routedDestinations = 0;
-    writtenSumCount = writtenAbsoluteCount = 0;
 
     for (size_t i = 0; i < matrixSlots.size(); ++i)
         addSlot ((int) i, matrixSlots[i]);
@@ -70,7 +69,6 @@ void ModulationMatrix::compactRoutes (const std::array<float, 4>& macroValues) n
 
     routesReadLfo = reads (ModSource::lfo1);
     routesReadBeat = reads (ModSource::beatPhase);
-    targets.clear();
 }
 
 void ModulationMatrix::addSlot (int slotIndex, const ModulationSlot& slot) noexcept
@@ -94,27 +92,16 @@ void ModulationMatrix::addRoute (const ModulationSlot& slot, const ModulationSlo
     const auto d = target.destination;
     const auto inRange = d > 0 && d < numModDestinations;
     const auto sumIndex = ModulationTargets::sumIndex (d);
-    const auto absoluteIndex = ModulationTargets::takesAbsolute (d) ? d : -1;
     // A down slot's amount is the negated product; negating the depth first gives the same bits.
     const auto signedDepth = slot.mode == (int) MatrixMode::down ? -target.depth : target.depth;
     activeRoutes[(size_t) routeCount++] = { d, signedDepth, sumIndex, inRange ? ModulationTargets::addScale[(size_t) d] : 0.0f };
     if (inRange)
         routedDestinations |= std::uint64_t { 1 } << d | std::uint64_t { 1 } << std::max (sumIndex, 0);
-    if (sumIndex >= 0)
-        writtenSums[(size_t) writtenSumCount++] = sumIndex;
-    if (absoluteIndex >= 0)
-        writtenAbsolutes[(size_t) writtenAbsoluteCount++] = absoluteIndex;
 }
 
 void ModulationMatrix::run (const std::array<float, numModSources>& values) noexcept
 {
-    // Only the routes' entries can hold values (the follow copies are rewritten every run, and
-    // every chunk starts from a full clear).
-    for (int e = 0; e < writtenSumCount; ++e)
-        targets.sums[(size_t) writtenSums[(size_t) e]] = 0.0f;
-    for (int e = 0; e < writtenAbsoluteCount; ++e)
-        targets.absolutes[(size_t) writtenAbsolutes[(size_t) e]] = -1.0f;
-    targets.ampFactor = 1.0f;
+    targets.clear();
     slotAmounts.fill (0.0f);
 
     for (int s = 0; s < activeSlotCount; ++s)

@@ -72,9 +72,6 @@ private:
     // One bit per destination (and sum entry) a route can write this chunk, follow copies included.
     std::uint64_t routedDestinations = 0;
     static_assert (numModDestinations <= 64, "one bit per destination");
-    // The sum and absolute entries the routes write, cleared before every run of the matrix.
-    std::array<std::int32_t, 96> writtenSums {}, writtenAbsolutes {};
-    int writtenSumCount = 0, writtenAbsoluteCount = 0;
     // Whether a route reads the LFO or the beat (their sines are needed at every evaluation then).
     bool routesReadLfo = false, routesReadBeat = false;
     ModulationTargets targets;
