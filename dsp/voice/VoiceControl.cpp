@@ -190,7 +190,7 @@ void VoiceControl::beginChunk (const ControllerValues& controllers, int currentN
     if (ampEnvelope.isActive())
     {
         matrix.refresh (controllers.macros);
-        routesReadMovingSources = routesReadSourcesThatMove();
+        routesReadMovingSources = matrix.reads (ModSource::smoothRandom) || matrix.readsLfo() || matrix.readsBeat();
         updateEnvelopeParameters();
 
         if (currentNote >= 0)
@@ -280,9 +280,9 @@ void VoiceControl::bindLfoParameters (const VoiceParameterSource* source)
 
 
 //==============================================================================
-void VoiceControl::updateSmootherTargets (const ControllerValues& controllers) noexcept
+// The smoothers that follow one parameter, clamped to its range.
+void VoiceControl::updateClampedTargets() noexcept
 {
-    // The smoothers that follow one parameter, clamped to its range.
     struct ClampedTarget
     {
         Smoother smoother;
@@ -308,10 +308,15 @@ void VoiceControl::updateSmootherTargets (const ControllerValues& controllers) n
         { sNotchDepth, postEqNotchDepth, 0.0f, 1.0f, 0.0f },
     };
 
+    for (const auto& target : clampedTargets)
+        smoothers[(size_t) target.smoother].setTargetValue (std::clamp (read (target.param, target.fallback), target.low, target.high));
+}
+
+void VoiceControl::updateSmootherTargets (const ControllerValues& controllers) noexcept
+{
+    updateClampedTargets();
     const auto clamped = [this] (Param p, float low, float high, float fallback = 0.0f) { return std::clamp (read (p, fallback), low, high); };
     const auto set = [this] (Smoother s, float target) { smoothers[(size_t) s].setTargetValue (target); };
-    for (const auto& target : clampedTargets)
-        set (target.smoother, clamped (target.param, target.low, target.high, target.fallback));
 
     // The second oscillator follows the first one's settings in follow mode.
     const auto follow = parameters->isFollow();
@@ -462,30 +467,14 @@ const ControlSegment& VoiceControl::beginSegment (int samplesLeftInChunk, int ma
     if (controlSaved)
         exchangeControlState (true);
 
-    // Nothing that feeds the settings moves: the last evaluation stands, only the state moves on.
     if (! controlRestart && ! controlDirty && controlIsSettled())
-    {
-        advanceControl (0, controlInterval, true);
-        current.repeatsLast = current.flat;
-        if (! current.flat)
-        {
-            for (size_t c = 0; c < numControls; ++c)
-                current.controls[c].fill (controlTo[c]);
-            current.moving = 0;
-        }
-        current.flat = true;
-        current.fresh = false;
-        current.position = 0;
-        return current;
-    }
+        return holdSegment();
 
     // A fresh segment (a note event, the voice waking) starts on the exact values of its first
     // sample, so that a jump in pitch or level stays a jump; later ones ramp on from the previous end.
     const auto fresh = controlRestart || controlDirty;
     if (fresh)
-    {
         readChunkSettings();
-    }
 
     ControlValues from;
     auto firstRamped = 0;
@@ -508,6 +497,23 @@ const ControlSegment& VoiceControl::beginSegment (int samplesLeftInChunk, int ma
     smoothersMovedSinceEvaluation = false;
 
     rampControls (from, firstRamped);
+    current.position = 0;
+    return current;
+}
+
+// Nothing that feeds the settings moves: the last evaluation stands, only the state moves on.
+const ControlSegment& VoiceControl::holdSegment() noexcept
+{
+    advanceControl (0, controlInterval, true);
+    current.repeatsLast = current.flat;
+    if (! current.flat)
+    {
+        for (size_t c = 0; c < numControls; ++c)
+            current.controls[c].fill (controlTo[c]);
+        current.moving = 0;
+    }
+    current.flat = true;
+    current.fresh = false;
     current.position = 0;
     return current;
 }
@@ -615,11 +621,6 @@ bool VoiceControl::anySmootherMoving() const noexcept
         if (smoother.isSmoothing())
             return true;
     return false;
-}
-
-bool VoiceControl::routesReadSourcesThatMove() const noexcept
-{
-    return matrix.reads (ModSource::smoothRandom) || matrix.readsLfo() || matrix.readsBeat();
 }
 
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps

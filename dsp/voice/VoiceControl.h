@@ -262,6 +262,7 @@ private:
 
     void bindEnvelopeParameters (EnvelopeParameterGroup& group, const VoiceParameterSource* source, const juce::String& prefix);
     void bindLfoParameters (const VoiceParameterSource* source);
+    void updateClampedTargets() noexcept;
     void updateSmootherTargets (const ControllerValues& controllers) noexcept;
     void jumpSmoothersToTargets() noexcept;
     static Envelope::Parameters withOffsets (Envelope::Parameters values, const float* offsets) noexcept;
@@ -273,10 +274,10 @@ private:
     void setTargetNote (int note) noexcept;
     void updateGlideCoefficient() noexcept;
 
+    const ControlSegment& holdSegment() noexcept;
     std::uint32_t movedControls (const ControlValues& from) const noexcept;
     void rampControls (const ControlValues& from, int firstRamped) noexcept;
     bool controlIsSettled() noexcept;
-    bool routesReadSourcesThatMove() const noexcept;
     bool anySmootherMoving() const noexcept;
     void advanceControl (int first, int end, bool settled = false) noexcept;
     template <typename Count>
