@@ -94,9 +94,7 @@ public:
         auto l = level;
         auto s = state;
         for (int i = 0; i < count; ++i)
-        {
             levelAt (i, step (s, l));
-        }
 
         level = l;
         state = s;
@@ -104,41 +102,11 @@ public:
 
     void advance (int count) noexcept
     {
-        // The level only rises in the attack and only falls in the decay and the release: when the
-        // last step stays clear of the stage's end, no step before it reached the end either.
-        auto l = level;
-        if (state == State::decay && decayRate > 0.0f)
-        {
-            for (int i = 0; i < count; ++i)
-                l -= decayRate;
-            if (l > parameters.sustain)
-            {
-                level = l;
-                return;
-            }
-        }
-        else if (state == State::release && releaseRate > 0.0f)
-        {
-            for (int i = 0; i < count; ++i)
-                l -= releaseRate;
-            if (l > 0.0f)
-            {
-                level = l;
-                return;
-            }
-        }
-        else if (state == State::attack && attackRate > 0.0f)
-        {
-            for (int i = 0; i < count; ++i)
-                l += attackRate;
-            if (l < 1.0f)
-            {
-                level = l;
-                return;
-            }
-        }
-
-        advance (count, [] (int, float) {});
+        // A steady envelope holds its level: one step is as good as many.
+        if (isSteady())
+            getNextSample();
+        else
+            advance (count, [] (int, float) {});
     }
 
 private:

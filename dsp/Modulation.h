@@ -67,26 +67,27 @@ struct ModulationTargets
         return true;
     }
 
+    // The sum a destination's routes add to, -1 for none (the amp multiplies instead). Fine
+    // transpositions share the semitone sums.
+    static constexpr int sumIndex (int destination) noexcept
+    {
+        if (destination <= 0 || destination >= numModDestinations || destination == toInt (ModDestination::amp))
+            return -1;
+        const auto fine = destination == toInt (ModDestination::osc1Fine) || destination == toInt (ModDestination::osc2Fine);
+        return fine ? destination - 1 : destination;
+    }
+
     void add (int destination, float amount, float sourceValue) noexcept
     {
-        if (destination <= 0 || destination >= numModDestinations)
-            return;
-
         if (destination == toInt (ModDestination::amp))
         {
             const auto m = std::min (std::abs (amount), 1.0f);
             ampFactor *= (1.0f - m) + m * (amount >= 0.0f ? sourceValue : 1.0f - sourceValue);
-            return;
         }
-
-        // Fine transpositions share the semitone sums.
-        auto slot = destination;
-        if (destination == toInt (ModDestination::osc1Fine))
-            slot = toInt (ModDestination::osc1Semi);
-        else if (destination == toInt (ModDestination::osc2Fine))
-            slot = toInt (ModDestination::osc2Semi);
-
-        sums[(size_t) slot] += addScale[(size_t) destination] * amount;
+        else if (const auto sum = sumIndex (destination); sum >= 0)
+        {
+            sums[(size_t) sum] += addScale[(size_t) destination] * amount;
+        }
     }
 
     bool hasAbsolute (ModDestination d) const noexcept { return absolutes[(size_t) toInt (d)] >= 0.0f; }

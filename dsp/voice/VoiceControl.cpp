@@ -19,36 +19,14 @@ namespace
 {
 constexpr int controlInterval = ControlSegment::length;
 
-// count steps of a walk that draws a new target every period steps and glides towards it.
-template <typename Random>
-void stepRandomWalk (float& value, float& target, std::int32_t& countdown, float coefficient, std::int32_t period, Random& random,
-                     int count) noexcept
+// One step of a phase that wraps at 1; returns whether it wrapped.
+inline bool stepPhase (float& phase, float increment) noexcept
 {
-    auto v = value, t = target;
-    auto left = countdown;
-    // Mostly no new target is due within the steps: then they are glides alone.
-    if (left >= count)
-    {
-        for (int i = 0; i < count; ++i)
-            v += (t - v) * coefficient;
-        left -= count;
-    }
-    else
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            if (left < 1)
-            {
-                t = 2.0f * random.nextFloat() - 1.0f;
-                left = period;
-            }
-            --left;
-            v += (t - v) * coefficient;
-        }
-    }
-    value = v;
-    target = t;
-    countdown = left;
+    phase += increment;
+    if (phase < 1.0f)
+        return false;
+    phase -= std::floor (phase);
+    return true;
 }
 
 template <typename Stored, typename Live>
@@ -74,7 +52,6 @@ constexpr bool rampsGeometrically (Control c) noexcept
 VoiceControl::VoiceControl() noexcept
 {
     static_assert (numLinearSmoothers == 53);
-    appliedEnvelopes.fill ({ 0.1f, 0.1f, 1.0f, 0.1f });
 }
 
 void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voiceParameters, const VoiceParameterSource* source,
@@ -82,7 +59,10 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
 {
     parameters = &voiceParameters;
     sampleRate = newSampleRate;
-    prepareRandomSources (newSampleRate);
+    for (auto* walk : { &drift, &smoothRandom })
+        walk->prepare (newSampleRate);
+    noteRandomGenerator.setSeed (0x51A7E11);
+    beatPhase = 0.0f;
 
     if (newSampleRate > 0.0)
         for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
@@ -117,10 +97,10 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
     controlRestart = true;
     current.position = controlInterval;
     lastRateKnobHz = -1.0f;
-    for (auto* memo : { &noteRatioMemo, &bendRatioMemo, &detuneRatioMemo, &mirrorRatioMemo, &subRatioMemo, &toneMemo })
+    for (auto* memo : { &noteRatioMemo, &bendRatioMemo, &detuneRatioMemo, &mirrorRatioMemo, &subRatioMemo, &toneMemo, &makeupMemo })
         *memo = {};
-    updateLfoRate (smoothers[sLfoRate].getCurrentValue(), smoothers[sLfoRate].getCurrentValue(),
-                   smoothers[sLfoPhase].getCurrentValue());
+    lfoRateOffset = 0.0f;
+    updateLfoRate();
 }
 
 void VoiceControl::reset() noexcept
@@ -138,17 +118,20 @@ void VoiceControl::reset() noexcept
     keyValue = 0.5f;
     velocityFilterEnvScale = velocityDriveScale = 1.0f;
 
-    driftRandom.setSeed (0x5A0D1234);
+    for (auto* walk : { &drift, &smoothRandom })
+        walk->restart();
     noteRandomGenerator.setSeed (0x51A7E11);
-    smoothRandomGenerator.setSeed (0x5A771CE);
-    driftValue = driftTarget = 0.0f;
-    driftCountdown = 0;
-    noteRandom = smoothRandom = smoothRandomTarget = 0.0f;
-    smoothRandomCountdown = 0;
+    noteRandom = 0.0f;
     beatPhase = 0.0f;
 
     controlRestart = true;
     current.position = controlInterval;
+}
+
+void VoiceControl::setTargetNote (int note) noexcept
+{
+    targetNote = (float) std::clamp (note + 12 * readInt (octave) - 24, 0, 127);
+    keyValue = targetNote / 127.0f;
 }
 
 bool VoiceControl::noteOn (int note, float noteVelocity, bool legato, const ControllerValues& controllers) noexcept
@@ -156,12 +139,11 @@ bool VoiceControl::noteOn (int note, float noteVelocity, bool legato, const Cont
     rewind();
     const auto wasIdle = ! ampEnvelope.isActive();
 
-    targetNote = (float) std::clamp (note + 12 * readInt (octave) - 24, 0, 127);
+    setTargetNote (note);
     if (wasIdle)
         glidedNote = targetNote;
 
     velocity = std::clamp (noteVelocity, 0.0f, 1.0f);
-    keyValue = targetNote / 127.0f;
     noteRandom = 2.0f * noteRandomGenerator.nextFloat() - 1.0f;
     velocityFilterEnvScale = 1.0f + (velocity - 1.0f) * std::clamp (read (velToFilterEnv), 0.0f, 1.0f);
     velocityDriveScale = 1.0f + (velocity - 1.0f) * std::clamp (read (velToDrive), 0.0f, 1.0f);
@@ -208,20 +190,18 @@ void VoiceControl::beginChunk (const ControllerValues& controllers, int currentN
     if (ampEnvelope.isActive())
     {
         matrix.refresh (controllers.macros);
-        routesReadMovingSources = routesReadSourcesThatMove();
+        routesReadMovingSources = matrix.reads (ModSource::smoothRandom) || matrix.readsLfo() || matrix.readsBeat();
         updateEnvelopeParameters();
 
         if (currentNote >= 0)
         {
-            targetNote = (float) std::clamp (currentNote + 12 * readInt (octave) - 24, 0, 127);
-            keyValue = targetNote / 127.0f;
+            setTargetNote (currentNote);
             updateGlideCoefficient();
         }
     }
 
     lfo.bpm = controllers.bpm > 0.0f ? controllers.bpm : 120.0f;
-    const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
-    updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, smoothers[sLfoPhase].getCurrentValue());
+    updateLfoRate();
 
     hzDetune = readInt (detuneMode) != 0;
     followMode = parameters->isFollow();
@@ -261,8 +241,7 @@ void VoiceControl::skipChunkSmoothers (int numSamples) noexcept
 
 Envelope::Parameters VoiceControl::dcwEnvelopeParameters (int oscillator) const noexcept
 {
-    const auto& values = appliedEnvelopes[oscillator == 0 ? 2u : 3u];
-    return { values.attack, values.decay, values.sustain, values.release };
+    return appliedEnvelopes[oscillator == 0 ? 2u : 3u];
 }
 
 void VoiceControl::publish (LiveModulation& live) noexcept
@@ -274,22 +253,6 @@ void VoiceControl::publish (LiveModulation& live) noexcept
     for (size_t s = 0; s < amounts.size(); ++s)
         live.slotAmounts[s].store (amounts[s], std::memory_order_relaxed);
     live.filterEnvLevel.store (sources[(size_t) toInt (ModSource::filterEnv)], std::memory_order_relaxed);
-}
-
-void VoiceControl::prepareRandomSources (double newSampleRate) noexcept
-{
-    driftRandom.setSeed (0x5A0D1234);
-    driftValue = driftTarget = 0.0f;
-    driftCountdown = 0;
-    driftPeriod = std::max (1, (int) std::floor (0.22 * newSampleRate + 0.5));
-    driftCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.035 * newSampleRate))) : 1.0f;
-    noteRandomGenerator.setSeed (0x51A7E11);
-    smoothRandomGenerator.setSeed (0x5A771CE);
-    smoothRandom = smoothRandomTarget = 0.0f;
-    smoothRandomCountdown = 0;
-    smoothRandomPeriod = std::max (1, (int) std::floor (0.125 * newSampleRate + 0.5));
-    smoothRandomCoefficient = newSampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (0.05 * newSampleRate))) : 1.0f;
-    beatPhase = 0.0f;
 }
 
 void VoiceControl::bindEnvelopeParameters (EnvelopeParameterGroup& group, const VoiceParameterSource* source, const juce::String& prefix)
@@ -317,68 +280,72 @@ void VoiceControl::bindLfoParameters (const VoiceParameterSource* source)
 
 
 //==============================================================================
+// The smoothers that follow one parameter, clamped to its range.
+void VoiceControl::updateClampedTargets() noexcept
+{
+    struct ClampedTarget
+    {
+        Smoother smoother;
+        Param param;
+        float low, high, fallback;
+    };
+    static constexpr ClampedTarget clampedTargets[] = {
+        { sStereoWidth, stereoWidth, 0.0f, 1.0f, 0.0f },           { sOsc1Dcw, osc1DcwDepth, 0.0f, 1.0f, 0.0f },
+        { sDrift, oscDrift, 0.0f, 1.0f, 0.0f },                    { sSubDcw, subDcwDepth, 0.0f, 1.0f, 0.0f },
+        { sResonance, filterReso, 0.0f, 1.0f, 0.0f },              { sLfoRate, lfo1Rate, 0.05f, 20.0f, 0.0f },
+        { sLfoDepth, lfo1Depth, 0.0f, 1.0f, 0.0f },                { sLfoPhase, lfo1Phase, -180.0f, 180.0f, 0.0f },
+        { sNoiseRouting, noiseRouting, 0.0f, 1.0f, 0.0f },         { sOsc1Pw, osc1PulseWidth, 0.05f, 0.95f, 0.0f },
+        { sDriveMix, driveMix, 0.0f, 1.0f, 0.0f },                 { sSubDriveSend, subDriveSend, 0.0f, 1.0f, 1.0f },
+        { sMonoLowFreq, monoLowFreq, 40.0f, 300.0f, 120.0f },      { sReeseBeat, reeseBeat, 0.0f, 20.0f, 0.0f },
+        { sReeseSpread, reeseSpread, 0.0f, 1.0f, 0.0f },           { sPdMorph, pdMorphAmount, 0.0f, 1.0f, 0.0f },
+        { sPhaseMix, phaseMix, 0.0f, 1.0f, 0.5f },                 { sPhaseStereo, phaseStereo, 0.0f, 1.0f, 0.0f },
+        { sPhaseNotch, phaseNotch, 0.0f, 1.0f, 1.0f },             { sFeedbackAmount, feedbackAmount, 0.0f, 1.0f, 0.0f },
+        { sFeedbackTone, feedbackTone, 80.0f, 12000.0f, 2500.0f }, { sMbdMix, mbdMix, 0.0f, 1.0f, 1.0f },
+        { sMbdLow, mbdLowAmount, 0.0f, 24.0f, 0.0f },              { sMbdMid, mbdMidAmount, 0.0f, 24.0f, 0.0f },
+        { sMbdHigh, mbdHighAmount, 0.0f, 24.0f, 0.0f },            { sModFxRate, modFxRate, 0.05f, 8.0f, 0.6f },
+        { sModFxDepth, modFxDepth, 0.0f, 1.0f, 0.5f },             { sModFxFeedback, modFxFeedback, 0.0f, 0.95f, 0.0f },
+        { sModFxMix, modFxMix, 0.0f, 1.0f, 0.5f },                 { sPostEqTilt, postEqTilt, -12.0f, 12.0f, 0.0f },
+        { sNotchDepth, postEqNotchDepth, 0.0f, 1.0f, 0.0f },
+    };
+
+    for (const auto& target : clampedTargets)
+        smoothers[(size_t) target.smoother].setTargetValue (std::clamp (read (target.param, target.fallback), target.low, target.high));
+}
+
 void VoiceControl::updateSmootherTargets (const ControllerValues& controllers) noexcept
 {
-    const auto follow = parameters->isFollow();
-    const auto clamped = [this] (Param p, float low, float high, float fallback = 0.0f)
-    {
-        return std::clamp (read (p, fallback), low, high);
-    };
+    updateClampedTargets();
+    const auto clamped = [this] (Param p, float low, float high, float fallback = 0.0f) { return std::clamp (read (p, fallback), low, high); };
     const auto set = [this] (Smoother s, float target) { smoothers[(size_t) s].setTargetValue (target); };
 
+    // The second oscillator follows the first one's settings in follow mode.
+    const auto follow = parameters->isFollow();
+    const auto pitch = [this] (Param semitones, Param fine) { return read (semitones) + 0.01f * read (fine); };
     set (sOsc1Level, gainFromDb (read (osc1Level)));
     set (sOsc2Level, gainFromDb (read (follow ? osc1Level : osc2Level)));
+    set (sOsc2Dcw, clamped (follow ? osc1DcwDepth : osc2DcwDepth, 0.0f, 1.0f));
+    set (sOsc2Pw, clamped (follow ? osc1PulseWidth : osc2PulseWidth, 0.05f, 0.95f));
+    set (sOsc1Pitch, pitch (osc1Semitone, osc1Fine));
+    set (sOsc2Pitch, follow ? pitch (osc1Semitone, osc1Fine) : pitch (osc2Semitone, osc2Fine));
+
     set (sSubLevel, gainFromDb (read (subLevel), -110.0f));
+    set (sNoiseLevel, gainFromDb (read (noiseLevel)));
+    set (sDriveGain, gainFromDb (read (driveGain)));
     set (sDrive, read (drive));
     set (sOsc2Detune, read (osc2Detune));
     set (sOsc2DetuneHz, read (osc2DetuneHz));
-    set (sStereoWidth, clamped (stereoWidth, 0.0f, 1.0f));
-    set (sOsc1Dcw, clamped (osc1DcwDepth, 0.0f, 1.0f));
-    set (sOsc2Dcw, clamped (follow ? osc1DcwDepth : osc2DcwDepth, 0.0f, 1.0f));
-    set (sDrift, clamped (oscDrift, 0.0f, 1.0f));
-    set (sSubDcw, clamped (subDcwDepth, 0.0f, 1.0f));
-    multiplicativeSmoothers[mCutoff].setTargetValue (clamped (filterCutoff, 20.0f, 20000.0f));
-    set (sResonance, clamped (filterReso, 0.0f, 1.0f));
     set (sFilterEnvAmount, read (filterEnvAmount));
+    set (sFilterEnable, read (filterEnabled) > 0.5f ? 1.0f : 0.0f);
+    set (sMonoLowEnable, readSwitch (monoLowEnabled, true) ? 1.0f : 0.0f);
     set (sModWheel, controllers.modWheel);
     set (sAftertouch, controllers.aftertouch);
     set (sPitchBend, controllers.pitchBendSemitones);
-    set (sLfoRate, clamped (lfo1Rate, 0.05f, 20.0f));
-    set (sLfoDepth, clamped (lfo1Depth, 0.0f, 1.0f));
-    set (sLfoPhase, clamped (lfo1Phase, -180.0f, 180.0f));
-    set (sNoiseLevel, gainFromDb (read (noiseLevel)));
-    set (sNoiseRouting, clamped (noiseRouting, 0.0f, 1.0f));
-    set (sOsc1Pw, clamped (osc1PulseWidth, 0.05f, 0.95f));
-    set (sOsc2Pw, clamped (follow ? osc1PulseWidth : osc2PulseWidth, 0.05f, 0.95f));
-    set (sOsc1Pitch, read (osc1Semitone) + 0.01f * read (osc1Fine));
-    set (sOsc2Pitch, follow ? read (osc1Semitone) + 0.01f * read (osc1Fine) : read (osc2Semitone) + 0.01f * read (osc2Fine));
-    set (sDriveGain, gainFromDb (read (driveGain)));
-    set (sDriveMix, clamped (driveMix, 0.0f, 1.0f));
-    set (sFilterEnable, read (filterEnabled) > 0.5f ? 1.0f : 0.0f);
-    set (sSubDriveSend, clamped (subDriveSend, 0.0f, 1.0f, 1.0f));
-    set (sMonoLowEnable, readSwitch (monoLowEnabled, true) ? 1.0f : 0.0f);
-    set (sMonoLowFreq, clamped (monoLowFreq, 40.0f, 300.0f, 120.0f));
-    set (sReeseBeat, clamped (reeseBeat, 0.0f, 20.0f));
-    set (sReeseSpread, clamped (reeseSpread, 0.0f, 1.0f));
-    set (sPdMorph, clamped (pdMorphAmount, 0.0f, 1.0f));
-    set (sPhaseMix, clamped (phaseMix, 0.0f, 1.0f, 0.5f));
-    set (sPhaseStereo, clamped (phaseStereo, 0.0f, 1.0f));
-    set (sPhaseNotch, clamped (phaseNotch, 0.0f, 1.0f, 1.0f));
-    set (sFeedbackAmount, clamped (feedbackAmount, 0.0f, 1.0f));
-    set (sFeedbackTone, clamped (feedbackTone, 80.0f, 12000.0f, 2500.0f));
-    set (sMbdMix, clamped (mbdMix, 0.0f, 1.0f, 1.0f));
-    set (sMbdLow, clamped (mbdLowAmount, 0.0f, 24.0f));
-    set (sMbdMid, clamped (mbdMidAmount, 0.0f, 24.0f));
-    set (sMbdHigh, clamped (mbdHighAmount, 0.0f, 24.0f));
-    multiplicativeSmoothers[mLowCross].setTargetValue (clamped (mbdLowCross, 60.0f, 600.0f, 200.0f));
-    multiplicativeSmoothers[mHighCross].setTargetValue (clamped (mbdHighCross, 800.0f, 8000.0f, 2200.0f));
-    set (sModFxRate, clamped (modFxRate, 0.05f, 8.0f, 0.6f));
-    set (sModFxDepth, clamped (modFxDepth, 0.0f, 1.0f, 0.5f));
-    set (sModFxFeedback, clamped (modFxFeedback, 0.0f, 0.95f));
-    set (sModFxMix, clamped (modFxMix, 0.0f, 1.0f, 0.5f));
-    set (sPostEqTilt, clamped (postEqTilt, -12.0f, 12.0f));
-    multiplicativeSmoothers[mNotchHz].setTargetValue (clamped (postEqNotchHz, 80.0f, 8000.0f, 800.0f));
-    set (sNotchDepth, clamped (postEqNotchDepth, 0.0f, 1.0f));
+
+    auto& multiplicative = multiplicativeSmoothers;
+    multiplicative[mCutoff].setTargetValue (clamped (filterCutoff, 20.0f, 20000.0f));
+    multiplicative[mLowCross].setTargetValue (clamped (mbdLowCross, 60.0f, 600.0f, 200.0f));
+    multiplicative[mHighCross].setTargetValue (clamped (mbdHighCross, 800.0f, 8000.0f, 2200.0f));
+    multiplicative[mNotchHz].setTargetValue (clamped (postEqNotchHz, 80.0f, 8000.0f, 800.0f));
 
     const auto envelopeValue = [] (std::atomic<float>* value, float low, float high, float fallback)
     {
@@ -398,50 +365,37 @@ void VoiceControl::jumpSmoothersToTargets() noexcept
         smoother.setCurrentAndTargetValue (smoother.getTargetValue());
 }
 
-VoiceControl::EnvelopeValues VoiceControl::envelopeValues (const EnvelopeParameterGroup& group, const float* offsets,
-                                                     EnvelopeValues fallback) const noexcept
+// An envelope's settings as the routes move them: the times by octaves, the sustain by its share.
+Envelope::Parameters VoiceControl::withOffsets (Envelope::Parameters values, const float* offsets) noexcept
 {
+    return { std::exp2 (offsets[0]) * values.attack, std::exp2 (offsets[1]) * values.decay,
+             std::clamp (values.sustain + offsets[2], 0.0f, 1.0f), std::exp2 (offsets[3]) * values.release };
+}
+
+Envelope::Parameters VoiceControl::envelopeValues (const EnvelopeParameterGroup& group, const float* offsets) const noexcept
+{
+    const Envelope::Parameters fallback;
     const auto load = [] (std::atomic<float>* value, float defaultValue)
     {
         return value != nullptr ? value->load (std::memory_order_relaxed) : defaultValue;
     };
-
-    return { std::exp2 (offsets[0]) * load (group.attack, fallback.attack),
-             std::exp2 (offsets[1]) * load (group.decay, fallback.decay),
-             std::clamp (load (group.sustain, fallback.sustain) + offsets[2], 0.0f, 1.0f),
-             std::exp2 (offsets[3]) * load (group.release, fallback.release) };
+    return withOffsets ({ load (group.attack, fallback.attack), load (group.decay, fallback.decay), load (group.sustain, fallback.sustain),
+                          load (group.release, fallback.release) },
+                        offsets);
 }
 
-VoiceControl::EnvelopeValues VoiceControl::filterEnvelopeValues() const noexcept
-{
-    const auto* offsets = envelopeOffsets.data() + 12;
-    return { std::exp2 (offsets[0]) * smoothers[sFilterAttack].getCurrentValue(),
-             std::exp2 (offsets[1]) * smoothers[sFilterDecay].getCurrentValue(),
-             std::clamp (smoothers[sFilterSustain].getCurrentValue() + offsets[2], 0.0f, 1.0f),
-             std::exp2 (offsets[3]) * smoothers[sFilterRelease].getCurrentValue() };
-}
-
-void VoiceControl::setEnvelopeSet (int set, const EnvelopeValues& values) noexcept
+void VoiceControl::setEnvelopeSet (int set, const Envelope::Parameters& values) noexcept
 {
     auto& applied = appliedEnvelopes[(size_t) set];
 
-    // A NaN never compares equal, so it counts as a change.
-    const auto same = applied.attack == values.attack && applied.decay == values.decay
-                   && applied.sustain == values.sustain && applied.release == values.release;
-
-    // Unchanged values would only cost the rate divisions again.
-    if (appliedValid[(size_t) set] && same)
+    // Unchanged values would only cost the rate divisions again. A NaN never compares equal, so it
+    // counts as a change.
+    if (appliedValid[(size_t) set] && applied.attack == values.attack && applied.decay == values.decay
+        && applied.sustain == values.sustain && applied.release == values.release)
         return;
 
-    const Envelope::Parameters adsr { values.attack, values.decay, values.sustain, values.release };
-
-    switch (set)
-    {
-        case 0: ampEnvelope.setParameters (adsr); break;
-        case 1: filterEnvelope.setParameters (adsr); break;
-        case 2: dcwEnvelope1.setParameters (adsr); break;
-        default: dcwEnvelope2.setParameters (adsr); break;
-    }
+    Envelope* const envelopes[] = { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 };
+    envelopes[set]->setParameters (values);
     if (set >= 2)
         changedDcwEnvelopes |= 1u << (set - 2);
 
@@ -452,12 +406,12 @@ void VoiceControl::setEnvelopeSet (int set, const EnvelopeValues& values) noexce
 
 void VoiceControl::updateEnvelopeParameters() noexcept
 {
-    const auto fallback = EnvelopeValues { 0.1f, 0.1f, 1.0f, 0.1f };
-    const auto dcw1 = envelopeValues (osc1DcwParameters, envelopeOffsets.data(), fallback);
-    setEnvelopeSet (0, envelopeValues (ampParameters, envelopeOffsets.data() + 8, fallback));
-    setEnvelopeSet (1, filterEnvelopeValues());
+    const auto dcw1 = envelopeValues (osc1DcwParameters, envelopeOffsets.data());
+    setEnvelopeSet (0, envelopeValues (ampParameters, envelopeOffsets.data() + 8));
+    setEnvelopeSet (1, withOffsets ({ smoothed (sFilterAttack), smoothed (sFilterDecay), smoothed (sFilterSustain), smoothed (sFilterRelease) },
+                                    envelopeOffsets.data() + 12));
     setEnvelopeSet (2, dcw1);
-    setEnvelopeSet (3, parameters->isFollow() ? dcw1 : envelopeValues (osc2DcwParameters, envelopeOffsets.data() + 4, fallback));
+    setEnvelopeSet (3, parameters->isFollow() ? dcw1 : envelopeValues (osc2DcwParameters, envelopeOffsets.data() + 4));
 }
 
 
@@ -467,9 +421,11 @@ float VoiceControl::nextSampleHoldValue() noexcept
     return 2.0f * lfoRandom.nextFloat() - 1.0f;
 }
 
-void VoiceControl::updateLfoRate (float rateHz, float rateKnobHz, float phaseDegrees) noexcept
+// The rate knob and the routes' offset set the LFO's rate, the phase knob its offset.
+void VoiceControl::updateLfoRate() noexcept
 {
-    lfo.rateHz = std::clamp (rateHz, 0.001f, 200.0f);
+    const auto rateKnobHz = smoothed (sLfoRate);
+    lfo.rateHz = std::clamp (rateKnobHz + lfoRateOffset, 0.001f, 200.0f);
 
     // The sync division follows the unmodulated knob, so it only moves when the knob does.
     if (! (rateKnobHz == lastRateKnobHz))
@@ -486,7 +442,7 @@ void VoiceControl::updateLfoRate (float rateHz, float rateKnobHz, float phaseDeg
     lfo.shape = shape;
     lfo.synced = lfoSyncValue != nullptr && (int) lfoSyncValue->load (std::memory_order_relaxed) == 1;
     lfo.updateRate();
-    lfo.phaseOffset = phaseDegrees / 360.0f;
+    lfo.phaseOffset = smoothed (sLfoPhase) / 360.0f;
 }
 
 void VoiceControl::updateGlideCoefficient() noexcept
@@ -511,22 +467,8 @@ const ControlSegment& VoiceControl::beginSegment (int samplesLeftInChunk, int ma
     if (controlSaved)
         exchangeControlState (true);
 
-    // Nothing that feeds the settings moves: the last evaluation stands, only the state moves on.
     if (! controlRestart && ! controlDirty && controlIsSettled())
-    {
-        advanceControl (0, controlInterval, true);
-        current.repeatsLast = current.flat;
-        if (! current.flat)
-        {
-            for (size_t c = 0; c < numControls; ++c)
-                current.controls[c].fill (controlTo[c]);
-            current.moving = 0;
-        }
-        current.flat = true;
-        current.fresh = false;
-        current.position = 0;
-        return current;
-    }
+        return holdSegment();
 
     // A fresh segment (a note event, the voice waking) starts on the exact values of its first
     // sample, so that a jump in pitch or level stays a jump; later ones ramp on from the previous end.
@@ -559,28 +501,47 @@ const ControlSegment& VoiceControl::beginSegment (int samplesLeftInChunk, int ma
     return current;
 }
 
-// Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and smoothers,
-// which a geometric ramp follows exactly; the rest moves linearly.
-void VoiceControl::rampControls (const ControlValues& from, int firstRamped) noexcept
+// Nothing that feeds the settings moves: the last evaluation stands, only the state moves on.
+const ControlSegment& VoiceControl::holdSegment() noexcept
 {
-    const auto steps = (float) (controlInterval - firstRamped);
+    advanceControl (0, controlInterval, true);
+    current.repeatsLast = current.flat;
+    if (! current.flat)
+    {
+        for (size_t c = 0; c < numControls; ++c)
+            current.controls[c].fill (controlTo[c]);
+        current.moving = 0;
+    }
+    current.flat = true;
+    current.fresh = false;
+    current.position = 0;
+    return current;
+}
 
-    // One bit per control whose value moved since the last evaluation (a NaN counts as moved).
-    std::uint32_t moving = 0;
+// One bit per control whose value moved since from (a NaN counts as moved).
+std::uint32_t VoiceControl::movedControls (const ControlValues& from) const noexcept
+{
+    std::uint32_t moved = 0;
     static_assert (numControls % 4 == 0);
     for (size_t c = 0; c < numControls; c += 4)
     {
         const auto same = Float4::load (from.data() + c) == Float4::load (controlTo.data() + c);
-        moving |= (std::uint32_t) (~same.maskBits() & 0xf) << c;
+        moved |= (std::uint32_t) (~same.maskBits() & 0xf) << c;
     }
 
     // A cutoff ramp beyond one end of the clamp (an open filter swept by a route) is flat after it.
-    if ((moving & (1u << cCutoff)) != 0)
-    {
-        const auto start = from[cCutoff], end = controlTo[cCutoff];
-        if ((start >= ControlSegment::highestCutoffHz && end >= ControlSegment::highestCutoffHz) || (start <= ControlSegment::lowestCutoffHz && end <= ControlSegment::lowestCutoffHz))
-            moving &= ~(1u << cCutoff);
-    }
+    const auto start = from[cCutoff], end = controlTo[cCutoff];
+    if ((start >= ControlSegment::highestCutoffHz && end >= ControlSegment::highestCutoffHz)
+        || (start <= ControlSegment::lowestCutoffHz && end <= ControlSegment::lowestCutoffHz))
+        moved &= ~(1u << cCutoff);
+    return moved;
+}
+
+// Each moving control ramps from its value at sample firstRamped - 1 (from) to its value at the
+// segment's end (controlTo); the others hold.
+void VoiceControl::rampControls (const ControlValues& from, int firstRamped) noexcept
+{
+    const auto moving = movedControls (from);
 
     // A ramp that stood still in the last segment already holds its value (or, for the cutoff, one
     // beyond the same end of the clamp), unless this segment starts afresh from other values.
@@ -592,47 +553,41 @@ void VoiceControl::rampControls (const ControlValues& from, int firstRamped) noe
         current.controls[c].fill (controlTo[c]);
     }
 
-    for (auto bits = moving; bits != 0; bits &= bits - 1)
+    // A segment ramps from its first sample (firstRamped 1: a fresh one's first sample holds its
+    // own value) or from the last segment's end (0, the usual case, unrolled by the compiler).
+    const auto rampFrom = [this, moving, &from] (auto firstRamped)
     {
-        const auto c = lowestBit (bits);
-        const auto start = from[c], end = controlTo[c];
-        auto& ramp = current.controls[c];
-
-        const auto geometric = rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f;
-        if (firstRamped == 0)
+        constexpr auto steps = (float) (controlInterval - firstRamped);
+        for (auto bits = moving; bits != 0; bits &= bits - 1)
         {
-            static_assert (controlInterval == 4);
-            if (geometric)
+            const auto c = lowestBit (bits);
+            const auto start = from[c], end = controlTo[c];
+            auto& ramp = current.controls[c];
+
+            // Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and
+            // smoothers, which a geometric ramp follows exactly; the rest moves linearly.
+            ramp[0] = start;
+            if (rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f)
             {
-                const auto ratio = std::exp2 (std::log2 (end / start) * 0.25f);
-                const auto first = start * ratio, second = first * ratio;
-                ramp = { first, second, second * ratio, end };
+                const auto ratio = std::exp2 (std::log2 (end / start) / steps);
+                auto value = start;
+                for (int i = firstRamped; i < controlInterval - 1; ++i)
+                    ramp[(size_t) i] = value *= ratio;
             }
             else
             {
-                const auto step = (end - start) * 0.25f;
-                ramp = { start + step, start + step * 2.0f, start + step * 3.0f, end };
+                const auto step = (end - start) / steps;
+                for (int i = firstRamped; i < controlInterval - 1; ++i)
+                    ramp[(size_t) i] = start + step * (float) (i - firstRamped + 1);
             }
-            continue;
+            ramp[controlInterval - 1] = end;
         }
+    };
 
-        ramp[0] = start;
-        if (geometric)
-        {
-            const auto ratio = std::exp2 (std::log2 (end / start) / steps);
-            auto value = start;
-            for (int i = firstRamped; i < controlInterval - 1; ++i)
-                ramp[(size_t) i] = value *= ratio;
-        }
-        else
-        {
-            const auto step = (end - start) / steps;
-            for (int i = firstRamped; i < controlInterval - 1; ++i)
-                ramp[(size_t) i] = start + step * (float) (i - firstRamped + 1);
-        }
-
-        ramp[controlInterval - 1] = end;
-    }
+    if (firstRamped == 0)
+        rampFrom (std::integral_constant<int, 0> {});
+    else
+        rampFrom (std::integral_constant<int, 1> {});
 
     current.moving = moving;
 }
@@ -668,11 +623,6 @@ bool VoiceControl::anySmootherMoving() const noexcept
     return false;
 }
 
-bool VoiceControl::routesReadSourcesThatMove() const noexcept
-{
-    return matrix.reads (ModSource::smoothRandom) || matrix.readsLfo() || matrix.readsBeat();
-}
-
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
 // only, each source on its own. The amp envelope's values are kept for the VCA. A steady envelope
 // (idle or sustaining) holds its level, so one step is as good as many; in a settled segment the
@@ -680,158 +630,94 @@ bool VoiceControl::routesReadSourcesThatMove() const noexcept
 // nothing but the free-running sources moves.
 void VoiceControl::advanceControl (int first, int end, bool settled) noexcept
 {
-    if (first >= end)
-        return;
+    // A whole segment, the usual case, steps with its length known to the compiler.
+    if (first == 0 && end == controlInterval)
+        advanceBy (first, std::integral_constant<int, controlInterval> {}, settled);
+    else if (first < end)
+        advanceBy (first, end - first, settled);
+}
 
+template <typename Count>
+void VoiceControl::advanceBy (int first, Count count, bool settled) noexcept
+{
+    auto* amp = current.amp.data() + first;
     if (settled)
     {
         if (! envelopesHeld)
         {
-            std::fill (current.amp.begin() + first, current.amp.begin() + end, ampEnvelope.getNextSample());
+            std::fill (amp, amp + count, ampEnvelope.getNextSample());
             for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
                 envelope->getNextSample();
-            envelopesHeld = first == 0 && end == controlInterval;
+            envelopesHeld = count == controlInterval;
         }
     }
     else
     {
         envelopesHeld = false;
-
         if (glidedNote != targetNote)
-            for (int i = first; i < end; ++i)
+            for (int i = 0; i < count; ++i)
                 glidedNote += (targetNote - glidedNote) * glideCoefficient;
 
-        // A whole segment, the usual case, steps with its length known to the compiler.
-        const auto advanceEnvelopes = [this, first, end] (auto length)
-        {
-            const int count = length;
-            if (ampEnvelope.isSteady())
-                std::fill (current.amp.begin() + first, current.amp.begin() + end, ampEnvelope.getNextSample());
-            else
-                ampEnvelope.advance (count, [amp = current.amp.data() + first] (int i, float level) { amp[i] = level; });
-
-            for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-            {
-                if (envelope->isSteady())
-                    envelope->getNextSample();
-                else
-                    envelope->advance (count);
-            }
-        };
-
-        if (first == 0 && end == controlInterval)
-            advanceEnvelopes (std::integral_constant<int, controlInterval> {});
+        if (ampEnvelope.isSteady())
+            std::fill (amp, amp + count, ampEnvelope.getNextSample());
         else
-            advanceEnvelopes (end - first);
+            ampEnvelope.advance (count, [amp] (int i, float level) { amp[i] = level; });
+        for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+            envelope->advance (count);
     }
 
-    advancePeriodicSources (first, end);
+    advancePeriodicSources (count);
 
     if (settled || ! smoothersMayMove)
         return;
 
     smoothersMovedSinceEvaluation = true;
     for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
-        smoothers[s].skip (end - first);
+        smoothers[s].skip (count);
     for (auto& smoother : multiplicativeSmoothers)
-        smoother.skip (end - first);
+        smoother.skip (count);
     smoothersMayMove = anySmootherMoving();
 }
 
 // The LFO, smooth random, drift and beat run freely, read or not; the LFO and beat are read as
-// the last sample of the range sees them. Each runs in locals of its own, the same steps in the
-// same order as sample by sample.
-void VoiceControl::advancePeriodicSources (int first, int end) noexcept
+// the last of the count samples sees them.
+template <typename Count>
+void VoiceControl::advancePeriodicSources (Count count) noexcept
 {
-    // A whole segment, the usual case, runs with its length known to the compiler.
-    const auto advance = [this] (auto length)
+    auto lfoPhase = lfo.phase, beat = beatPhase;
+    const auto step = [&]
     {
-        const int count = length;
-        auto& reading = periodicReading;
-
-        {
-            auto phase = lfo.phase;
-            const auto increment = lfo.phaseIncrement;
-            const auto step = [&]
-            {
-                phase += increment;
-                if (phase >= 1.0f)
-                {
-                    phase -= std::floor (phase);
-                    if (lfo.shape == (int) LfoShape::sampleAndHold)
-                        lfo.sampleHoldValue = nextSampleHoldValue();
-                }
-            };
-            for (int i = 0; i < count - 1; ++i)
-                step();
-            reading.lfoPhase = phase;
-            reading.lfoPhaseOffset = lfo.phaseOffset;
-            reading.lfoShape = lfo.shape;
-            reading.lfoSampleHold = lfo.sampleHoldValue;
-            reading.lfoStale = true;
-            step();
-            lfo.phase = phase;
-        }
-
-        stepRandomWalk (smoothRandom, smoothRandomTarget, smoothRandomCountdown, smoothRandomCoefficient, smoothRandomPeriod,
-                        smoothRandomGenerator, count);
-        if (driftRunning)
-            stepRandomWalk (driftValue, driftTarget, driftCountdown, driftCoefficient, driftPeriod, driftRandom, count);
-
-        {
-            auto phase = beatPhase;
-            const auto increment = beatIncrement;
-            for (int i = 0; i < count - 1; ++i)
-            {
-                phase += increment;
-                if (phase >= 1.0f)
-                    phase -= std::floor (phase);
-            }
-            reading.beatPhase = phase;
-            reading.beatStale = true;
-            phase += increment;
-            if (phase >= 1.0f)
-                phase -= std::floor (phase);
-            beatPhase = phase;
-        }
+        if (stepPhase (lfoPhase, lfo.phaseIncrement) && lfo.shape == (int) LfoShape::sampleAndHold)
+            lfo.sampleHoldValue = nextSampleHoldValue();
+        stepPhase (beat, beatIncrement);
     };
 
-    if (end - first == controlInterval)
-        advance (std::integral_constant<int, controlInterval> {});
-    else
-        advance (end - first);
+    for (int i = 0; i < count - 1; ++i)
+        step();
+    periodicReading = { lfoPhase, lfo.phaseOffset, lfo.sampleHoldValue, beat, lfo.shape };
+    step();
+    lfo.phase = lfoPhase;
+    beatPhase = beat;
+
+    smoothRandom.step (count);
+    if (driftRunning)
+        drift.step (count);
 }
 
-float VoiceControl::lfoReading() noexcept
+float VoiceControl::lfoReading() const noexcept
 {
-    auto& reading = periodicReading;
-    if (reading.lfoStale)
+    const auto& reading = periodicReading;
+    const auto p = reading.lfoPhase + reading.lfoPhaseOffset - std::floor (reading.lfoPhase + reading.lfoPhaseOffset);
+    switch (reading.lfoShape)
     {
-        const auto p = reading.lfoPhase + reading.lfoPhaseOffset - std::floor (reading.lfoPhase + reading.lfoPhaseOffset);
-        switch (reading.lfoShape)
-        {
-            case 0:  reading.lfoValue = std::sin (twoPi * p); break;
-            case 1:  reading.lfoValue = p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p; break;
-            case 2:  reading.lfoValue = p < 0.5f ? 1.0f : -1.0f; break;
-            default: reading.lfoValue = reading.lfoSampleHold; break;
-        }
-        reading.lfoStale = false;
+        case 0:  return std::sin (twoPi * p);
+        case 1:  return p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
+        case 2:  return p < 0.5f ? 1.0f : -1.0f;
+        default: return reading.lfoSampleHold;
     }
-
-    return reading.lfoValue;
 }
 
-float VoiceControl::beatReading() noexcept
-{
-    auto& reading = periodicReading;
-    if (reading.beatStale)
-    {
-        reading.beatValue = std::sin (twoPi * reading.beatPhase);
-        reading.beatStale = false;
-    }
-
-    return reading.beatValue;
-}
+float VoiceControl::beatReading() const noexcept { return std::sin (twoPi * periodicReading.beatPhase); }
 
 // A note event inside a segment: the modulation state goes back to the event's sample, and the
 // next chunk starts a fresh segment there. Events fall on the same samples whatever the host's
@@ -865,14 +751,8 @@ void VoiceControl::exchangeControlState (bool save) noexcept
     exchange (save, s.lfoSampleHold, lfo.sampleHoldValue);
     exchange (save, s.reading, periodicReading);
     exchange (save, s.smoothRandom, smoothRandom);
-    exchange (save, s.smoothRandomTarget, smoothRandomTarget);
-    exchange (save, s.driftValue, driftValue);
-    exchange (save, s.driftTarget, driftTarget);
+    exchange (save, s.drift, drift);
     exchange (save, s.beatPhase, beatPhase);
-    exchange (save, s.smoothRandomCountdown, smoothRandomCountdown);
-    exchange (save, s.driftCountdown, driftCountdown);
     exchange (save, s.lfoRandom, lfoRandom);
-    exchange (save, s.smoothRandomGenerator, smoothRandomGenerator);
-    exchange (save, s.driftRandom, driftRandom);
 }
 } // namespace lantern::dsp

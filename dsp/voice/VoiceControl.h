@@ -8,7 +8,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace lantern::dsp
@@ -50,6 +52,57 @@ struct MultibandSettings
     {
         return mix == o.mix && lowCross == o.lowCross && highCross == o.highCross && drives == o.drives && modes == o.modes;
     }
+};
+
+// A value in -1..1 that draws a new target every period and glides towards it (the drift, the
+// smooth random source).
+struct RandomWalk
+{
+    RandomWalk() = default;
+    RandomWalk (juce::int64 seedToUse, double periodSecondsToUse, double glideSecondsToUse) noexcept
+        : seed (seedToUse), periodSeconds (periodSecondsToUse), glideSeconds (glideSecondsToUse)
+    {
+    }
+
+    void prepare (double sampleRate) noexcept
+    {
+        period = std::max (1, (int) std::floor (periodSeconds * sampleRate + 0.5));
+        coefficient = sampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (glideSeconds * sampleRate))) : 1.0f;
+        restart();
+    }
+
+    void restart() noexcept
+    {
+        random.setSeed (seed);
+        value = target = 0.0f;
+        countdown = 0;
+    }
+
+    template <typename Count>
+    void step (Count count) noexcept
+    {
+        auto v = value, t = target;
+        auto left = countdown;
+        for (int i = 0; i < count; ++i)
+        {
+            if (left < 1)
+            {
+                t = 2.0f * random.nextFloat() - 1.0f;
+                left = period;
+            }
+            --left;
+            v += (t - v) * coefficient;
+        }
+        value = v;
+        target = t;
+        countdown = left;
+    }
+
+    float value = 0.0f, target = 0.0f, coefficient = 1.0f;
+    std::int32_t countdown = 0, period = 1;
+    juce::Random random;
+    juce::int64 seed = 0;
+    double periodSeconds = 1.0, glideSeconds = 1.0;
 };
 
 // The voice's control unit: envelopes, LFO, random sources, glide, matrix and smoothers. Every
@@ -145,8 +198,6 @@ private:
     {
         float lfoPhase = 0.0f, lfoPhaseOffset = 0.0f, lfoSampleHold = 0.0f, beatPhase = 0.0f;
         std::int32_t lfoShape = 0;
-        float lfoValue = 0.0f, beatValue = 0.0f;
-        bool lfoStale = false, beatStale = false;
     };
 
     // What moves on between evaluations, kept at each evaluation so that a note event inside a
@@ -157,14 +208,9 @@ private:
         std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, numMultiplicativeSmoothers> multiplicativeSmoothers;
         Envelope amp, filter, dcw1, dcw2;
         PeriodicReading reading;
-        float glidedNote, lfoPhase, lfoSampleHold, smoothRandom, smoothRandomTarget, driftValue, driftTarget, beatPhase;
-        std::int32_t smoothRandomCountdown, driftCountdown;
-        juce::Random lfoRandom, smoothRandomGenerator, driftRandom;
-    };
-
-    struct EnvelopeValues
-    {
-        float attack, decay, sustain, release;
+        float glidedNote, lfoPhase, lfoSampleHold, beatPhase;
+        juce::Random lfoRandom;
+        RandomWalk smoothRandom, drift;
     };
 
     // Remembers the last argument and result of a costly function that mostly sees the same
@@ -186,7 +232,7 @@ private:
         }
     };
 
-    // The frequencies pitchControls worked out last, before the drift and the transpositions.
+    // The frequencies updateNoteFrequencies worked out last, before the drift and the transpositions.
     struct NoteFrequencies
     {
         float glidedNote = std::numeric_limits<float>::quiet_NaN();
@@ -196,32 +242,55 @@ private:
     float read (Param p, float fallback = 0.0f) const noexcept { return parameters->read (p, fallback); }
     int readInt (Param p, int fallback = 0) const noexcept { return parameters->readInt (p, fallback); }
     bool readSwitch (Param p, bool fallback = false) const noexcept { return parameters->readSwitch (p, fallback); }
+    float smoothed (Smoother s) const noexcept { return smoothers[(size_t) s].getCurrentValue(); }
 
-    void prepareRandomSources (double newSampleRate) noexcept;
+    // A destination's value: its absolute route's (through the destination's scale) or else its
+    // smoother's (or base's, when given), plus its routes' sum.
+    template <typename Scale>
+    float routed (ModDestination d, Smoother s, Scale&& scale, const float* base = nullptr) const noexcept
+    {
+        const auto& t = matrix.getTargets();
+        return (t.hasAbsolute (d) ? scale (t.absolute (d)) : base != nullptr ? *base : smoothed (s)) + t.sum (d);
+    }
+    // What the routes add to a knob read elsewhere: an absolute route stands in for the knob.
+    template <typename Scale>
+    float routedOffset (ModDestination d, Smoother s, Scale&& scale) const noexcept
+    {
+        const auto& t = matrix.getTargets();
+        return (t.hasAbsolute (d) ? scale (t.absolute (d)) - smoothed (s) : 0.0f) + t.sum (d);
+    }
+
     void bindEnvelopeParameters (EnvelopeParameterGroup& group, const VoiceParameterSource* source, const juce::String& prefix);
     void bindLfoParameters (const VoiceParameterSource* source);
+    void updateClampedTargets() noexcept;
     void updateSmootherTargets (const ControllerValues& controllers) noexcept;
     void jumpSmoothersToTargets() noexcept;
-    EnvelopeValues envelopeValues (const EnvelopeParameterGroup& group, const float* offsets, EnvelopeValues fallback) const noexcept;
-    EnvelopeValues filterEnvelopeValues() const noexcept;
-    void setEnvelopeSet (int set, const EnvelopeValues& values) noexcept;
+    static Envelope::Parameters withOffsets (Envelope::Parameters values, const float* offsets) noexcept;
+    Envelope::Parameters envelopeValues (const EnvelopeParameterGroup& group, const float* offsets) const noexcept;
+    void setEnvelopeSet (int set, const Envelope::Parameters& values) noexcept;
     void updateEnvelopeParameters() noexcept;
     float nextSampleHoldValue() noexcept;
-    void updateLfoRate (float rateHz, float rateKnobHz, float phaseDegrees) noexcept;
+    void updateLfoRate() noexcept;
+    void setTargetNote (int note) noexcept;
     void updateGlideCoefficient() noexcept;
 
+    const ControlSegment& holdSegment() noexcept;
+    std::uint32_t movedControls (const ControlValues& from) const noexcept;
     void rampControls (const ControlValues& from, int firstRamped) noexcept;
     bool controlIsSettled() noexcept;
-    bool routesReadSourcesThatMove() const noexcept;
     bool anySmootherMoving() const noexcept;
     void advanceControl (int first, int end, bool settled = false) noexcept;
-    void advancePeriodicSources (int first, int end) noexcept;
-    float lfoReading() noexcept;
-    float beatReading() noexcept;
+    template <typename Count>
+    void advanceBy (int first, Count count, bool settled) noexcept;
+    template <typename Count>
+    void advancePeriodicSources (Count count) noexcept;
+    float lfoReading() const noexcept;
+    float beatReading() const noexcept;
     void readChunkSettings() noexcept;
     void evaluateControl (ControlValues& out, bool held) noexcept;
     void gatherSources (bool everySource = true) noexcept;
     void applyMatrix() noexcept;
+    void updateNoteFrequencies() noexcept;
     void pitchControls (ControlValues& out, bool held) noexcept;
     void toneControls (ControlValues& out, bool held) noexcept;
     void driveAndFilterControls (ControlValues& out, bool held) noexcept;
@@ -241,7 +310,7 @@ private:
 
     Envelope ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
     EnvelopeParameterGroup ampParameters, filterParameters, osc1DcwParameters, osc2DcwParameters;
-    std::array<EnvelopeValues, 4> appliedEnvelopes;
+    std::array<Envelope::Parameters, 4> appliedEnvelopes;
     std::array<bool, 4> appliedValid {};
     std::uint32_t changedDcwEnvelopes = 0;
     std::array<float, 16> envelopeOffsets {};
@@ -260,14 +329,9 @@ private:
     float keyValue = 0.5f;
     float velocityFilterEnvScale = 1.0f, velocityDriveScale = 1.0f;
 
-    juce::Random driftRandom { 0x5A0D1234 };
-    float driftValue = 0.0f, driftTarget = 0.0f, driftCoefficient = 0.0f;
-    std::int32_t driftCountdown = 0, driftPeriod = 1;
+    RandomWalk drift { 0x5A0D1234, 0.22, 0.035 }, smoothRandom { 0x5A771CE, 0.125, 0.05 };
     juce::Random noteRandomGenerator { 0x51A7E11 };
-    juce::Random smoothRandomGenerator { 0x5A771CE };
-    float noteRandom = 0.0f, smoothRandom = 0.0f, smoothRandomTarget = 0.0f;
-    float smoothRandomCoefficient = 0.0f;
-    std::int32_t smoothRandomCountdown = 0, smoothRandomPeriod = 1;
+    float noteRandom = 0.0f;
     float beatPhase = 0.0f, beatIncrement = 0.0f;
     bool driftRunning = false;
 
@@ -297,8 +361,8 @@ private:
     float subOctaves = 0.0f, inverseRate = 0.0f, inverseRate2x = 0.0f;
     std::array<std::int32_t, 3> multibandModeChoices {};
     std::int32_t mainDriveMode = 0;        // the drive's shape at this evaluation
-    std::int32_t multibandMainMode = -1;   // the drive's shape at the last multiband evaluation
     std::int32_t makeupDriveMode = -1;     // the drive's shape the make-up was last worked out for
+    std::int32_t multibandMainMode = -1;   // the drive's shape at the last multiband evaluation
 
     std::array<MultibandSettings, 2> multibandSettings;
     int multibandUpdateCount = 0;

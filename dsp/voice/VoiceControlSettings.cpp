@@ -26,8 +26,7 @@ void VoiceControl::readChunkSettings() noexcept
 
 void VoiceControl::evaluateControl (ControlValues& out, bool held) noexcept
 {
-    const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
-    updateLfoRate (std::clamp (rateKnob + lfoRateOffset, 0.001f, 200.0f), rateKnob, smoothers[sLfoPhase].getCurrentValue());
+    updateLfoRate();
 
     gatherSources (false);
     applyMatrix();
@@ -56,7 +55,7 @@ void VoiceControl::gatherSources (bool everySource) noexcept
     set (ModSource::filterEnv, filterEnvelope.getLevel());
     set (ModSource::ampEnv, ampEnvelope.getLevel());
     set (ModSource::noteRandom, noteRandom);
-    set (ModSource::smoothRandom, smoothRandom);
+    set (ModSource::smoothRandom, smoothRandom.value);
     if (everySource || matrix.readsBeat())
         set (ModSource::beatPhase, beatReading());
 }
@@ -74,79 +73,68 @@ void VoiceControl::applyMatrix() noexcept
     std::copy_n (t.sums.begin() + toInt (D::osc1DcwAttack), envelopeOffsets.size(), envelopeOffsets.begin());
 
     // The LFO takes its rate and depth offsets into the next evaluation.
-    const auto rateKnob = smoothers[sLfoRate].getCurrentValue();
-    const auto depthKnob = smoothers[sLfoDepth].getCurrentValue();
-    lfoRateOffset = (t.hasAbsolute (D::lfo1Rate) ? 0.05f * std::pow (400.0f, t.absolute (D::lfo1Rate)) - rateKnob : 0.0f) + t.sum (D::lfo1Rate);
-    lfoDepthOffset = (t.hasAbsolute (D::lfo1Depth) ? t.absolute (D::lfo1Depth) - depthKnob : 0.0f) + t.sum (D::lfo1Depth);
+    lfoRateOffset = routedOffset (D::lfo1Rate, sLfoRate, [] (float a) { return 0.05f * std::pow (400.0f, a); });
+    lfoDepthOffset = routedOffset (D::lfo1Depth, sLfoDepth, [] (float a) { return a; });
+}
+
+// The note's and the second pair's frequencies before the drift and the transpositions.
+void VoiceControl::updateNoteFrequencies() noexcept
+{
+    using D = ModDestination;
+    const auto& t = matrix.getTargets();
+    const auto bend = smoothed (sPitchBend) + t.sum (D::pitch);
+    const auto exp2Of = [] (float x) { return std::exp2 (x); };
+    const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
+                  * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
+
+    // The second pair: detuned in cents or Hz, beating apart, its right side mirrored by the spread.
+    const auto spread = std::clamp (smoothed (sStereoWidth) + smoothed (sReeseSpread) + t.sum (D::reeseSpread), 0.0f, 1.0f);
+    const auto mirror = 1.0f - 2.0f * spread;
+    const auto beat = std::clamp (smoothed (sReeseBeat) + t.sum (D::reeseBeat), 0.0f, 40.0f);
+    float f2a, f2b;
+    if (hzDetune)
+    {
+        const auto d = routed (D::osc2DetuneHz, sOsc2DetuneHz, [] (float a) { return 40.0f * a - 20.0f; }) + beat;
+        f2a = f0 + d;
+        f2b = f0 + mirror * d;
+    }
+    else
+    {
+        const auto c = routed (D::osc2Detune, sOsc2Detune, [] (float a) { return 200.0f * a - 100.0f; }) / 1200.0f;
+        f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
+        f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
+    }
+    beatIncrement = std::abs (f2a - f2b) * inverseRate;
+    noteFrequencies = { glidedNote, f0, f2a, f2b };
 }
 
 void VoiceControl::pitchControls (ControlValues& out, bool held) noexcept
 {
     using D = ModDestination;
-    auto& sm = smoothers;
     const auto& t = matrix.getTargets();
-    const auto inverseFs = inverseRate;
-    const auto exp2Of = [] (float x) { return std::exp2 (x); };
-
-    // The note's and the second oscillator's frequencies stand in a held evaluation while the glide
-    // has arrived and no route reaches them; the drift and the transpositions are applied afresh.
-    constexpr auto frequencyRoutes = std::uint64_t { 1 } << toInt (D::pitch) | std::uint64_t { 1 } << toInt (D::reeseSpread)
-                                   | std::uint64_t { 1 } << toInt (D::reeseBeat) | std::uint64_t { 1 } << toInt (D::osc2Detune)
-                                   | std::uint64_t { 1 } << toInt (D::osc2DetuneHz);
+    constexpr auto frequencyRoutes = destinationBits ({ D::pitch, D::reeseSpread, D::reeseBeat, D::osc2Detune, D::osc2DetuneHz });
     if (! held || ! (glidedNote == noteFrequencies.glidedNote) || matrix.routesAny (frequencyRoutes))
-    {
-        const auto bend = sm[sPitchBend].getCurrentValue() + t.sum (D::pitch);
-        const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
-                      * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
-
-        const auto spread = std::clamp (sm[sStereoWidth].getCurrentValue() + sm[sReeseSpread].getCurrentValue() + t.sum (D::reeseSpread), 0.0f, 1.0f);
-        const auto mirror = 1.0f - 2.0f * spread;
-        const auto beat = std::clamp (sm[sReeseBeat].getCurrentValue() + t.sum (D::reeseBeat), 0.0f, 40.0f);
-        float f2a, f2b;
-
-        if (hzDetune)
-        {
-            const auto d = (t.hasAbsolute (D::osc2DetuneHz) ? 40.0f * t.absolute (D::osc2DetuneHz) - 20.0f : sm[sOsc2DetuneHz].getCurrentValue())
-                         + t.sum (D::osc2DetuneHz) + beat;
-            f2a = f0 + d;
-            f2b = f0 + mirror * d;
-        }
-        else
-        {
-            const auto c = ((t.hasAbsolute (D::osc2Detune) ? 200.0f * t.absolute (D::osc2Detune) - 100.0f : sm[sOsc2Detune].getCurrentValue())
-                            + t.sum (D::osc2Detune)) / 1200.0f;
-            f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
-            f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
-        }
-
-        beatIncrement = std::abs (f2a - f2b) * inverseFs;
-        noteFrequencies = { glidedNote, f0, f2a, f2b };
-    }
-
+        updateNoteFrequencies();
     const auto f0 = noteFrequencies.f0, f2a = noteFrequencies.f2a, f2b = noteFrequencies.f2b;
 
     const auto driftAmount = updateDriftRunning();
-    const auto driftRatio = driftRunning ? std::exp2 (driftValue * std::min (driftAmount, 1.0f) * (60.0f / 1200.0f)) : 1.0f;
+    const auto driftRatio = driftRunning ? std::exp2 (drift.value * std::min (driftAmount, 1.0f) * (60.0f / 1200.0f)) : 1.0f;
 
-    const auto r1 = semitoneRatio (sm[sOsc1Pitch].getCurrentValue() + t.sum (D::osc1Semi));
-    const auto r2 = semitoneRatio (sm[sOsc2Pitch].getCurrentValue() + t.sum (D::osc2Semi));
+    const auto r1 = semitoneRatio (smoothed (sOsc1Pitch) + t.sum (D::osc1Semi));
+    const auto r2 = semitoneRatio (smoothed (sOsc2Pitch) + t.sum (D::osc2Semi));
     out[cOsc1Hz] = r1 * f0 / driftRatio;
     // Detune, beat and the mirror may push the second pair below 0 Hz; an oscillator's phase runs
     // forwards only (a backwards one would leave its cycle and its shapes' windows would grow
     // without bound), so such an oscillator stands still at 0 Hz.
     out[cOsc2aHz] = r2 * std::max (f2a, 0.0f) * driftRatio;
     out[cOsc2bHz] = r2 * std::max (f2b, 0.0f) * driftRatio;
-
-    const auto subRatio = subRatioMemo (subOctaves, exp2Of);
-    out[cSubIncrement] = subRatio * f0 * (0.5f * inverseFs);
+    out[cSubIncrement] = subRatioMemo (subOctaves, [] (float x) { return std::exp2 (x); }) * f0 * (0.5f * inverseRate);
 }
 
 // The drift moves only while its amount is above 0.
 float VoiceControl::updateDriftRunning() noexcept
 {
-    using D = ModDestination;
-    const auto& t = matrix.getTargets();
-    const auto amount = (t.hasAbsolute (D::drift) ? t.absolute (D::drift) : smoothers[sDrift].getCurrentValue()) + t.sum (D::drift);
+    const auto amount = routed (ModDestination::drift, sDrift, [] (float a) { return a; });
     driftRunning = ! (amount < 0.0f || std::min (amount, 1.0f) == 0.0f);
     return amount;
 }
@@ -156,75 +144,64 @@ float VoiceControl::updateDriftRunning() noexcept
 float VoiceControl::routedLevel (ModDestination d, Smoother s, float scale, float offset) const noexcept
 {
     const auto& t = matrix.getTargets();
-    const auto base = t.hasAbsolute (d) ? gainFromDb (scale * t.absolute (d) + offset) : smoothers[(size_t) s].getCurrentValue();
+    const auto base = t.hasAbsolute (d) ? gainFromDb (scale * t.absolute (d) + offset) : smoothed (s);
     const auto sum = t.sum (d);
     return sum != 0.0f ? std::min (base * gainFromDb (sum), gainFromDb (scale + offset)) : base;
 }
 
 float VoiceControl::routedUnit (ModDestination d, Smoother s) const noexcept
 {
-    const auto& t = matrix.getTargets();
-    return std::clamp ((t.hasAbsolute (d) ? t.absolute (d) : smoothers[(size_t) s].getCurrentValue()) + t.sum (d), 0.0f, 1.0f);
+    return std::clamp (routed (d, s, [] (float a) { return a; }), 0.0f, 1.0f);
 }
 
 void VoiceControl::toneControls (ControlValues& out, bool held) noexcept
 {
     using D = ModDestination;
-    auto& sm = smoothers;
-    const auto& t = matrix.getTargets();
     // A held evaluation repeats the last one's inputs but for the routes: what no route reaches
     // would come out as it did.
-    const auto redo = [this, held] (D d) { return ! held || matrix.routed (d); };
+    const auto redo = [this, held] (std::initializer_list<D> destinations) { return ! held || matrix.routesAny (destinationBits (destinations)); };
 
     const auto locked = reeseLocked;
-    if (redo (D::osc1Dcw))
-        out[cDcw1] = routedUnit (D::osc1Dcw, sOsc1Dcw);
-    if (redo (D::osc2Dcw))
-        out[cDcw2] = routedUnit (D::osc2Dcw, locked ? sOsc1Dcw : sOsc2Dcw);
-    if (redo (D::pdMorph))
-        out[cMorph] = routedUnit (D::pdMorph, sPdMorph);
-    if (redo (D::subDcw))
-        out[cSubDcw] = routedUnit (D::subDcw, sSubDcw);
-
-    if (redo (D::osc1Pw) || redo (D::osc2Pw))
+    if (redo ({ D::osc1Dcw, D::osc2Dcw, D::pdMorph, D::subDcw }))
     {
-        const auto w1 = std::clamp ((t.hasAbsolute (D::osc1Pw) ? 0.05f + 0.9f * t.absolute (D::osc1Pw) : sm[sOsc1Pw].getCurrentValue())
-                                        + t.sum (D::osc1Pw), 0.05f, 0.95f);
-        out[cPw1] = w1;
-        out[cPw2] = std::clamp ((t.hasAbsolute (D::osc2Pw) ? 0.05f + 0.9f * t.absolute (D::osc2Pw)
-                                                           : locked ? w1 : sm[sOsc2Pw].getCurrentValue())
-                                    + t.sum (D::osc2Pw), 0.05f, 0.95f);
+        out[cDcw1] = routedUnit (D::osc1Dcw, sOsc1Dcw);
+        out[cDcw2] = routedUnit (D::osc2Dcw, locked ? sOsc1Dcw : sOsc2Dcw);
+        out[cMorph] = routedUnit (D::pdMorph, sPdMorph);
+        out[cSubDcw] = routedUnit (D::subDcw, sSubDcw);
     }
 
-    if (redo (D::osc1Level))
-        out[cLevel1] = routedLevel (D::osc1Level, sOsc1Level, 96.0f, -90.0f);
-    if (redo (D::osc2Level))
-        out[cLevel2] = routedLevel (D::osc2Level, sOsc2Level, 96.0f, -90.0f);
-    if (redo (D::subLevel))
-        out[cLevelSub] = routedLevel (D::subLevel, sSubLevel, 120.0f, -120.0f);
-
-    if (redo (D::noiseLevel))
+    if (redo ({ D::osc1Pw, D::osc2Pw }))
     {
-        const auto noiseShare = std::clamp (sm[sNoiseRouting].getCurrentValue(), 0.0f, 1.0f);
+        const auto width = [] (float a) { return 0.05f + 0.9f * a; };
+        out[cPw1] = std::clamp (routed (D::osc1Pw, sOsc1Pw, width), 0.05f, 0.95f);
+        out[cPw2] = std::clamp (routed (D::osc2Pw, sOsc2Pw, width, locked ? &out[cPw1] : nullptr), 0.05f, 0.95f);
+    }
+
+    if (redo ({ D::osc1Level, D::osc2Level, D::subLevel, D::noiseLevel }))
+    {
+        out[cLevel1] = routedLevel (D::osc1Level, sOsc1Level, 96.0f, -90.0f);
+        out[cLevel2] = routedLevel (D::osc2Level, sOsc2Level, 96.0f, -90.0f);
+        out[cLevelSub] = routedLevel (D::subLevel, sSubLevel, 120.0f, -120.0f);
+        const auto noiseShare = std::clamp (smoothed (sNoiseRouting), 0.0f, 1.0f);
         const auto noiseGain = routedLevel (D::noiseLevel, sNoiseLevel, 90.0f, -90.0f);
         out[cPreNoise] = (1.0f - noiseShare) * noiseGain;
         out[cPostNoise] = noiseGain * noiseShare;
     }
 
-    if (redo (D::feedback))
+    if (redo ({ D::feedback }))
         out[cFeedbackGain] = 0.35f * routedUnit (D::feedback, sFeedbackAmount);
-
     if (! held)
     {
-        out[cSubSend] = std::clamp (sm[sSubDriveSend].getCurrentValue(), 0.0f, 1.0f);
+        out[cSubSend] = std::clamp (smoothed (sSubDriveSend), 0.0f, 1.0f);
         const auto inverse2Fs = inverseRate2x;
-        out[cTone] = toneMemo (sm[sFeedbackTone].getCurrentValue(), [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
+        out[cTone] = toneMemo (smoothed (sFeedbackTone), [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
     }
 
-    if (redo (D::output) || redo (D::amp))
+    if (redo ({ D::output, D::amp }))
     {
         // As with the levels, routes may not lift the output above the loudest setting its
         // absolute form reaches, the output parameter's maximum (66 - 60 dB).
+        const auto& t = matrix.getTargets();
         const auto outputDb = std::min ((t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output),
                                         maxOutputRouteDb);
         const auto ampAbsolute = t.hasAbsolute (D::amp) ? t.absolute (D::amp) : 1.0f;
@@ -235,78 +212,64 @@ void VoiceControl::toneControls (ControlValues& out, bool held) noexcept
 void VoiceControl::driveAndFilterControls (ControlValues& out, bool held) noexcept
 {
     using D = ModDestination;
-    auto& sm = smoothers;
     const auto& t = matrix.getTargets();
-    const auto redo = [this, held] (D d) { return ! held || matrix.routed (d); };
 
-    // The make-up follows the drive's shape, which may change when a shape crossfade ends.
-    const auto mainMode = mainDriveMode;
-    if (redo (D::drive) || mainMode != makeupDriveMode)
+    // The auto make-up answers the drive the stages get (routes that push the drive past its 24 dB
+    // would otherwise lift the make-up without limit), and follows the drive's shape, which may
+    // change when a shape crossfade ends.
+    if (! held || matrix.routesAny (destinationBits ({ D::drive })) || mainDriveMode != makeupDriveMode)
     {
-        makeupDriveMode = mainMode;
-        const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : sm[sDrive].getCurrentValue()) * velocityDriveScale
-                           + t.sum (D::drive);
-        const auto makeupSlope = mainMode == (int) DriveMode::diode ? 0.55f : mainMode == (int) DriveMode::fold ? 0.4f : 0.5f;
+        makeupDriveMode = mainDriveMode;
+        const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : smoothed (sDrive)) * velocityDriveScale + t.sum (D::drive);
+        const auto makeupSlope = mainDriveMode == (int) DriveMode::diode ? 0.55f : mainDriveMode == (int) DriveMode::fold ? 0.4f : 0.5f;
+        const auto makeup = [] (float x) { return std::exp (x); };
         out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
-        // The auto make-up answers the drive the stages get: routes that push the drive past its
-        // 24 dB would otherwise lift the make-up without limit.
-        out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * out[cDriveDb] * ln10Over20, [] (float x) { return std::exp (x); }) : 1.0f)
-                     * sm[sDriveGain].getCurrentValue();
+        out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * out[cDriveDb] * ln10Over20, makeup) : 1.0f) * smoothed (sDriveGain);
     }
     if (! held)
     {
-        out[cDriveMix] = std::clamp (sm[sDriveMix].getCurrentValue(), 0.0f, 1.0f);
-        out[cFilterShare] = std::clamp (sm[sFilterEnable].getCurrentValue(), 0.0f, 1.0f);
-        out[cPhaseStereo] = std::clamp (sm[sPhaseStereo].getCurrentValue(), 0.0f, 1.0f);
+        out[cDriveMix] = std::clamp (smoothed (sDriveMix), 0.0f, 1.0f);
+        out[cFilterShare] = std::clamp (smoothed (sFilterEnable), 0.0f, 1.0f);
+        out[cPhaseStereo] = std::clamp (smoothed (sPhaseStereo), 0.0f, 1.0f);
     }
 
-    // The filter envelope moves the cutoff on its own.
+    // The filter envelope moves the cutoff on its own. Clamped per sample: a ramp across the
+    // clamp's corner would cut it.
     const auto cutoffBase = t.hasAbsolute (D::cutoff) ? 20.0f * std::pow (1000.0f, t.absolute (D::cutoff))
                                                       : multiplicativeSmoothers[mCutoff].getCurrentValue();
-    const auto envAmount = t.hasAbsolute (D::filterEnv) ? 96.0f * t.absolute (D::filterEnv) - 48.0f : sm[sFilterEnvAmount].getCurrentValue();
+    const auto envAmount = t.hasAbsolute (D::filterEnv) ? 96.0f * t.absolute (D::filterEnv) - 48.0f : smoothed (sFilterEnvAmount);
     const auto cutoffOctaves = ((envAmount * velocityFilterEnvScale + t.sum (D::filterEnv)) * filterEnvelope.getLevel() + t.sum (D::cutoff)) / 12.0f;
-    // Clamped per sample: a ramp across the clamp's corner would cut it.
     out[cCutoff] = cutoffOctaves != 0.0f ? cutoffBase * std::exp2 (cutoffOctaves) : cutoffBase;
-    if (redo (D::resonance))
+    if (! held || matrix.routesAny (destinationBits ({ D::resonance, D::phaseMix, D::phaseNotch })))
+    {
         out[cResonance] = routedUnit (D::resonance, sResonance);
-    if (redo (D::phaseMix))
         out[cPhaseMix] = routedUnit (D::phaseMix, sPhaseMix);
-    if (redo (D::phaseNotch))
         out[cPhaseNotch] = routedUnit (D::phaseNotch, sPhaseNotch);
+    }
 }
 
 // Settings that move slowly and are not ramped: the multiband drive's.
 void VoiceControl::multibandControls (bool held) noexcept
 {
     using D = ModDestination;
-    auto& sm = smoothers;
-    const auto& t = matrix.getTargets();
-
     // A held evaluation would find what the last one found, unless a route reaches a band or the
     // main drive's shape changed (a shape crossfade ends within a chunk).
-    constexpr auto bandRoutes = std::uint64_t { 1 } << toInt (D::mbdLow) | std::uint64_t { 1 } << toInt (D::mbdMid)
-                              | std::uint64_t { 1 } << toInt (D::mbdHigh);
-    const auto mainMode = mainDriveMode;
-    if (held && ! matrix.routesAny (bandRoutes) && mainMode == multibandMainMode)
+    if (held && ! matrix.routesAny (destinationBits ({ D::mbdLow, D::mbdMid, D::mbdHigh })) && mainDriveMode == multibandMainMode)
         return;
-    multibandMainMode = mainMode;
-
-    const auto bandAmount = [&] (D d, Smoother s)
-    {
-        return std::clamp ((t.hasAbsolute (d) ? 24.0f * t.absolute (d) : sm[s].getCurrentValue()) + t.sum (d), 0.0f, 24.0f);
-    };
-    const auto bandMode = [&] (size_t band)
-    {
-        const auto m = multibandModeChoices[band];
-        return m >= 1 && m <= 3 ? m - 1 : mainMode;
-    };
+    multibandMainMode = mainDriveMode;
 
     auto& settings = multibandSettings[(size_t) multibandUpdateCount++];
     settings.enabled = multibandEnabled;
     if (! multibandEnabled)
         return;
 
-    settings.mix = std::clamp (sm[sMbdMix].getCurrentValue(), 0.0f, 1.0f);
+    const auto bandAmount = [this] (D d, Smoother s) { return std::clamp (routed (d, s, [] (float a) { return 24.0f * a; }), 0.0f, 24.0f); };
+    const auto bandMode = [this] (size_t band)
+    {
+        const auto m = multibandModeChoices[band];
+        return m >= 1 && m <= 3 ? m - 1 : mainDriveMode;
+    };
+    settings.mix = std::clamp (smoothed (sMbdMix), 0.0f, 1.0f);
     settings.lowCross = std::clamp (multiplicativeSmoothers[mLowCross].getCurrentValue(), 60.0f, 600.0f);
     settings.highCross = std::clamp (multiplicativeSmoothers[mHighCross].getCurrentValue(), 800.0f, 8000.0f);
     settings.drives = { bandAmount (D::mbdLow, sMbdLow), bandAmount (D::mbdMid, sMbdMid), bandAmount (D::mbdHigh, sMbdHigh) };
