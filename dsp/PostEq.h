@@ -2,6 +2,8 @@
 
 #include "dsp/Lanes.h"
 
+#include <array>
+
 namespace lantern::dsp
 {
 // The voice's post EQ: a tilt (low shelf at 200 Hz and high shelf at 2.5 kHz moving in opposite
@@ -11,7 +13,7 @@ class PostEq
 public:
     // Direct form I over any lane type: one filter per lane, with its own coefficients.
     template <typename T>
-    struct BiquadOf
+    struct Biquad
     {
         T b0 { 0.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
         T x1 { 0.0f }, x2 { 0.0f }, y1 { 0.0f }, y2 { 0.0f };
@@ -25,21 +27,8 @@ public:
             y1 = y;
             return y;
         }
-    };
 
-    struct Biquad : BiquadOf<float>
-    {
-        double rate = 0.0;
-
-        void clearState() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
-    };
-
-    // The notch's current response as a trapezoidal state-variable bell (coefficients g1..g3, the
-    // band's share m, the biquad's a1), through which its state is carried across a retune.
-    struct Bell
-    {
-        double g1 = 0.0, g2 = 0.0, g3 = 0.0, m = 0.0, a1 = 0.0;
-        bool active = false;
+        void clearState() noexcept { x1 = x2 = y1 = y2 = T (0.0f); }
     };
 
     void prepare (double sampleRate);
@@ -57,65 +46,47 @@ public:
     float getNotchFrequency() const noexcept { return notchHz; }
     float getNotchDepth() const noexcept { return notchDepth; }
 
-    void updateTilt() noexcept;
-    void updateNotch() noexcept;
-
     float process (float x) noexcept
     {
-        if (! enabled)
-            return x;
-
-        if (tiltActive())
-            x = highShelf.process (lowShelf.process (x));
-
-        if (notchActive())
-            x = notch.process (x);
-
-        return x;
+        return enabled ? chain (lowShelf, highShelf, notch, tiltActive(), notchActive(), x) : x;
     }
 
-    // A run of samples in place, each exactly as the per-sample call makes it: the filters run
-    // one after the other over the run, each on a copy held in locals.
-    void process (float* samples, int numSamples) noexcept
-    {
-        if (! enabled)
-            return;
-
-        const auto run = [samples, numSamples] (Biquad& filter) noexcept
-        {
-            auto f = filter;
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = f.process (samples[i]);
-            filter = f;
-        };
-
-        if (tiltActive())
-        {
-            run (lowShelf);
-            run (highShelf);
-        }
-
-        if (notchActive())
-            run (notch);
-    }
-
-    // Both sides at once: where they take the same stages, left and right run in lanes, each with
-    // its own coefficients and states, the high shelves a sample behind the low shelves in the
-    // same register; otherwise each takes its own block call. Every sample is what the per-sample
-    // calls make.
+    // Both sides over a run in place, each sample what the per-sample calls make. Where they take
+    // the same stages (in the voice they always do), left and right share the lanes of one register,
+    // each with its own coefficients and states.
     static void processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
 
 private:
-    static void processTiltPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
+    // The notch's current response as a trapezoidal state-variable bell (coefficients g1..g3, the
+    // band's share m, the biquad's a1), through which its state is carried across a retune.
+    struct Bell
+    {
+        double g1 = 0.0, g2 = 0.0, g3 = 0.0, m = 0.0, a1 = 0.0;
+        bool active = false;
+    };
+
+    template <typename T>
+    static T chain (Biquad<T>& low, Biquad<T>& high, Biquad<T>& cut, bool tilt, bool notched, T x) noexcept
+    {
+        if (tilt)
+            x = high.process (low.process (x));
+        return notched ? cut.process (x) : x;
+    }
+
+    void updateTilt() noexcept;
+    void updateNotch() noexcept;
+    static void setShelf (Biquad<float>& f, double gainDb, double hz, double rate, bool high) noexcept;
+    static std::array<double, 2> biquadStatesOf (const Bell& f, double ic1, double ic2) noexcept;
 
     bool tiltActive() const noexcept { return tiltDb > 0.01f || tiltDb < -0.01f; }
     bool notchActive() const noexcept { return notchDepth > 0.001f; }
 
+    double rate = 0.0;
     bool enabled = false;
     float tiltDb = 0.0f;
     float notchHz = 0.0f;
     float notchDepth = 0.0f;
-    Biquad lowShelf, highShelf, notch;
+    Biquad<float> lowShelf, highShelf, notch;
     Bell notchBell;
 };
 } // namespace lantern::dsp
