@@ -28,20 +28,42 @@ void MultibandDrive::reset() noexcept
         stage->reset();
 }
 
+// The splits sample by sample, then each band's drive over a run, then the band sum mixed into
+// the dry signal.
 void MultibandDrive::process (float* samples, int count) noexcept
 {
-    if (isActive())
-        processSides<1> ({ this }, { samples }, count);
+    if (! isActive())
+        return;
+
+    constexpr auto maxRun = DriveStage::maxRunLength;
+    float low[maxRun], mid[maxRun], high[maxRun];
+    DriveStage* const bandStages[] { &lowStage, &midStage, &highStage };
+    float* const bands[] { low, mid, high };
+
+    for (int start = 0; start < count; start += maxRun)
+    {
+        const auto n = std::min (maxRun, count - start);
+        auto* x = samples + start;
+        for (int i = 0; i < n; ++i)
+        {
+            float rest = 0.0f;
+            lowSplit.split (x[i], low[i], rest);
+            // The low band is not phase-compensated for the second split.
+            highSplit.split (rest, mid[i], high[i]);
+        }
+
+        DriveStage::processRuns (bandStages, bands, 3, n);
+        for (int i = 0; i < n; ++i)
+            x[i] += (low[i] + mid[i] + high[i] - x[i]) * mix;
+    }
 }
 
 void MultibandDrive::processPair (MultibandDrive& first, MultibandDrive& second, float* samplesFirst, float* samplesSecond,
                                   int count) noexcept
 {
-    if (first.isActive() && second.isActive())
+    if (first.isActive() && second.isActive() && first.bandsRunPlainDiode() && second.bandsRunPlainDiode())
     {
-        if (! first.bandsRunPlainDiode() || ! second.bandsRunPlainDiode())
-            processSides<2> ({ &first, &second }, { samplesFirst, samplesSecond }, count);
-        else if (first.wideLanes && second.wideLanes)
+        if (first.wideLanes && second.wideLanes)
             processPlainDiodesWide (first, second, samplesFirst, samplesSecond, count);
         else
             processPlainDiodesNarrow (first, second, samplesFirst, samplesSecond, count);
@@ -50,67 +72,6 @@ void MultibandDrive::processPair (MultibandDrive& first, MultibandDrive& second,
 
     first.process (samplesFirst, count);
     second.process (samplesSecond, count);
-}
-
-template <size_t numSides>
-void MultibandDrive::processSides (MultibandDrive* const (&drives)[numSides], float* const (&samples)[numSides], int count) noexcept
-{
-    constexpr auto maxRun = DriveStage::maxRunLength;
-    constexpr auto numBands = 3 * numSides;
-    float bands[numBands][maxRun];
-    DriveStage* stages[numBands];
-    float* runs[numBands];
-    for (size_t band = 0; band < numBands; ++band)
-    {
-        stages[band] = drives[band / 3]->stages()[band % 3];
-        runs[band] = bands[band];
-    }
-
-    for (int start = 0; start < count; start += maxRun)
-    {
-        const auto n = std::min (maxRun, count - start);
-
-        // The low band is not phase-compensated for the second split.
-        if constexpr (numSides == 1)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                float rest = 0.0f;
-                drives[0]->lowSplit.split (samples[0][start + i], bands[0][i], rest);
-                drives[0]->highSplit.split (rest, bands[1][i], bands[2][i]);
-            }
-        }
-        else
-        {
-            // Each split's pair in lanes: first's low and rest (or mid and high), then second's.
-            LinkwitzRileyCrossover::PairLanes lows (drives[0]->lowSplit, drives[1]->lowSplit),
-                highs (drives[0]->highSplit, drives[1]->highSplit);
-            for (int i = 0; i < n; ++i)
-            {
-                const auto x = samples[0][start + i], y = samples[1][start + i];
-                const auto lowRest = lows.split (Float4 (x, x, y, y));
-                const auto midHigh = highs.split (Float4::pick<1, 1, 3, 3> (lowRest, lowRest));
-                bands[0][i] = lowRest.lane (0);
-                bands[1][i] = midHigh.lane (0);
-                bands[2][i] = midHigh.lane (1);
-                bands[3][i] = lowRest.lane (2);
-                bands[4][i] = midHigh.lane (2);
-                bands[5][i] = midHigh.lane (3);
-            }
-            lows.store();
-            highs.store();
-        }
-
-        DriveStage::processRuns (stages, runs, (int) numBands, n);
-
-        for (size_t side = 0; side < numSides; ++side)
-        {
-            auto* x = samples[side] + start;
-            const auto mix = drives[side]->mix;
-            for (int i = 0; i < n; ++i)
-                x[i] += (bands[3 * side][i] + bands[3 * side + 1][i] + bands[3 * side + 2][i] - x[i]) * mix;
-        }
-    }
 }
 
 // Both splits chained in eight lanes, the low pair in lanes 0 to 3 and the high pair in 4 to 7 a

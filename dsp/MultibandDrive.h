@@ -84,19 +84,13 @@ public:
     // count samples in place.
     void process (float* samples, int count) noexcept;
 
-    // Two instances over count samples each, as process() on each gives, state included: the four
-    // crossovers of a sample share the lanes of one register, and the six band stages one run;
-    // while every band runs the plain diode, both splits and the diodes run in eight lanes.
+    // Two instances over count samples each, as process() on each gives, state included. While
+    // every band of both runs the plain diode, their splits and diodes share eight lanes.
     static void processPair (MultibandDrive& first, MultibandDrive& second, float* samplesFirst, float* samplesSecond,
                              int count) noexcept;
 
 private:
     std::array<DriveStage*, 3> stages() noexcept { return { &lowStage, &midStage, &highStage }; }
-
-    // One or two instances (numSides) at once: the splits sample by sample, then each band's drive
-    // over the run, then the band sums mixed into the dry signal.
-    template <size_t numSides>
-    static void processSides (MultibandDrive* const (&drives)[numSides], float* const (&samples)[numSides], int count) noexcept;
 
     bool bandsRunPlainDiode() const noexcept
     {

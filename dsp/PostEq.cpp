@@ -11,7 +11,7 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 
-void setNormalised (PostEq::Biquad<float>& f, double b0, double b1, double b2, double a0, double a1, double a2) noexcept
+void setNormalised (PostEq::Biquad& f, double b0, double b1, double b2, double a0, double a1, double a2) noexcept
 {
     f.b0 = (float) (b0 / a0);
     f.b1 = (float) (b1 / a0);
@@ -19,49 +19,7 @@ void setNormalised (PostEq::Biquad<float>& f, double b0, double b1, double b2, d
     f.a1 = (float) (a1 / a0);
     f.a2 = (float) (a2 / a0);
 }
-
-// Two filters' coefficients and states in lanes 0 and 1, and the states back.
-PostEq::Biquad<Float4> pack (const PostEq::Biquad<float>& l, const PostEq::Biquad<float>& r) noexcept
-{
-    return { Float4::pair (l.b0, r.b0), Float4::pair (l.b1, r.b1), Float4::pair (l.b2, r.b2), Float4::pair (l.a1, r.a1),
-             Float4::pair (l.a2, r.a2), Float4::pair (l.x1, r.x1), Float4::pair (l.x2, r.x2), Float4::pair (l.y1, r.y1),
-             Float4::pair (l.y2, r.y2) };
-}
-
-void unpack (const PostEq::Biquad<Float4>& f, PostEq::Biquad<float>& l, PostEq::Biquad<float>& r) noexcept
-{
-    l.x1 = f.x1.lane0(), r.x1 = f.x1.lane1();
-    l.x2 = f.x2.lane0(), r.x2 = f.x2.lane1();
-    l.y1 = f.y1.lane0(), r.y1 = f.y1.lane1();
-    l.y2 = f.y2.lane0(), r.y2 = f.y2.lane1();
-}
 } // namespace
-
-void PostEq::processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
-{
-    const auto tilt = left.tiltActive(), notched = left.notchActive();
-    if (! left.enabled || ! right.enabled || tilt != right.tiltActive() || notched != right.notchActive())
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            leftSamples[i] = left.process (leftSamples[i]);
-            rightSamples[i] = right.process (rightSamples[i]);
-        }
-        return;
-    }
-
-    auto low = pack (left.lowShelf, right.lowShelf), high = pack (left.highShelf, right.highShelf),
-         cut = pack (left.notch, right.notch);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto y = chain (low, high, cut, tilt, notched, Float4::pair (leftSamples[i], rightSamples[i]));
-        leftSamples[i] = y.lane0();
-        rightSamples[i] = y.lane1();
-    }
-    unpack (low, left.lowShelf, right.lowShelf);
-    unpack (high, left.highShelf, right.highShelf);
-    unpack (cut, left.notch, right.notch);
-}
 
 void PostEq::prepare (double sampleRate)
 {
@@ -116,7 +74,7 @@ void PostEq::updateTilt() noexcept
 
 // RBJ Audio EQ Cookbook shelves with slope S = 1, A = 10^(dBgain / 40). The high shelf is the low
 // one with the signs of cos w, b1 and a1 turned.
-void PostEq::setShelf (Biquad<float>& f, double gainDb, double hz, double rate, bool high) noexcept
+void PostEq::setShelf (Biquad& f, double gainDb, double hz, double rate, bool high) noexcept
 {
     const auto sign = high ? -1.0 : 1.0;
     const auto A = std::pow (10.0, gainDb / 40.0);

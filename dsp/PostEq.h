@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dsp/Lanes.h"
-
 #include <array>
 
 namespace lantern::dsp
@@ -11,14 +9,13 @@ namespace lantern::dsp
 class PostEq
 {
 public:
-    // Direct form I over any lane type: one filter per lane, with its own coefficients.
-    template <typename T>
+    // Direct form I.
     struct Biquad
     {
-        T b0 { 0.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
-        T x1 { 0.0f }, x2 { 0.0f }, y1 { 0.0f }, y2 { 0.0f };
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
 
-        T process (T x) noexcept
+        float process (float x) noexcept
         {
             const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             x2 = x1;
@@ -28,7 +25,7 @@ public:
             return y;
         }
 
-        void clearState() noexcept { x1 = x2 = y1 = y2 = T (0.0f); }
+        void clearState() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
     };
 
     void prepare (double sampleRate);
@@ -48,13 +45,25 @@ public:
 
     float process (float x) noexcept
     {
-        return enabled ? chain (lowShelf, highShelf, notch, tiltActive(), notchActive(), x) : x;
+        if (! enabled)
+            return x;
+
+        if (tiltActive())
+            x = highShelf.process (lowShelf.process (x));
+
+        return notchActive() ? notch.process (x) : x;
     }
 
-    // Both sides over a run in place, each sample what the per-sample calls make. Where they take
-    // the same stages (in the voice they always do), left and right share the lanes of one register,
-    // each with its own coefficients and states.
-    static void processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
+    // Both sides over a run in place, a sample of each in turn: two chains of recursions that the
+    // processor overlaps.
+    static void processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            leftSamples[i] = left.process (leftSamples[i]);
+            rightSamples[i] = right.process (rightSamples[i]);
+        }
+    }
 
 private:
     // The notch's current response as a trapezoidal state-variable bell (coefficients g1..g3, the
@@ -65,17 +74,9 @@ private:
         bool active = false;
     };
 
-    template <typename T>
-    static T chain (Biquad<T>& low, Biquad<T>& high, Biquad<T>& cut, bool tilt, bool notched, T x) noexcept
-    {
-        if (tilt)
-            x = high.process (low.process (x));
-        return notched ? cut.process (x) : x;
-    }
-
     void updateTilt() noexcept;
     void updateNotch() noexcept;
-    static void setShelf (Biquad<float>& f, double gainDb, double hz, double rate, bool high) noexcept;
+    static void setShelf (Biquad& f, double gainDb, double hz, double rate, bool high) noexcept;
     static std::array<double, 2> biquadStatesOf (const Bell& f, double ic1, double ic2) noexcept;
 
     bool tiltActive() const noexcept { return tiltDb > 0.01f || tiltDb < -0.01f; }
@@ -86,7 +87,7 @@ private:
     float tiltDb = 0.0f;
     float notchHz = 0.0f;
     float notchDepth = 0.0f;
-    Biquad<float> lowShelf, highShelf, notch;
+    Biquad lowShelf, highShelf, notch;
     Bell notchBell;
 };
 } // namespace lantern::dsp

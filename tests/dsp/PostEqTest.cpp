@@ -161,8 +161,8 @@ TEST (PostEq, StaysFiniteAndAllocatesNothingWhileSettingsMove)
     }
 }
 
-// The pair call runs left and right in lanes where they take the same stages and apart where
-// they do not; either way every sample is what the two per-sample calls make.
+// The pair call runs both sides over a block; every sample is what the two per-sample calls make,
+// whether the sides take the same stages or not.
 TEST (PostEq, PairsMatchTheSampleBySampleCallsToTheBit)
 {
     auto singles = std::array<PostEq, 2> { makeEq (44100.0, 6.0f, 1000.0f, 0.8f), makeEq (44100.0, 6.0f, 1000.0f, 0.8f) };
