@@ -76,8 +76,7 @@ void MultibandDrive::processPair (MultibandDrive& first, MultibandDrive& second,
 
 // Both splits chained in eight lanes, the low pair in lanes 0 to 3 and the high pair in 4 to 7 a
 // sample behind, on the low one's previous rest; the diodes two samples' upper bands or four
-// samples' low bands at a time, a turn behind the splits, in their loop; the band sums four
-// samples at a time. The same operations per lane as process() on every sample of each instance,
+// samples' low bands at a time, a turn behind the splits, in their loop. The same operations per lane as process() on every sample of each instance,
 // so the results are equal bit for bit.
 template <typename Eight>
 struct MultibandDrive::PlainDiodePair
@@ -196,33 +195,14 @@ struct MultibandDrive::PlainDiodePair
         DriveStage::plainDiode (Eight::load (lowIn + 2 * from), lowDrives, lowScales).store (lowOut + 2 * from);
     }
 
-    // Each sample's band sums mixed into the dry signal: four samples at a time with the bands
-    // turned from rows per sample into lanes per band, the same additions in the same order.
+    // Each sample's band sums mixed into the dry signal.
     void mix (float* x, float* y, int n) const noexcept
     {
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            mixFour (x, y, i);
-        for (; i < n; ++i)
+        for (int i = 0; i < n; ++i)
         {
-            const auto sumFirst = lowOut[2 * i] + upperOut[4 * i] + upperOut[4 * i + 1];
-            const auto sumSecond = lowOut[2 * i + 1] + upperOut[4 * i + 2] + upperOut[4 * i + 3];
-            x[i] += (sumFirst - x[i]) * first.mix;
-            y[i] += (sumSecond - y[i]) * second.mix;
+            x[i] += (lowOut[2 * i] + upperOut[4 * i] + upperOut[4 * i + 1] - x[i]) * first.mix;
+            y[i] += (lowOut[2 * i + 1] + upperOut[4 * i + 2] + upperOut[4 * i + 3] - y[i]) * second.mix;
         }
-    }
-
-    void mixFour (float* x, float* y, int from) const noexcept
-    {
-        auto midsFirst = Float4::load (upperOut + 4 * from), highsFirst = Float4::load (upperOut + 4 * from + 4);
-        auto midsSecond = Float4::load (upperOut + 4 * from + 8), highsSecond = Float4::load (upperOut + 4 * from + 12);
-        Float4::transpose (midsFirst, highsFirst, midsSecond, highsSecond);
-        const auto lowPairs = Float4::load (lowOut + 2 * from), nextLowPairs = Float4::load (lowOut + 2 * from + 4);
-        const auto sumFirst = Float4::pick<0, 2, 0, 2> (lowPairs, nextLowPairs) + midsFirst + highsFirst;
-        const auto sumSecond = Float4::pick<1, 3, 1, 3> (lowPairs, nextLowPairs) + midsSecond + highsSecond;
-        const auto dryFirst = Float4::load (x + from), drySecond = Float4::load (y + from);
-        (dryFirst + (sumFirst - dryFirst) * Float4 (first.mix)).store (x + from);
-        (drySecond + (sumSecond - drySecond) * Float4 (second.mix)).store (y + from);
     }
 };
 
