@@ -8,70 +8,18 @@
 
 namespace lantern::dsp
 {
-namespace
-{
-using Design = juce::dsp::FilterDesign<float>;
-using Structure = Design::IIRPolyphaseAllpassStructure;
-
-// The figures JUCE's Oversampling gives the first (here the only) stage of a maximum-quality
-// half-band polyphase IIR oversampler.
-constexpr auto transitionWidthUp = 0.10f * 0.5f;
-constexpr auto stopbandDbUp = -90.0f;
-constexpr auto transitionWidthDown = 0.12f * 0.5f;
-constexpr auto stopbandDbDown = -75.0f;
-
-// The structure's two branches as one transfer function, H = (N1 D2 + N2 D1) / (D1 D2), and its
-// phase delay near DC: the latency JUCE reports, worked out the way it does it, in float.
-float phaseDelayAtDc (const Structure& structure)
-{
-    using Poly = juce::dsp::Polynomial<float>;
-    constexpr auto one = 1.0f;
-
-    const auto product = [&] (const juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<float>>& path,
-                              Poly& numerator, Poly& denominator)
-    {
-        for (auto* section : path)
-        {
-            const auto* c = section->getRawCoefficients();
-
-            if (section->getFilterOrder() == 1)
-            {
-                numerator = numerator.getProductWith (Poly ({ c[0], c[1] }));
-                denominator = denominator.getProductWith (Poly ({ one, c[2] }));
-            }
-            else
-            {
-                numerator = numerator.getProductWith (Poly ({ c[0], c[1], c[2] }));
-                denominator = denominator.getProductWith (Poly ({ one, c[3], c[4] }));
-            }
-        }
-    };
-
-    Poly numerator1 ({ one }), denominator1 ({ one }), numerator2 ({ one }), denominator2 ({ one });
-    product (structure.directPath, numerator1, denominator1);
-    product (structure.delayedPath, numerator2, denominator2);
-
-    auto numerator = numerator1.getProductWith (denominator2).getSumWith (numerator2.getProductWith (denominator1));
-    auto denominator = denominator1.getProductWith (denominator2);
-
-    juce::dsp::IIR::Coefficients<float> equivalent;
-    equivalent.coefficients.clear();
-    const auto inversion = one / denominator[0];
-
-    for (int i = 0; i <= numerator.getOrder(); ++i)
-        equivalent.coefficients.add (numerator[i] * inversion);
-
-    for (int i = 1; i <= denominator.getOrder(); ++i)
-        equivalent.coefficients.add (denominator[i] * inversion);
-
-    return static_cast<float> (-(equivalent.getPhaseForFrequency (0.0001, 1.0)) / (0.0001 * juce::MathConstants<double>::twoPi));
-}
-} // namespace
-
 HalfBandDownsampler::HalfBandDownsampler()
 {
-    const auto up = Design::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidthUp, stopbandDbUp);
-    const auto down = Design::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidthDown, stopbandDbDown);
+    // The first (here the only) stage of JUCE's maximum-quality half-band polyphase IIR
+    // oversampler; its latency, which counts the up filter's delay as well, is read from JUCE's own.
+    using Oversampling = juce::dsp::Oversampling<float>;
+    const Oversampling reference (2, 1, Oversampling::filterHalfBandPolyphaseIIR, true, false);
+    latency = reference.getLatencyInSamples();
+
+    // The down filter's transition width and stop band as that oversampler gives them.
+    constexpr auto transitionWidth = 0.12f * 0.5f;
+    constexpr auto stopbandDb = -75.0f;
+    const auto down = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth, stopbandDb);
 
     // The delayed branch's first section is its plain z^-1, which process() holds apart.
     jassert (down.directPath.size() == stagesPerBranch && down.delayedPath.size() == stagesPerBranch + 1);
@@ -83,11 +31,6 @@ HalfBandDownsampler::HalfBandDownsampler()
         coefficients[n][0] = coefficients[n][1] = direct;
         coefficients[n][2] = coefficients[n][3] = delayed;
     }
-
-    // Oversampling sums both filters' delays at the high rate, then halves the sum.
-    auto stageLatency = phaseDelayAtDc (up);
-    stageLatency += phaseDelayAtDc (down);
-    latency = stageLatency / 2.0f;
 }
 
 void HalfBandDownsampler::prepare (int maxSamples)

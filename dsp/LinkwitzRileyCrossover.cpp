@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace lantern::dsp
 {
@@ -49,28 +48,55 @@ void LinkwitzRileyCrossover::updateCoefficients() noexcept
     const auto alpha = std::sin (w) / std::sqrt (2.0);
     const auto k = 1.0 / (1.0 + alpha);
 
-    b0[0] = b2[0] = (float) ((1.0 - cosW) * 0.5 * k);
-    b1[0] = (float) ((1.0 - cosW) * k);
-    b0[1] = b2[1] = (float) ((1.0 + cosW) * 0.5 * k);
-    b1[1] = (float) (-(1.0 + cosW) * k);
-    a1[0] = a1[1] = (float) (-2.0 * cosW * k);
-    a2[0] = a2[1] = (float) ((1.0 - alpha) * k);
+    auto& low = bands[0];
+    auto& high = bands[1];
+    low.b0 = low.b2 = (float) ((1.0 - cosW) * 0.5 * k);
+    low.b1 = (float) ((1.0 - cosW) * k);
+    high.b0 = high.b2 = (float) ((1.0 + cosW) * 0.5 * k);
+    high.b1 = (float) (-(1.0 + cosW) * k);
+    low.a1 = high.a1 = (float) (-2.0 * cosW * k);
+    low.a2 = high.a2 = (float) ((1.0 - alpha) * k);
 }
 
 void LinkwitzRileyCrossover::reset() noexcept
 {
-    for (auto* history : { x1, x2, m1, m2, y1, y2 })
-        history[0] = history[1] = 0.0f;
+    for (auto& band : bands)
+        band.x1 = band.x2 = band.m1 = band.m2 = band.y1 = band.y2 = 0.0f;
 }
 
-bool LinkwitzRileyCrossover::hasUnstableState (float limit) const noexcept
+using Fields = LinkwitzRileyCrossover::Sections<float>;
+
+LinkwitzRileyCrossover::PairLanes::PairLanes (LinkwitzRileyCrossover& firstSplit, LinkwitzRileyCrossover& secondSplit) noexcept
+    : first (firstSplit), second (secondSplit), lanes (gather (firstSplit, secondSplit))
 {
-    // A sum rather than a maximum, so that a NaN anywhere carries through to the comparison. The
-    // shared middle histories count twice, once for each section they belong to.
-    auto total = 0.0f;
-    for (int band = 0; band < 2; ++band)
-        total += std::abs (x1[band]) + std::abs (x2[band]) + 2.0f * (std::abs (m1[band]) + std::abs (m2[band]))
-               + std::abs (y1[band]) + std::abs (y2[band]);
-    return ! (total <= limit);
+}
+
+LinkwitzRileyCrossover::Sections<Float4> LinkwitzRileyCrossover::PairLanes::gather (const LinkwitzRileyCrossover& first,
+                                                                                  const LinkwitzRileyCrossover& second) noexcept
+{
+    const auto four = [&] (float Fields::*field) noexcept
+    {
+        return Float4 (first.bands[0].*field, first.bands[1].*field, second.bands[0].*field, second.bands[1].*field);
+    };
+    return { four (&Fields::b0), four (&Fields::b1), four (&Fields::b2), four (&Fields::a1), four (&Fields::a2),
+             four (&Fields::x1), four (&Fields::x2), four (&Fields::m1), four (&Fields::m2), four (&Fields::y1),
+             four (&Fields::y2) };
+}
+
+void LinkwitzRileyCrossover::PairLanes::store() const noexcept
+{
+    const auto scatter = [this] (float Fields::*field, Float4 values) noexcept
+    {
+        first.bands[0].*field = values.lane (0);
+        first.bands[1].*field = values.lane (1);
+        second.bands[0].*field = values.lane (2);
+        second.bands[1].*field = values.lane (3);
+    };
+    scatter (&Fields::x1, lanes.x1);
+    scatter (&Fields::x2, lanes.x2);
+    scatter (&Fields::m1, lanes.m1);
+    scatter (&Fields::m2, lanes.m2);
+    scatter (&Fields::y1, lanes.y1);
+    scatter (&Fields::y2, lanes.y2);
 }
 } // namespace lantern::dsp

@@ -1,16 +1,13 @@
 #include "dsp/ModFx.h"
 
-#include "dsp/DspUtilities.h"
-
-#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace lantern::dsp
 {
 void ModFx::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    delayRate = sampleRate;
 
     // 40 ms covers the chorus's 26 ms peak delay with room for the interpolation's second tap.
     const auto size = nextPowerOfTwo ((int) std::ceil (sampleRate * 0.04) + 4);
@@ -41,178 +38,231 @@ void ModFx::setEnabled (bool shouldBeEnabled) noexcept
     enabled = shouldBeEnabled;
 }
 
-// Left and right of a sample side by side in lanes 0 and 1; the LFO phases in cycles and the
-// stage coefficients of a stretch of samples come first, two samples of both sides a register.
-struct ModFx::PhaserPair
+float ModFx::readDelay (const Running& state, float delaySamples) const noexcept
 {
-    static constexpr int stretch = 32;
-    static constexpr int stages = 4;
+    const auto d = std::clamp (delaySamples, 0.0f, longestDelay);
+    const auto p = (float) state.writeIndex - d;
+    const auto i = std::floor (p);
+    // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
+    const auto j = (std::int32_t) i & mask;
+    const auto a = ring[(size_t) j];
+    const auto b = ring[(size_t) ((j + 1) & mask)];
+    return a + (b - a) * (p - i);
+}
 
-    ModFx* const effects[2];
-    Running states[2];
-    Float4 x1[stages] { 0.0f, 0.0f, 0.0f, 0.0f }, y1[stages] { 0.0f, 0.0f, 0.0f, 0.0f };
-    Float4 feedbackState, tail;
-    const Float4 feedbacks, mixes, sweeps, ceilings, radiansPerHz, offsets;
-    alignas (16) float cycles[2 * stretch];
-    alignas (16) float coefficients[stages][2 * stretch];
+float ModFx::tick (Running& state, float x) noexcept
+{
+    // Nothing non-finite may enter the line, where it would stay for good.
+    if (! std::isfinite (x))
+        x = 0.0f;
 
-    PhaserPair (ModFx& left, ModFx& right) noexcept
-        : effects { &left, &right }, states { left.running, right.running },
-          feedbackState (Float4::pair (left.running.phaserFeedback, right.running.phaserFeedback)),
-          tail (Float4::pair (left.running.tailLevel, right.running.tailLevel)),
-          feedbacks (Float4::pair (left.feedback, right.feedback)), mixes (Float4::pair (left.mix, right.mix)),
-          sweeps (sidesTwice (1.245f * left.depth, 1.245f * right.depth)),
-          ceilings (sidesTwice (left.phaserMaxHz, right.phaserMaxHz)),
-          radiansPerHz (sidesTwice (left.phaserRadiansPerHz, right.phaserRadiansPerHz)),
-          offsets (sidesTwice (left.lfoPhaseOffset, right.lfoPhaseOffset))
+    state.tailLevel = std::max (0.995f * state.tailLevel, std::abs (x));
+    const auto e = sinCycles (nextLfoCycles (state.lfoPhase));
+
+    const auto write = [this, &state] (float value) noexcept
     {
-        for (size_t stage = 0; stage < (size_t) stages; ++stage)
+        ring[(size_t) state.writeIndex] = value;
+        state.writeIndex = (state.writeIndex + 1) & mask;
+    };
+
+    auto wet = 0.0f;
+    if (mode == chorus)
+    {
+        wet = readDelay (state, (18.0f + 8.0f * depth * e) * msToSamples);
+        write (x);
+        state.chorusSmooth += (wet - state.chorusSmooth) * chorusSmoothCoefficient;
+        wet = 0.85f * fastTanh (1.2f * state.chorusSmooth);
+    }
+    else if (mode == flanger)
+    {
+        wet = readDelay (state, (4.0f + 3.5f * depth * e) * msToSamples);
+        write (fastTanh (wet * feedback) + x);
+    }
+
+    const auto out = x + (wet - x) * mix;
+    state.tailLevel = std::max (state.tailLevel, std::abs (out));
+    return out;
+}
+
+// Four first-order allpasses around a feedback path, their 90 degree points spread around a
+// centre that the LFO sweeps; the output holds the dry input as well. T is float for one side, or
+// Float4 with the left and right side in lanes 0 and 1. The LFOs move on by themselves, so a
+// stretch's stage coefficients come first, four lanes (samples, or samples of both sides) at a
+// time; the allpass chain then waits on itself alone.
+template <int numSides>
+struct ModFx::PhaserRun
+{
+    using T = std::conditional_t<numSides == 1, float, Float4>;
+    static constexpr int lanes = 32;
+    static constexpr int stretch = lanes / numSides;
+
+    ModFx* const* sides;
+    const ModFx& left = *sides[0];
+    const ModFx& right = *sides[numSides - 1];
+    float phases[2];
+    T x1[stages] { T (0.0f), T (0.0f), T (0.0f), T (0.0f) }, y1[stages] { T (0.0f), T (0.0f), T (0.0f), T (0.0f) };
+    T fed = sidesOf (left.running.phaserFeedback, right.running.phaserFeedback);
+    T tail = sidesOf (left.running.tailLevel, right.running.tailLevel);
+    const T feedbacks = sidesOf (left.feedback, right.feedback);
+    const T mixes = sidesOf (left.mix, right.mix);
+    // The coefficient pass's settings per lane: left, right, left, right (one side: its own in all).
+    const Float4 sweeps { 1.245f * left.depth, 1.245f * right.depth, 1.245f * left.depth, 1.245f * right.depth };
+    const Float4 ceilings { left.phaserMaxHz, right.phaserMaxHz, left.phaserMaxHz, right.phaserMaxHz };
+    const Float4 radiansPerHz { left.phaserRadiansPerHz, right.phaserRadiansPerHz, left.phaserRadiansPerHz, right.phaserRadiansPerHz };
+    alignas (16) float cycles[lanes];
+    alignas (16) float coefficients[stages][lanes];
+
+    explicit PhaserRun (ModFx* const* fx) noexcept
+        : sides (fx)
+    {
+        for (int side = 0; side < numSides; ++side)
+            phases[side] = sides[side]->running.lfoPhase;
+        for (int stage = 0; stage < stages; ++stage)
         {
-            x1[stage] = Float4::pair (states[0].allpasses[stage].x1, states[1].allpasses[stage].x1);
-            y1[stage] = Float4::pair (states[0].allpasses[stage].y1, states[1].allpasses[stage].y1);
+            x1[stage] = sidesOf (left.running.x1[stage], right.running.x1[stage]);
+            y1[stage] = sidesOf (left.running.y1[stage], right.running.y1[stage]);
         }
     }
 
-    static Float4 sidesTwice (float l, float r) noexcept { return Float4 (l, r, l, r); }
+    static T sidesOf (float leftValue, float rightValue) noexcept
+    {
+        if constexpr (numSides == 1)
+            return leftValue;
+        else
+            return Float4::pair (leftValue, rightValue);
+    }
+
+    static float sideOf (float x, int) noexcept { return x; }
+    static float sideOf (Float4 x, int side) noexcept { return side == 0 ? x.lane0() : x.lane1(); }
 
     // Nothing non-finite may enter the allpass states, where it would stay for good.
+    static float finite (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
     static Float4 finite (Float4 x) noexcept { return laneKeep (laneAbs (x) <= Float4 (std::numeric_limits<float>::max()), x); }
 
-    // The LFOs' phases in cycles for count samples, padded with a harmless phase.
-    void lfoCycles (int count, int padded) noexcept
+    // The LFOs' phases and from them the stage coefficients of count samples.
+    void stageCoefficients (int count) noexcept
     {
-        // The two LFOs mostly run in step, a fixed offset apart: then one phase run serves both,
-        // and the offsets go on four lanes at a time.
-        const auto& left = *effects[0];
-        const auto inStep = std::memcmp (&states[0].lfoPhase, &states[1].lfoPhase, sizeof (float)) == 0
-                            && std::memcmp (&left.lfoIncrement, &effects[1]->lfoIncrement, sizeof (float)) == 0;
-        if (inStep)
-        {
-            alignas (16) float phases[stretch + 1];
-            auto phase = states[0].lfoPhase;
-            for (int i = 0; i < count; ++i)
-            {
-                phases[i] = phase;
-                phase = advancedPhase (phase, left.lfoIncrement);
-            }
-            phases[count] = 0.0f;
-            states[0].lfoPhase = states[1].lfoPhase = phase;
+        static constexpr float spread[stages] { 0.5f, 0.85f, 1.2f, 1.6f };
+        for (int i = 0; i < count; ++i)
+            for (int side = 0; side < numSides; ++side)
+                cycles[numSides * i + side] = sides[side]->nextLfoCycles (phases[side]);
 
-            for (int i = 0; i < padded; i += 4)
-            {
-                const auto two = Float4::loadLow (phases + i / 2);
-                ((interleaveLow (two, two) + offsets) * Float4 (1.0f / twoPi)).store (cycles + i);
-            }
-            return;
-        }
+        // A part-filled register takes a harmless phase.
+        const auto used = numSides * count;
+        std::fill (cycles + used, cycles + ((used + 3) & ~3), 0.0f);
 
-        for (size_t side = 0; side < 2; ++side)
+        for (int i = 0; i < used; i += 4)
         {
-            const auto& fx = *effects[side];
-            auto& state = states[side];
-            for (int i = 0; i < count; ++i)
-            {
-                cycles[2 * i + (int) side] = (state.lfoPhase + fx.lfoPhaseOffset) * (1.0f / twoPi);
-                state.lfoPhase = advancedPhase (state.lfoPhase, fx.lfoIncrement);
-            }
-        }
-        std::fill (cycles + 2 * count, cycles + padded, 0.0f);
-    }
-
-    // The centre frequencies and from them the stage coefficients.
-    void stageCoefficients (int padded) noexcept
-    {
-        static constexpr float spread[] { 0.5f, 0.85f, 1.2f, 1.6f };
-        for (int i = 0; i < padded; i += 4)
-        {
-            // cyclesOfFour loads its constants whole, where sinCyclesLanes has each rebuilt from a
-            // scalar; the exponent stays within 6.765 +- 1.245, where fastExp needs no clamp.
+            // Centre 867 Hz at rest, swept 249.6 .. 3010.9 Hz at full depth; the exponent stays
+            // within 6.765 +- 1.245, where fastExp needs no clamp.
             const auto centres = fastExpInRange (sweeps * cyclesOfFour<true> (Float4::load (cycles + i)) + Float4 (6.765f));
             for (int stage = 0; stage < stages; ++stage)
                 allpassCoefficients (centres * Float4 (spread[stage]), ceilings, radiansPerHz).store (coefficients[stage] + i);
         }
     }
 
-    // One sample of both sides through the allpasses; x in lanes 0 and 1, already finite.
-    Float4 step (Float4 x, int index) noexcept
+    // The allpass (z^-1 - a)/(1 - a z^-1) has its 90 degree point at f for a = (1 - t)/(1 + t) with
+    // t = tan(pi f / fs), which is tan(pi/4 - pi f / fs): within +-pi/4 for 20 Hz .. fs/4 and down
+    // to -pi/5 at the 0.45 fs ceiling.
+    static Float4 allpassCoefficients (Float4 hz, Float4 ceiling, Float4 perHz) noexcept
     {
-        tail = laneMax (Float4 (0.995f) * tail, laneAbs (x));
+        const auto clamped = laneMin (laneMax (hz, Float4 (20.0f)), ceiling);
+        return fastTanQuarter (Float4 (0.785398163f) - clamped * perHz);
+    }
 
-        auto u = feedbacks * feedbackState + x;
+    // Sample index of the stretch through the chain, x already finite.
+    T step (T x, int index) noexcept
+    {
+        tail = laneMax (T (0.995f) * tail, laneAbs (x));
+
+        auto u = feedbacks * fed + x;
         for (int stage = 0; stage < stages; ++stage)
-            u = allpassStep (x1[stage], y1[stage], Float4::loadLow (coefficients[stage] + 2 * index), u);
-        feedbackState = u;
+        {
+            T a (0.0f);
+            if constexpr (numSides == 1)
+                a = coefficients[stage][index];
+            else
+                a = Float4::loadLow (coefficients[stage] + 2 * index);
+
+            // What the previous sample left comes first, so that u, which waits on the stage
+            // before, meets one multiplication and one subtraction on its way through.
+            const auto y = (x1[stage] + a * y1[stage]) - a * u;
+            x1[stage] = u;
+            y1[stage] = y;
+            u = y;
+        }
+        fed = u;
 
         const auto out = x + ((u + x) - x) * mixes;
         tail = laneMax (tail, laneAbs (out));
         return out;
     }
 
-    // Four samples of both sides are loaded, made finite and stored at once.
-    void run (float* l, float* r, int count) noexcept
+    void run (float* const* samples, int numSamples) noexcept
     {
-        int i = 0;
-        for (; i + 4 <= count; i += 4)
+        for (int start = 0; start < numSamples; start += stretch)
         {
-            const auto lefts = finite (Float4::load (l + i)), rights = finite (Float4::load (r + i));
-            const auto first = interleaveLow (lefts, rights), second = interleaveHigh (lefts, rights);
-            const auto out0 = step (first, i);
-            const auto out1 = step (Float4::pick<2, 3, 2, 3> (first, first), i + 1);
-            const auto out2 = step (second, i + 2);
-            const auto out3 = step (Float4::pick<2, 3, 2, 3> (second, second), i + 3);
-            const auto low = interleaveLow (out0, out1), high = interleaveLow (out2, out3);
-            Float4::pick<0, 1, 0, 1> (low, high).store (l + i);
-            Float4::pick<2, 3, 2, 3> (low, high).store (r + i);
-        }
-        for (; i < count; ++i)
-        {
-            const auto out = step (finite (Float4::pair (l[i], r[i])), i);
-            l[i] = out.lane0();
-            r[i] = out.lane1();
-        }
-    }
-
-    void handBack() noexcept
-    {
-        for (int side = 0; side < 2; ++side)
-        {
-            auto& state = states[side];
-            for (size_t stage = 0; stage < (size_t) stages; ++stage)
+            const auto count = std::min (stretch, numSamples - start);
+            stageCoefficients (count);
+            for (int i = 0; i < count; ++i)
             {
-                state.allpasses[stage].x1 = x1[stage].lane (side);
-                state.allpasses[stage].y1 = y1[stage].lane (side);
+                const auto out = step (finite (sidesOf (samples[0][start + i], samples[numSides - 1][start + i])), i);
+                for (int side = 0; side < numSides; ++side)
+                    samples[side][start + i] = sideOf (out, side);
             }
-            state.phaserFeedback = feedbackState.lane (side);
-            state.tailLevel = tail.lane (side);
-            effects[side]->running = state;
+        }
+
+        for (int side = 0; side < numSides; ++side)
+        {
+            auto& state = sides[side]->running;
+            state.lfoPhase = phases[side];
+            state.phaserFeedback = sideOf (fed, side);
+            state.tailLevel = sideOf (tail, side);
+            for (int stage = 0; stage < stages; ++stage)
+            {
+                state.x1[stage] = sideOf (x1[stage], side);
+                state.y1[stage] = sideOf (y1[stage], side);
+            }
         }
     }
 };
 
+void ModFx::process (float* samples, int numSamples) noexcept
+{
+    if (! isRunning())
+    {
+        // A tail at zero stays there (switching off clears it).
+        if (running.tailLevel != 0.0f)
+            for (int i = 0; i < numSamples; ++i)
+                running.tailLevel *= 0.995f;
+        return;
+    }
+
+    if (mode == phaser)
+    {
+        ModFx* const self[] { this };
+        float* const runs[] { samples };
+        PhaserRun<1> (self).run (runs, numSamples);
+        return;
+    }
+
+    auto state = running;
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = tick (state, samples[i]);
+    running = state;
+}
+
 void ModFx::processPair (ModFx& left, ModFx& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
 {
-    if (left.isPhasing() && right.isPhasing())
+    if (left.isRunning() && right.isRunning() && left.mode == phaser && right.mode == phaser)
     {
-        processPhaserPair (left, right, leftSamples, rightSamples, numSamples);
+        ModFx* const sides[] { &left, &right };
+        float* const runs[] { leftSamples, rightSamples };
+        PhaserRun<2> (sides).run (runs, numSamples);
         return;
     }
 
     left.process (leftSamples, numSamples);
     right.process (rightSamples, numSamples);
-}
-
-void ModFx::processPhaserPair (ModFx& left, ModFx& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
-{
-    PhaserPair pair (left, right);
-    for (int start = 0; start < numSamples; start += PhaserPair::stretch)
-    {
-        const auto count = std::min (PhaserPair::stretch, numSamples - start);
-        // An odd count leaves half a register, filled with a harmless phase.
-        const auto padded = (2 * count + 3) & ~3;
-        pair.lfoCycles (count, padded);
-        pair.stageCoefficients (padded);
-        pair.run (leftSamples + start, rightSamples + start, count);
-    }
-    pair.handBack();
 }
 } // namespace lantern::dsp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Lanes.h"
+#include <array>
 
 namespace lantern::dsp
 {
@@ -9,14 +9,13 @@ namespace lantern::dsp
 class PostEq
 {
 public:
-    // Direct form I over any lane type: one filter per lane, with its own coefficients.
-    template <typename T>
-    struct BiquadOf
+    // Direct form I.
+    struct Biquad
     {
-        T b0 { 0.0f }, b1 { 0.0f }, b2 { 0.0f }, a1 { 0.0f }, a2 { 0.0f };
-        T x1 { 0.0f }, x2 { 0.0f }, y1 { 0.0f }, y2 { 0.0f };
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
 
-        T process (T x) noexcept
+        float process (float x) noexcept
         {
             const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             x2 = x1;
@@ -25,21 +24,8 @@ public:
             y1 = y;
             return y;
         }
-    };
-
-    struct Biquad : BiquadOf<float>
-    {
-        double rate = 0.0;
 
         void clearState() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
-    };
-
-    // The notch's current response as a trapezoidal state-variable bell (coefficients g1..g3, the
-    // band's share m, the biquad's a1), through which its state is carried across a retune.
-    struct Bell
-    {
-        double g1 = 0.0, g2 = 0.0, g3 = 0.0, m = 0.0, a1 = 0.0;
-        bool active = false;
     };
 
     void prepare (double sampleRate);
@@ -57,9 +43,6 @@ public:
     float getNotchFrequency() const noexcept { return notchHz; }
     float getNotchDepth() const noexcept { return notchDepth; }
 
-    void updateTilt() noexcept;
-    void updateNotch() noexcept;
-
     float process (float x) noexcept
     {
         if (! enabled)
@@ -68,49 +51,38 @@ public:
         if (tiltActive())
             x = highShelf.process (lowShelf.process (x));
 
-        if (notchActive())
-            x = notch.process (x);
-
-        return x;
+        return notchActive() ? notch.process (x) : x;
     }
 
-    // A run of samples in place, each exactly as the per-sample call makes it: the filters run
-    // one after the other over the run, each on a copy held in locals.
-    void process (float* samples, int numSamples) noexcept
+    // Both sides over a run in place, a sample of each in turn: two chains of recursions that the
+    // processor overlaps.
+    static void processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept
     {
-        if (! enabled)
-            return;
-
-        const auto run = [samples, numSamples] (Biquad& filter) noexcept
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto f = filter;
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] = f.process (samples[i]);
-            filter = f;
-        };
-
-        if (tiltActive())
-        {
-            run (lowShelf);
-            run (highShelf);
+            leftSamples[i] = left.process (leftSamples[i]);
+            rightSamples[i] = right.process (rightSamples[i]);
         }
-
-        if (notchActive())
-            run (notch);
     }
-
-    // Both sides at once: where they take the same stages, left and right run in lanes, each with
-    // its own coefficients and states, the high shelves a sample behind the low shelves in the
-    // same register; otherwise each takes its own block call. Every sample is what the per-sample
-    // calls make.
-    static void processPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
 
 private:
-    static void processTiltPair (PostEq& left, PostEq& right, float* leftSamples, float* rightSamples, int numSamples) noexcept;
+    // The notch's current response as a trapezoidal state-variable bell (coefficients g1..g3, the
+    // band's share m, the biquad's a1), through which its state is carried across a retune.
+    struct Bell
+    {
+        double g1 = 0.0, g2 = 0.0, g3 = 0.0, m = 0.0, a1 = 0.0;
+        bool active = false;
+    };
+
+    void updateTilt() noexcept;
+    void updateNotch() noexcept;
+    static void setShelf (Biquad& f, double gainDb, double hz, double rate, bool high) noexcept;
+    static std::array<double, 2> biquadStatesOf (const Bell& f, double ic1, double ic2) noexcept;
 
     bool tiltActive() const noexcept { return tiltDb > 0.01f || tiltDb < -0.01f; }
     bool notchActive() const noexcept { return notchDepth > 0.001f; }
 
+    double rate = 0.0;
     bool enabled = false;
     float tiltDb = 0.0f;
     float notchHz = 0.0f;

@@ -1,5 +1,6 @@
 // The voice effects alone, as the heavy patch sets them: both sides' modulation effect and post
-// EQ called per sample against their block calls and the EQ's pair call, in thread time.
+// EQ called per sample (a silent voice's tail) and as pairs over blocks (a sounding voice), in
+// thread time.
 #include "bench/ThreadTime.h"
 #include "dsp/ModFx.h"
 #include "dsp/PostEq.h"
@@ -96,21 +97,12 @@ int main()
                 right[i] = sides[1].eq.process (sides[1].fx.process (right[i]));
             }
         });
-        const auto block = measure (mode, seconds, [] (Side* sides, float* left, float* right)
+        const auto pairs = measure (mode, seconds, [] (Side* sides, float* left, float* right)
         {
-            sides[0].fx.process (left, chunk);
-            sides[1].fx.process (right, chunk);
-            sides[0].eq.process (left, chunk);
-            sides[1].eq.process (right, chunk);
-        });
-        const auto pair = measure (mode, seconds, [] (Side* sides, float* left, float* right)
-        {
-            sides[0].fx.process (left, chunk);
-            sides[1].fx.process (right, chunk);
+            ModFx::processPair (sides[0].fx, sides[1].fx, left, right, chunk);
             PostEq::processPair (sides[0].eq, sides[1].eq, left, right, chunk);
         });
-        std::printf ("  %-8s per sample %7.1f   blocks of %d %7.1f   with the EQ pair %7.1f\n", names[mode], perSample,
-                     chunk, block, pair);
+        std::printf ("  %-8s per sample %7.1f   pairs in blocks of %d %7.1f\n", names[mode], perSample, chunk, pairs);
     }
 
     return 0;

@@ -319,69 +319,25 @@ TEST (ModFx, StaysFiniteAndAllocatesNothingUnderAbuse)
     }
 }
 
-// The block call holds the effect's state in locals; every sample must still be what the
-// per-sample call makes, through every mode, settings that move between blocks and switching off.
-TEST (ModFx, BlocksMatchTheSampleBySampleCallToTheBit)
-{
-    struct Case { double rate; int mode; int blockSize; };
-    const Case cases[] = {
-        { 44100.0, ModFx::chorus, 1 }, { 48000.0, ModFx::chorus, 64 }, { 44100.0, ModFx::flanger, 17 },
-        { 96000.0, ModFx::flanger, 512 }, { 48000.0, ModFx::phaser, 32 }, { 44100.0, ModFx::phaser, 333 }, { 48000.0, 7, 40 },
-    };
-
-    for (const auto& c : cases)
-    {
-        auto single = makeFx (c.rate, c.mode, 0.7f, 0.6f, 0.8f, 2.0f, 1.5707963f);
-        auto block = makeFx (c.rate, c.mode, 0.7f, 0.6f, 0.8f, 2.0f, 1.5707963f);
-        std::vector<float> samples ((size_t) c.blockSize);
-        int mismatches = 0, blocks = 0;
-
-        for (int start = 0; start < (int) c.rate; start += c.blockSize, ++blocks)
-        {
-            for (auto* fx : { &single, &block })
-            {
-                fx->setEnabled (blocks % 50 < 40);
-                fx->setRate (0.5f + (float) (blocks % 9));
-                fx->setDepth ((float) (blocks % 5) * 0.25f);
-                fx->setMix (blocks % 30 == 7 ? 0.0f : 0.8f);
-            }
-
-            for (int i = 0; i < c.blockSize; ++i)
-                samples[(size_t) i] = (float) std::sin (0.013 * (start + i)) * (start + i < c.rate / 2 ? 1.0f : 0.0f);
-            if (start == 0)
-                samples[0] = std::numeric_limits<float>::infinity();
-
-            auto expected = samples;
-            for (auto& x : expected)
-                x = single.process (x);
-            block.process (samples.data(), c.blockSize);
-
-            for (int i = 0; i < c.blockSize; ++i)
-                if (std::memcmp (&samples[(size_t) i], &expected[(size_t) i], sizeof (float)) != 0)
-                    ++mismatches;
-            if (single.getTailLevel() != block.getTailLevel())
-                ++mismatches;
-        }
-
-        EXPECT_EQ (mismatches, 0) << "mode " << c.mode << " at " << c.rate << ", blocks of " << c.blockSize;
-    }
-}
-
-// The voice runs its two instances as a pair: sides with their own settings, LFO offsets and input,
-// one of them now and then not a phaser or switched off, must come out as the per-sample calls.
+// The voice runs its two instances as a pair over each block: sides with their own settings, LFO
+// offsets and input, through every mode, now and then in different modes or switched off, must
+// come out as the per-sample calls make them.
 TEST (ModFx, PairsMatchTheSampleBySampleCallsToTheBit)
 {
     // In step, both LFOs take every rate change and restart together, as in the voice.
-    struct Case { double rate; int rightMode; int blockSize; bool inStep; };
+    struct Case { double rate; int leftMode, rightMode; int blockSize; bool inStep; };
     const Case cases[] = {
-        { 48000.0, ModFx::phaser, 1, false }, { 44100.0, ModFx::phaser, 17, false }, { 48000.0, ModFx::phaser, 512, true },
-        { 96000.0, ModFx::phaser, 333, false }, { 44100.0, ModFx::phaser, 37, true }, { 48000.0, ModFx::flanger, 64, false },
-        { 44100.0, ModFx::chorus, 100, true },
+        { 48000.0, ModFx::phaser, ModFx::phaser, 1, false }, { 44100.0, ModFx::phaser, ModFx::phaser, 17, false },
+        { 48000.0, ModFx::phaser, ModFx::phaser, 512, true }, { 96000.0, ModFx::phaser, ModFx::phaser, 333, false },
+        { 44100.0, ModFx::phaser, ModFx::phaser, 37, true }, { 48000.0, ModFx::phaser, ModFx::flanger, 64, false },
+        { 44100.0, ModFx::phaser, ModFx::chorus, 100, true }, { 44100.0, ModFx::chorus, ModFx::chorus, 1, true },
+        { 48000.0, ModFx::chorus, ModFx::chorus, 64, false }, { 44100.0, ModFx::flanger, ModFx::flanger, 17, true },
+        { 96000.0, ModFx::flanger, ModFx::flanger, 512, false }, { 48000.0, 7, 7, 40, true },
     };
 
     for (const auto& c : cases)
     {
-        ModFx singles[] { makeFx (c.rate, ModFx::phaser, 0.7f, 0.5f, 0.8f, 3.0f, 0.0f),
+        ModFx singles[] { makeFx (c.rate, c.leftMode, 0.7f, 0.5f, 0.8f, 3.0f, 0.0f),
                           makeFx (c.rate, c.rightMode, 0.4f, 0.8f, 0.6f, 3.0f, 1.5707963f) };
         ModFx pairs[] { singles[0], singles[1] };
         std::vector<float> left ((size_t) c.blockSize), right ((size_t) c.blockSize);
@@ -409,7 +365,10 @@ TEST (ModFx, PairsMatchTheSampleBySampleCallsToTheBit)
                 right[(size_t) i] = 0.5f * (float) std::sin (0.021 * (start + i) + 1.0);
             }
             if (start == 0)
-                left[0] = right[0] = std::numeric_limits<float>::quiet_NaN();
+            {
+                left[0] = std::numeric_limits<float>::quiet_NaN();
+                right[0] = std::numeric_limits<float>::infinity();
+            }
 
             auto expectedLeft = left, expectedRight = right;
             for (auto& x : expectedLeft)
@@ -427,7 +386,7 @@ TEST (ModFx, PairsMatchTheSampleBySampleCallsToTheBit)
                     ++mismatches;
         }
 
-        EXPECT_EQ (mismatches, 0) << "right mode " << c.rightMode << " at " << c.rate << ", blocks of " << c.blockSize
+        EXPECT_EQ (mismatches, 0) << "modes " << c.leftMode << " and " << c.rightMode << " at " << c.rate << ", blocks of " << c.blockSize
                                   << (c.inStep ? ", in step" : "");
     }
 }

@@ -42,6 +42,13 @@ double gainDb (const std::function<float (float)>& process, double hz, double ra
     return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / length);
 }
 
+// One sample through the drive: a run of one.
+float sampleThrough (MultibandDrive& drive, float x)
+{
+    drive.process (&x, 1);
+    return x;
+}
+
 MultibandDrive makeMultiband (double rate = bandTwoX)
 {
     MultibandDrive drive;
@@ -83,7 +90,7 @@ TEST (MultibandDrive, ThreeUndrivenBandsSumNearlyFlat)
     for (double hz : { 30.0, 120.0, 200.0, 600.0, 1000.0, 2200.0, 6000.0, 18000.0 })
     {
         drive.reset();
-        EXPECT_NEAR (gainDb ([&] (float x) { return drive.process (x); }, hz), 0.0, 0.12) << hz << " Hz";
+        EXPECT_NEAR (gainDb ([&] (float x) { return sampleThrough (drive, x); }, hz), 0.0, 0.12) << hz << " Hz";
     }
 }
 
@@ -102,7 +109,7 @@ TEST (MultibandDrive, EachBandDriveActsOnItsOwnBandOnly)
     {
         auto drive = makeMultiband();
         drive.setBandDrives (c.low, c.mid, c.high);
-        const auto loud = [&] (float x) { return drive.process (0.8f * x) / 0.8f; };
+        const auto loud = [&] (float x) { return sampleThrough (drive, 0.8f * x) / 0.8f; };
 
         EXPECT_LT (gainDb (loud, c.drivenHz), -15.0) << c.band;
         drive.reset();
@@ -119,7 +126,7 @@ TEST (MultibandDrive, DisabledOrDryLeavesTheSignalUntouched)
     for (int n = 0; n < 200; ++n)
     {
         const auto x = 0.7f * (float) std::sin (n * 0.05);
-        ASSERT_EQ (drive.process (x), x);
+        ASSERT_EQ (sampleThrough (drive, x), x);
     }
 
     drive.setMix (1.0f);
@@ -127,7 +134,7 @@ TEST (MultibandDrive, DisabledOrDryLeavesTheSignalUntouched)
     for (int n = 0; n < 200; ++n)
     {
         const auto x = 0.7f * (float) std::sin (n * 0.05);
-        ASSERT_EQ (drive.process (x), x);
+        ASSERT_EQ (sampleThrough (drive, x), x);
     }
 
     // Mix 0.5 lies halfway between the dry signal and the band sum.
@@ -139,7 +146,7 @@ TEST (MultibandDrive, DisabledOrDryLeavesTheSignalUntouched)
     for (int n = 0; n < 200; ++n)
     {
         const auto x = 0.7f * (float) std::sin (n * 0.05);
-        ASSERT_NEAR (half.process (x), 0.5f * (x + full.process (x)), 1.0e-6f);
+        ASSERT_NEAR (sampleThrough (half, x), 0.5f * (x + sampleThrough (full, x)), 1.0e-6f);
     }
 }
 
@@ -174,7 +181,7 @@ TEST (MultibandDrive, PreparingAtALowerRateRefitsTheSplits)
     drive.prepare (22050.0);
     EXPECT_FLOAT_EQ (drive.getHighSplit().getFrequency(), (float) (0.45 * 22050.0));
     for (int n = 0; n < 22050; ++n)
-        ASSERT_TRUE (std::isfinite (drive.process ((float) (n % 37) / 18.0f - 1.0f))) << n;
+        ASSERT_TRUE (std::isfinite (sampleThrough (drive, (float) (n % 37) / 18.0f - 1.0f))) << n;
 
     drive.prepare (96000.0);
     EXPECT_FLOAT_EQ (drive.getHighSplit().getFrequency(), 20000.0f);
@@ -186,7 +193,7 @@ TEST (MultibandDrive, SwitchingOffAndOnRestartsFromSilence)
     used.setBandDrives (6.0f, 12.0f, 18.0f);
     used.setBandModes (DriveStage::diodeShape, DriveStage::foldShape, DriveStage::softShape);
     for (int n = 0; n < 1000; ++n)
-        used.process (0.5f * (float) std::sin (n * 0.1));
+        sampleThrough (used, 0.5f * (float) std::sin (n * 0.1));
 
     used.setEnabled (false);
     used.setEnabled (true);
@@ -199,7 +206,7 @@ TEST (MultibandDrive, SwitchingOffAndOnRestartsFromSilence)
     for (int n = 0; n < 500; ++n)
     {
         const auto x = n == 0 ? 1.0f : 0.0f;
-        ASSERT_EQ (used.process (x), fresh.process (x)) << n;
+        ASSERT_EQ (sampleThrough (used, x), sampleThrough (fresh, x)) << n;
     }
 }
 
@@ -218,7 +225,7 @@ TEST (MultibandDrive, BandModesAreRequestedOnTheirStagesOnlyWhenChanged)
     EXPECT_FLOAT_EQ (drive.getHighStage().getDriveDb(), 12.0f);
 }
 
-TEST (MultibandDrive, OutputStaysFiniteAndUnstableStateIsCleared)
+TEST (MultibandDrive, OutputStaysFiniteUnderExtremeSettingsAndInput)
 {
     for (double rate : { 22050.0, 44100.0, 88200.0, 96000.0, 192000.0, 0.0, -1.0 })
     {
@@ -232,17 +239,9 @@ TEST (MultibandDrive, OutputStaysFiniteAndUnstableStateIsCleared)
             const auto x = ((float) (seed >> 8) / 8388608.0f - 1.0f) * 100.0f;
             if (n % 1000 == 0)
                 drive.setBandModes (n / 1000 % 3, (n / 1000 + 1) % 3, (n / 1000 + 2) % 3);
-            ASSERT_TRUE (std::isfinite (drive.process (x))) << "rate " << rate << " sample " << n;
+            ASSERT_TRUE (std::isfinite (sampleThrough (drive, x))) << "rate " << rate << " sample " << n;
         }
     }
-
-    auto drive = makeMultiband();
-    drive.process (std::nanf (""));
-    ASSERT_TRUE (drive.hasUnstableState());
-    EXPECT_TRUE (drive.clearIfUnstable());
-    EXPECT_FALSE (drive.hasUnstableState());
-    for (int n = 0; n < 100; ++n)
-        ASSERT_TRUE (std::isfinite (drive.process (0.5f))) << n;
 }
 
 TEST (MultibandDrive, ProcessingAllocatesNothing)
@@ -255,9 +254,8 @@ TEST (MultibandDrive, ProcessingAllocatesNothing)
         drive.setBandDrives ((float) (n % 24), 12.0f, 6.0f);
         drive.setBandModes (n / 1000 % 3, 1, 2);
         drive.setMix (0.75f);
-        drive.process (0.5f * (float) std::sin (n * 0.03));
+        sampleThrough (drive, 0.5f * (float) std::sin (n * 0.03));
     }
-    drive.clearIfUnstable();
     EXPECT_EQ (guard.allocations(), 0u);
 }
 
@@ -332,10 +330,10 @@ TEST (MultibandDrive, RunsAndPairsGiveWhatEachInstanceGivesSampleBySample)
 
             for (int i = 0; i < length; ++i, ++n)
             {
-                const auto expectedFirst = aloneFirst.process (first[(size_t) i]);
+                const auto expectedFirst = sampleThrough (aloneFirst, first[(size_t) i]);
                 ASSERT_EQ (pairedFirst[(size_t) i], expectedFirst) << c.name << " first, sample " << n;
                 ASSERT_EQ (single[(size_t) i], expectedFirst) << c.name << " run, sample " << n;
-                ASSERT_EQ (pairedSecond[(size_t) i], aloneSecond.process (second[(size_t) i])) << c.name << " second, sample " << n;
+                ASSERT_EQ (pairedSecond[(size_t) i], sampleThrough (aloneSecond, second[(size_t) i])) << c.name << " second, sample " << n;
             }
         }
     }
@@ -370,7 +368,7 @@ TEST (MultibandDrive, PairOfPlainDiodesLeavesEveryStageAsProcessDoes)
         // The stages start on the soft shape: let the fade to the diode end first.
         for (int n = 0; n < 2000; ++n)
             for (auto* drive : { &aloneFirst, &aloneSecond, &pairFirst, &pairSecond })
-                drive->process (0.0f);
+                sampleThrough (*drive, 0.0f);
 
         for (int n = 0; n < 1200;)
         {
@@ -388,29 +386,35 @@ TEST (MultibandDrive, PairOfPlainDiodesLeavesEveryStageAsProcessDoes)
             MultibandDrive::processPair (pairFirst, pairSecond, pairedFirst.data(), pairedSecond.data(), c.runLength);
             for (int i = 0; i < c.runLength; ++i, ++n)
             {
-                ASSERT_EQ (pairedFirst[(size_t) i], aloneFirst.process (first[(size_t) i])) << c.runLength << ", sample " << n;
-                ASSERT_EQ (pairedSecond[(size_t) i], aloneSecond.process (second[(size_t) i])) << c.runLength << ", sample " << n;
+                ASSERT_EQ (pairedFirst[(size_t) i], sampleThrough (aloneFirst, first[(size_t) i])) << c.runLength << ", sample " << n;
+                ASSERT_EQ (pairedSecond[(size_t) i], sampleThrough (aloneSecond, second[(size_t) i])) << c.runLength << ", sample " << n;
             }
         }
     }
 }
 
+// Runs of the pair in lanes, handed back in between, split as each crossover alone.
 TEST (LinkwitzRileyCrossover, PairSplitsAsEachAlone)
 {
     LinkwitzRileyCrossover aloneFirst (300.0f), aloneSecond (4000.0f), pairFirst (300.0f), pairSecond (4000.0f);
     for (auto* split : { &aloneFirst, &aloneSecond, &pairFirst, &pairSecond })
         split->prepare (bandTwoX);
 
-    for (int n = 0; n < 2000; ++n)
+    for (int n = 0, run = 1; n < 2000; run = run % 37 + 1)
     {
-        const auto inFirst = (float) std::sin (0.01 * n), inSecond = (float) std::cos (0.37 * n);
-        float first[2], second[2], low = 0.0f, high = 0.0f;
-        LinkwitzRileyCrossover::splitPair (pairFirst, pairSecond, inFirst, inSecond, first, second);
-        aloneFirst.split (inFirst, low, high);
-        ASSERT_EQ (first[0], low) << n;
-        ASSERT_EQ (first[1], high) << n;
-        aloneSecond.split (inSecond, low, high);
-        ASSERT_EQ (second[0], low) << n;
-        ASSERT_EQ (second[1], high) << n;
+        LinkwitzRileyCrossover::PairLanes lanes (pairFirst, pairSecond);
+        for (const auto end = n + run; n < end; ++n)
+        {
+            const auto inFirst = (float) std::sin (0.01 * n), inSecond = (float) std::cos (0.37 * n);
+            const auto bands = lanes.split (lantern::dsp::Float4 (inFirst, inFirst, inSecond, inSecond));
+            float low = 0.0f, high = 0.0f;
+            aloneFirst.split (inFirst, low, high);
+            ASSERT_EQ (bands.lane (0), low) << n;
+            ASSERT_EQ (bands.lane (1), high) << n;
+            aloneSecond.split (inSecond, low, high);
+            ASSERT_EQ (bands.lane (2), low) << n;
+            ASSERT_EQ (bands.lane (3), high) << n;
+        }
+        lanes.store();
     }
 }

@@ -161,47 +161,8 @@ TEST (PostEq, StaysFiniteAndAllocatesNothingWhileSettingsMove)
     }
 }
 
-// The block call runs the filters one after another over the run; every sample must still be
-// what the per-sample call makes, with settings that move between blocks and switching off.
-TEST (PostEq, BlocksMatchTheSampleBySampleCallToTheBit)
-{
-    for (const int blockSize : { 1, 16, 333 })
-    {
-        auto single = makeEq (48000.0, 6.0f, 1000.0f, 0.8f);
-        auto block = makeEq (48000.0, 6.0f, 1000.0f, 0.8f);
-        std::mt19937 rng (8);
-        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-        std::vector<float> samples ((size_t) blockSize);
-        int mismatches = 0, blocks = 0;
-
-        for (int start = 0; start < 48000; start += blockSize, ++blocks)
-        {
-            for (auto* eq : { &single, &block })
-            {
-                eq->setEnabled (blocks % 40 < 30);
-                eq->setTilt (blocks % 20 < 5 ? 0.0f : -9.0f + (float) (blocks % 7) * 3.0f);
-                eq->setNotchFrequency (200.0f + 50.0f * (float) (blocks % 13));
-                eq->setNotchDepth (blocks % 11 < 3 ? 0.0f : 1.0f);
-            }
-
-            for (auto& x : samples)
-                x = noise (rng);
-            auto expected = samples;
-            for (auto& x : expected)
-                x = single.process (x);
-            block.process (samples.data(), blockSize);
-
-            for (int i = 0; i < blockSize; ++i)
-                if (std::memcmp (&samples[(size_t) i], &expected[(size_t) i], sizeof (float)) != 0)
-                    ++mismatches;
-        }
-
-        EXPECT_EQ (mismatches, 0) << "blocks of " << blockSize;
-    }
-}
-
-// The pair call runs left and right in lanes where they take the same stages and apart where
-// they do not; either way every sample is what the two per-sample calls make.
+// The pair call runs both sides over a block; every sample is what the two per-sample calls make,
+// whether the sides take the same stages or not.
 TEST (PostEq, PairsMatchTheSampleBySampleCallsToTheBit)
 {
     auto singles = std::array<PostEq, 2> { makeEq (44100.0, 6.0f, 1000.0f, 0.8f), makeEq (44100.0, 6.0f, 1000.0f, 0.8f) };
