@@ -52,12 +52,12 @@ void BitCrusher::setBits (float bits) noexcept
     step = 1.0f / levels;
 }
 
-Float4 BitCrusher::quantisePair (Float4 x, Float4& ditherStates) noexcept
+Float4 BitCrusher::quantisePair (Float4 x, Float4& dither) noexcept
 {
     if (levels < 1.0f)
         return Float4 (0.0f);
 
-    // Left and right in lanes 0 and 1, each with its dither state in the same lane of ditherStates;
+    // Left and right in lanes 0 and 1, each with its dither state in the same lane of dither;
     // the dither draws twice for the left, then twice for the right.
     const auto steps = Float4 (step);
     if (crushDither)
@@ -65,8 +65,8 @@ Float4 BitCrusher::quantisePair (Float4 x, Float4& ditherStates) noexcept
         const auto u1Left = nextBits(), u2Left = nextBits(), u1Right = nextBits(), u2Right = nextBits();
         const auto u = Int4 (u1Left, u1Right, u2Left, u2Right).toFloat() * Float4 (uniformScale);
         const auto d = (u + Float4::pick<2, 3, 2, 3> (u, u) - Float4 (1.0f)) * steps * Float4 (0.5f);
-        x = x + d - ditherStates;
-        ditherStates = d;
+        x = x + d - dither;
+        dither = d;
     }
 
     // std::clamp (v, -1, 1), a NaN handed through.
@@ -96,7 +96,7 @@ void BitCrusher::run (float* left, float* right, int numSamples) noexcept
 {
     const auto fs = (float) crushSampleRate;
     const auto increment = crushRateHz / fs;
-    auto held = Float4::pair (heldLeft, heldRight), ditherStates = Float4::pair (ditherLeft, ditherRight);
+    auto heldPair = Float4::loadLow (held), dither = Float4::loadLow (ditherStates);
 
     // The held values a piece at a time, both sides of a sample side by side (each store's upper
     // lanes are overwritten by the next), then the mix over the piece in lanes.
@@ -111,8 +111,8 @@ void BitCrusher::run (float* left, float* right, int numSamples) noexcept
         for (int i = 0; i < count; ++i)
         {
             if (holdsNext (increment, fs))
-                held = quantisePair (Float4::pair (l[i], r[i]), ditherStates);
-            held.store (heldPairs + 2 * i);
+                heldPair = quantisePair (Float4::pair (l[i], r[i]), dither);
+            heldPair.store (heldPairs + 2 * i);
         }
 
         const auto mixRun = [&, mix = crushMix] (auto lanes, int i) noexcept
@@ -126,10 +126,8 @@ void BitCrusher::run (float* left, float* right, int numSamples) noexcept
         stepLanes<float> (stepLanes<Float4> (0, count, mixRun), count, mixRun);
     }
 
-    heldLeft = held.lane0();
-    heldRight = held.lane1();
-    ditherLeft = ditherStates.lane0();
-    ditherRight = ditherStates.lane1();
+    heldPair.storeLow (held);
+    dither.storeLow (ditherStates);
 }
 
 void BitCrusher::process (float* left, float* right, int numSamples) noexcept
@@ -167,7 +165,6 @@ void MasterFxChain::prepare (double newSampleRate)
     crusher.crushSampleRate = r;
     crusher.clearState();
 
-    limiterSampleRate = r;
     updateReleaseCoefficient();
     limiterGain = 1.0f;
 }
@@ -184,10 +181,9 @@ void MasterFxChain::resetDelay() noexcept
 {
     std::fill (delayLeft.begin(), delayLeft.end(), 0.0f);
     std::fill (delayRight.begin(), delayRight.end(), 0.0f);
-    currentDelayLeft = targetDelayLeft;
-    currentDelayRight = targetDelayRight;
-    toneLeft = toneRight = 0.0f;
-    dcInLeft = dcOutLeft = dcInRight = dcOutRight = 0.0f;
+    currentDelay = targetDelay;
+    for (auto* states : { toneStates, dcInStates, dcOutStates })
+        states[0] = states[1] = 0.0f;
     writeIndex = 0;
     delayIdle = true;
     delayQuietSamples = 0;
@@ -238,10 +234,8 @@ void MasterFxChain::updateDelayParameters() noexcept
         t = 0.25;
     t = std::max (0.001, std::min (t, limit));
     const auto samples = (float) (r * t);
-    if (std::abs (samples - targetDelayLeft) >= 1.0e-6f)
-        targetDelayLeft = samples;
-    if (std::abs (samples - targetDelayRight) >= 1.0e-6f)
-        targetDelayRight = samples;
+    if (std::abs (samples - targetDelay) >= 1.0e-6f)
+        targetDelay = samples;
 
     storeIfMoved (delayFeedback, valueOf (delayFeedbackParam, 0.4f), 0.0f, 0.95f);
 
@@ -266,31 +260,19 @@ void MasterFxChain::updateLimiterParameters() noexcept
     auto ceiling = valueOf (limiterCeilingDbParam, -0.3f);
     if (! std::isfinite (ceiling))
         ceiling = -0.3f;
-    // Both are worked out every block in principle; the power and the exponential only when their
-    // setting moved, which gives the same values.
-    ceiling = std::clamp (ceiling, -12.0f, 0.0f);
-    if (ceiling != ceilingDb || ! ceilingCurrent)
-    {
-        ceilingDb = ceiling;
-        ceilingGain = std::pow (10.0f, ceilingDb / 20.0f);
-        ceilingCurrent = true;
-    }
+    ceilingDb = std::clamp (ceiling, -12.0f, 0.0f);
+    ceilingGain = std::pow (10.0f, ceilingDb / 20.0f);
 
     auto release = valueOf (limiterReleaseMsParam, 80.0f);
     if (! std::isfinite (release))
         release = 80.0f;
-    release = std::clamp (release, 10.0f, 500.0f);
-    if (release != releaseMs || releaseRate != limiterSampleRate)
-    {
-        releaseMs = release;
-        updateReleaseCoefficient();
-    }
+    releaseMs = std::clamp (release, 10.0f, 500.0f);
+    updateReleaseCoefficient();
 }
 
 void MasterFxChain::updateReleaseCoefficient() noexcept
 {
-    releaseRate = limiterSampleRate;
-    releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
+    releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (sampleRate * releaseMs * 0.001, 1.0)));
 }
 
 float MasterFxChain::outputGainFor (float db) noexcept
@@ -304,17 +286,15 @@ float MasterFxChain::outputGainFor (float db) noexcept
     return cachedGain;
 }
 
-void MasterFxChain::glideDelayTimes (int numSamples) noexcept
+void MasterFxChain::glideDelayTime (int numSamples) noexcept
 {
     // Once a glide stops moving in float it never moves again, so the rest of the run is skipped.
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto left = mixTowards (currentDelayLeft, targetDelayLeft, delayGlideCoefficient);
-        const auto right = mixTowards (currentDelayRight, targetDelayRight, delayGlideCoefficient);
-        if (left == currentDelayLeft && right == currentDelayRight)
+        const auto next = mixTowards (currentDelay, targetDelay, delayGlideCoefficient);
+        if (next == currentDelay)
             return;
-        currentDelayLeft = left;
-        currentDelayRight = right;
+        currentDelay = next;
     }
 }
 
@@ -323,7 +303,7 @@ void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcep
     // In pieces shorter than the shortest delay on the glide, so that no sample of a piece reads
     // what another of the same piece writes: the taps and filters run first, sample by sample,
     // then the saturated feedback and the wet mix, in lanes.
-    const auto shortest = std::min ({ currentDelayLeft, currentDelayRight, targetDelayLeft, targetDelayRight });
+    const auto shortest = std::min (currentDelay, targetDelay);
     const auto piece = std::max (1, (int) shortest - 1);
     alignas (16) float reads[2 * chunkSize], filtered[2 * chunkSize];
 
@@ -344,21 +324,21 @@ void MasterFxChain::readDelayLines (float* reads, float* filtered, int numSample
     const auto* lineLeft = delayLeft.data();
     const auto* lineRight = delayRight.data();
     const auto ringMask = mask, w = writeIndex;
-    const auto targets = Float4::pair (targetDelayLeft, targetDelayRight);
-    const auto glide = Float4 (delayGlideCoefficient), tone = Float4 (toneCoefficient), dc = Float4 (dcCoefficient);
-    auto delays = Float4::pair (currentDelayLeft, currentDelayRight);
-    auto tones = Float4::pair (toneLeft, toneRight), dcIns = Float4::pair (dcInLeft, dcInRight), dcOuts = Float4::pair (dcOutLeft, dcOutRight);
+    const auto target = targetDelay, glide = delayGlideCoefficient;
+    const auto tone = Float4 (toneCoefficient), dc = Float4 (dcCoefficient);
+    auto delay = currentDelay;
+    auto tones = Float4::loadLow (toneStates), dcIns = Float4::loadLow (dcInStates), dcOuts = Float4::loadLow (dcOutStates);
 
     for (int i = 0; i < numSamples; ++i)
     {
         // Between slots; masking a two's-complement index equals (size + i mod size) mod size for
         // a power-of-two size.
-        delays = mixTowards (delays, targets, glide);
-        const auto positions = Float4 ((float) ((w + i) & ringMask)) - delays;
-        const auto fi = laneFloor (positions);
-        const auto jL = (std::int32_t) fi.lane0() & ringMask, jR = (std::int32_t) fi.lane1() & ringMask;
-        const auto read = mixTowards (Float4::pair (lineLeft[jL], lineRight[jR]),
-                                      Float4::pair (lineLeft[(jL + 1) & ringMask], lineRight[(jR + 1) & ringMask]), positions - fi);
+        delay = mixTowards (delay, target, glide);
+        const auto position = (float) ((w + i) & ringMask) - delay;
+        const auto below = laneFloor (position);
+        const auto j = (std::int32_t) below & ringMask, next = (j + 1) & ringMask;
+        const auto read = mixTowards (Float4::pair (lineLeft[j], lineRight[j]), Float4::pair (lineLeft[next], lineRight[next]),
+                                      Float4 (position - below));
 
         // One-pole low-pass at the tone frequency, then a one-pole DC blocker at 120 Hz.
         tones = mixTowards (tones, read, tone);
@@ -368,14 +348,10 @@ void MasterFxChain::readDelayLines (float* reads, float* filtered, int numSample
         dcOuts.storeLow (filtered + 2 * i);
     }
 
-    currentDelayLeft = delays.lane0();
-    currentDelayRight = delays.lane1();
-    toneLeft = tones.lane0();
-    toneRight = tones.lane1();
-    dcInLeft = dcIns.lane0();
-    dcInRight = dcIns.lane1();
-    dcOutLeft = dcOuts.lane0();
-    dcOutRight = dcOuts.lane1();
+    currentDelay = delay;
+    tones.storeLow (toneStates);
+    dcIns.storeLow (dcInStates);
+    dcOuts.storeLow (dcOutStates);
 }
 
 bool MasterFxChain::writeDelayLines (float* left, float* right, const float* reads, const float* filtered, int numSamples) noexcept
@@ -542,8 +518,6 @@ float MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
     auto* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     auto blockPeak = 0.0f;
 
-    // Each stage runs over a chunk before the next one starts: every stage keeps its own state, so
-    // the order of operations per sample is what it would be one sample at a time.
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
@@ -551,50 +525,55 @@ float MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
 
         // With the delay, reverb and crusher passing the signal through untouched, a stereo chunk
         // is worked on where it lies, and its non-finite samples are caught by the gain stage.
-        const auto inPlace = outRight != nullptr && ! delayEnabled && ! reverb.isEnabled() && ! crushing;
-        auto* L = inPlace ? outLeft + start : chunkLeft.data();
-        auto* R = inPlace ? outRight + start : chunkRight.data();
-
-        if (! inPlace)
+        if (outRight != nullptr && ! delayEnabled && ! reverb.isEnabled() && ! crushing)
         {
-            // A non-finite sample is silence: once inside a delay or reverb line it would never leave.
-            const auto* inRight = outRight != nullptr ? outRight + start : outLeft + start;
-            copyFinite (outLeft + start, L, n);
-            copyFinite (inRight, R, n);
+            const auto peak = runStages (outLeft + start, outRight + start, n, false);
+            blockPeak = peak >= 0.0f && blockPeak >= 0.0f ? std::max (blockPeak, peak) : -1.0f;
+            continue;
         }
 
-        if (delayEnabled || ! delayIdle)
-            runDelay (L, R, n);
-        else
-            glideDelayTimes (n);
-
-        reverb.process (L, R, n);
-
-        if (crushing)
-            crusher.process (L, R, n);
-
-        const auto peak = applyOutputGain (L, R, n);
-        const auto chunkPeak = limiterEnabled ? limit (L, R, n, peak) : -1.0f;
-        blockPeak = outRight != nullptr && chunkPeak >= 0.0f && blockPeak >= 0.0f ? std::max (blockPeak, chunkPeak) : -1.0f;
-
-        if (inPlace)
-            continue;
+        // A non-finite sample is silence: once inside a delay or reverb line it would never leave.
+        copyFinite (outLeft + start, chunkLeft.data(), n);
+        copyFinite ((outRight != nullptr ? outRight : outLeft) + start, chunkRight.data(), n);
+        const auto peak = runStages (chunkLeft.data(), chunkRight.data(), n, crushing);
+        blockPeak = outRight != nullptr && peak >= 0.0f && blockPeak >= 0.0f ? std::max (blockPeak, peak) : -1.0f;
 
         if (outRight != nullptr)
         {
-            std::copy (L, L + n, outLeft + start);
-            std::copy (R, R + n, outRight + start);
+            std::copy (chunkLeft.begin(), chunkLeft.begin() + n, outLeft + start);
+            std::copy (chunkRight.begin(), chunkRight.begin() + n, outRight + start);
         }
         else
         {
             // Identical sides keep their level; sides made different by the reverb or ping-pong
             // fold at -3 dB.
             for (int i = 0; i < n; ++i)
-                outLeft[start + i] = compat::approximatelyEqual (L[i], R[i]) ? L[i] : (L[i] + R[i]) * 0.70710683f;
+            {
+                const auto l = chunkLeft[(size_t) i], r = chunkRight[(size_t) i];
+                outLeft[start + i] = compat::approximatelyEqual (l, r) ? l : (l + r) * 0.70710683f;
+            }
         }
     }
 
     reverb.noteBlockEnd();
     return blockPeak;
+}
+
+float MasterFxChain::runStages (float* left, float* right, int numSamples, bool crushing) noexcept
+{
+    // Each stage runs over the chunk before the next one starts: every stage keeps its own state,
+    // so the order of operations per sample is what it would be one sample at a time.
+    if (delayEnabled || ! delayIdle)
+        runDelay (left, right, numSamples);
+    else
+        glideDelayTime (numSamples);
+
+    reverb.process (left, right, numSamples);
+
+    if (crushing)
+        crusher.process (left, right, numSamples);
+
+    const auto peak = applyOutputGain (left, right, numSamples);
+    return limiterEnabled ? limit (left, right, numSamples, peak) : -1.0f;
 }
 } // namespace lantern::dsp

@@ -32,11 +32,10 @@ struct BitCrusher
     float crushRateHz = 22050.0f;
     float crushJitter = 0.0f;
     float crushMix = 1.0f;
-    float heldLeft = 0.0f;
-    float heldRight = 0.0f;
+    // Left and right.
+    float held[2] {};
+    float ditherStates[2] {};
     float crushPhase = 0.0f;
-    float ditherLeft = 0.0f;
-    float ditherRight = 0.0f;
     bool hasHeld = false;
     std::uint32_t noiseState = noiseSeed;
 
@@ -48,9 +47,9 @@ struct BitCrusher
 
     void clearState() noexcept
     {
-        heldLeft = heldRight = 0.0f;
+        held[0] = held[1] = 0.0f;
+        ditherStates[0] = ditherStates[1] = 0.0f;
         crushPhase = 0.0f;
-        ditherLeft = ditherRight = 0.0f;
         hasHeld = false;
         noiseState = noiseSeed;
     }
@@ -85,7 +84,7 @@ struct BitCrusher
     void process (float& left, float& right) noexcept { process (&left, &right, 1); }
 
 private:
-    LANTERN_FORCE_INLINE Float4 quantisePair (Float4 x, Float4& ditherStates) noexcept;
+    LANTERN_FORCE_INLINE Float4 quantisePair (Float4 x, Float4& dither) noexcept;
     LANTERN_FORCE_INLINE bool holdsNext (float increment, float fs) noexcept;
     LANTERN_FORCE_INLINE void run (float* left, float* right, int numSamples) noexcept;
 };
@@ -141,8 +140,9 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getDelayRingSize() const noexcept { return (int) delayLeft.size(); }
-    float getTargetDelayLeft() const noexcept { return targetDelayLeft; }
-    float getCurrentDelayLeft() const noexcept { return currentDelayLeft; }
+    // Both sides share one delay time.
+    float getTargetDelayLeft() const noexcept { return targetDelay; }
+    float getCurrentDelayLeft() const noexcept { return currentDelay; }
     float getCeilingGain() const noexcept { return ceilingGain; }
     float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
     // A switched-off delay whose tail has died and whose line has been cleared is not run.
@@ -166,7 +166,8 @@ private:
 
     // The stages, each over a run of at most chunkSize samples held in the chain's own buffers.
     static constexpr int chunkSize = 256;
-    void glideDelayTimes (int numSamples) noexcept;
+    float runStages (float* left, float* right, int numSamples, bool crushing) noexcept;
+    void glideDelayTime (int numSamples) noexcept;
     void runDelay (float* left, float* right, int numSamples) noexcept;
     void readDelayLines (float* reads, float* filtered, int numSamples) noexcept;
     bool writeDelayLines (float* left, float* right, const float* reads, const float* filtered, int numSamples) noexcept;
@@ -182,14 +183,14 @@ private:
     bool pingPong = false;
     float delayMix = 0.3f;
     float delayFeedback = 0.4f;
-    float currentDelayLeft = 0.0f, currentDelayRight = 0.0f;
-    float targetDelayLeft = 0.0f, targetDelayRight = 0.0f;
+    float currentDelay = 0.0f;
+    float targetDelay = 0.0f;
     float delayGlideCoefficient = 0.001f;
     float toneHz = 6000.0f;
     float toneCoefficient = 0.5f;
     float dcCoefficient = 0.99f;
-    float toneLeft = 0.0f, toneRight = 0.0f;
-    float dcInLeft = 0.0f, dcOutLeft = 0.0f, dcInRight = 0.0f, dcOutRight = 0.0f;
+    // The tone low-pass's and the DC blocker's states, left and right.
+    float toneStates[2] {}, dcInStates[2] {}, dcOutStates[2] {};
     // A switched-off delay whose tail has died is not run (cleared line, states at rest).
     bool delayIdle = true;
     std::int32_t delayQuietSamples = 0;
@@ -198,16 +199,12 @@ private:
     BitCrusher crusher;
 
     // Limiter
-    double limiterSampleRate = 44100.0;
     bool limiterEnabled = true;
     float ceilingDb = -0.3f;
     float ceilingGain = 0.96605088f;
     float releaseMs = 80.0f;
     float releaseCoefficient = 2.834065e-4f; // 1 - exp (-1 / (44100 * 0.08))
     float limiterGain = 1.0f;
-    // What the ceiling gain and the release coefficient were last worked out for.
-    bool ceilingCurrent = false;
-    double releaseRate = 0.0;
 
     // The output gain is read every sample; its power is recomputed only when the value moves.
     float cachedGainDb = -6.0f;
