@@ -96,34 +96,17 @@ void BitCrusher::run (float* left, float* right, int numSamples) noexcept
 {
     const auto fs = (float) crushSampleRate;
     const auto increment = crushRateHz / fs;
+    const auto mix = Float4 (crushMix);
     auto heldPair = Float4::loadLow (held), dither = Float4::loadLow (ditherStates);
 
-    // The held values a piece at a time, both sides of a sample side by side (each store's upper
-    // lanes are overwritten by the next), then the mix over the piece in lanes.
-    constexpr int piece = 64;
-    alignas (16) float heldPairs[2 * piece + 2];
-    for (int start = 0; start < numSamples; start += piece)
+    for (int i = 0; i < numSamples; ++i)
     {
-        const auto count = std::min (piece, numSamples - start);
-        auto* l = left + start;
-        auto* r = right + start;
-
-        for (int i = 0; i < count; ++i)
-        {
-            if (holdsNext (increment, fs))
-                heldPair = quantisePair (Float4::pair (l[i], r[i]), dither);
-            heldPair.store (heldPairs + 2 * i);
-        }
-
-        const auto mixRun = [&, mix = crushMix] (auto lanes, int i) noexcept
-        {
-            using T = decltype (lanes);
-            T heldLefts (0.0f), heldRights (0.0f);
-            laneUnzip (heldPairs + 2 * i, heldLefts, heldRights);
-            storeLanes (mixTowards (loadLanes<T> (l + i), heldLefts, T (mix)), l + i);
-            storeLanes (mixTowards (loadLanes<T> (r + i), heldRights, T (mix)), r + i);
-        };
-        stepLanes<float> (stepLanes<Float4> (0, count, mixRun), count, mixRun);
+        const auto in = Float4::pair (left[i], right[i]);
+        if (holdsNext (increment, fs))
+            heldPair = quantisePair (in, dither);
+        const auto out = mixTowards (in, heldPair, mix);
+        left[i] = out.lane0();
+        right[i] = out.lane1();
     }
 
     heldPair.storeLow (held);

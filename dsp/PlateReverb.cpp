@@ -130,9 +130,6 @@ void runAllpass (DelayLine& line, float* x, int n) noexcept
     line.writeIndex = w;
 }
 
-LANTERN_FORCE_INLINE bool allLanes (bool mask) noexcept { return mask; }
-LANTERN_FORCE_INLINE bool allLanes (Float4 mask) noexcept { return mask.maskBits() == 0xf; }
-
 // A ring of a power-of-two size read between two slots at fractional positions, one per lane.
 template <typename T>
 LANTERN_FORCE_INLINE T readBetween (const float* ring, std::int32_t mask, T positions) noexcept
@@ -141,13 +138,6 @@ LANTERN_FORCE_INLINE T readBetween (const float* ring, std::int32_t mask, T posi
     const auto fi = laneFloor (positions);
     alignas (16) float at[width], below[width], above[width];
     storeLanes (fi, at);
-
-    // The excursion moves by far less than a sample per sample, so the reads mostly lie side by
-    // side: then two loads serve them.
-    const auto first = (std::int32_t) at[0] & mask;
-    if (allLanes (fi == lanePositions (T (at[0]))) && first + width <= mask)
-        return mixTowards (loadLanes<T> (ring + first), loadLanes<T> (ring + first + 1), positions - fi);
-
     for (int k = 0; k < width; ++k)
     {
         // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.

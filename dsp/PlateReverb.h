@@ -51,9 +51,6 @@ public:
     std::int32_t getPredelaySamples() const noexcept { return predelaySamples; }
     float getBandwidthCoefficient() const noexcept { return bandwidthCoefficient; }
     float getDampingCoefficient() const noexcept { return dampingCoefficient; }
-    float getDecay() const noexcept { return decay; }
-    float getMix() const noexcept { return mix; }
-    const DelayLine& getInputDiffuser (int index) const noexcept { return inputDiffusers[(size_t) index]; }
     const TankBranch& getTankBranch (int index) const noexcept { return tank[(size_t) index]; }
 
     // A run of stereo samples in place, or one.
