@@ -18,8 +18,9 @@ constexpr std::array<int, 4> inputDiffuserLengths { 142, 107, 379, 277 };
 constexpr std::array<float, 4> inputDiffuserCoefficients { 0.75f, 0.75f, 0.625f, 0.625f };
 constexpr std::array<std::array<int, 4>, 2> tankLengths { { { 672, 4453, 1800, 3720 },
                                                             { 908, 4217, 2656, 3163 } } };
-constexpr std::array<int, 7> leftTapLengths { 266, 2974, 1913, 1996, 1990, 187, 1066 };
-constexpr std::array<int, 7> rightTapLengths { 353, 3627, 1228, 2673, 2111, 335, 121 };
+// The output taps, left then right, in the order of their sum.
+constexpr std::array<std::array<int, 7>, 2> tapLengths { { { 266, 2974, 1913, 1996, 1990, 187, 1066 },
+                                                           { 353, 3627, 1228, 2673, 2111, 335, 121 } } };
 // The tank line each output tap reads, in either branch (see tapLine).
 constexpr std::array<size_t, 7> tapLineIndices { 1, 1, 2, 3, 1, 2, 3 };
 constexpr float tankAllpassCoefficient = -0.7f;
@@ -209,11 +210,9 @@ void PlateReverb::prepare (double newSampleRate)
             allocate (tank[b].lines[l], scaledLength (scale, tankLengths[b][l]),
                       l == 2 ? modulatedHeadroom : plainHeadroom);
 
-    for (size_t i = 0; i < leftTaps.size(); ++i)
-    {
-        leftTaps[i] = scaledLength (scale, leftTapLengths[i]);
-        rightTaps[i] = scaledLength (scale, rightTapLengths[i]);
-    }
+    for (size_t side = 0; side < 2; ++side)
+        for (size_t t = 0; t < 7; ++t)
+            taps[side][t] = scaledLength (scale, tapLengths[side][t]);
 
     // A chunk of the tank may not be longer than a branch's last delay, whose output the other
     // branch takes in during the chunk, nor so long that a tap's value is overwritten before the
@@ -221,8 +220,8 @@ void PlateReverb::prepare (double newSampleRate)
     chunkLength = std::min ({ longestRun, tank[0].lines[3].length, tank[1].lines[3].length, (predelay.mask + 1) / 2,
                               (tank[0].lines[1].mask + 1) / 2, (tank[1].lines[1].mask + 1) / 2 });
     for (int side = 0; side < 2; ++side)
-        for (size_t t = 0; t < leftTaps.size(); ++t)
-            chunkLength = std::min (chunkLength, tapLine (side, t).mask + 2 - tapLength (side, t));
+        for (size_t t = 0; t < 7; ++t)
+            chunkLength = std::min (chunkLength, tapLine (side, t).mask + 2 - taps[(size_t) side][t]);
     chunkLength = std::max (chunkLength, 1);
 
     updateTankCoefficients();
@@ -251,8 +250,7 @@ void PlateReverb::reset() noexcept
 
     bandwidthState = 0.0f;
     lfoPhase = 0.0f;
-    feedIntoFirst = 0.0f;
-    feedIntoSecond = 0.0f;
+    crossFeeds = {};
     idle = true;
 }
 
@@ -324,7 +322,7 @@ void PlateReverb::runTank (const float* diffusedInput, int numSamples) noexcept
     {
         const auto& other = tank[(size_t) (1 - b)].lines[3];
         readRing (other, (other.writeIndex + 1 - other.length) & other.mask, into[b] + 1, numSamples - 1);
-        into[b][0] = diffusedInput[0] + k * (b == 0 ? feedIntoFirst : feedIntoSecond);
+        into[b][0] = diffusedInput[0] + k * crossFeeds[(size_t) b];
         for (int n = 1; n < numSamples; ++n)
             into[b][n] = diffusedInput[n] + k * (into[b][n] * k);
     }
@@ -348,9 +346,12 @@ void PlateReverb::runTank (const float* diffusedInput, int numSamples) noexcept
         writeRing (tank[b].lines[3], into[b], numSamples);
     }
 
-    const auto lastOutput = [] (const DelayLine& line) { return line.ring[(size_t) ((line.writeIndex - line.length) & line.mask)]; };
-    feedIntoSecond = lastOutput (tank[0].lines[3]) * k;
-    feedIntoFirst = lastOutput (tank[1].lines[3]) * k;
+    // Each branch's last output, for the other branch.
+    for (size_t b = 0; b < 2; ++b)
+    {
+        const auto& last = tank[b].lines[3];
+        crossFeeds[1 - b] = last.ring[(size_t) ((last.writeIndex - last.length) & last.mask)] * k;
+    }
 }
 
 void PlateReverb::runLfo (BranchRuns& excursions, int numSamples) noexcept
@@ -402,7 +403,7 @@ void PlateReverb::mixTaps (float* out, int side, int numSamples) const noexcept
     for (size_t t = 0; t < 7; ++t)
     {
         const auto& line = tapLine (side, t);
-        positions[t] = (line.writeIndex - numSamples + 1 - tapLength (side, t)) & line.mask;
+        positions[t] = (line.writeIndex - numSamples + 1 - taps[(size_t) side][t]) & line.mask;
     }
 
     for (int done = 0; done < numSamples;)
@@ -448,7 +449,7 @@ bool PlateReverb::holdsOnlyZeros() const noexcept
     const auto silent = [&] (const DelayLine& line) noexcept { return std::all_of (line.ring.begin(), line.ring.end(), isPositiveZero); };
     const auto allSilent = [&] (const std::array<DelayLine, 4>& lines) noexcept { return std::all_of (lines.begin(), lines.end(), silent); };
 
-    return isPositiveZero (bandwidthState) && isPositiveZero (feedIntoFirst) && isPositiveZero (feedIntoSecond)
+    return isPositiveZero (bandwidthState) && isPositiveZero (crossFeeds[0]) && isPositiveZero (crossFeeds[1])
         && isPositiveZero (tank[0].dampingState) && isPositiveZero (tank[1].dampingState)
         && allSilent (tank[0].lines) && allSilent (tank[1].lines) && allSilent (inputDiffusers) && silent (predelay);
 }

@@ -80,9 +80,8 @@ private:
         return phase >= twoPi ? phase - twoPi : phase;
     }
 
-    // Output tap t of a side (0 left, 1 right): its line and its length.
+    // The line output tap t of a side (0 left, 1 right) reads.
     const DelayLine& tapLine (int side, size_t t) const noexcept;
-    std::int32_t tapLength (int side, size_t t) const noexcept { return side == 0 ? leftTaps[t] : rightTaps[t]; }
 
     // A chunk of at most chunkLength samples (see prepare) runs stage by stage, each stage over all
     // of it before the next.
@@ -114,12 +113,11 @@ private:
 
     float bandwidthState = 0.0f;
     float lfoPhase = 0.0f;
-    float feedIntoFirst = 0.0f;
-    float feedIntoSecond = 0.0f;
+    // What each branch takes in from the other at the next sample, scaled by the decay.
+    std::array<float, 2> crossFeeds {};
 
     // Output tap lengths at the running rate, left then right, in the order of their sum.
-    std::array<std::int32_t, 7> leftTaps {};
-    std::array<std::int32_t, 7> rightTaps {};
+    std::array<std::array<std::int32_t, 7>, 2> taps {};
 
     // Every line and state holds +0, as after reset. Fed silence, the tank then writes +0 wherever
     // it writes, so its write positions no longer matter and only the LFO phase moves on.
