@@ -212,7 +212,7 @@ void PlateReverb::prepare (double newSampleRate)
 
     for (size_t side = 0; side < 2; ++side)
         for (size_t t = 0; t < 7; ++t)
-            taps[side][t] = scaledLength (scale, tapLengths[side][t]);
+            scaledTaps[side][t] = scaledLength (scale, tapLengths[side][t]);
 
     // A chunk of the tank may not be longer than a branch's last delay, whose output the other
     // branch takes in during the chunk, nor so long that a tap's value is overwritten before the
@@ -221,7 +221,7 @@ void PlateReverb::prepare (double newSampleRate)
                               (tank[0].lines[1].mask + 1) / 2, (tank[1].lines[1].mask + 1) / 2 });
     for (int side = 0; side < 2; ++side)
         for (size_t t = 0; t < 7; ++t)
-            chunkLength = std::min (chunkLength, tapLine (side, t).mask + 2 - taps[(size_t) side][t]);
+            chunkLength = std::min (chunkLength, tapLine (side, t).mask + 2 - scaledTaps[(size_t) side][t]);
     chunkLength = std::max (chunkLength, 1);
 
     updateTankCoefficients();
@@ -403,7 +403,7 @@ void PlateReverb::mixTaps (float* out, int side, int numSamples) const noexcept
     for (size_t t = 0; t < 7; ++t)
     {
         const auto& line = tapLine (side, t);
-        positions[t] = (line.writeIndex - numSamples + 1 - taps[(size_t) side][t]) & line.mask;
+        positions[t] = (line.writeIndex - numSamples + 1 - scaledTaps[(size_t) side][t]) & line.mask;
     }
 
     for (int done = 0; done < numSamples;)

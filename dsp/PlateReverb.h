@@ -117,7 +117,7 @@ private:
     std::array<float, 2> crossFeeds {};
 
     // Output tap lengths at the running rate, left then right, in the order of their sum.
-    std::array<std::array<std::int32_t, 7>, 2> taps {};
+    std::array<std::array<std::int32_t, 7>, 2> scaledTaps {};
 
     // Every line and state holds +0, as after reset. Fed silence, the tank then writes +0 wherever
     // it writes, so its write positions no longer matter and only the LFO phase moves on.
