@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 namespace lantern::dsp
 {
@@ -34,139 +33,6 @@ inline void copyFinite (const float* source, float* destination, int n) noexcept
     };
     stepLanes<float> (stepLanes<Float4> (0, n, step), n, step);
 }
-
-// The delay's state over a run, held in locals: the lines' stores could otherwise alias any
-// float member and force it back to memory every sample. Left and right take the same
-// arithmetic in lanes 0 and 1.
-struct DelayRun
-{
-    float* lineLeft;
-    float* lineRight;
-    std::int32_t ringMask;
-    std::int32_t w;
-    Float4 delays, targets, tones, dcIns, dcOuts;
-    Float4 glide, tone, dc, feedback, mix;
-
-    // One-pole low-pass at the tone frequency, then a one-pole DC blocker at 120 Hz.
-    LANTERN_FORCE_INLINE Float4 filter (Float4 read) noexcept
-    {
-        tones = mixTowards (tones, read, tone);
-        dcOuts = dc * (tones - dcIns + dcOuts);
-        dcIns = tones;
-        return dcOuts;
-    }
-
-    // Both lines read between slots at positions (lanes 0 and 1).
-    LANTERN_FORCE_INLINE Float4 readPair (Float4 positions) const noexcept
-    {
-        const auto fi = laneFloor (positions);
-        // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
-        const auto jL = (std::int32_t) fi.lane0() & ringMask, jR = (std::int32_t) fi.lane1() & ringMask;
-        return mixTowards (Float4::pair (lineLeft[jL], lineRight[jR]),
-                           Float4::pair (lineLeft[(jL + 1) & ringMask], lineRight[(jR + 1) & ringMask]), positions - fi);
-    }
-
-    // Two samples' reads, the first's sides in lanes 0 and 1, the second's in lanes 2 and 3.
-    LANTERN_FORCE_INLINE Float4 readTwoPairs (Float4 positions) const noexcept
-    {
-        const auto fi = laneFloor (positions);
-        const auto jL = (std::int32_t) laneAt<0> (fi) & ringMask, jR = (std::int32_t) laneAt<1> (fi) & ringMask;
-        // A delay that holds still or glides slowly reads the second sample one slot on from the
-        // first: then one load of four slots per line serves both samples.
-        if ((fi == Float4::pick<0, 1, 0, 1> (fi, fi) + Float4 (0.0f, 0.0f, 1.0f, 1.0f)).maskBits() == 0xf
-            && std::max (jL, jR) + 3 <= ringMask)
-        {
-            const auto l = Float4::load (lineLeft + jL), r = Float4::load (lineRight + jR);
-            const auto a = interleaveLow (l, r);
-            return mixTowards (a, Float4::pick<2, 3, 0, 1> (a, interleaveHigh (l, r)), positions - fi);
-        }
-
-        alignas (16) float at[4];
-        fi.store (at);
-        std::int32_t j[4], k[4];
-        for (int n = 0; n < 4; ++n)
-        {
-            j[n] = (std::int32_t) at[n] & ringMask;
-            k[n] = ((std::int32_t) at[n] + 1) & ringMask;
-        }
-        return mixTowards (Float4 (lineLeft[j[0]], lineRight[j[1]], lineLeft[j[2]], lineRight[j[3]]),
-                           Float4 (lineLeft[k[0]], lineRight[k[1]], lineLeft[k[2]], lineRight[k[3]]), positions - fi);
-    }
-
-    // Lanes 0 and 1 into the lines at slot, crossed for ping-pong: each side's echo goes into the
-    // other side's line.
-    LANTERN_FORCE_INLINE void write (std::int32_t slot, float left, float right, bool crossed) noexcept
-    {
-        lineLeft[slot] = crossed ? right : left;
-        lineRight[slot] = crossed ? left : right;
-    }
-};
-
-// Two samples at a time, the channels of both in the four lanes: where every delay on the glide is
-// at least 3 samples, no read of the second sample can reach a slot the first one writes. A delay
-// that has arrived at its target stays: its glide adds (target - delay)·g = +0.
-template <bool crossed, bool arrived>
-int runDelayPairs (DelayRun& run, float* left, float* right, int i, int numSamples) noexcept
-{
-    const auto mask = run.ringMask;
-    for (; i + 2 <= numSamples; i += 2)
-    {
-        const auto w = run.w, next = (w + 1) & mask;
-        auto first = run.delays;
-        if constexpr (! arrived)
-        {
-            first = mixTowards (run.delays, run.targets, run.glide);
-            run.delays = mixTowards (first, run.targets, run.glide);
-        }
-        const auto ends = Float4::pair ((float) w, (float) next);
-        const auto slots = Float4::pick<0, 0, 1, 1> (ends, ends);
-        const auto read = run.readTwoPairs (slots - Float4::pick<0, 1, 0, 1> (first, run.delays));
-
-        // The recursive filters one sample after the other, then tanh of both.
-        const auto y = run.filter (read);
-        const auto y2 = run.filter (Float4::pick<2, 3, 2, 3> (read, read));
-        const auto pairs = Float4::loadPairs (left + i, right + i);
-        const auto dry = Float4::pick<0, 2, 1, 3> (pairs, pairs);
-        const auto written = run.feedback * rationalTanh (Float4::pick<0, 1, 0, 1> (y, y2)) + dry;
-        run.write (w, laneAt<0> (written), laneAt<1> (written), crossed);
-        run.write (next, laneAt<2> (written), laneAt<3> (written), crossed);
-        run.w = (next + 1) & mask;
-
-        const auto out = mixTowards (dry, read, run.mix);
-        Float4::pick<0, 2, 1, 3> (out, out).storePairs (left + i, right + i);
-    }
-    return i;
-}
-
-// One sample at a time, from i on. Switched off, the line only carries its tail on: once a whole
-// line's length has been written below -140 dB nothing in it can be heard again, and the run
-// stops there with true, for the line to be cleared and left alone until the delay is switched on.
-bool runDelaySingles (DelayRun& run, float* left, float* right, int i, int numSamples, bool enabled, bool crossed,
-                      std::int32_t& quiet) noexcept
-{
-    for (; i < numSamples; ++i)
-    {
-        run.delays = mixTowards (run.delays, run.targets, run.glide);
-        const auto read = run.readPair (Float4 ((float) run.w) - run.delays);
-        const auto y = run.filter (read);
-        const auto dry = Float4::pair (left[i], right[i]);
-        const auto written = run.feedback * rationalTanh (y) + (enabled ? dry : Float4 (0.0f));
-        run.write (run.w, written.lane0(), written.lane1(), crossed);
-        run.w = (run.w + 1) & run.ringMask;
-
-        if (enabled)
-        {
-            const auto out = mixTowards (dry, read, run.mix);
-            left[i] = out.lane0();
-            right[i] = out.lane1();
-        }
-        else if (std::max (std::abs (written.lane0()), std::abs (written.lane1())) > 1.0e-7f)
-            quiet = 0;
-        else if (++quiet > run.ringMask + 1)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 const std::array<const char*, MasterFxChain::numParameters> MasterFxChain::parameterIds {
@@ -184,6 +50,76 @@ void BitCrusher::setBits (float bits) noexcept
     crushBits = std::clamp (bits, 4.0f, 16.0f);
     levels = std::pow (2.0f, crushBits - 1.0f);
     step = 1.0f / levels;
+}
+
+Float4 BitCrusher::quantisePair (Float4 x, Float4& dither) noexcept
+{
+    if (levels < 1.0f)
+        return Float4 (0.0f);
+
+    // Left and right in lanes 0 and 1, each with its dither state in the same lane of dither;
+    // the dither draws twice for the left, then twice for the right.
+    const auto steps = Float4 (step);
+    if (crushDither)
+    {
+        const auto u1Left = nextBits(), u2Left = nextBits(), u1Right = nextBits(), u2Right = nextBits();
+        const auto u = Int4 (u1Left, u1Right, u2Left, u2Right).toFloat() * Float4 (uniformScale);
+        const auto d = (u + Float4::pick<2, 3, 2, 3> (u, u) - Float4 (1.0f)) * steps * Float4 (0.5f);
+        x = x + d - dither;
+        dither = d;
+    }
+
+    // std::clamp (v, -1, 1), a NaN handed through.
+    const auto v = roundHalfAway (x / steps) * steps;
+    return laneMin (Float4 (1.0f), laneMax (Float4 (-1.0f), v));
+}
+
+bool BitCrusher::holdsNext (float increment, float fs) noexcept
+{
+    // With jitter the step keeps its division: m * (rate / fs) rounds differently, and one sample
+    // held a step earlier or later is heard through the quantiser.
+    if (crushJitter > 0.0f)
+        crushPhase += ((nextUniform() - 0.5f) * 1.5f * crushJitter + 1.0f) * crushRateHz / fs;
+    else
+        crushPhase += increment;
+
+    if (! (crushPhase >= 1.0f) && hasHeld)
+        return false;
+
+    // The phase only grows from 0, so truncation is its floor while it fits an int.
+    crushPhase -= crushPhase < 2147483648.0f ? (float) (std::int32_t) crushPhase : std::floor (crushPhase);
+    hasHeld = true;
+    return true;
+}
+
+void BitCrusher::run (float* left, float* right, int numSamples) noexcept
+{
+    const auto fs = (float) crushSampleRate;
+    const auto increment = crushRateHz / fs;
+    const auto mix = Float4 (crushMix);
+    auto heldPair = Float4::loadLow (held), dither = Float4::loadLow (ditherStates);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto in = Float4::pair (left[i], right[i]);
+        if (holdsNext (increment, fs))
+            heldPair = quantisePair (in, dither);
+        const auto out = mixTowards (in, heldPair, mix);
+        left[i] = out.lane0();
+        right[i] = out.lane1();
+    }
+
+    heldPair.storeLow (held);
+    dither.storeLow (ditherStates);
+}
+
+void BitCrusher::process (float* left, float* right, int numSamples) noexcept
+{
+    // On a copy held in locals: the stores into the buffers could otherwise alias any of its
+    // floats and force them back to memory every sample.
+    auto local = *this;
+    local.run (left, right, numSamples);
+    *this = local;
 }
 
 void MasterFxChain::bindParameters (juce::AudioProcessorValueTreeState& state)
@@ -212,7 +148,6 @@ void MasterFxChain::prepare (double newSampleRate)
     crusher.crushSampleRate = r;
     crusher.clearState();
 
-    limiterSampleRate = r;
     updateReleaseCoefficient();
     limiterGain = 1.0f;
 }
@@ -229,10 +164,9 @@ void MasterFxChain::resetDelay() noexcept
 {
     std::fill (delayLeft.begin(), delayLeft.end(), 0.0f);
     std::fill (delayRight.begin(), delayRight.end(), 0.0f);
-    currentDelayLeft = targetDelayLeft;
-    currentDelayRight = targetDelayRight;
-    toneLeft = toneRight = 0.0f;
-    dcInLeft = dcOutLeft = dcInRight = dcOutRight = 0.0f;
+    currentDelay = targetDelay;
+    for (auto* states : { toneStates, dcInStates, dcOutStates })
+        states[0] = states[1] = 0.0f;
     writeIndex = 0;
     delayIdle = true;
     delayQuietSamples = 0;
@@ -240,19 +174,9 @@ void MasterFxChain::resetDelay() noexcept
 
 void MasterFxChain::updateDelayFilters() noexcept
 {
-    const auto r = sampleRate;
-
-    if (r <= 0.0)
-    {
-        toneCoefficient = 0.5f;
-        dcCoefficient = 0.99f;
-        delayGlideCoefficient = 0.001f;
-        return;
-    }
-
-    delayGlideCoefficient = (float) (1.0 - std::exp (-1.0 / (0.03 * r)));
-    dcCoefficient = (float) std::exp (-twoPi * 120.0 / r);
-    toneCoefficient = (float) (1.0 - std::exp (-twoPi * (double) toneHz / r));
+    delayGlideCoefficient = (float) (1.0 - std::exp (-1.0 / (0.03 * sampleRate)));
+    dcCoefficient = (float) std::exp (-twoPi * 120.0 / sampleRate);
+    toneCoefficient = (float) (1.0 - std::exp (-twoPi * (double) toneHz / sampleRate));
 }
 
 void MasterFxChain::updateParameters() noexcept
@@ -293,10 +217,8 @@ void MasterFxChain::updateDelayParameters() noexcept
         t = 0.25;
     t = std::max (0.001, std::min (t, limit));
     const auto samples = (float) (r * t);
-    if (std::abs (samples - targetDelayLeft) >= 1.0e-6f)
-        targetDelayLeft = samples;
-    if (std::abs (samples - targetDelayRight) >= 1.0e-6f)
-        targetDelayRight = samples;
+    if (std::abs (samples - targetDelay) >= 1.0e-6f)
+        targetDelay = samples;
 
     storeIfMoved (delayFeedback, valueOf (delayFeedbackParam, 0.4f), 0.0f, 0.95f);
 
@@ -321,31 +243,19 @@ void MasterFxChain::updateLimiterParameters() noexcept
     auto ceiling = valueOf (limiterCeilingDbParam, -0.3f);
     if (! std::isfinite (ceiling))
         ceiling = -0.3f;
-    // Both are worked out every block in principle; the power and the exponential only when their
-    // setting moved, which gives the same values.
-    ceiling = std::clamp (ceiling, -12.0f, 0.0f);
-    if (ceiling != ceilingDb || ! ceilingCurrent)
-    {
-        ceilingDb = ceiling;
-        ceilingGain = std::pow (10.0f, ceilingDb / 20.0f);
-        ceilingCurrent = true;
-    }
+    ceilingDb = std::clamp (ceiling, -12.0f, 0.0f);
+    ceilingGain = std::pow (10.0f, ceilingDb / 20.0f);
 
     auto release = valueOf (limiterReleaseMsParam, 80.0f);
     if (! std::isfinite (release))
         release = 80.0f;
-    release = std::clamp (release, 10.0f, 500.0f);
-    if (release != releaseMs || releaseRate != limiterSampleRate)
-    {
-        releaseMs = release;
-        updateReleaseCoefficient();
-    }
+    releaseMs = std::clamp (release, 10.0f, 500.0f);
+    updateReleaseCoefficient();
 }
 
 void MasterFxChain::updateReleaseCoefficient() noexcept
 {
-    releaseRate = limiterSampleRate;
-    releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (limiterSampleRate * releaseMs * 0.001, 1.0)));
+    releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (sampleRate * releaseMs * 0.001, 1.0)));
 }
 
 float MasterFxChain::outputGainFor (float db) noexcept
@@ -359,71 +269,131 @@ float MasterFxChain::outputGainFor (float db) noexcept
     return cachedGain;
 }
 
-void MasterFxChain::glideDelayTimes (int numSamples) noexcept
+void MasterFxChain::glideDelayTime (int numSamples) noexcept
 {
     // Once a glide stops moving in float it never moves again, so the rest of the run is skipped.
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto left = mixTowards (currentDelayLeft, targetDelayLeft, delayGlideCoefficient);
-        const auto right = mixTowards (currentDelayRight, targetDelayRight, delayGlideCoefficient);
-        if (left == currentDelayLeft && right == currentDelayRight)
+        const auto next = mixTowards (currentDelay, targetDelay, delayGlideCoefficient);
+        if (next == currentDelay)
             return;
-        currentDelayLeft = left;
-        currentDelayRight = right;
+        currentDelay = next;
     }
 }
 
 void MasterFxChain::runDelay (float* left, float* right, int numSamples) noexcept
 {
-    DelayRun run { delayLeft.data(), delayRight.data(), mask, writeIndex,
-                   Float4::pair (currentDelayLeft, currentDelayRight), Float4::pair (targetDelayLeft, targetDelayRight),
-                   Float4::pair (toneLeft, toneRight), Float4::pair (dcInLeft, dcInRight), Float4::pair (dcOutLeft, dcOutRight),
-                   Float4 (delayGlideCoefficient), Float4 (toneCoefficient), Float4 (dcCoefficient), Float4 (delayFeedback),
-                   Float4 (delayMix) };
+    // In pieces shorter than the shortest delay on the glide, so that no sample of a piece reads
+    // what another of the same piece writes: the taps and filters run first, sample by sample,
+    // then the saturated feedback and the wet mix, in lanes.
+    const auto shortest = std::min (currentDelay, targetDelay);
+    const auto piece = std::max (1, (int) shortest - 1);
+    alignas (16) float reads[2 * chunkSize], filtered[2 * chunkSize];
+
+    for (int start = 0; start < numSamples; start += piece)
+    {
+        const auto n = std::min (piece, numSamples - start);
+        readDelayLines (reads, filtered, n);
+        if (! writeDelayLines (left + start, right + start, reads, filtered, n))
+            return;
+    }
+}
+
+void MasterFxChain::readDelayLines (float* reads, float* filtered, int numSamples) noexcept
+{
+    // Held in locals: the stores could otherwise alias any float member and force it back to
+    // memory every sample. Left and right take the same arithmetic in lanes 0 and 1, and are
+    // stored side by side.
+    const auto* lineLeft = delayLeft.data();
+    const auto* lineRight = delayRight.data();
+    const auto ringMask = mask, w = writeIndex;
+    const auto target = targetDelay, glide = delayGlideCoefficient;
+    const auto tone = Float4 (toneCoefficient), dc = Float4 (dcCoefficient);
+    auto delay = currentDelay;
+    auto tones = Float4::loadLow (toneStates), dcIns = Float4::loadLow (dcInStates), dcOuts = Float4::loadLow (dcOutStates);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // Between slots; masking a two's-complement index equals (size + i mod size) mod size for
+        // a power-of-two size.
+        delay = mixTowards (delay, target, glide);
+        const auto position = (float) ((w + i) & ringMask) - delay;
+        const auto below = laneFloor (position);
+        const auto j = (std::int32_t) below & ringMask, next = (j + 1) & ringMask;
+        const auto read = mixTowards (Float4::pair (lineLeft[j], lineRight[j]), Float4::pair (lineLeft[next], lineRight[next]),
+                                      Float4 (position - below));
+
+        // One-pole low-pass at the tone frequency, then a one-pole DC blocker at 120 Hz.
+        tones = mixTowards (tones, read, tone);
+        dcOuts = dc * (tones - dcIns + dcOuts);
+        dcIns = tones;
+        read.storeLow (reads + 2 * i);
+        dcOuts.storeLow (filtered + 2 * i);
+    }
+
+    currentDelay = delay;
+    tones.storeLow (toneStates);
+    dcIns.storeLow (dcInStates);
+    dcOuts.storeLow (dcOutStates);
+}
+
+bool MasterFxChain::writeDelayLines (float* left, float* right, const float* reads, const float* filtered, int numSamples) noexcept
+{
+    // The filtered taps saturate into the lines, crossed for ping-pong: each side's echo goes into
+    // the other side's line.
+    auto* fromLeft = (pingPong ? delayRight : delayLeft).data();
+    auto* fromRight = (pingPong ? delayLeft : delayRight).data();
     const auto enabled = delayEnabled;
-    auto quiet = delayQuietSamples;
 
-    // Ping-pong or not, and a delay that has arrived at its target, are settled before the loop.
-    int i = 0;
-    if (enabled && std::min ({ currentDelayLeft, currentDelayRight, targetDelayLeft, targetDelayRight }) >= 3.0f)
+    for (int done = 0; done < numSamples;)
     {
-        const auto arrived = currentDelayLeft == targetDelayLeft && currentDelayRight == targetDelayRight;
-        if (pingPong)
-            i = arrived ? runDelayPairs<true, true> (run, left, right, 0, numSamples) : runDelayPairs<true, false> (run, left, right, 0, numSamples);
-        else
-            i = arrived ? runDelayPairs<false, true> (run, left, right, 0, numSamples) : runDelayPairs<false, false> (run, left, right, 0, numSamples);
+        const auto w = writeIndex;
+        const auto count = std::min (numSamples - done, mask + 1 - w);
+        const auto step = [&, feedback = delayFeedback, wet = delayMix] (auto lanes, int j) noexcept
+        {
+            using T = decltype (lanes);
+            const auto i = done + j;
+            T readLeft (0.0f), readRight (0.0f), yLeft (0.0f), yRight (0.0f);
+            laneUnzip (reads + 2 * i, readLeft, readRight);
+            laneUnzip (filtered + 2 * i, yLeft, yRight);
+            const auto dryLeft = loadLanes<T> (left + i), dryRight = loadLanes<T> (right + i);
+            storeLanes (T (feedback) * rationalTanh (yLeft) + (enabled ? dryLeft : T (0.0f)), fromLeft + w + j);
+            storeLanes (T (feedback) * rationalTanh (yRight) + (enabled ? dryRight : T (0.0f)), fromRight + w + j);
+            if (enabled)
+            {
+                storeLanes (mixTowards (dryLeft, readLeft, T (wet)), left + i);
+                storeLanes (mixTowards (dryRight, readRight, T (wet)), right + i);
+            }
+        };
+        stepLanes<float> (stepLanes<Float4> (0, count, step), count, step);
+
+        // Switched off, the lines only carry their tail on: once a whole line's length has been
+        // written below -140 dB nothing in it can be heard again, and the lines are cleared and
+        // left alone until the delay is switched on.
+        for (int j = 0; j < count && ! enabled; ++j)
+        {
+            if (std::max (std::abs (fromLeft[w + j]), std::abs (fromRight[w + j])) > 1.0e-7f)
+                delayQuietSamples = 0;
+            else if (++delayQuietSamples > mask + 1)
+            {
+                resetDelay();
+                return false;
+            }
+        }
+
+        done += count;
+        writeIndex = (w + count) & mask;
     }
 
-    if (runDelaySingles (run, left, right, i, numSamples, enabled, pingPong, quiet))
-    {
-        resetDelay();
-        return;
-    }
-
-    writeIndex = run.w;
-    currentDelayLeft = run.delays.lane0();
-    currentDelayRight = run.delays.lane1();
-    toneLeft = run.tones.lane0();
-    toneRight = run.tones.lane1();
-    dcInLeft = run.dcIns.lane0();
-    dcInRight = run.dcIns.lane1();
-    dcOutLeft = run.dcOuts.lane0();
-    dcOutRight = run.dcOuts.lane1();
-
-    if (enabled)
-    {
-        delayIdle = false;
-        quiet = 0;
-    }
-    delayQuietSamples = quiet;
+    delayIdle = delayIdle && ! enabled;
+    delayQuietSamples = enabled ? 0 : delayQuietSamples;
+    return true;
 }
 
 namespace
 {
-// The output gain over a run at one gain: x := x·gain, where a sample that is not finite before
-// (when asked) or after the multiplication becomes 0 for the limiter; returns the largest
-// magnitude. Without the limiter only the multiplication, and the result is -1.
-template <bool zeroNonFiniteInput, bool forLimiter>
+// x := x·gain over a run, where a sample that is not finite before or after the multiplication
+// becomes 0; returns the largest magnitude.
 float scaleRun (float* left, float* right, int numSamples, float gain) noexcept
 {
     auto peaks = Float4 (0.0f);
@@ -432,64 +402,38 @@ float scaleRun (float* left, float* right, int numSamples, float gain) noexcept
         using T = decltype (lanes);
         for (auto* p : { left + i, right + i })
         {
-            auto x = loadLanes<T> (p);
-            if constexpr (zeroNonFiniteInput)
-                x = finiteOrZero (x);
-            x = x * T (gain);
-            if constexpr (forLimiter)
-            {
-                x = finiteOrZero (x);
-                peaks = laneMax (peaks, Float4 (laneAbs (x)));
-            }
+            const auto x = finiteOrZero (loadLanes<T> (p) * T (gain));
+            peaks = laneMax (peaks, Float4 (laneAbs (x)));
             storeLanes (x, p);
         }
     };
     stepLanes<float> (stepLanes<Float4> (0, numSamples, step), numSamples, step);
-    return forLimiter ? laneLargest (peaks) : -1.0f;
+    return laneLargest (peaks);
 }
 } // namespace
 
-float MasterFxChain::applyOutputGain (float* left, float* right, int numSamples, bool inputMayBeNonFinite) noexcept
+float MasterFxChain::applyOutputGain (float* left, float* right, int numSamples) noexcept
 {
-    // The gain parameter is read every sample, so that a change lands on the sample it arrives at.
-    // While it holds still the gain is one constant for the run.
-    const auto db = cachedGainDb;
+    // The gain parameter is read every sample, so that a change lands on the sample it arrives at;
+    // each run over which it holds still takes one constant.
     const auto* parameter = parameters[(size_t) outputGainParam];
-    auto same = 0;
+    const auto gainDb = [parameter] { return parameter != nullptr ? parameter->load (std::memory_order_relaxed) : -6.0f; };
+    auto peak = 0.0f;
 
-    if (parameter == nullptr)
+    for (int start = 0; start < numSamples;)
     {
-        same = db == -6.0f ? numSamples : 0;
+        const auto db = gainDb();
+        auto end = start + 1;
+        // Eight reads to a test while it holds, four in the lanes of each side of it.
+        const auto four = [&gainDb, db] { return Float4 (gainDb(), gainDb(), gainDb(), gainDb()) == Float4 (db); };
+        while (end + 8 <= numSamples && (four() & four()).maskBits() == 0xf)
+            end += 8;
+        while (end < numSamples && gainDb() == db)
+            ++end;
+
+        peak = std::max (peak, scaleRun (left + start, right + start, end - start, outputGainFor (db)));
+        start = end;
     }
-    else
-    {
-        // Eight reads to a test, four in the lanes of each side of it.
-        const auto four = [parameter] () noexcept
-        {
-            const auto a = parameter->load (std::memory_order_relaxed), b = parameter->load (std::memory_order_relaxed);
-            const auto c = parameter->load (std::memory_order_relaxed), d = parameter->load (std::memory_order_relaxed);
-            return Float4 (a, b, c, d);
-        };
-        const auto held = Float4 (db);
-        for (; same + 8 <= numSamples; same += 8)
-            if (((four() == held) & (four() == held)).maskBits() != 0xf)
-                break;
-        while (same < numSamples && parameter->load (std::memory_order_relaxed) == db)
-            ++same;
-    }
-
-    // For the limiter a sample that is not finite comes out of the multiplication as infinity or
-    // NaN and is caught after it, just as it would have been as a 0 before it.
-    const auto run = [this, inputMayBeNonFinite] (float* l, float* r, int n, float gain) noexcept
-    {
-        return limiterEnabled ? scaleRun<false, true> (l, r, n, gain)
-                              : (inputMayBeNonFinite ? scaleRun<true, false> (l, r, n, gain) : scaleRun<false, false> (l, r, n, gain));
-    };
-
-    auto peak = run (left, right, same, outputGainFor (db));
-    for (int i = same; i < numSamples; ++i)
-        peak = std::max (peak, run (left + i, right + i, 1, outputGainFor (valueOf (outputGainParam, -6.0f))));
-
     return peak;
 }
 
@@ -557,8 +501,6 @@ float MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
     auto* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
     auto blockPeak = 0.0f;
 
-    // Each stage runs over a chunk before the next one starts: every stage keeps its own state, so
-    // the order of operations per sample is what it would be one sample at a time.
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
@@ -566,50 +508,55 @@ float MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
 
         // With the delay, reverb and crusher passing the signal through untouched, a stereo chunk
         // is worked on where it lies, and its non-finite samples are caught by the gain stage.
-        const auto inPlace = outRight != nullptr && ! delayEnabled && ! reverb.isEnabled() && ! crushing;
-        auto* L = inPlace ? outLeft + start : chunkLeft.data();
-        auto* R = inPlace ? outRight + start : chunkRight.data();
-
-        if (! inPlace)
+        if (outRight != nullptr && ! delayEnabled && ! reverb.isEnabled() && ! crushing)
         {
-            // A non-finite sample is silence: once inside a delay or reverb line it would never leave.
-            const auto* inRight = outRight != nullptr ? outRight + start : outLeft + start;
-            copyFinite (outLeft + start, L, n);
-            copyFinite (inRight, R, n);
+            const auto peak = runStages (outLeft + start, outRight + start, n, false);
+            blockPeak = peak >= 0.0f && blockPeak >= 0.0f ? std::max (blockPeak, peak) : -1.0f;
+            continue;
         }
 
-        if (delayEnabled || ! delayIdle)
-            runDelay (L, R, n);
-        else
-            glideDelayTimes (n);
-
-        reverb.process (L, R, n);
-
-        if (crushing)
-            crusher.process (L, R, n);
-
-        const auto peak = applyOutputGain (L, R, n, inPlace);
-        const auto chunkPeak = limiterEnabled ? limit (L, R, n, peak) : -1.0f;
-        blockPeak = outRight != nullptr && chunkPeak >= 0.0f && blockPeak >= 0.0f ? std::max (blockPeak, chunkPeak) : -1.0f;
-
-        if (inPlace)
-            continue;
+        // A non-finite sample is silence: once inside a delay or reverb line it would never leave.
+        copyFinite (outLeft + start, chunkLeft.data(), n);
+        copyFinite ((outRight != nullptr ? outRight : outLeft) + start, chunkRight.data(), n);
+        const auto peak = runStages (chunkLeft.data(), chunkRight.data(), n, crushing);
+        blockPeak = outRight != nullptr && peak >= 0.0f && blockPeak >= 0.0f ? std::max (blockPeak, peak) : -1.0f;
 
         if (outRight != nullptr)
         {
-            std::copy (L, L + n, outLeft + start);
-            std::copy (R, R + n, outRight + start);
+            std::copy (chunkLeft.begin(), chunkLeft.begin() + n, outLeft + start);
+            std::copy (chunkRight.begin(), chunkRight.begin() + n, outRight + start);
         }
         else
         {
             // Identical sides keep their level; sides made different by the reverb or ping-pong
             // fold at -3 dB.
             for (int i = 0; i < n; ++i)
-                outLeft[start + i] = compat::approximatelyEqual (L[i], R[i]) ? L[i] : (L[i] + R[i]) * 0.70710683f;
+            {
+                const auto l = chunkLeft[(size_t) i], r = chunkRight[(size_t) i];
+                outLeft[start + i] = compat::approximatelyEqual (l, r) ? l : (l + r) * 0.70710683f;
+            }
         }
     }
 
     reverb.noteBlockEnd();
     return blockPeak;
+}
+
+float MasterFxChain::runStages (float* left, float* right, int numSamples, bool crushing) noexcept
+{
+    // Each stage runs over the chunk before the next one starts: every stage keeps its own state,
+    // so the order of operations per sample is what it would be one sample at a time.
+    if (delayEnabled || ! delayIdle)
+        runDelay (left, right, numSamples);
+    else
+        glideDelayTime (numSamples);
+
+    reverb.process (left, right, numSamples);
+
+    if (crushing)
+        crusher.process (left, right, numSamples);
+
+    const auto peak = applyOutputGain (left, right, numSamples);
+    return limiterEnabled ? limit (left, right, numSamples, peak) : -1.0f;
 }
 } // namespace lantern::dsp

@@ -32,11 +32,10 @@ struct BitCrusher
     float crushRateHz = 22050.0f;
     float crushJitter = 0.0f;
     float crushMix = 1.0f;
-    float heldLeft = 0.0f;
-    float heldRight = 0.0f;
+    // Left and right.
+    float held[2] {};
+    float ditherStates[2] {};
     float crushPhase = 0.0f;
-    float ditherLeft = 0.0f;
-    float ditherRight = 0.0f;
     bool hasHeld = false;
     std::uint32_t noiseState = noiseSeed;
 
@@ -48,9 +47,9 @@ struct BitCrusher
 
     void clearState() noexcept
     {
-        heldLeft = heldRight = 0.0f;
+        held[0] = held[1] = 0.0f;
+        ditherStates[0] = ditherStates[1] = 0.0f;
         crushPhase = 0.0f;
-        ditherLeft = ditherRight = 0.0f;
         hasHeld = false;
         noiseState = noiseSeed;
     }
@@ -80,129 +79,14 @@ struct BitCrusher
         return laneSelect (inRange, laneWithSignOf (laneAbs (rounded), y), y);
     }
 
-    // Left and right quantised in lanes 0 and 1, each with its dither state in the same lane of
-    // ditherStates; the dither draws twice for the left, then twice for the right.
-    Float4 quantisePair (Float4 x, Float4& ditherStates) noexcept
-    {
-        if (levels < 1.0f)
-            return Float4 (0.0f);
-
-        const auto steps = Float4 (step);
-        if (crushDither)
-        {
-            const auto u1Left = nextBits(), u2Left = nextBits(), u1Right = nextBits(), u2Right = nextBits();
-            const auto u = Int4 (u1Left, u1Right, u2Left, u2Right).toFloat() * Float4 (uniformScale);
-            const auto d = (u + Float4::pick<2, 3, 2, 3> (u, u) - Float4 (1.0f)) * steps * Float4 (0.5f);
-            x = x + d - ditherStates;
-            ditherStates = d;
-        }
-
-        // std::clamp (v, -1, 1), a NaN handed through.
-        const auto v = roundHalfAway (x / steps) * steps;
-        return laneMin (Float4 (1.0f), laneMax (Float4 (-1.0f), v));
-    }
-
-    // Moves the hold phase on by a sample (increment, or a jittered step at rate fs); true when
-    // the next input is to be held.
-    template <bool jittered>
-    bool holdsNext (float increment, float fs) noexcept
-    {
-        if constexpr (jittered)
-            crushPhase += ((nextUniform() - 0.5f) * 1.5f * crushJitter + 1.0f) * crushRateHz / fs;
-        else
-            crushPhase += increment;
-
-        if (! (crushPhase >= 1.0f) && hasHeld)
-            return false;
-
-        // The phase only grows from 0, so truncation is its floor while it fits an int.
-        crushPhase -= crushPhase < 2147483648.0f ? (float) (std::int32_t) crushPhase : std::floor (crushPhase);
-        hasHeld = true;
-        return true;
-    }
-
-    // Holds the next pair of inputs where the phase says so.
-    template <bool jittered>
-    void holdNext (float left, float right, float increment, float fs, Float4& held, Float4& ditherStates) noexcept
-    {
-        if (holdsNext<jittered> (increment, fs))
-            held = quantisePair (Float4::pair (left, right), ditherStates);
-    }
-
-    void process (float& left, float& right) noexcept
-    {
-        const auto fs = (float) crushSampleRate;
-        auto held = Float4::pair (heldLeft, heldRight), ditherStates = Float4::pair (ditherLeft, ditherRight);
-        if (crushJitter > 0.0f)
-            holdNext<true> (left, right, 0.0f, fs, held, ditherStates);
-        else
-            holdNext<false> (left, right, crushRateHz / fs, fs, held, ditherStates);
-        keep (held, ditherStates);
-
-        left = mixTowards (left, heldLeft, crushMix);
-        right = mixTowards (right, heldRight, crushMix);
-    }
-
-    // The same over a run of samples, on a copy held in locals: the stores into the buffers
-    // could otherwise alias any of its floats and force them back to memory every sample.
-    void process (float* left, float* right, int numSamples) noexcept
-    {
-        auto local = *this;
-        if (crushJitter > 0.0f)
-            local.runWith<true> (left, right, numSamples);
-        else
-            local.runWith<false> (left, right, numSamples);
-        *this = local;
-    }
+    // A run of stereo samples in place, or one.
+    void process (float* left, float* right, int numSamples) noexcept;
+    void process (float& left, float& right) noexcept { process (&left, &right, 1); }
 
 private:
-    void keep (Float4 held, Float4 ditherStates) noexcept
-    {
-        heldLeft = held.lane0();
-        heldRight = held.lane1();
-        ditherLeft = ditherStates.lane0();
-        ditherRight = ditherStates.lane1();
-    }
-
-    // The held values come first, a piece at a time, then the mix over the piece.
-    template <bool jittered>
-    void runWith (float* left, float* right, int numSamples) noexcept
-    {
-        // With jitter the step keeps its division: m * (rate / fs) rounds differently, and one
-        // sample held a step earlier or later is heard through the quantiser. Without it the
-        // phase step is the same division every sample.
-        const auto fs = (float) crushSampleRate;
-        const auto increment = crushRateHz / fs;
-        constexpr int piece = 64;
-        // Both sides of a sample side by side; each store's upper lanes are overwritten by the next.
-        alignas (16) float heldPairs[2 * piece + 2];
-        auto held = Float4::pair (heldLeft, heldRight), ditherStates = Float4::pair (ditherLeft, ditherRight);
-
-        for (int start = 0; start < numSamples; start += piece)
-        {
-            const auto count = std::min (piece, numSamples - start);
-            auto* l = left + start;
-            auto* r = right + start;
-
-            for (int i = 0; i < count; ++i)
-            {
-                holdNext<jittered> (l[i], r[i], increment, fs, held, ditherStates);
-                held.store (heldPairs + 2 * i);
-            }
-
-            const auto mixRun = [&, mix = crushMix] (auto lanes, int i) noexcept
-            {
-                using T = decltype (lanes);
-                T heldLefts (0.0f), heldRights (0.0f);
-                laneUnzip (heldPairs + 2 * i, heldLefts, heldRights);
-                storeLanes (mixTowards (loadLanes<T> (l + i), heldLefts, T (mix)), l + i);
-                storeLanes (mixTowards (loadLanes<T> (r + i), heldRights, T (mix)), r + i);
-            };
-            stepLanes<float> (stepLanes<Float4> (0, count, mixRun), count, mixRun);
-        }
-
-        keep (held, ditherStates);
-    }
+    LANTERN_FORCE_INLINE Float4 quantisePair (Float4 x, Float4& dither) noexcept;
+    LANTERN_FORCE_INLINE bool holdsNext (float increment, float fs) noexcept;
+    LANTERN_FORCE_INLINE void run (float* left, float* right, int numSamples) noexcept;
 };
 
 // The master effects over the whole host block after the voice: stereo or ping-pong delay, plate
@@ -254,20 +138,15 @@ public:
     // for free, or -1 where it does not.
     float process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    void updateDelayFilters() noexcept;
-    void resetDelay() noexcept;
-
     double getSampleRate() const noexcept { return sampleRate; }
     int getDelayRingSize() const noexcept { return (int) delayLeft.size(); }
-    float getTargetDelayLeft() const noexcept { return targetDelayLeft; }
-    float getCurrentDelayLeft() const noexcept { return currentDelayLeft; }
+    // Both sides share one delay time.
+    float getTargetDelayLeft() const noexcept { return targetDelay; }
+    float getCurrentDelayLeft() const noexcept { return currentDelay; }
     float getCeilingGain() const noexcept { return ceilingGain; }
     float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
-    float getLimiterGain() const noexcept { return limiterGain; }
     // A switched-off delay whose tail has died and whose line has been cleared is not run.
     bool isDelayIdle() const noexcept { return delayIdle; }
-    const PlateReverb& getReverb() const noexcept { return reverb; }
-    const BitCrusher& getCrusher() const noexcept { return crusher; }
 
 private:
     float valueOf (ParameterIndex index, float fallback) const noexcept
@@ -279,15 +158,20 @@ private:
     bool isOn (ParameterIndex index, float fallback) const noexcept { return valueOf (index, fallback) > 0.5f; }
 
     void updateDelayParameters() noexcept;
+    void updateDelayFilters() noexcept;
+    void resetDelay() noexcept;
     void updateLimiterParameters() noexcept;
     void updateReleaseCoefficient() noexcept;
     float outputGainFor (float db) noexcept;
 
     // The stages, each over a run of at most chunkSize samples held in the chain's own buffers.
     static constexpr int chunkSize = 256;
-    void glideDelayTimes (int numSamples) noexcept;
+    float runStages (float* left, float* right, int numSamples, bool crushing) noexcept;
+    void glideDelayTime (int numSamples) noexcept;
     void runDelay (float* left, float* right, int numSamples) noexcept;
-    float applyOutputGain (float* left, float* right, int numSamples, bool inputMayBeNonFinite) noexcept;
+    void readDelayLines (float* reads, float* filtered, int numSamples) noexcept;
+    bool writeDelayLines (float* left, float* right, const float* reads, const float* filtered, int numSamples) noexcept;
+    float applyOutputGain (float* left, float* right, int numSamples) noexcept;
     float limit (float* left, float* right, int numSamples, float peak) noexcept;
 
     // Delay
@@ -299,14 +183,14 @@ private:
     bool pingPong = false;
     float delayMix = 0.3f;
     float delayFeedback = 0.4f;
-    float currentDelayLeft = 0.0f, currentDelayRight = 0.0f;
-    float targetDelayLeft = 0.0f, targetDelayRight = 0.0f;
+    float currentDelay = 0.0f;
+    float targetDelay = 0.0f;
     float delayGlideCoefficient = 0.001f;
     float toneHz = 6000.0f;
     float toneCoefficient = 0.5f;
     float dcCoefficient = 0.99f;
-    float toneLeft = 0.0f, toneRight = 0.0f;
-    float dcInLeft = 0.0f, dcOutLeft = 0.0f, dcInRight = 0.0f, dcOutRight = 0.0f;
+    // The tone low-pass's and the DC blocker's states, left and right.
+    float toneStates[2] {}, dcInStates[2] {}, dcOutStates[2] {};
     // A switched-off delay whose tail has died is not run (cleared line, states at rest).
     bool delayIdle = true;
     std::int32_t delayQuietSamples = 0;
@@ -315,16 +199,12 @@ private:
     BitCrusher crusher;
 
     // Limiter
-    double limiterSampleRate = 44100.0;
     bool limiterEnabled = true;
     float ceilingDb = -0.3f;
     float ceilingGain = 0.96605088f;
     float releaseMs = 80.0f;
     float releaseCoefficient = 2.834065e-4f; // 1 - exp (-1 / (44100 * 0.08))
     float limiterGain = 1.0f;
-    // What the ceiling gain and the release coefficient were last worked out for.
-    bool ceilingCurrent = false;
-    double releaseRate = 0.0;
 
     // The output gain is read every sample; its power is recomputed only when the value moves.
     float cachedGainDb = -6.0f;

@@ -1,7 +1,6 @@
 #include "dsp/PlateReverb.h"
 
 #include "dsp/DspUtilities.h"
-#include "dsp/FastMath.h"
 #include "dsp/FastTrig.h"
 
 #include <algorithm>
@@ -11,27 +10,33 @@ namespace lantern::dsp
 {
 namespace
 {
+using DelayLine = PlateReverb::DelayLine;
+
 // Dattorro's lengths in samples at his 29761 Hz.
 constexpr double referenceRate = 29761.0;
 constexpr std::array<int, 4> inputDiffuserLengths { 142, 107, 379, 277 };
 constexpr std::array<float, 4> inputDiffuserCoefficients { 0.75f, 0.75f, 0.625f, 0.625f };
 constexpr std::array<std::array<int, 4>, 2> tankLengths { { { 672, 4453, 1800, 3720 },
                                                             { 908, 4217, 2656, 3163 } } };
-constexpr std::array<int, 7> leftTapLengths { 266, 2974, 1913, 1996, 1990, 187, 1066 };
-constexpr std::array<int, 7> rightTapLengths { 353, 3627, 1228, 2673, 2111, 335, 121 };
+// The output taps, left then right, in the order of their sum.
+constexpr std::array<std::array<int, 7>, 2> tapLengths { { { 266, 2974, 1913, 1996, 1990, 187, 1066 },
+                                                           { 353, 3627, 1228, 2673, 2111, 335, 121 } } };
 // The tank line each output tap reads, in either branch (see tapLine).
 constexpr std::array<size_t, 7> tapLineIndices { 1, 1, 2, 3, 1, 2, 3 };
 constexpr float tankAllpassCoefficient = -0.7f;
+// The level of the summed output taps.
+constexpr float tapLevel = 0.6f;
 // Headroom of the modulated lines for the excursion of 8 samples at the reference rate.
 constexpr int modulatedHeadroom = 32;
 constexpr int plainHeadroom = 4;
+constexpr int longestRun = 256;
 
 std::int32_t scaledLength (float scale, int n) noexcept
 {
     return std::max<std::int32_t> (1, (std::int32_t) std::round ((double) scale * n));
 }
 
-void allocate (PlateReverb::DelayLine& line, std::int32_t length, int headroom)
+void allocate (DelayLine& line, std::int32_t length, int headroom)
 {
     const auto size = nextPowerOfTwo (length + headroom);
     line.ring.assign ((size_t) size, 0.0f);
@@ -40,11 +45,63 @@ void allocate (PlateReverb::DelayLine& line, std::int32_t length, int headroom)
     line.writeIndex = 0;
 }
 
+// n values of a ring from position on, across its end where they wrap, and the other way.
+void readRing (const DelayLine& line, std::int32_t position, float* to, int n) noexcept
+{
+    for (int done = 0; done < n;)
+    {
+        const auto stretch = std::min (n - done, line.mask + 1 - position);
+        std::copy (line.ring.data() + position, line.ring.data() + position + stretch, to + done);
+        done += stretch;
+        position = 0;
+    }
+}
+
+void writeRing (DelayLine& line, const float* from, int n) noexcept
+{
+    for (int done = 0, position = line.writeIndex; done < n; position = 0)
+    {
+        const auto stretch = std::min (n - done, line.mask + 1 - position);
+        std::copy (from + done, from + done + stretch, line.ring.data() + position);
+        done += stretch;
+    }
+    line.writeIndex = (line.writeIndex + n) & line.mask;
+}
+
+// A delay of delay samples over a run in place. A run no longer than the delay reads only what was
+// written before it, so the reads come first; a longer one reads what it writes, so the writes
+// come first, which leaves what it reads from before the run alone while delay + n fits the ring
+// (see prepare).
+void runDelay (DelayLine& line, std::int32_t delay, float* x, int n) noexcept
+{
+    const auto from = (line.writeIndex - delay) & line.mask;
+    if (delay >= n)
+    {
+        alignas (16) float written[longestRun];
+        std::copy (x, x + n, written);
+        readRing (line, from, x, n);
+        writeRing (line, written, n);
+    }
+    else
+    {
+        writeRing (line, x, n);
+        readRing (line, from, x, n);
+    }
+}
+
+// The allpass: delayed is what the line took in its length ago and g its coefficient; written is
+// what it takes in now.
+template <typename T>
+LANTERN_FORCE_INLINE T allpassStep (T x, T delayed, T g, T& written) noexcept
+{
+    written = x - g * delayed;
+    return written * g + delayed;
+}
+
 // The allpass over a run in place. The ring is walked in stretches where neither the read nor the
 // write position wraps; within one, four samples go at once: with a length of at least 4 (and 4
-// spare in the ring) none of the four reads a value the same four write, so every value is the
-// one the sample-by-sample loop makes.
-void runAllpass (PlateReverb::DelayLine& line, float* x, int n) noexcept
+// spare in the ring) none of the four reads a value the same four write.
+void runAllpass (DelayLine& line, float* x, int n) noexcept
 {
     auto* ring = line.ring.data();
     const auto size = line.mask + 1;
@@ -74,201 +131,46 @@ void runAllpass (PlateReverb::DelayLine& line, float* x, int n) noexcept
     line.writeIndex = w;
 }
 
-// The four input diffusers one after the other over a run in place, four samples at a time
-// through all four while none of their rings wraps: each allpass keeps its operations per sample
-// (see runAllpass) and its input is still the one before's output of the same sample.
-void runAllpassChain (std::array<PlateReverb::DelayLine, 4>& lines, float* x, int n) noexcept
-{
-    if (! std::all_of (lines.begin(), lines.end(), [] (const PlateReverb::DelayLine& line) { return line.length >= 4; }))
-    {
-        for (auto& line : lines)
-            runAllpass (line, x, n);
-        return;
-    }
-
-    std::int32_t w[4], r[4];
-    for (size_t d = 0; d < 4; ++d)
-    {
-        w[d] = lines[d].writeIndex;
-        r[d] = (w[d] - lines[d].length) & lines[d].mask;
-    }
-
-    for (int i = 0; i < n;)
-    {
-        auto count = n - i;
-        const float* from[4];
-        float* to[4];
-        float g[4];
-        for (size_t d = 0; d < 4; ++d)
-        {
-            g[d] = lines[d].coefficient;
-            const auto size = lines[d].mask + 1;
-            count = std::min ({ count, size - w[d], size - r[d] });
-            from[d] = lines[d].ring.data() + r[d];
-            to[d] = lines[d].ring.data() + w[d];
-        }
-
-        auto* in = x + i;
-        const auto step = [&] (auto lanes, int j) noexcept
-        {
-            using T = decltype (lanes);
-            auto v = loadLanes<T> (in + j);
-            for (size_t d = 0; d < 4; ++d)
-            {
-                T written (0.0f);
-                v = allpassStep (v, loadLanes<T> (from[d] + j), T (g[d]), written);
-                storeLanes (written, to[d] + j);
-            }
-            storeLanes (v, in + j);
-        };
-        stepLanes<float> (stepLanes<Float4> (0, count, step), count, step);
-
-        i += count;
-        for (size_t d = 0; d < 4; ++d)
-        {
-            w[d] = (w[d] + count) & lines[d].mask;
-            r[d] = (r[d] + count) & lines[d].mask;
-        }
-    }
-
-    for (size_t d = 0; d < 4; ++d)
-        lines[d].writeIndex = w[d];
-}
-
-// n values of a ring from position on, across its end where they wrap, and the other way.
-void readRing (const float* ring, std::int32_t mask, std::int32_t position, float* to, int n) noexcept
-{
-    for (int done = 0; done < n;)
-    {
-        const auto stretch = std::min (n - done, mask + 1 - position);
-        std::copy (ring + position, ring + position + stretch, to + done);
-        done += stretch;
-        position = 0;
-    }
-}
-
-void writeRing (float* ring, std::int32_t mask, std::int32_t position, const float* from, int n) noexcept
-{
-    for (int done = 0; done < n;)
-    {
-        const auto stretch = std::min (n - done, mask + 1 - position);
-        std::copy (from + done, from + done + stretch, ring + position);
-        done += stretch;
-        position = 0;
-    }
-}
-
-// The plain delay over a run in place: writes x[n], then reads what was written length - 1
-// samples before it. A run no longer than length - 1 finds all it reads already in the ring, so
-// the reads can all come first.
-void runDelay (PlateReverb::DelayLine& line, float* x, int n) noexcept
-{
-    auto* ring = line.ring.data();
-
-    if (n > line.length - 1)
-    {
-        auto w = line.writeIndex;
-        for (int i = 0; i < n; ++i)
-        {
-            ring[w] = x[i];
-            w = (w + 1) & line.mask;
-            x[i] = ring[(w - line.length) & line.mask];
-        }
-        line.writeIndex = w;
-        return;
-    }
-
-    alignas (16) float written[64];
-    for (int start = 0; start < n; start += 64)
-    {
-        const auto count = std::min (64, n - start);
-        std::copy (x + start, x + start + count, written);
-        readRing (ring, line.mask, (line.writeIndex + 1 - line.length) & line.mask, x + start, count);
-        writeRing (ring, line.mask, line.writeIndex, written, count);
-        line.writeIndex = (line.writeIndex + count) & line.mask;
-    }
-}
-
-// The LFO's sine of a phase in radians, for one or four. The polynomial sine is within 1.6e-7 of
-// the exact one and the phase's conversion to cycles adds at most 6e-8 of a cycle, so a modulated
-// read moves by at most 5.4e-7 of the excursion: 7e-6 of a sample at 48 kHz.
-LANTERN_FORCE_INLINE float sineOfCycles (float x) noexcept { return sinCycles (x); }
-LANTERN_FORCE_INLINE Float4 sineOfCycles (Float4 x) noexcept { return cyclesOfFour<true> (x); }
-
+// A ring of a power-of-two size read between two slots at fractional positions, one per lane.
 template <typename T>
-LANTERN_FORCE_INLINE T lfoSine (T radians) noexcept
+LANTERN_FORCE_INLINE T readBetween (const float* ring, std::int32_t mask, T positions) noexcept
 {
-    return sineOfCycles (radians * T (0.159154943f));
-}
-
-// The ring read of one sample, next to the one of four below.
-using dsp::readBetween;
-
-// A ring read between slots at four positions. The excursion moves by far less than a sample per
-// sample, so the four reads mostly lie side by side: then two loads serve them.
-LANTERN_FORCE_INLINE Float4 readBetween (const float* ring, std::int32_t mask, Float4 positions) noexcept
-{
+    constexpr auto width = laneWidth<T>;
     const auto fi = laneFloor (positions);
-    const auto first = laneAt<0> (fi);
-    const auto i = (std::int32_t) first & mask;
-    if ((fi == lanePositions (Float4 (first))).maskBits() == 0xf && i + 4 <= mask)
-        return mixTowards (Float4::load (ring + i), Float4::load (ring + i + 1), positions - fi);
-
-    alignas (16) float at[4], below[4], above[4];
-    fi.store (at);
-    for (int k = 0; k < 4; ++k)
+    alignas (16) float at[width], below[width], above[width];
+    storeLanes (fi, at);
+    for (int k = 0; k < width; ++k)
     {
+        // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
         const auto j = (std::int32_t) at[k];
         below[k] = ring[j & mask];
         above[k] = ring[(j + 1) & mask];
     }
-    return mixTowards (Float4::load (below), Float4::load (above), positions - fi);
+    return mixTowards (loadLanes<T> (below), loadLanes<T> (above), positions - fi);
 }
 
-// The modulated allpass over a run in place, excursions[n] sample n's. Four samples at once while
-// their reads all lie behind their writes, however far the excursion swings (reach), and their
-// writes do not wrap.
-void runModulatedAllpass (PlateReverb::DelayLine& line, float* x, const float* excursions, int n, float reach) noexcept
+// The modulated allpass over a run in place, read excursions[n] samples further back than its
+// length at sample n. Four samples at once while their reads all lie behind their writes, however
+// far the excursion swings (reach), and their writes do not wrap.
+void runModulatedAllpass (DelayLine& line, float* x, const float* excursions, int n, float reach) noexcept
 {
     auto* ring = line.ring.data();
-    const auto ringMask = line.mask;
-    const auto size = ringMask + 1;
+    const auto size = line.mask + 1;
     const auto length = (float) line.length;
-    const auto g = line.coefficient;
     auto w = line.writeIndex;
 
-    const auto step = [&] (auto lanes, int i) noexcept
+    const auto step = [&, g = line.coefficient, mask = line.mask] (auto lanes, int i) noexcept
     {
         using T = decltype (lanes);
         const auto positions = lanePositions (T ((float) w)) - (T (length) + loadLanes<T> (excursions + i));
         T written (0.0f);
-        storeLanes (allpassStep (loadLanes<T> (x + i), readBetween (ring, ringMask, positions), T (g), written), x + i);
+        storeLanes (allpassStep (loadLanes<T> (x + i), readBetween (ring, mask, positions), T (g), written), x + i);
         storeLanes (written, ring + w);
-        w = (w + laneWidth<T>) & ringMask;
+        w = (w + laneWidth<T>) & mask;
     };
     const auto fitsFour = length - reach > 0.0f && length + reach < (float) size;
     stepLanes<float> (fitsFour ? stepLanes<Float4> (0, std::min (n, size - w), step) : 0, n, step);
     line.writeIndex = w;
-}
-
-// The LFO's phase moved on four samples at a time, handing the four phases from sample n on to
-// four (n, phases), until the phase would wrap; returns the first sample left to the caller.
-template <typename Four>
-int stepLfoByFours (float& phase, float increment, float wrap, int numSamples, Four&& four) noexcept
-{
-    auto p = phase;
-    int n = 0;
-    // The phase only grows between wraps, so four steps that end below the wrap wrapped nowhere.
-    for (; n + 4 <= numSamples; n += 4)
-    {
-        const auto p1 = p + increment, p2 = p1 + increment, p3 = p2 + increment, p4 = p3 + increment;
-        if (! (p4 < wrap))
-            break;
-        p = p4;
-        four (n, Float4 (p1, p2, p3, p4));
-    }
-    phase = p;
-    return n;
 }
 
 // Sample i's seven output taps of one side, summed in the one order.
@@ -293,10 +195,9 @@ void PlateReverb::prepare (double newSampleRate)
     scale = (float) (sampleRate / referenceRate);
     lfoIncrement = twoPi / (float) sampleRate;
 
-    const auto predelaySize = nextPowerOfTwo ((int) (0.2 * sampleRate) + 4);
-    predelayRing.assign ((size_t) predelaySize, 0.0f);
-    predelayMask = predelaySize - 1;
-    predelaySamples = std::min (predelaySamples, predelaySize - 2);
+    // Long enough for 0.2 s.
+    allocate (predelay, (std::int32_t) (0.2 * sampleRate), plainHeadroom);
+    predelaySamples = std::min (predelaySamples, predelay.mask - 1);
 
     for (size_t i = 0; i < inputDiffusers.size(); ++i)
     {
@@ -309,21 +210,18 @@ void PlateReverb::prepare (double newSampleRate)
             allocate (tank[b].lines[l], scaledLength (scale, tankLengths[b][l]),
                       l == 2 ? modulatedHeadroom : plainHeadroom);
 
-    for (size_t i = 0; i < leftTaps.size(); ++i)
-    {
-        leftTaps[i] = scaledLength (scale, leftTapLengths[i]);
-        rightTaps[i] = scaledLength (scale, rightTapLengths[i]);
-    }
+    for (size_t side = 0; side < 2; ++side)
+        for (size_t t = 0; t < 7; ++t)
+            scaledTaps[side][t] = scaledLength (scale, tapLengths[side][t]);
 
     // A chunk of the tank may not be longer than a branch's last delay, whose output the other
     // branch takes in during the chunk, nor so long that a tap's value is overwritten before the
-    // taps are read at its end.
-    chunkLength = std::min ({ chunkSize, tank[0].lines[3].length, tank[1].lines[3].length });
-    const auto tapRoom = [this] (const DelayLine& line, std::int32_t length)
-    { chunkLength = std::min (chunkLength, (std::int32_t) line.ring.size() - length + 1); };
+    // taps are read at its end, nor than half a ring that runDelay runs.
+    chunkLength = std::min ({ longestRun, tank[0].lines[3].length, tank[1].lines[3].length, (predelay.mask + 1) / 2,
+                              (tank[0].lines[1].mask + 1) / 2, (tank[1].lines[1].mask + 1) / 2 });
     for (int side = 0; side < 2; ++side)
-        for (size_t t = 0; t < leftTaps.size(); ++t)
-            tapRoom (tapLine (side, t), tapLength (side, t));
+        for (size_t t = 0; t < 7; ++t)
+            chunkLength = std::min (chunkLength, tapLine (side, t).mask + 2 - scaledTaps[(size_t) side][t]);
     chunkLength = std::max (chunkLength, 1);
 
     updateTankCoefficients();
@@ -333,15 +231,13 @@ void PlateReverb::prepare (double newSampleRate)
 
 void PlateReverb::reset() noexcept
 {
-    std::fill (predelayRing.begin(), predelayRing.end(), 0.0f);
-    predelayWriteIndex = 0;
-
     auto clear = [] (DelayLine& line)
     {
         std::fill (line.ring.begin(), line.ring.end(), 0.0f);
         line.writeIndex = 0;
     };
 
+    clear (predelay);
     for (auto& diffuser : inputDiffusers)
         clear (diffuser);
 
@@ -354,73 +250,21 @@ void PlateReverb::reset() noexcept
 
     bandwidthState = 0.0f;
     lfoPhase = 0.0f;
-    feedIntoFirst = 0.0f;
-    feedIntoSecond = 0.0f;
+    crossFeeds = {};
     idle = true;
-}
-
-float PlateReverb::runBranch (TankBranch& branch, float input, float excursion) noexcept
-{
-    auto& lines = branch.lines;
-    const auto t = lines[1].delay (lines[0].allpass (input));
-    branch.dampingState = mixTowards (branch.dampingState, t, dampingCoefficient);
-    return lines[3].delay (lines[2].processModulatedAllpass (branch.dampingState * decay, excursion));
-}
-
-void PlateReverb::process (float& left, float& right) noexcept
-{
-    if (predelayRing.empty())
-        return;
-
-    if (idle && ! enabled)
-    {
-        advanceLfo();
-        return;
-    }
-
-    idle = false;
-    const auto u = inputOf (left, right);
-    predelayRing[(size_t) predelayWriteIndex] = u;
-    const auto x = predelayRing[(size_t) ((predelayWriteIndex - predelaySamples) & predelayMask)];
-    predelayWriteIndex = (predelayWriteIndex + 1) & predelayMask;
-
-    bandwidthState = mixTowards (bandwidthState, x, bandwidthCoefficient);
-    auto e = bandwidthState;
-    for (auto& diffuser : inputDiffusers)
-        e = diffuser.allpass (e);
-
-    advanceLfo();
-    const auto excursion = excursionAtReference * scale;
-    const auto A = runBranch (tank[0], e + decay * feedIntoFirst, lfoSine (lfoPhase) * excursion);
-    const auto B = runBranch (tank[1], e + decay * feedIntoSecond, lfoSine (lfoPhase + lfoLead) * excursion);
-    feedIntoSecond = A * decay;
-    feedIntoFirst = B * decay;
-
-    if (! enabled)
-        return;
-
-    for (int side = 0; side < 2; ++side)
-    {
-        const float* taps[7];
-        for (size_t t = 0; t < 7; ++t)
-        {
-            const auto& line = tapLine (side, t);
-            taps[t] = line.ring.data() + ((line.writeIndex - tapLength (side, t)) & line.mask);
-        }
-        auto& out = side == 0 ? left : right;
-        out = wetMix (out, tapSum<float> (taps, 0), mix);
-    }
 }
 
 void PlateReverb::process (float* left, float* right, int numSamples) noexcept
 {
-    if (predelayRing.empty())
+    if (predelay.ring.empty())
         return;
 
     if (idle && ! enabled)
     {
-        for (auto n = stepLfoByFours (lfoPhase, lfoIncrement, twoPi, numSamples, [] (int, Float4) noexcept {}); n < numSamples; ++n)
-            advanceLfo();
+        auto phase = lfoPhase;
+        for (int n = 0; n < numSamples; ++n)
+            phase = nextLfoPhase (phase, lfoIncrement);
+        lfoPhase = phase;
         return;
     }
 
@@ -432,28 +276,64 @@ void PlateReverb::process (float* left, float* right, int numSamples) noexcept
 
 void PlateReverb::processChunk (float* left, float* right, int numSamples) noexcept
 {
-    auto* e = diffused.data();
-    alignas (16) float delayed[chunkSize];
+    alignas (16) float diffused[longestRun];
+    runInput (left, right, diffused, numSamples);
+    runTank (diffused, numSamples);
 
+    if (enabled)
+    {
+        mixTaps (left, 0, numSamples);
+        mixTaps (right, 1, numSamples);
+    }
+}
+
+void PlateReverb::runInput (const float* left, const float* right, float* into, int numSamples) noexcept
+{
+    // The tank takes in the sides' mean while on; a non-finite value, which would circulate in the
+    // tank for good, as silence.
     for (int i = 0; i < numSamples; ++i)
-        e[i] = inputOf (left[i], right[i]);
-    runPredelay (e, delayed, numSamples);
-    runBandwidth (delayed, e, numSamples);
-    runAllpassChain (inputDiffusers, e, numSamples);
+    {
+        const auto u = enabled ? (left[i] + right[i]) * 0.5f : 0.0f;
+        into[i] = std::isfinite (u) ? u : 0.0f;
+    }
 
-    // The tank. Each branch ends in a delay at least as long as the chunk, so what one branch
-    // hands the other during the chunk was written before it: both cross-feeds are known up
-    // front, and each line then runs over the whole chunk in turn, both branches side by side.
-    // The taps read what the chunk wrote after it is done, which the ring sizes allow (see prepare).
+    runDelay (predelay, predelaySamples, into, numSamples);
+
+    auto state = bandwidthState;
+    const auto coefficient = bandwidthCoefficient;
+    for (int i = 0; i < numSamples; ++i)
+        into[i] = state = mixTowards (state, into[i], coefficient);
+    bandwidthState = state;
+
+    for (auto& diffuser : inputDiffusers)
+        runAllpass (diffuser, into, numSamples);
+}
+
+void PlateReverb::runTank (const float* diffusedInput, int numSamples) noexcept
+{
+    // Each branch ends in a delay at least as long as the chunk, so what one branch hands the other
+    // during the chunk was written before it: both cross-feeds are known up front, and each line
+    // then runs over the whole chunk in turn, both branches side by side. Sample 0 takes the
+    // cross-feed left by the chunk before; samples 1 .. n - 1 the other branch's output of the
+    // sample before, read as its last delay would have read it then.
     alignas (16) BranchRuns into;
+    const auto k = decay;
+    for (int b = 0; b < 2; ++b)
+    {
+        const auto& other = tank[(size_t) (1 - b)].lines[3];
+        readRing (other, (other.writeIndex + 1 - other.length) & other.mask, into[b] + 1, numSamples - 1);
+        into[b][0] = diffusedInput[0] + k * crossFeeds[(size_t) b];
+        for (int n = 1; n < numSamples; ++n)
+            into[b][n] = diffusedInput[n] + k * (into[b][n] * k);
+    }
+
     alignas (16) BranchRuns excursions;
-    feedTank (e, into, numSamples);
     runLfo (excursions, numSamples);
 
     for (size_t b = 0; b < 2; ++b)
     {
         runAllpass (tank[b].lines[0], into[b], numSamples);
-        runDelay (tank[b].lines[1], into[b], numSamples);
+        runDelay (tank[b].lines[1], tank[b].lines[1].length - 1, into[b], numSamples);
     }
 
     runDamping (into, numSamples);
@@ -463,89 +343,27 @@ void PlateReverb::processChunk (float* left, float* right, int numSamples) noexc
     {
         runModulatedAllpass (tank[b].lines[2], into[b], excursions[b], numSamples, reach);
         // Only written: its outputs were taken before the chunk and are read again after it.
-        auto& last = tank[b].lines[3];
-        writeRing (last.ring.data(), last.mask, last.writeIndex, into[b], numSamples);
-        last.writeIndex = (last.writeIndex + numSamples) & last.mask;
+        writeRing (tank[b].lines[3], into[b], numSamples);
     }
 
-    feedIntoSecond = tank[0].lines[3].tap (tank[0].lines[3].length) * decay;
-    feedIntoFirst = tank[1].lines[3].tap (tank[1].lines[3].length) * decay;
-
-    if (enabled)
+    // Each branch's last output, for the other branch.
+    for (size_t b = 0; b < 2; ++b)
     {
-        mixTaps (left, 0, numSamples);
-        mixTaps (right, 1, numSamples);
+        const auto& last = tank[b].lines[3];
+        crossFeeds[1 - b] = last.ring[(size_t) ((last.writeIndex - last.length) & last.mask)] * k;
     }
-}
-
-void PlateReverb::runPredelay (const float* in, float* out, int numSamples) noexcept
-{
-    auto* ring = predelayRing.data();
-    const auto ringMask = predelayMask;
-    const auto delay = predelaySamples;
-    const auto w = predelayWriteIndex;
-
-    // A delay as long as the chunk reads only what was written before it; a shorter one reads
-    // what the chunk writes, and may write first where the chunk's writes leave what it reads
-    // from before the chunk alone.
-    if (delay >= numSamples)
-    {
-        readRing (ring, ringMask, (w - delay) & ringMask, out, numSamples);
-        writeRing (ring, ringMask, w, in, numSamples);
-    }
-    else if (delay + numSamples <= ringMask + 1)
-    {
-        writeRing (ring, ringMask, w, in, numSamples);
-        readRing (ring, ringMask, (w - delay) & ringMask, out, numSamples);
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-        {
-            ring[(w + i) & ringMask] = in[i];
-            out[i] = ring[(w + i - delay) & ringMask];
-        }
-    }
-    predelayWriteIndex = (w + numSamples) & ringMask;
-}
-
-void PlateReverb::runBandwidth (const float* in, float* out, int numSamples) noexcept
-{
-    auto state = bandwidthState;
-    const auto coefficient = bandwidthCoefficient;
-    for (int i = 0; i < numSamples; ++i)
-        out[i] = state = mixTowards (state, in[i], coefficient);
-    bandwidthState = state;
-}
-
-void PlateReverb::feedTank (const float* diffusedInput, BranchRuns& into, int numSamples) const noexcept
-{
-    // Sample 0 takes the cross-feed left by the chunk before; samples 1 .. n - 1 the other branch's
-    // output of the sample before, read as its last delay would have read it then.
-    const auto k = decay;
-    const auto& last0 = tank[0].lines[3];
-    const auto& last1 = tank[1].lines[3];
-    readRing (last1.ring.data(), last1.mask, (last1.writeIndex + 1 - last1.length) & last1.mask, into[0] + 1, numSamples - 1);
-    readRing (last0.ring.data(), last0.mask, (last0.writeIndex + 1 - last0.length) & last0.mask, into[1] + 1, numSamples - 1);
-    into[0][0] = diffusedInput[0] + k * feedIntoFirst;
-    into[1][0] = diffusedInput[0] + k * feedIntoSecond;
-    for (int b = 0; b < 2; ++b)
-        for (int n = 1; n < numSamples; ++n)
-            into[b][n] = diffusedInput[n] + k * (into[b][n] * k);
 }
 
 void PlateReverb::runLfo (BranchRuns& excursions, int numSamples) noexcept
 {
-    const auto keep = [&excursions] (int n, auto phases) noexcept
+    auto phase = lfoPhase;
+    for (int n = 0; n < numSamples; ++n)
     {
-        storeLanes (phases, excursions[0] + n);
-        storeLanes (phases + decltype (phases) (lfoLead), excursions[1] + n);
-    };
-    for (auto n = stepLfoByFours (lfoPhase, lfoIncrement, twoPi, numSamples, keep); n < numSamples; ++n)
-    {
-        advanceLfo();
-        keep (n, lfoPhase);
+        phase = nextLfoPhase (phase, lfoIncrement);
+        excursions[0][n] = phase;
+        excursions[1][n] = phase + lfoLead;
     }
+    lfoPhase = phase;
 
     // Each branch's sines in a pass of their own, where the sine's constants stay in registers.
     const auto size = excursionAtReference * scale;
@@ -554,7 +372,8 @@ void PlateReverb::runLfo (BranchRuns& excursions, int numSamples) noexcept
         const auto step = [values, size] (auto lanes, int i) noexcept
         {
             using T = decltype (lanes);
-            storeLanes (lfoSine (loadLanes<T> (values + i)) * T (size), values + i);
+            const auto cycles = loadLanes<T> (values + i) * T (0.159154943f);
+            storeLanes (fasttrig::cyclesLanes<true> (cycles) * T (size), values + i);
         };
         stepLanes<float> (stepLanes<Float4> (0, numSamples, step), numSamples, step);
     }
@@ -584,7 +403,7 @@ void PlateReverb::mixTaps (float* out, int side, int numSamples) const noexcept
     for (size_t t = 0; t < 7; ++t)
     {
         const auto& line = tapLine (side, t);
-        positions[t] = (line.writeIndex - numSamples + 1 - tapLength (side, t)) & line.mask;
+        positions[t] = (line.writeIndex - numSamples + 1 - scaledTaps[(size_t) side][t]) & line.mask;
     }
 
     for (int done = 0; done < numSamples;)
@@ -602,7 +421,7 @@ void PlateReverb::mixTaps (float* out, int side, int numSamples) const noexcept
         const auto step = [&, wet = mix] (auto lanes, int n) noexcept
         {
             using T = decltype (lanes);
-            storeLanes (wetMix (loadLanes<T> (o + n), tapSum<T> (taps, n), T (wet)), o + n);
+            storeLanes (mixTowards (loadLanes<T> (o + n), T (tapLevel) * tapSum<T> (taps, n), T (wet)), o + n);
         };
         stepLanes<float> (stepLanes<Float4> (0, count, step), count, step);
 
@@ -627,28 +446,12 @@ bool PlateReverb::holdsOnlyZeros() const noexcept
         std::memcpy (&bits, &x, sizeof (bits));
         return bits == 0u;
     };
-    const auto allPositiveZero = [&] (const std::vector<float>& ring) noexcept
-    {
-        return std::all_of (ring.begin(), ring.end(), isPositiveZero);
-    };
+    const auto silent = [&] (const DelayLine& line) noexcept { return std::all_of (line.ring.begin(), line.ring.end(), isPositiveZero); };
+    const auto allSilent = [&] (const std::array<DelayLine, 4>& lines) noexcept { return std::all_of (lines.begin(), lines.end(), silent); };
 
-    if (! (isPositiveZero (bandwidthState) && isPositiveZero (feedIntoFirst) && isPositiveZero (feedIntoSecond)))
-        return false;
-
-    for (const auto& branch : tank)
-    {
-        if (! isPositiveZero (branch.dampingState))
-            return false;
-        for (const auto& line : branch.lines)
-            if (! allPositiveZero (line.ring))
-                return false;
-    }
-
-    for (const auto& diffuser : inputDiffusers)
-        if (! allPositiveZero (diffuser.ring))
-            return false;
-
-    return allPositiveZero (predelayRing);
+    return isPositiveZero (bandwidthState) && isPositiveZero (crossFeeds[0]) && isPositiveZero (crossFeeds[1])
+        && isPositiveZero (tank[0].dampingState) && isPositiveZero (tank[1].dampingState)
+        && allSilent (tank[0].lines) && allSilent (tank[1].lines) && allSilent (inputDiffusers) && silent (predelay);
 }
 
 void PlateReverb::setPredelayMs (float ms) noexcept
@@ -656,7 +459,7 @@ void PlateReverb::setPredelayMs (float ms) noexcept
     if (! std::isfinite (ms))
         ms = 0.0f;
 
-    const auto limit = std::min ((double) (predelayMask - 1) / sampleRate, 0.2);
+    const auto limit = std::min ((double) (predelay.mask - 1) / sampleRate, 0.2);
     const auto seconds = std::clamp ((double) ms * 0.001, 0.0, std::max (0.0, limit));
     predelaySamples = (std::int32_t) (sampleRate * seconds);
 }
