@@ -417,14 +417,29 @@ void MonoVoice::renderSegment (float* upLeft, float* upRight, int chunkOffset, i
 
     sources.render (segment, count, applyControls);
     const auto& signals = sources.signals();
-    for (int n = 0; n < count; ++n)
+    const auto first = (size_t) segment.position;
+    const auto* output = segment.controls[cOutput].data() + first;
+    const auto* postNoise = segment.controls[cPostNoise].data() + first;
+    const auto* amp = segment.amp.data() + first;
+    auto* gain = vcaGain.data() + chunkOffset;
+    auto* noiseLeft = postNoiseLeft.data() + chunkOffset;
+    auto* noiseRight = postNoiseRight.data() + chunkOffset;
+    if (count == controlInterval)
     {
-        const auto i = (size_t) (segment.position + n);
-        const auto k = (size_t) (chunkOffset + n);
-        const auto postNoise = segment.at (cPostNoise, i);
-        vcaGain[k] = segment.at (cOutput, i) * segment.amp[i];
-        postNoiseLeft[k] = signals.postNoise[0][(size_t) n] * postNoise;
-        postNoiseRight[k] = signals.postNoise[1][(size_t) n] * postNoise;
+        // A whole segment, the usual case, a register each.
+        (Float4::load (output) * Float4::load (amp)).store (gain);
+        (Float4::load (signals.postNoise[0].data()) * Float4::load (postNoise)).store (noiseLeft);
+        (Float4::load (signals.postNoise[1].data()) * Float4::load (postNoise)).store (noiseRight);
+        static_assert (controlInterval == 4, "one register per control");
+    }
+    else
+    {
+        for (size_t n = 0; n < (size_t) count; ++n)
+        {
+            gain[n] = output[n] * amp[n];
+            noiseLeft[n] = signals.postNoise[0][n] * postNoise[n];
+            noiseRight[n] = signals.postNoise[1][n] * postNoise[n];
+        }
     }
     core.render (segment, signals, upLeft, upRight, chunkOffset, count, applyControls);
 

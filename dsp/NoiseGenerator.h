@@ -82,12 +82,9 @@ public:
         return nextColoured();
     }
 
-    // a.fill (outA, count) then b.fill (outB, count), to the bit, states after included. Where the
-    // colours are equal the two generators run side by side in the lanes of one register.
+    // a.fill (outA, count) then b.fill (outB, count), to the bit, states after included. Where both
+    // are pink or both brown the two generators run side by side in the lanes of one register.
     static void fillPair (NoiseGenerator& a, NoiseGenerator& b, float* outA, float* outB, int count) noexcept;
-
-    // a.discard (count) then b.discard (count), in the same way.
-    static void discardPair (NoiseGenerator& a, NoiseGenerator& b, int count) noexcept;
 
     // Marsaglia's 32-bit xorshift (13, 17, 5): the generator's step, for one state or one per lane.
     template <typename Bits>
@@ -148,9 +145,6 @@ private:
 
     // The owed draws in one jump: xorshift is linear over GF(2), so n steps are one matrix.
     void jumpAhead() noexcept;
-
-    template <bool keep>
-    static bool runPairInLanes (NoiseGenerator& a, NoiseGenerator& b, float* outA, float* outB, int count) noexcept;
 
     float nextWhite() noexcept { return whiteStep (state); }
 

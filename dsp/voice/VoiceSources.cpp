@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <type_traits>
 
 namespace lantern::dsp
 {
 using namespace controls;
 using namespace params;
+using namespace pdwave;
 
 namespace
 {
@@ -20,15 +22,22 @@ float smoothstepProgress (int remaining, int length) noexcept
     return w * w * (3.0f - 2.0f * w);
 }
 
-// The sub's sample now, faded from the old shape after a change.
-LANTERN_FORCE_INLINE float subShape (SubOscillator& sub) noexcept
+// The phase-distortion constants of the sub's waveform at its DCW amount.
+LANTERN_FORCE_INLINE void refreshSubShape (SubOscillator& sub) noexcept
 {
-    const auto pd = sub.mode == (int) SubMode::pd;
-    if (pd && (sub.shape.waveform != sub.waveform || sub.shapeDcw != sub.dcw))
+    if (sub.shape.waveform != sub.waveform || sub.shapeDcw != sub.dcw)
     {
         sub.shape = pdWaveShape (sub.waveform, sub.dcw, PdOscillator::maxResonance);
         sub.shapeDcw = sub.dcw;
     }
+}
+
+// The sub's sample now, faded from the old shape after a change.
+LANTERN_FORCE_INLINE float subShape (SubOscillator& sub) noexcept
+{
+    const auto pd = sub.mode == (int) SubMode::pd;
+    if (pd)
+        refreshSubShape (sub);
 
     const auto s = pd ? pdWaveShapeValue (sub.shape, sub.phase) * sub.gain : sinCycles (sub.phase);
 
@@ -58,33 +67,36 @@ LANTERN_FORCE_INLINE void advanceSub (SubOscillator& sub) noexcept
         sub.phase -= std::floor (sub.phase);
 }
 
-// count samples of the sub at level (0: silent), as subShape and advanceSub give them in turn; a
-// sine without a fade runs four samples at a time.
-void renderSub (SubOscillator& sub, float level, float* out, int count) noexcept
+// The sub's samples four at a time while it has no fade to run, as advanceSub and values (of four
+// phases, at the levels of two base samples) give them; returns how many it rendered. The phase
+// stays in a register, and the phases are gathered in registers too: a vector load of four fresh
+// scalar stores would wait for them to leave the store buffer.
+template <typename Values>
+LANTERN_FORCE_INLINE int renderSubLanes (SubOscillator& sub, const float* level, const float* increment, float* signal, int count,
+                                         Values values) noexcept
 {
-    int at = 0;
-    if (level != 0.0f && sub.mode == (int) SubMode::sine && sub.fadeRemaining <= 0)
+    auto x = sub.phase;
+    const auto step = [&x] (float by) noexcept
     {
-        for (; at + 4 <= count; at += 4)
-        {
-            // The phases gathered in registers: a vector load of four fresh scalar stores would
-            // wait for them to leave the store buffer.
-            float phases[4];
-            for (auto& phase : phases)
-            {
-                phase = sub.phase;
-                advanceSub (sub);
-            }
-            (Float4 (level) * cyclesOfFour<true> (Float4 (phases[0], phases[1], phases[2], phases[3]))).store (out + at);
-        }
-    }
-    for (; at < count; ++at)
-    {
-        out[at] = level != 0.0f ? level * subShape (sub) : 0.0f;
-        advanceSub (sub);
-    }
-}
+        const auto p = x;
+        x += by;
+        if (x >= 1.0f)
+            x -= std::floor (x);
+        return p;
+    };
 
+    int at = 0;
+    for (; at + 4 <= 2 * count; at += 4)
+    {
+        const auto n = (size_t) (at / 2);
+        const auto p0 = step (increment[n]), p1 = step (increment[n]), p2 = step (increment[n + 1]), p3 = step (increment[n + 1]);
+        const auto levels = Float4 (level[n], level[n], level[n + 1], level[n + 1]);
+        (levels * values (Float4 (p0, p1, p2, p3))).store (signal + at);
+    }
+    sub.phase = x;
+    sub.phaseIncrement = increment[count - 1];
+    return at;
+}
 } // namespace
 
 //==============================================================================
@@ -248,17 +260,6 @@ void VoiceSources::restartPhases (float osc2PhaseCycles) noexcept
     sub.phase = 0.0f;
 }
 
-// Base sample n of the segment: its noise after the filter, and its two samples of noise into the filter.
-LANTERN_FORCE_INLINE void VoiceSources::takeNoise (int n, const NoiseRuns& noiseRun) noexcept
-{
-    for (size_t side = 0; side < 2; ++side)
-    {
-        out.postNoise[side][(size_t) n] = noiseRun[side][(size_t) (3 * n)];
-        out.noise[side][(size_t) (2 * n)] = noiseRun[side][(size_t) (3 * n + 1)];
-        out.noise[side][(size_t) (2 * n + 1)] = noiseRun[side][(size_t) (3 * n + 2)];
-    }
-}
-
 std::array<bool, 2> VoiceSources::heardPairs (size_t i) const noexcept
 {
     const auto level1 = segment->controls[cLevel1][i], level2 = segment->controls[cLevel2][i];
@@ -268,8 +269,57 @@ std::array<bool, 2> VoiceSources::heardPairs (size_t i) const noexcept
 void VoiceSources::render (const ControlSegment& controlSegment, int count, bool applyControls) noexcept
 {
     segment = &controlSegment;
-    renderSources (count, applyControls);
-    mixSources (count, ! applyControls);
+    out.firstParted = sidesLinked ? 2 * count : 0;
+    drawNoise (count);
+
+    // The sub runs on its own after the oscillators, with the settings each base sample handed it.
+    if (! applyControls && sourcesRunAlone())
+    {
+        renderSteady (count);
+    }
+    else
+    {
+        SubSettings subSettings;
+        std::array<int, 2> partedAt {};
+        if (oscillatorsRunApart (count))
+            renderRuns (count, applyControls, subSettings, partedAt);
+        else
+            renderTicks (count, applyControls, subSettings, partedAt);
+        renderSub (count, subSettings.increment, subSettings.dcw);
+        findWhereSidesPart (count, partedAt);
+    }
+
+    splitSub (count);
+    mixSides (count);
+    blockDc (count);
+}
+
+// Noise nobody hears (both its levels 0 all through) is not drawn; the generators move on.
+void VoiceSources::drawNoise (int count) noexcept
+{
+    if (! segment->anyNonZero (cPreNoise, count) && ! segment->anyNonZero (cPostNoise, count))
+    {
+        for (size_t side = 0; side < 2; ++side)
+        {
+            noise[side].discard (3 * count);
+            out.postNoise[side].fill (0.0f);
+            out.noise[side].fill (0.0f);
+        }
+        return;
+    }
+
+    // Each base sample's first draw is heard after the VCA, the other two go into the drive.
+    std::array<std::array<float, 3 * controlInterval>, 2> noiseRun;
+    NoiseGenerator::fillPair (noise[0], noise[1], noiseRun[0].data(), noiseRun[1].data(), 3 * count);
+    for (size_t side = 0; side < 2; ++side)
+    {
+        for (size_t n = 0; n < (size_t) count; ++n)
+        {
+            out.postNoise[side][n] = noiseRun[side][3 * n];
+            out.noise[side][2 * n] = noiseRun[side][3 * n + 1];
+            out.noise[side][2 * n + 1] = noiseRun[side][3 * n + 2];
+        }
+    }
 }
 
 // While a pair is linked only its left oscillator runs, so a right oscillator that syncs to a
@@ -318,77 +368,37 @@ std::array<float, 2> VoiceSources::tickPair (int pair, bool heard) noexcept
     return PdOscillator::tickBoth (left, right);
 }
 
-// Oscillators, sub and noise for count base samples: twice as many samples of each.
-void VoiceSources::renderSources (int count, bool applyControls) noexcept
+// Every oscillator sample by sample, as a synced one needs: it reads its partner's wrap of the
+// same sample.
+void VoiceSources::renderTicks (int count, bool applyControls, SubSettings& subSettings, std::array<int, 2>& partedAt) noexcept
 {
-    const auto& c = segment->controls;
-    auto& s = out;
-    s.firstParted = sidesLinked ? 2 * count : 0;
-
-    // Noise nobody hears (both its levels 0 all through) is not drawn; the generators move on.
-    NoiseRuns noiseRun;
-    const auto noiseHeard = segment->anyNonZero (cPreNoise, count) || segment->anyNonZero (cPostNoise, count);
-    if (noiseHeard)
-    {
-        NoiseGenerator::fillPair (noise[0], noise[1], noiseRun[0].data(), noiseRun[1].data(), 3 * count);
-    }
-    else
-    {
-        NoiseGenerator::discardPair (noise[0], noise[1], 3 * count);
-        for (auto& run : noiseRun)
-            std::fill_n (run.data(), 3 * count, 0.0f);
-    }
-
-    if (! applyControls && sourcesRunAlone())
-    {
-        renderSteadySources (count, noiseRun);
-        return;
-    }
-
-    if (applyControls && sourcesRunApart (count))
-    {
-        renderMovingSources (count, noiseRun);
-        return;
-    }
-
-    // The sub runs on its own after the oscillators, with the settings each base sample handed it.
-    std::array<float, controlInterval> subIncrement, subDcw;
     for (int n = 0; n < count; ++n)
     {
         const auto i = (size_t) (segment->position + n);
         if (applyControls)
             applyOscillatorControls (i);
-        subIncrement[(size_t) n] = subOscillator.phaseIncrement;
-        subDcw[(size_t) n] = subOscillator.dcw;
+        subSettings.notedIncrement[(size_t) n] = subOscillator.phaseIncrement;
+        subSettings.notedDcw[(size_t) n] = subOscillator.dcw;
 
-        takeNoise (n, noiseRun);
         const auto [heard1, heard2] = heardPairs (i);
-        const auto sameNoise = c[cPreNoise][i] == 0.0f, centred = c[cPhaseStereo][i] == 0.0f;
-
         for (int j = 0; j < 2; ++j)
         {
             const auto at = (size_t) (2 * n + j);
             const auto a1 = tickPair (0, heard1);
             const auto a2 = tickPair (1, heard2);
-            s.osc1[0][at] = a1[0];
-            s.osc1[1][at] = a1[1];
-            s.osc2[0][at] = a2[0];
-            s.osc2[1][at] = a2[1];
-
-            // Identical input into identical states (a centred patch) gives identical sides: one is
-            // computed until the first sample that tells them apart. Linked pairs give both sides one value.
-            const auto surelySame = centred && sameNoise && oscillatorPairLinked[0] && oscillatorPairLinked[1];
-            if ((int) at < s.firstParted && ! surelySame
-                && ! (a1[0] == a1[1] && a2[0] == a2[1] && (sameNoise || s.noise[0][at] == s.noise[1][at]) && centred))
-                s.firstParted = (int) at;
+            out.osc1[0][at] = a1[0];
+            out.osc1[1][at] = a1[1];
+            out.osc2[0][at] = a2[0];
+            out.osc2[1][at] = a2[1];
+            for (size_t pair = 0; pair < 2; ++pair)
+                if (oscillatorPairLinked[pair])
+                    partedAt[pair] = (int) at + 1;
         }
     }
-
-    renderMovingSub (count, subIncrement.data(), subDcw.data());
 }
 
-// Whether each source can run over the segment on its own: both oscillator pairs linked on one
-// frequency (one oscillator each ticks) and nothing synced to a wrap another one makes meanwhile.
+// Whether the segment's settings can stand for all its samples: both pairs linked on one frequency
+// (one oscillator each runs) and nothing synced.
 bool VoiceSources::sourcesRunAlone() const noexcept
 {
     for (size_t pair = 0; pair < 2; ++pair)
@@ -400,61 +410,49 @@ bool VoiceSources::sourcesRunAlone() const noexcept
     return true;
 }
 
-// renderSources for a segment whose settings hold and whose sources run alone: each source over
-// the segment in turn, the same values the sample-by-sample loop gives. Out of line, so the loop
-// keeps its own code.
-LANTERN_NO_INLINE
-void VoiceSources::renderSteadySources (int count, const NoiseRuns& noiseRun) noexcept
+// The oscillators and the sub over a segment whose settings, already handed over, hold and whose
+// pairs run alone: the lean form of renderRuns, renderSub and findWhereSidesPart, which a held
+// note spends most of its time in.
+void VoiceSources::renderSteady (int count) noexcept
 {
     const auto& c = segment->controls;
-    auto& s = out;
     const auto first = (size_t) segment->position;
     const auto end = 2 * count;
-
-    for (int n = 0; n < count; ++n)
-        takeNoise (n, noiseRun);
-
-    const auto levelSub = c[cLevelSub][first];
     const auto heard = heardPairs (first);
-    std::array<std::array<float, SegmentSignals::size>, 2>* outputs[] = { &s.osc1, &s.osc2 };
     for (size_t pair = 0; pair < 2; ++pair)
     {
-        auto& oscillator = oscillators[2 * pair];
-        auto& out = *outputs[pair];
-        if (heard[pair])
-        {
-            oscillator.tickRun (out[0].data(), end);
-        }
-        else
-        {
-            oscillator.advanceRun (end);
-            std::fill_n (out[0].data(), end, 0.0f);
-        }
-        std::copy_n (out[0].data(), end, out[1].data());
+        auto& into = pair == 0 ? out.osc1 : out.osc2;
+        runOscillator (oscillators[2 * pair], into[0].data(), 0, end, heard[pair], nullptr);
+        into[1] = into[0];
     }
 
-    renderSub (subOscillator, levelSub, s.subSignal.data(), end);
+    // The sub at one level; a sine goes four samples at a time.
+    auto& sub = subOscillator;
+    const auto level = c[cLevelSub][first];
+    auto at = 0;
+    if (level != 0.0f && sub.mode == (int) SubMode::sine && sub.fadeRemaining <= 0)
+    {
+        const auto increment = sub.phaseIncrement;
+        const float increments[] = { increment, increment, increment, increment };
+        static_assert (std::size (increments) == controlInterval);
+        at = renderSubLanes (sub, c[cLevelSub].data() + first, increments, out.subSignal.data(), count,
+                             [] (Float4 p) { return cyclesOfFour<true> (p); });
+    }
+    for (; at < end; ++at)
+    {
+        out.subSignal[(size_t) at] = level != 0.0f ? level * subShape (sub) : 0.0f;
+        advanceSub (sub);
+    }
 
-    // The sides part where they first differ, as the loop finds it.
+    // Linked pairs give both sides one value: only a panned or noisy patch tells them apart.
     const auto sameNoise = c[cPreNoise][first] == 0.0f, centred = c[cPhaseStereo][first] == 0.0f;
     if (! (centred && sameNoise))
-    {
-        for (int at = 0; at < std::min (s.firstParted, end); ++at)
-        {
-            const auto a = (size_t) at;
-            if (! (s.osc1[0][a] == s.osc1[1][a] && s.osc2[0][a] == s.osc2[1][a]
-                   && (sameNoise || s.noise[0][a] == s.noise[1][a]) && centred))
-            {
-                s.firstParted = at;
-                break;
-            }
-        }
-    }
+        findWhereSidesPart (count, { end, end });
 }
 
-// Whether each oscillator can run over the segment on its own while its settings move: none syncs
-// (so none reads another's wraps on the way), and each pair is heard throughout or not at all.
-bool VoiceSources::sourcesRunApart (int count) const noexcept
+// Whether each oscillator can run over the segment on its own: none syncs (so none reads
+// another's wraps on the way), and each pair is heard throughout or not at all.
+bool VoiceSources::oscillatorsRunApart (int count) const noexcept
 {
     for (const auto& oscillator : oscillators)
         if (oscillator.syncEnabled)
@@ -471,127 +469,120 @@ bool VoiceSources::sourcesRunApart (int count) const noexcept
     return true;
 }
 
-// renderSources for a segment whose oscillator settings move but whose oscillators run apart:
-// each source over the segment in turn, taking the settings of each base sample, with the same
-// values the sample-by-sample loop gives. A linked pair parts at the first base sample where its
-// frequencies differ, as the loop parts it. Out of line, so the loop keeps its own code.
-LANTERN_NO_INLINE
-void VoiceSources::renderMovingSources (int count, const NoiseRuns& noiseRun) noexcept
+// Samples [from, to) of one oscillator's run; moving: its settings per base sample of the segment
+// (null: they hold). Nobody hears it: it only moves on, and gives silence.
+LANTERN_FORCE_INLINE void VoiceSources::runOscillator (PdOscillator& oscillator, float* into, int from, int to, bool heard, const RunSettings* moving) noexcept
 {
-    const auto& c = segment->controls;
-    auto& s = out;
-    const auto first = (size_t) segment->position;
-    const auto end = 2 * count;
-
-    // Moving settings are read where the ramps hold them, and only the last base sample's are
-    // handed over: each hand-over replaces every setting, and the runs take each sample's from the
-    // ramps. Settings that hold are handed over at the segment's first sample at most, so they are
-    // gathered from the oscillators.
-    using Settings = PdOscillator::MovingSettings;
-    std::array<Settings, 4> settings;
-    const float* subIncrement;
-    const float* subDcw;
-    struct Held
+    const auto samples = to - from;
+    if (moving != nullptr)
     {
-        std::array<float, controlInterval> frequency, dcwDepth, morph, pulseWidth;
-    };
-    std::array<Held, 4> held;
-    std::array<float, controlInterval> heldSubIncrement, heldSubDcw;
-
-    if ((segment->moving & oscillatorControlBits) != 0)
+        const auto k = from / 2;
+        const RunSettings its { moving->frequency + k, moving->dcwDepth + k, moving->morph + k, moving->pulseWidth + k };
+        if (heard)
+            oscillator.tickMovingRun (into + from, samples, its);
+        else
+            oscillator.advanceMovingRun (samples, its);
+    }
+    else if (heard)
     {
-        handOverOscillatorControls (first + (size_t) (count - 1));
-        const auto at = [&c, first] (Control which) { return c[which].data() + first; };
-        settings[0] = { at (cOsc1Hz), at (cDcw1), at (cMorph), at (cPw1) };
-        settings[1] = settings[0];
-        settings[2] = { at (cOsc2aHz), at (cDcw2), at (cMorph), at (cPw2) };
-        settings[3] = { at (cOsc2bHz), at (cDcw2), at (cMorph), at (cPw2) };
-        subIncrement = at (cSubIncrement);
-        subDcw = at (cSubDcw);
+        oscillator.tickRun (into + from, samples);
     }
     else
     {
-        applyOscillatorControls (first);
-        for (size_t o = 0; o < 4; ++o)
-        {
-            const auto& oscillator = oscillators[o];
-            held[o].frequency.fill (oscillator.frequency);
-            held[o].dcwDepth.fill (oscillator.dcwDepth);
-            held[o].morph.fill (oscillator.morph);
-            held[o].pulseWidth.fill (oscillator.pulseWidth);
-            settings[o] = { held[o].frequency.data(), held[o].dcwDepth.data(), held[o].morph.data(), held[o].pulseWidth.data() };
-        }
-        heldSubIncrement.fill (subOscillator.phaseIncrement);
-        heldSubDcw.fill (subOscillator.dcw);
-        subIncrement = heldSubIncrement.data();
-        subDcw = heldSubDcw.data();
+        oscillator.advanceRun (samples);
     }
 
-    for (int n = 0; n < count; ++n)
-        takeNoise (n, noiseRun);
+    if (! heard)
+        std::fill_n (into + from, samples, 0.0f);
+}
 
+// Each oscillator over the segment in turn, with the values ticking them sample by sample gives.
+// Moving settings are read where the ramps hold them, and only the last base sample's are handed
+// over: each hand-over replaces every setting, and the runs take each sample's from the ramps.
+// Settings that hold are handed over at the segment's first sample at most, and the runs keep them.
+void VoiceSources::renderRuns (int count, bool applyControls, SubSettings& subSettings, std::array<int, 2>& partedAt) noexcept
+{
+    const auto first = (size_t) segment->position;
     const auto heard = heardPairs (first);
-    std::array<std::array<float, SegmentSignals::size>, 2>* outputs[] = { &s.osc1, &s.osc2 };
-    std::array<int, 2> partedAt {};
-    for (size_t pair = 0; pair < 2; ++pair)
+    if ((segment->moving & oscillatorControlBits) == 0)
     {
-        auto& left = oscillators[2 * pair];
-        auto& right = oscillators[2 * pair + 1];
-        const auto& leftSettings = settings[2 * pair];
-        const auto& rightSettings = settings[2 * pair + 1];
-        auto& out = *outputs[pair];
-
-        auto linkedFor = 0;
-        if (oscillatorPairLinked[pair])
-            while (linkedFor < count && leftSettings.frequency[linkedFor] == rightSettings.frequency[linkedFor])
-                ++linkedFor;
-        partedAt[pair] = 2 * linkedFor;
-
-        const auto from = [] (const Settings& its, int n) -> Settings
-        { return { its.frequency + n, its.dcwDepth + n, its.morph + n, its.pulseWidth + n }; };
-        const auto run = [&] (PdOscillator& oscillator, float* into, int start, const Settings& its)
-        {
-            if (heard[pair])
-                oscillator.tickMovingRun (into + 2 * start, 2 * (count - start), from (its, start));
-            else
-                oscillator.advanceMovingRun (2 * (count - start), from (its, start));
-        };
-
-        if (linkedFor > 0)
-        {
-            if (heard[pair])
-                left.tickMovingRun (out[0].data(), 2 * linkedFor, leftSettings);
-            else
-                left.advanceMovingRun (2 * linkedFor, leftSettings);
-            std::copy_n (out[0].data(), 2 * linkedFor, out[1].data());
-        }
-
-        if (linkedFor < count)
-        {
-            if (oscillatorPairLinked[pair])
-            {
-                // The right oscillator stood still while linked: it takes over the state it would have.
-                right.copyStateFrom (left);
-                right.frequency = rightSettings.frequency[linkedFor];
-                oscillatorPairLinked[pair] = false;
-                updateSyncSources();
-            }
-            run (left, out[0].data(), linkedFor, leftSettings);
-            run (right, out[1].data(), linkedFor, rightSettings);
-        }
-
-        if (! heard[pair])
-            for (auto& side : out)
-                std::fill_n (side.data(), end, 0.0f);
+        if (applyControls)
+            applyOscillatorControls (first);
+        subSettings.notedIncrement.fill (subOscillator.phaseIncrement);
+        subSettings.notedDcw.fill (subOscillator.dcw);
+        for (size_t pair = 0; pair < 2; ++pair)
+            partedAt[pair] = runPair (pair, count, heard[pair], nullptr);
+        return;
     }
 
-    renderMovingSub (count, subIncrement, subDcw);
+    handOverOscillatorControls (first + (size_t) (count - 1));
+    const auto at = [c = &segment->controls, first] (Control which) { return (*c)[which].data() + first; };
+    const RunSettings settings[] = { { at (cOsc1Hz), at (cDcw1), at (cMorph), at (cPw1) },
+                                     { at (cOsc1Hz), at (cDcw1), at (cMorph), at (cPw1) },
+                                     { at (cOsc2aHz), at (cDcw2), at (cMorph), at (cPw2) },
+                                     { at (cOsc2bHz), at (cDcw2), at (cMorph), at (cPw2) } };
+    subSettings.increment = at (cSubIncrement);
+    subSettings.dcw = at (cSubDcw);
+    for (size_t pair = 0; pair < 2; ++pair)
+        partedAt[pair] = runPair (pair, count, heard[pair], settings + 2 * pair);
+}
 
-    // The sides part where they first differ, as the loop finds it.
-    for (int at = 0; at < std::min (s.firstParted, end); ++at)
+// One pair over the segment, its left and right oscillator's settings moving (null: they hold).
+// A linked pair parts at the first base sample where its frequencies differ, as ticking parts it.
+// Returns how many samples the pair stayed linked for.
+int VoiceSources::runPair (size_t pair, int count, bool heard, const RunSettings* moving) noexcept
+{
+    auto& left = oscillators[2 * pair];
+    auto& right = oscillators[2 * pair + 1];
+    const auto frequencyAt = [&] (size_t side, int n)
+    { return moving != nullptr ? moving[side].frequency[n] : oscillators[2 * pair + side].frequency; };
+
+    auto linkedFor = 0;
+    if (oscillatorPairLinked[pair])
+        while (linkedFor < count && frequencyAt (0, linkedFor) == frequencyAt (1, linkedFor))
+            ++linkedFor;
+
+    auto& into = pair == 0 ? out.osc1 : out.osc2;
+    if (linkedFor > 0)
+    {
+        runOscillator (left, into[0].data(), 0, 2 * linkedFor, heard, moving);
+        into[1] = into[0];
+    }
+
+    if (linkedFor < count)
+    {
+        if (oscillatorPairLinked[pair])
+        {
+            // The right oscillator stood still while linked: it takes over the state it would have.
+            const auto frequency = frequencyAt (1, linkedFor);
+            right.copyStateFrom (left);
+            right.frequency = frequency;
+            oscillatorPairLinked[pair] = false;
+            updateSyncSources();
+        }
+        for (size_t side = 0; side < 2; ++side)
+            runOscillator (oscillators[2 * pair + side], into[side].data(), 2 * linkedFor, 2 * count, heard,
+                           moving != nullptr ? moving + side : nullptr);
+    }
+    return 2 * linkedFor;
+}
+
+// Identical input into identical states (a centred patch) gives identical sides: one is computed
+// until the first sample that tells them apart. While both pairs are linked they give both sides
+// one value. partedAt: the samples each pair was linked for.
+void VoiceSources::findWhereSidesPart (int count, std::array<int, 2> partedAt) noexcept
+{
+    // Linked pairs, centred and without noise: nothing tells the sides apart.
+    if (std::min (partedAt[0], partedAt[1]) >= 2 * count && ! segment->anyNonZero (cPreNoise, count)
+        && ! segment->anyNonZero (cPhaseStereo, count))
+        return;
+
+    const auto& c = segment->controls;
+    auto& s = out;
+    for (int at = 0; at < std::min (s.firstParted, 2 * count); ++at)
     {
         const auto a = (size_t) at;
-        const auto i = first + a / 2;
+        const auto i = (size_t) segment->position + a / 2;
         const auto sameNoise = c[cPreNoise][i] == 0.0f, centred = c[cPhaseStereo][i] == 0.0f;
         const auto surelySame = centred && sameNoise && at < partedAt[0] && at < partedAt[1];
         if (! surelySame
@@ -604,158 +595,171 @@ void VoiceSources::renderMovingSources (int count, const NoiseRuns& noiseRun) no
 }
 
 // The sub over the segment, its increment and DCW amount taking the k-th values for the samples 2k
-// and 2k + 1, as subShape and advanceSub give it sample by sample. Without a fade and with a DCW
-// amount that holds it reads one shape at all its phases, four at a time.
-void VoiceSources::renderMovingSub (int count, const float* subIncrement, const float* subDcw) noexcept
+// and 2k + 1, as subShape and advanceSub give it sample by sample. Heard throughout, without a fade
+// and with a DCW amount that holds, it reads one shape at all its phases, four at a time.
+void VoiceSources::renderSub (int count, const float* subIncrement, const float* subDcw) noexcept
 {
-    const auto& c = segment->controls;
-    auto& s = out;
-    const auto first = (size_t) segment->position;
-    const auto end = 2 * count;
-
+    const auto* level = segment->controls[cLevelSub].data() + segment->position;
     auto& sub = subOscillator;
+    auto* signal = out.subSignal.data();
+
+    // A silent sub only moves on. Its silence is written as whole registers, which the lanes of
+    // the mix read back.
     if (! segment->anyNonZero (cLevelSub, count))
     {
-        for (int at = 0; at < end; ++at)
+        out.subSignal.fill (0.0f);
+        for (int at = 0; at < 2 * count; ++at)
         {
-            sub.phaseIncrement = subIncrement[(size_t) (at / 2)];
-            sub.dcw = subDcw[(size_t) (at / 2)];
-            s.subSignal[(size_t) at] = 0.0f;
+            sub.phaseIncrement = subIncrement[at / 2];
             advanceSub (sub);
         }
+        sub.dcw = subDcw[count - 1];
         return;
     }
 
-    // The values at each base sample's level, as subShape's value (its gain in the pd mode) times
-    // the level gives them; four at a time in lanes, so that the mix reads whole registers back.
-    const auto storeSubSignal = [&] (const float* values, bool pd)
+    auto lanes = sub.fadeRemaining <= 0;
+    for (int n = 0; n < count; ++n)
+        lanes = lanes && level[n] != 0.0f && subDcw[n] == subDcw[0];
+
+    int at = 0;
+    if (lanes && sub.mode == (int) SubMode::sine)
     {
-        const auto gain = sub.gain;
-        const auto* level = c[cLevelSub].data() + first;
-        int at = 0;
-        for (; at + 4 <= end; at += 4)
+        at = renderSubLanes (sub, level, subIncrement, signal, count, [] (Float4 p) { return cyclesOfFour<true> (p); });
+    }
+    else if (lanes && sub.mode == (int) SubMode::pd)
+    {
+        sub.dcw = subDcw[0];
+        refreshSubShape (sub);
+        withCosineWaveform (sub.waveform, [&] (auto w)
         {
-            const Float4 levels (level[at / 2], level[at / 2], level[at / 2 + 1], level[at / 2 + 1]);
-            const auto v = Float4::load (values + at);
-            laneSelect (levels == Float4 (0.0f), Float4 (0.0f), levels * (pd ? v * Float4 (gain) : v))
-                .store (s.subSignal.data() + at);
-        }
-        for (; at < end; ++at)
-        {
-            const auto levelSub = level[at / 2];
-            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * (pd ? values[at] * gain : values[at]) : 0.0f;
-        }
-    };
-
-    const auto pd = sub.mode == (int) SubMode::pd;
-    auto shapeHolds = sub.fadeRemaining <= 0;
-    for (int n = 1; n < count && shapeHolds && pd; ++n)
-        shapeHolds = subDcw[(size_t) n] == subDcw[0];
-
-    if (! shapeHolds)
-    {
-        for (int at = 0; at < end; ++at)
-        {
-            const auto n = (size_t) (at / 2);
-            sub.phaseIncrement = subIncrement[n];
-            sub.dcw = subDcw[n];
-            const auto levelSub = c[cLevelSub][first + n];
-            s.subSignal[(size_t) at] = levelSub != 0.0f ? levelSub * subShape (sub) : 0.0f;
-            advanceSub (sub);
-        }
-        return;
+            const auto gain = Float4 (sub.gain);
+            at = renderSubLanes (sub, level, subIncrement, signal, count,
+                                 [&shape = sub.shape, gain] (Float4 p) { return valueOf<decltype (w)::value> (shape, p) * gain; });
+        });
     }
 
-    sub.dcw = subDcw[(size_t) (count - 1)];
-    if (pd && (sub.shape.waveform != sub.waveform || sub.shapeDcw != sub.dcw))
+    for (; at < 2 * count; ++at)
     {
-        sub.shape = pdWaveShape (sub.waveform, sub.dcw, PdOscillator::maxResonance);
-        sub.shapeDcw = sub.dcw;
+        const auto n = at / 2;
+        sub.phaseIncrement = subIncrement[n];
+        sub.dcw = subDcw[n];
+        signal[at] = level[n] != 0.0f ? level[n] * subShape (sub) : 0.0f;
+        advanceSub (sub);
     }
-
-    alignas (16) std::array<float, SegmentSignals::size> values;
-    sub.phaseIncrement = subIncrement[(size_t) (count - 1)];
-    if (pd)
-    {
-        pdWaveShapeRun (sub.shape, sub.phase, subIncrement, values.data(), end);
-        storeSubSignal (values.data(), true);
-        return;
-    }
-
-    // advanceSub without a fade, the phase in a register.
-    alignas (16) std::array<float, SegmentSignals::size> phases {};
-    auto x = sub.phase;
-    for (int at = 0; at < end; ++at)
-    {
-        phases[(size_t) at] = x;
-        x += subIncrement[(size_t) (at / 2)];
-        if (x >= 1.0f)
-            x -= std::floor (x);
-    }
-    sub.phase = x;
-
-    for (size_t at = 0; at < SegmentSignals::size; at += 4)
-        cyclesOfFour<true> (Float4::load (phases.data() + at)).store (values.data() + at);
-    storeSubSignal (values.data(), false);
+    sub.dcw = subDcw[count - 1];
 }
 
-// Noise, oscillators and sub mixed per side, with the routing fades of the sub and the feedback.
-void VoiceSources::mixSources (int count, bool flat) noexcept
+// The sub split between the drive and the clean path, and the feedback's share after the filter,
+// with the routing fades.
+void VoiceSources::splitSub (int count) noexcept
 {
     const auto& c = segment->controls;
     auto& s = out;
+    int at = 0;
     if (! subRoutingFade.running() && ! feedbackPositionFade.running())
     {
-        if (flat)
-            mixSourcesWithoutFades<true> (count);
-        else
-            mixSourcesWithoutFades<false> (count);
-    }
-    else
-    {
-        for (int at = 0; at < 2 * count; ++at)
+        // Four samples (two base samples) at a time in lanes.
+        const auto* send = c[cSubSend].data() + segment->position;
+        const auto clean = subRoutingCurrent == (int) SubRouting::cleanPost;
+        const auto postShare = Float4 (feedbackPostCurrent ? 1.0f : 0.0f);
+        for (; at + 4 <= 2 * count; at += 4)
         {
-            const auto i = (size_t) (segment->position + at / 2);
-            const auto a = (size_t) at;
-            const auto level1 = c[cLevel1][i], level2 = c[cLevel2][i], preNoise = c[cPreNoise][i];
-
-            const auto sendRaw = c[cSubSend][i];
-            auto sendNow = subRoutingCurrent == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
-            auto cleanNow = 1.0f - sendNow;
-            if (subRoutingFade.running())
-            {
-                const auto theta = subRoutingFade.angle();
-                const auto sendOld = subRoutingFrom == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
-                cleanNow = (1.0f - sendOld) * std::cos (theta) + cleanNow * std::sin (theta);
-                sendNow = sendNow * std::sin (theta) + sendOld * std::cos (theta);
-                --subRoutingFade.remaining;
-            }
-
-            auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
-            if (feedbackPositionFade.running())
-            {
-                const auto theta = feedbackPositionFade.angle();
-                postShare = (feedbackPostFrom ? 1.0f : 0.0f) * std::cos (theta) + postShare * std::sin (theta);
-                if (--feedbackPositionFade.remaining == 0)
-                    feedbackPostFrom = feedbackPostCurrent;
-            }
-
-            s.sendSub[a] = sendNow * s.subSignal[a];
-            s.cleanSub[a] = s.subSignal[a] * cleanNow;
-            s.postShare[a] = postShare;
-
-            for (size_t side = 0; side < (at < s.firstParted ? 1u : 2u); ++side)
-                s.mixed[side][a] = preNoise * s.noise[side][a]
-                                 + (ringMode ? (level2 * s.osc2[side][a]) * (level1 * s.osc1[side][a])
-                                             : level2 * s.osc2[side][a] + level1 * s.osc1[side][a]);
+            const auto sendNow = clean ? Float4 (0.0f) : Float4 (send[at / 2], send[at / 2], send[at / 2 + 1], send[at / 2 + 1]);
+            const auto sub = Float4::load (s.subSignal.data() + at);
+            (sendNow * sub).store (s.sendSub.data() + at);
+            (sub * (Float4 (1.0f) - sendNow)).store (s.cleanSub.data() + at);
+            postShare.store (s.postShare.data() + at);
         }
     }
 
-    // The DC blockers over the runs, their states in registers. The right side's stands still
-    // while the sides are one; it takes over the left's state where they part.
+    for (; at < 2 * count; ++at)
+    {
+        const auto i = (size_t) (segment->position + at / 2);
+        const auto a = (size_t) at;
+
+        const auto sendRaw = c[cSubSend][i];
+        auto sendNow = subRoutingCurrent == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
+        auto cleanNow = 1.0f - sendNow;
+        if (subRoutingFade.running())
+        {
+            const auto theta = subRoutingFade.angle();
+            const auto sendOld = subRoutingFrom == (int) SubRouting::cleanPost ? 0.0f : sendRaw;
+            cleanNow = (1.0f - sendOld) * std::cos (theta) + cleanNow * std::sin (theta);
+            sendNow = sendNow * std::sin (theta) + sendOld * std::cos (theta);
+            --subRoutingFade.remaining;
+        }
+
+        auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
+        if (feedbackPositionFade.running())
+        {
+            const auto theta = feedbackPositionFade.angle();
+            postShare = (feedbackPostFrom ? 1.0f : 0.0f) * std::cos (theta) + postShare * std::sin (theta);
+            if (--feedbackPositionFade.remaining == 0)
+                feedbackPostFrom = feedbackPostCurrent;
+        }
+
+        s.sendSub[a] = sendNow * s.subSignal[a];
+        s.cleanSub[a] = s.subSignal[a] * cleanNow;
+        s.postShare[a] = postShare;
+    }
+}
+
+// Noise and oscillators mixed per side at their levels (ring: the oscillators multiplied), four
+// samples (two base samples) at a time in lanes, each lane with the operations of one sample and
+// both sides with the same level lanes. The right side is left alone while the sides are one.
+void VoiceSources::mixSides (int count) noexcept
+{
+    const auto first = (size_t) segment->position;
+    const auto& c = segment->controls;
+    const auto* level1 = c[cLevel1].data() + first;
+    const auto* level2 = c[cLevel2].data() + first;
+    const auto* preNoise = c[cPreNoise].data() + first;
+    const auto end = (size_t) (2 * count);
+    const auto parted = (size_t) std::clamp (out.firstParted, 0, 2 * count);
+
+    const auto one = [&] (size_t side, size_t at)
+    {
+        const auto n = at / 2;
+        const auto x1 = out.osc1[side][at], x2 = out.osc2[side][at], noise = out.noise[side][at];
+        out.mixed[side][at] = ringMode ? preNoise[n] * noise + (level2[n] * x2) * (level1[n] * x1)
+                                       : preNoise[n] * noise + (level2[n] * x2 + level1[n] * x1);
+    };
+    const auto lanesOf = [] (const float* values, size_t at)
+    { return Float4 (values[at / 2], values[at / 2], values[at / 2 + 1], values[at / 2 + 1]); };
+
+    size_t at = 0;
+    for (; at + 4 <= end; at += 4)
+    {
+        const auto l1 = lanesOf (level1, at), l2 = lanesOf (level2, at), p = lanesOf (preNoise, at);
+        const auto mixFour = [&] (size_t side)
+        {
+            const auto n = Float4::load (out.noise[side].data() + at);
+            const auto x1 = Float4::load (out.osc1[side].data() + at), x2 = Float4::load (out.osc2[side].data() + at);
+            const auto y = ringMode ? p * n + (l2 * x2) * (l1 * x1) : p * n + (l2 * x2 + l1 * x1);
+            y.store (out.mixed[side].data() + at);
+        };
+        mixFour (0);
+        if (parted <= at)
+            mixFour (1);
+        else
+            for (auto k = parted; k < std::min (at + 4, end); ++k)
+                one (1, k);
+    }
+    for (; at < end; ++at)
+    {
+        one (0, at);
+        if (at >= parted)
+            one (1, at);
+    }
+}
+
+// The DC blockers over the mix, their states in registers. The right side's stands still while
+// the sides are one; it takes over the left's state where they part.
+void VoiceSources::blockDc (int count) noexcept
+{
     const auto end = 2 * count;
-    const auto linkedEnd = sidesLinked ? std::min (s.firstParted, end) : 0;
-    dcBlockers2x[0].process (s.mixed[0].data(), linkedEnd);
+    const auto linkedEnd = sidesLinked ? std::min (out.firstParted, end) : 0;
+    dcBlockers2x[0].process (out.mixed[0].data(), linkedEnd);
     if (linkedEnd < end)
     {
         static_assert (std::is_trivially_copyable_v<OnePole>, "a side's state is handed over on the audio thread");
@@ -763,116 +767,8 @@ void VoiceSources::mixSources (int count, bool flat) noexcept
             dcBlockers2x[1] = dcBlockers2x[0];
         sidesLinked = false;
 
-        dcBlockers2x[0].process (s.mixed[0].data() + linkedEnd, end - linkedEnd);
-        dcBlockers2x[1].process (s.mixed[1].data() + linkedEnd, end - linkedEnd);
-    }
-}
-
-// mixSources with no routing fade running: each array in one pass, a base sample's settings
-// serving its two samples (flat: the segment's first settings serving all).
-template <bool flat>
-void VoiceSources::mixSourcesWithoutFades (int count) noexcept
-{
-    const auto base = [] (size_t a) { return flat ? 0 : a / 2; };
-    const auto& c = segment->controls;
-    auto& s = out;
-    const auto first = (size_t) segment->position;
-    // Flat settings run the whole arrays, a trip count the compiler knows; what lies past the
-    // segment is never read.
-    const auto end = flat ? SegmentSignals::size : (size_t) (2 * count);
-    const auto postShare = feedbackPostCurrent ? 1.0f : 0.0f;
-    const auto clean = subRoutingCurrent == (int) SubRouting::cleanPost;
-
-    const auto* send = c[cSubSend].data() + first;
-    const auto* level1 = c[cLevel1].data() + first;
-    const auto* level2 = c[cLevel2].data() + first;
-    const auto* preNoise = c[cPreNoise].data() + first;
-
-    // Moving settings: four samples (two base samples) at a time in lanes, each lane with the
-    // operations of one sample; a base sample's values fill two lanes.
-    const auto lanesOf = [] (const float* values, size_t a) { return Float4 (values[a / 2], values[a / 2], values[a / 2 + 1], values[a / 2 + 1]); };
-    const auto parted = (size_t) std::clamp (s.firstParted, 0, 2 * count);
-    size_t a = 0, mixedUpTo = 0;
-    if constexpr (! flat)
-    {
-        const auto splitSubFour = [&] (size_t at)
-        {
-            const auto sendNow = clean ? Float4 (0.0f) : lanesOf (send, at);
-            const auto sub = Float4::load (s.subSignal.data() + at);
-            (sendNow * sub).store (s.sendSub.data() + at);
-            (sub * (Float4 (1.0f) - sendNow)).store (s.cleanSub.data() + at);
-            Float4 (postShare).store (s.postShare.data() + at);
-        };
-
-        // Sides parted from the start: both in one pass, each group's settings in lanes once.
-        if (parted == 0)
-        {
-            for (; a + 4 <= end; a += 4)
-            {
-                splitSubFour (a);
-                const auto l1 = lanesOf (level1, a), l2 = lanesOf (level2, a), p = lanesOf (preNoise, a);
-                for (size_t side = 0; side < 2; ++side)
-                {
-                    const auto n = Float4::load (s.noise[side].data() + a);
-                    const auto x1 = Float4::load (s.osc1[side].data() + a), x2 = Float4::load (s.osc2[side].data() + a);
-                    const auto y = ringMode ? p * n + (l2 * x2) * (l1 * x1) : p * n + (l2 * x2 + l1 * x1);
-                    y.store (s.mixed[side].data() + a);
-                }
-            }
-            if (a == end)
-                return;
-            mixedUpTo = a;
-        }
-
-        for (; a + 4 <= end; a += 4)
-            splitSubFour (a);
-    }
-    for (; a < end; ++a)
-    {
-        const auto sendNow = clean ? 0.0f : send[base (a)];
-        s.sendSub[a] = sendNow * s.subSignal[a];
-        s.cleanSub[a] = s.subSignal[a] * (1.0f - sendNow);
-        s.postShare[a] = postShare;
-    }
-
-    // Whatever the joint pass left: a tail, or sides that are one up to where they part.
-    for (size_t side = 0; side < (parted < (size_t) (2 * count) ? 2u : 1u); ++side)
-    {
-        const auto* noiseIn = s.noise[side].data();
-        const auto* osc1 = s.osc1[side].data();
-        const auto* osc2 = s.osc2[side].data();
-        auto* mixed = s.mixed[side].data();
-        const auto start = flat ? 0 : side == 0 ? mixedUpTo : std::max (parted, mixedUpTo);
-        const auto one = [&] (size_t at)
-        {
-            mixed[at] = ringMode ? preNoise[base (at)] * noiseIn[at] + (level2[base (at)] * osc2[at]) * (level1[base (at)] * osc1[at])
-                                 : preNoise[base (at)] * noiseIn[at] + (level2[base (at)] * osc2[at] + level1[base (at)] * osc1[at]);
-        };
-
-        if constexpr (flat)
-        {
-            if (ringMode)
-                for (auto at = start; at < end; ++at)
-                    mixed[at] = preNoise[0] * noiseIn[at] + (level2[0] * osc2[at]) * (level1[0] * osc1[at]);
-            else
-                for (auto at = start; at < end; ++at)
-                    mixed[at] = preNoise[0] * noiseIn[at] + (level2[0] * osc2[at] + level1[0] * osc1[at]);
-        }
-        else
-        {
-            auto at = start;
-            for (; at < end && (at & 3) != 0; ++at)
-                one (at);
-            for (; at + 4 <= end; at += 4)
-            {
-                const auto n = Float4::load (noiseIn + at), x1 = Float4::load (osc1 + at), x2 = Float4::load (osc2 + at);
-                const auto l1 = lanesOf (level1, at), l2 = lanesOf (level2, at), p = lanesOf (preNoise, at);
-                const auto y = ringMode ? p * n + (l2 * x2) * (l1 * x1) : p * n + (l2 * x2 + l1 * x1);
-                y.store (mixed + at);
-            }
-            for (; at < end; ++at)
-                one (at);
-        }
+        dcBlockers2x[0].process (out.mixed[0].data() + linkedEnd, end - linkedEnd);
+        dcBlockers2x[1].process (out.mixed[1].data() + linkedEnd, end - linkedEnd);
     }
 }
 

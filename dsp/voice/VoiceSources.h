@@ -73,28 +73,40 @@ private:
                                                                           controls::cSubIncrement, controls::cDcw1, controls::cDcw2,
                                                                           controls::cMorph, controls::cSubDcw, controls::cPw1, controls::cPw2 });
 
-    // Each base sample's three noise samples per side: one after the VCA, two before the drive.
-    using NoiseRuns = std::array<std::array<float, 3 * controlInterval>, 2>;
+    using RunSettings = PdOscillator::MovingSettings;
+    // The sub's increment and DCW amount at each base sample of the segment: the ramps themselves,
+    // or the values noted as they were handed over.
+    struct SubSettings
+    {
+        std::array<float, controlInterval> notedIncrement, notedDcw;
+        const float* increment = notedIncrement.data();
+        const float* dcw = notedDcw.data();
+    };
 
     void applyWaveforms (const VoiceParameters& parameters) noexcept;
-    std::array<float, 2> tickPair (int pair, bool heard) noexcept;
     void updateSyncSources() noexcept;
-    void takeNoise (int n, const NoiseRuns& noiseRun) noexcept;
-    void renderSources (int count, bool applyControls) noexcept;
     // Whether each oscillator pair can be heard at control point i: an oscillator at level 0, or
     // ring-modulated by a silent one, only moves on.
     std::array<bool, 2> heardPairs (size_t i) const noexcept;
 
+    // The stages of render, in order.
+    void drawNoise (int count) noexcept;
     bool sourcesRunAlone() const noexcept;
-    void renderSteadySources (int count, const NoiseRuns& noiseRun) noexcept;
-    bool sourcesRunApart (int count) const noexcept;
-    void renderMovingSources (int count, const NoiseRuns& noiseRun) noexcept;
-    // The sub's increment and DCW amount at each of the segment's count base samples.
-    void renderMovingSub (int count, const float* subIncrement, const float* subDcw) noexcept;
-    // flat: the settings hold through the segment.
-    void mixSources (int count, bool flat) noexcept;
-    template <bool flat>
-    void mixSourcesWithoutFades (int count) noexcept;
+    void renderSteady (int count) noexcept;
+    bool oscillatorsRunApart (int count) const noexcept;
+    // The oscillators sample by sample or each in a run; both note the sub's settings of each base
+    // sample, and how many samples each pair stayed linked for.
+    void renderTicks (int count, bool applyControls, SubSettings& subSettings, std::array<int, 2>& partedAt) noexcept;
+    std::array<float, 2> tickPair (int pair, bool heard) noexcept;
+    void renderRuns (int count, bool applyControls, SubSettings& subSettings, std::array<int, 2>& partedAt) noexcept;
+    int runPair (size_t pair, int count, bool heard, const RunSettings* moving) noexcept;
+    void runOscillator (PdOscillator& oscillator, float* into, int from, int to, bool heard, const RunSettings* moving) noexcept;
+    void renderSub (int count, const float* subIncrement, const float* subDcw) noexcept;
+    void findWhereSidesPart (int count, std::array<int, 2> partedAt) noexcept;
+    void splitSub (int count) noexcept;
+    void mixSides (int count) noexcept;
+    void blockDc (int count) noexcept;
+
     // Within a segment flat ramps repeat what its first sample handed over.
     void applyOscillatorControls (size_t index) noexcept
     {
