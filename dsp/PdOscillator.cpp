@@ -92,11 +92,6 @@ forcedinline float PdOscillator::morphSampleInline (float p, float d, const Wave
     return y;
 }
 
-float PdOscillator::renderSample (int w, float p, float d, float pw, float g, bool useBlep) const noexcept
-{
-    return renderSampleInline (w, p, d, pw, g, useBlep);
-}
-
 float PdOscillator::morphSample (float p, float d, const WaveSettings& s, bool useBlep) const noexcept
 {
     return morphSampleInline (p, d, s, useBlep);

@@ -117,8 +117,6 @@ void VoiceSources::prepare (double rate2x, int fadeLength2x) noexcept
     updateSyncSources();
 
     auto& sub = subOscillator;
-    sub.sampleRate = rate2x;
-    sub.inverseSampleRate = rate2x > 0.0 ? (float) (1.0 / rate2x) : 0.0f;
     sub.phase = sub.phaseIncrement = 0.0f;
     sub.fadeRemaining = 0;
     sub.oldPhase = sub.oldPhaseIncrement = 0.0f;

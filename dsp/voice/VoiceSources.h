@@ -18,8 +18,6 @@ namespace lantern::dsp
 // Sub oscillator record; the sources render it (sine, or a phase-distortion waveform).
 struct SubOscillator
 {
-    double sampleRate = 44100.0;
-    float inverseSampleRate = 1.0f / 44100.0f;
     float phase = 0.0f;
     float phaseIncrement = 0.0f;
     std::int32_t mode = 0;
