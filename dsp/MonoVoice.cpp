@@ -426,10 +426,12 @@ void MonoVoice::renderSegment (float* upLeft, float* upRight, int chunkOffset, i
     auto* noiseRight = postNoiseRight.data() + chunkOffset;
     if (count == controlInterval)
     {
-        // A whole segment, the usual case, a register each.
+        // A whole segment, the usual case, a register each. The noise is gathered value by value:
+        // it was stored that way, and a vector load would wait for the stores to retire.
+        const auto noiseOf = [] (const std::array<float, controlInterval>& n) { return Float4 (n[0], n[1], n[2], n[3]); };
         (Float4::load (output) * Float4::load (amp)).store (gain);
-        (Float4::load (signals.postNoise[0].data()) * Float4::load (postNoise)).store (noiseLeft);
-        (Float4::load (signals.postNoise[1].data()) * Float4::load (postNoise)).store (noiseRight);
+        (noiseOf (signals.postNoise[0]) * Float4::load (postNoise)).store (noiseLeft);
+        (noiseOf (signals.postNoise[1]) * Float4::load (postNoise)).store (noiseRight);
         static_assert (controlInterval == 4, "one register per control");
     }
     else

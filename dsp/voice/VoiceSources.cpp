@@ -264,36 +264,8 @@ std::array<bool, 2> VoiceSources::heardPairs (size_t i) const noexcept
     return { level1 != 0.0f && (! ringMode || level2 != 0.0f), level2 != 0.0f && (! ringMode || level1 != 0.0f) };
 }
 
-void VoiceSources::render (const ControlSegment& controlSegment, int count, bool applyControls) noexcept
-{
-    segment = &controlSegment;
-    out.firstParted = sidesLinked ? 2 * count : 0;
-    drawNoise (count);
-
-    // The sub runs on its own after the oscillators, with the settings each base sample handed it.
-    if (! applyControls && sourcesRunAlone())
-    {
-        renderSteady (count);
-    }
-    else
-    {
-        SubSettings subSettings;
-        std::array<int, 2> partedAt {};
-        if (oscillatorsRunApart (count))
-            renderRuns (count, applyControls, subSettings, partedAt);
-        else
-            renderTicks (count, applyControls, subSettings, partedAt);
-        renderSub (count, subSettings.increment, subSettings.dcw);
-        findWhereSidesPart (count, partedAt);
-    }
-
-    splitSub (count);
-    mixSides (count);
-    blockDc (count);
-}
-
 // Noise nobody hears (both its levels 0 all through) is not drawn; the generators move on.
-void VoiceSources::drawNoise (int count) noexcept
+LANTERN_FORCE_INLINE void VoiceSources::drawNoise (int count) noexcept
 {
     if (! segment->anyNonZero (cPreNoise, count) && ! segment->anyNonZero (cPostNoise, count))
     {
@@ -568,7 +540,7 @@ int VoiceSources::runPair (size_t pair, int count, bool heard, const RunSettings
 // Identical input into identical states (a centred patch) gives identical sides: one is computed
 // until the first sample that tells them apart. While both pairs are linked they give both sides
 // one value. partedAt: the samples each pair was linked for.
-void VoiceSources::findWhereSidesPart (int count, std::array<int, 2> partedAt) noexcept
+LANTERN_FORCE_INLINE void VoiceSources::findWhereSidesPart (int count, std::array<int, 2> partedAt) noexcept
 {
     // Linked pairs, centred and without noise: nothing tells the sides apart.
     if (std::min (partedAt[0], partedAt[1]) >= 2 * count && ! segment->anyNonZero (cPreNoise, count)
@@ -649,7 +621,7 @@ void VoiceSources::renderSub (int count, const float* subIncrement, const float*
 
 // The sub split between the drive and the clean path, and the feedback's share after the filter,
 // with the routing fades.
-void VoiceSources::splitSub (int count) noexcept
+LANTERN_FORCE_INLINE void VoiceSources::splitSub (int count) noexcept
 {
     const auto& c = segment->controls;
     auto& s = out;
@@ -705,7 +677,7 @@ void VoiceSources::splitSub (int count) noexcept
 // Noise and oscillators mixed per side at their levels (ring: the oscillators multiplied), four
 // samples (two base samples) at a time in lanes, each lane with the operations of one sample and
 // both sides with the same level lanes. The right side is left alone while the sides are one.
-void VoiceSources::mixSides (int count) noexcept
+LANTERN_FORCE_INLINE void VoiceSources::mixSides (int count) noexcept
 {
     const auto first = (size_t) segment->position;
     const auto& c = segment->controls;
@@ -753,7 +725,7 @@ void VoiceSources::mixSides (int count) noexcept
 
 // The DC blockers over the mix, their states in registers. The right side's stands still while
 // the sides are one; it takes over the left's state where they part.
-void VoiceSources::blockDc (int count) noexcept
+LANTERN_FORCE_INLINE void VoiceSources::blockDc (int count) noexcept
 {
     const auto end = 2 * count;
     const auto linkedEnd = sidesLinked ? std::min (out.firstParted, end) : 0;
@@ -786,4 +758,32 @@ void VoiceSources::handOverOscillatorControls (size_t i) noexcept
     oscillators[0].pulseWidth = oscillators[1].pulseWidth = c[cPw1][i];
     oscillators[2].pulseWidth = oscillators[3].pulseWidth = c[cPw2][i];
 }
+void VoiceSources::render (const ControlSegment& controlSegment, int count, bool applyControls) noexcept
+{
+    segment = &controlSegment;
+    out.firstParted = sidesLinked ? 2 * count : 0;
+    drawNoise (count);
+
+    // The sub runs on its own after the oscillators, with the settings each base sample handed it.
+    if (! applyControls && sourcesRunAlone())
+    {
+        renderSteady (count);
+    }
+    else
+    {
+        SubSettings subSettings;
+        std::array<int, 2> partedAt {};
+        if (oscillatorsRunApart (count))
+            renderRuns (count, applyControls, subSettings, partedAt);
+        else
+            renderTicks (count, applyControls, subSettings, partedAt);
+        renderSub (count, subSettings.increment, subSettings.dcw);
+        findWhereSidesPart (count, partedAt);
+    }
+
+    splitSub (count);
+    mixSides (count);
+    blockDc (count);
+}
+
 } // namespace lantern::dsp
