@@ -31,32 +31,12 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     float getBrownCoefficient() const noexcept { return brownCoefficient; }
 
-    // numSamples samples in a row, as as many calls of next() give them; the colour is chosen once.
+    // numSamples samples in a row, as as many calls of next() give them.
     void fill (float* out, int numSamples) noexcept
     {
         catchUp();
-        switch (colour)
-        {
-            case white:
-                for (int i = 0; i < numSamples; ++i)
-                    out[i] = nextWhite();
-                break;
-
-            case pink:
-                for (int i = 0; i < numSamples; ++i)
-                    out[i] = pinkFrom (nextWhite());
-                break;
-
-            case brown:
-                for (int i = 0; i < numSamples; ++i)
-                    out[i] = brownFrom (nextWhite());
-                break;
-
-            default:
-                for (int i = 0; i < numSamples; ++i)
-                    out[i] = nextColoured();
-                break;
-        }
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = nextColoured();
     }
 
     // Moves on by numSamples samples nobody hears, leaving the generator as numSamples calls of
