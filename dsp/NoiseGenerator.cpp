@@ -57,12 +57,15 @@ void NoiseGenerator::jumpAhead() noexcept
             state = jumpTable.powers[k].apply (state);
 }
 
-template <bool keep>
-bool NoiseGenerator::runPairInLanes (NoiseGenerator& a, NoiseGenerator& b, float* outA, float* outB, int count) noexcept
+void NoiseGenerator::fillPair (NoiseGenerator& a, NoiseGenerator& b, float* outA, float* outB, int count) noexcept
 {
     const auto colour = a.colour;
-    if (b.colour != colour || ! (colour == pink || colour == brown || (keep && colour == white)))
-        return false;
+    if (b.colour != colour || (colour != pink && colour != brown))
+    {
+        a.fill (outA, count);
+        b.fill (outB, count);
+        return;
+    }
 
     a.catchUp();
     b.catchUp();
@@ -78,18 +81,13 @@ bool NoiseGenerator::runPairInLanes (NoiseGenerator& a, NoiseGenerator& b, float
         for (; i + 2 <= count; i += 2)
         {
             const auto first = step();
-            const auto both = interleaveLow (first, step());
-            if constexpr (keep)
-                both.storePairs (outA + i, outB + i);
+            interleaveLow (first, step()).storePairs (outA + i, outB + i);
         }
         if (i < count)
         {
             const auto last = step();
-            if constexpr (keep)
-            {
-                outA[i] = last.lane0();
-                outB[i] = last.lane1();
-            }
+            outA[i] = last.lane0();
+            outB[i] = last.lane1();
         }
     };
 
@@ -107,7 +105,7 @@ bool NoiseGenerator::runPairInLanes (NoiseGenerator& a, NoiseGenerator& b, float
             b.pinkState[k] = filters[k].lane1();
         }
     }
-    else if (colour == brown)
+    else
     {
         auto level = sides (&NoiseGenerator::brownState);
         const auto coefficients = sides (&NoiseGenerator::brownCoefficient);
@@ -115,32 +113,9 @@ bool NoiseGenerator::runPairInLanes (NoiseGenerator& a, NoiseGenerator& b, float
         a.brownState = level.lane0();
         b.brownState = level.lane1();
     }
-    else
-    {
-        run ([&state] () noexcept { return whiteStep (state); });
-    }
 
     a.state = state.lane (0);
     b.state = state.lane (1);
-    return true;
-}
-
-void NoiseGenerator::fillPair (NoiseGenerator& a, NoiseGenerator& b, float* outA, float* outB, int count) noexcept
-{
-    if (! runPairInLanes<true> (a, b, outA, outB, count))
-    {
-        a.fill (outA, count);
-        b.fill (outB, count);
-    }
-}
-
-void NoiseGenerator::discardPair (NoiseGenerator& a, NoiseGenerator& b, int count) noexcept
-{
-    if (! runPairInLanes<false> (a, b, nullptr, nullptr, count))
-    {
-        a.discard (count);
-        b.discard (count);
-    }
 }
 
 void NoiseGenerator::prepare (double newSampleRate, std::uint32_t seed) noexcept

@@ -31,32 +31,12 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     float getBrownCoefficient() const noexcept { return brownCoefficient; }
 
-    // numSamples samples in a row, as as many calls of next() give them; the colour is chosen once.
+    // numSamples samples in a row, as as many calls of next() give them.
     void fill (float* out, int numSamples) noexcept
     {
         catchUp();
-        switch (colour)
-        {
-            case white:
-                for (int i = 0; i < numSamples; ++i)
-                    out[i] = nextWhite();
-                break;
-
-            case pink:
-                for (int i = 0; i < numSamples; ++i)
-                    out[i] = pinkFrom (nextWhite());
-                break;
-
-            case brown:
-                for (int i = 0; i < numSamples; ++i)
-                    out[i] = brownFrom (nextWhite());
-                break;
-
-            default:
-                for (int i = 0; i < numSamples; ++i)
-                    out[i] = nextColoured();
-                break;
-        }
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = nextColoured();
     }
 
     // Moves on by numSamples samples nobody hears, leaving the generator as numSamples calls of
@@ -82,12 +62,9 @@ public:
         return nextColoured();
     }
 
-    // a.fill (outA, count) then b.fill (outB, count), to the bit, states after included. Where the
-    // colours are equal the two generators run side by side in the lanes of one register.
+    // a.fill (outA, count) then b.fill (outB, count), to the bit, states after included. Where both
+    // are pink or both brown the two generators run side by side in the lanes of one register.
     static void fillPair (NoiseGenerator& a, NoiseGenerator& b, float* outA, float* outB, int count) noexcept;
-
-    // a.discard (count) then b.discard (count), in the same way.
-    static void discardPair (NoiseGenerator& a, NoiseGenerator& b, int count) noexcept;
 
     // Marsaglia's 32-bit xorshift (13, 17, 5): the generator's step, for one state or one per lane.
     template <typename Bits>
@@ -148,9 +125,6 @@ private:
 
     // The owed draws in one jump: xorshift is linear over GF(2), so n steps are one matrix.
     void jumpAhead() noexcept;
-
-    template <bool keep>
-    static bool runPairInLanes (NoiseGenerator& a, NoiseGenerator& b, float* outA, float* outB, int count) noexcept;
 
     float nextWhite() noexcept { return whiteStep (state); }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace lantern::dsp
 {
@@ -89,11 +90,6 @@ forcedinline float PdOscillator::morphSampleInline (float p, float d, const Wave
     }
 
     return y;
-}
-
-float PdOscillator::renderSample (int w, float p, float d, float pw, float g, bool useBlep) const noexcept
-{
-    return renderSampleInline (w, p, d, pw, g, useBlep);
 }
 
 float PdOscillator::morphSample (float p, float d, const WaveSettings& s, bool useBlep) const noexcept
@@ -488,11 +484,24 @@ void PdOscillator::steadyRun (float* out, int count) noexcept
 
 void PdOscillator::tickRun (float* out, int count) noexcept
 {
-    // A sync step, a fading reset or a moving DCW amount changes something from sample to sample.
-    if ((pending & samplesToFade) != 0 || syncsNow() || ! dcwEnvelope.isSteady())
+    // A sync step or a fading reset changes something from sample to sample.
+    if ((pending & samplesToFade) != 0 || syncsNow())
     {
         for (int i = 0; i < count; ++i)
             out[i] = tick();
+        return;
+    }
+
+    // A moving DCW envelope moves the amount and the waveform constants with it: a moving run
+    // whose settings hold, a few samples at a time.
+    if (! dcwEnvelope.isSteady())
+    {
+        constexpr int pieceLength = 8;
+        const float frequencies[] = { frequency, frequency, frequency, frequency }, depths[] = { dcwDepth, dcwDepth, dcwDepth, dcwDepth },
+                    morphs[] = { morph, morph, morph, morph }, widths[] = { pulseWidth, pulseWidth, pulseWidth, pulseWidth };
+        static_assert (std::size (frequencies) * 2 == pieceLength);
+        for (int start = 0; start < count; start += pieceLength)
+            tickMovingRun (out + start, std::min (pieceLength, count - start), { frequencies, depths, morphs, widths });
         return;
     }
 

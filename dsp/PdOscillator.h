@@ -67,7 +67,6 @@ public:
     void advanceMovingRun (int count, const MovingSettings& settings) noexcept;
     // The effective DCW amount of the last tick or advance.
     float currentDcw() const noexcept;
-    float renderSample (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
     float morphSample (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
     void restartPhase (float newPhase) noexcept;
 

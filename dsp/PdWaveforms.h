@@ -38,11 +38,6 @@ float pdWaveform (int waveform, float phase, float dcw, float maxResonance) noex
 // at a DCW amount once, then the value at each phase (the value pdWaveform gives).
 WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept;
 float pdWaveShapeValue (const WaveShape& shape, float phase) noexcept;
-// pdWaveShapeValue at count phases, four at a time, with the same bits.
-void pdWaveShapeValues (const WaveShape& shape, const float* phases, float* out, int count) noexcept;
-// pdWaveShapeValues for a run that starts at phase and moves on by increments[i / 2] at sample i
-// (add, and past 1 take the fraction); phase is left where the run ends.
-void pdWaveShapeRun (const WaveShape& shape, float& phase, const float* increments, float* out, int count) noexcept;
 
 // The formulas themselves, for the oscillator's own runs.
 namespace pdwave

@@ -142,48 +142,6 @@ LANTERN_BENCH_NOINLINE float advanceRuns (PdOscillator& o, int segments)
     return o.phase;
 }
 
-// The sub's reading of a shape: one phase per call against runs of a segment.
-LANTERN_BENCH_NOINLINE float shapeValuesSingly (const lantern::dsp::WaveShape& shape, const float* phases, int segments)
-{
-    float out[segment];
-    auto sink = 0.0f;
-    for (int s = 0; s < segments; ++s)
-    {
-        for (int i = 0; i < segment; ++i)
-            out[i] = lantern::dsp::pdWaveShapeValue (shape, phases[i]);
-        sink += out[s % segment];
-    }
-    return sink;
-}
-
-LANTERN_BENCH_NOINLINE float shapeValueRuns (const lantern::dsp::WaveShape& shape, const float* phases, int segments)
-{
-    float out[segment];
-    auto sink = 0.0f;
-    for (int s = 0; s < segments; ++s)
-    {
-        lantern::dsp::pdWaveShapeValues (shape, phases, out, segment);
-        sink += out[s % segment];
-    }
-    return sink;
-}
-
-double measureShape (const Setting& setting, int segments, float (*render) (const lantern::dsp::WaveShape&, const float*, int))
-{
-    const auto shape = lantern::dsp::pdWaveShape (setting.waveform, 0.5f, PdOscillator::maxResonance);
-    const float phases[segment] = { 0.01f, 0.13f, 0.27f, 0.38f, 0.52f, 0.66f, 0.79f, 0.93f };
-    auto best = 1.0e30;
-    for (int run = 0; run < 3; ++run)
-    {
-        const auto start = threadSeconds();
-        const auto sink = render (shape, phases, segments);
-        const auto elapsed = threadSeconds() - start;
-        if (std::isfinite (sink))
-            best = std::min (best, elapsed / (segments * segment) * 1.0e9);
-    }
-    return best;
-}
-
 // Nanoseconds per sample, the best of three.
 double measure (const Setting& setting, int segments, float (*render) (PdOscillator&, int))
 {
@@ -211,14 +169,11 @@ int main()
     const auto* only = std::getenv ("LANTERN_OSCILLATOR_SETTING");
     const auto chosen = only != nullptr ? std::atoi (only) : -1;
 
-    std::printf ("ns per sample, runs of %d samples          ticks   runs  advances  advance runs  shape values  shape runs"
-                 "  moving ticks  moving runs\n",
-                 segment);
+    std::printf ("ns per sample, runs of %d samples          ticks   runs  advances  advance runs  moving ticks  moving runs\n", segment);
     for (const auto& s : settings)
         if (chosen < 0 || &s == settings + chosen)
-            std::printf ("%-40s %6.2f %6.2f %9.2f %13.2f %13.2f %11.2f %13.2f %12.2f\n", s.name, measure (s, segments, renderTicks),
+            std::printf ("%-40s %6.2f %6.2f %9.2f %13.2f %13.2f %12.2f\n", s.name, measure (s, segments, renderTicks),
                          measure (s, segments, renderRuns), measure (s, segments, advanceSingly), measure (s, segments, advanceRuns),
-                         measureShape (s, segments, shapeValuesSingly), measureShape (s, segments, shapeValueRuns),
                          measure (s, segments, renderMovingTicks), measure (s, segments, renderMovingRuns));
     return 0;
 }

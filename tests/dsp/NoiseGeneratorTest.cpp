@@ -317,7 +317,8 @@ TEST (NoiseGenerator, PairCallsAreTwoSingleCallsToTheBit)
         {
             if (++call % 3 == 0)
             {
-                NoiseGenerator::discardPair (pairA, pairB, count);
+                pairA.discard (count);
+                pairB.discard (count);
                 singleA.discard (count);
                 singleB.discard (count);
                 continue;

@@ -84,7 +84,7 @@ TEST (PdOscillator, PulseWidthOfHalfLeavesThePhaseAlone)
         if (w == (int) Waveform::pwm)
             continue;
         for (const auto p : { 0.1f, 0.3f, 0.6f, 0.9f })
-            EXPECT_EQ (oscillator.renderSample (w, p, 0.7f, 0.5f, 1.0f, false), pdWaveform (w, p, 0.7f, 16.0f)) << w;
+            EXPECT_EQ (oscillator.morphSample (p, 0.7f, { w, 1.0f, 0.5f, 0.0f }, false), pdWaveform (w, p, 0.7f, 16.0f)) << w;
     }
 }
 
