@@ -337,8 +337,10 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
             right[k] = (noiseRight[k] + right[k]) * v;
 
             applyEffectSettings (control.nextTailEffectSettings());
-            left[k] = postEq[0].process (modFx[0].process (left[k]));
-            right[k] = postEq[1].process (modFx[1].process (right[k]));
+            // As a pair, so that two phasers share one register's lanes.
+            ModFx::processPair (modFx[0], modFx[1], left + k, right + k, 1);
+            left[k] = postEq[0].process (left[k]);
+            right[k] = postEq[1].process (right[k]);
         }
     }
 

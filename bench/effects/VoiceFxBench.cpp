@@ -93,8 +93,9 @@ int main()
         {
             for (int i = 0; i < chunk; ++i)
             {
-                left[i] = sides[0].eq.process (sides[0].fx.process (left[i]));
-                right[i] = sides[1].eq.process (sides[1].fx.process (right[i]));
+                ModFx::processPair (sides[0].fx, sides[1].fx, left + i, right + i, 1);
+                left[i] = sides[0].eq.process (left[i]);
+                right[i] = sides[1].eq.process (right[i]);
             }
         });
         const auto pairs = measure (mode, seconds, [] (Side* sides, float* left, float* right)
