@@ -111,16 +111,8 @@ void VoiceSources::prepare (double rate2x, int fadeLength2x) noexcept
     oscillators[2].syncSource = &oscillators[0];
     oscillators[1].syncSource = &oscillators[3];
     oscillators[3].syncSource = &oscillators[1];
-    oscillators[1].copyStateFrom (oscillators[0]);
-    oscillators[3].copyStateFrom (oscillators[2]);
-    oscillatorPairLinked = { true, true };
-    updateSyncSources();
-
-    auto& sub = subOscillator;
-    sub.phase = sub.phaseIncrement = 0.0f;
-    sub.fadeRemaining = 0;
-    sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
-    sub.fadeLength = fadeLength2x;
+    linkPairsAndStopSub();
+    subOscillator.fadeLength = fadeLength2x;
 
     for (auto* fade : { &subRoutingFade, &feedbackPositionFade })
         *fade = { 0, fadeLength2x };
@@ -134,10 +126,9 @@ void VoiceSources::prepare (double rate2x, int fadeLength2x) noexcept
     sidesLinked = true;
 }
 
-void VoiceSources::reset() noexcept
+// Each pair's second oscillator starts as a copy of its first, and the sub stands still.
+void VoiceSources::linkPairsAndStopSub() noexcept
 {
-    for (auto& oscillator : oscillators)
-        oscillator.reset();
     oscillators[1].copyStateFrom (oscillators[0]);
     oscillators[3].copyStateFrom (oscillators[2]);
     oscillatorPairLinked = { true, true };
@@ -147,6 +138,13 @@ void VoiceSources::reset() noexcept
     sub.phase = sub.phaseIncrement = 0.0f;
     sub.fadeRemaining = 0;
     sub.oldPhase = sub.oldPhaseIncrement = 0.0f;
+}
+
+void VoiceSources::reset() noexcept
+{
+    for (auto& oscillator : oscillators)
+        oscillator.reset();
+    linkPairsAndStopSub();
 
     for (auto& generator : noise)
         generator.reset();

@@ -83,6 +83,7 @@ private:
 
     void applyWaveforms (const VoiceParameters& parameters) noexcept;
     void updateSyncSources() noexcept;
+    void linkPairsAndStopSub() noexcept;
     // Whether each oscillator pair can be heard at control point i: an oscillator at level 0, or
     // ring-modulated by a silent one, only moves on.
     std::array<bool, 2> heardPairs (size_t i) const noexcept;
