@@ -22,10 +22,10 @@ void VoiceFilter::Coefficients::prepare (double newSampleRate) noexcept
 
 void VoiceFilter::Coefficients::setCutoff (float hz) noexcept
 {
-    if (! std::isfinite (hz) || std::abs (hz - cutoffHz) < 0.001f)
+    if (! std::isfinite (hz) || std::abs (hz - part.cutoffHz) < 0.001f)
         return;
 
-    cutoffHz = hz;
+    part.cutoffHz = hz;
     updateCutoff();
 }
 
@@ -51,16 +51,16 @@ float VoiceFilter::Coefficients::clampCutoff (float hz) const noexcept
 // Bilinear prewarping: g = tan(pi fc / fs).
 void VoiceFilter::Coefficients::updateCutoff() noexcept
 {
-    cutoff = clampCutoff (cutoffHz);
+    part.cutoff = clampCutoff (part.cutoffHz);
 
-    const auto gd = fastTan (pi * cutoff / sampleRate);
+    const auto gd = fastTan (pi * part.cutoff / sampleRate);
     const auto scale = 1.0 / (1.0 + gd);
     const auto Gd = gd * scale;
-    g = (float) gd;
-    G = (float) Gd;
-    G2 = (float) (Gd * Gd);
-    G3 = (float) (Gd * Gd * Gd);
-    feedbackScale = (float) scale;
+    part.g = (float) gd;
+    part.G = (float) Gd;
+    part.G2 = (float) (Gd * Gd);
+    part.G3 = (float) (Gd * Gd * Gd);
+    part.feedbackScale = (float) scale;
     stagesStale = true;
 }
 
@@ -105,7 +105,7 @@ void VoiceFilter::Coefficients::updateStages() const noexcept
 {
     stagesStale = false;
 
-    const auto shifted = (double) cutoff * std::exp2 ((double) octaveOffset);
+    const auto shifted = (double) part.cutoff * std::exp2 ((double) octaveOffset);
     const auto lowest = shifted / 2.0;
     const auto highest = shifted * 2.0;
     const auto ratio = std::pow (highest / std::max (1.0, lowest), 1.0 / 5.0);
