@@ -153,6 +153,28 @@ float VoiceFilter::processCrossfading (float x) noexcept
     return outgoing * cosCycles (turns) + incoming * sinCycles (turns);
 }
 
+void VoiceFilter::processPair (VoiceFilter& first, VoiceFilter& second, float* samplesFirst, float* samplesSecond, int count) noexcept
+{
+    if (! PairRun::serves (first, second))
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            samplesFirst[i] = first.process (samplesFirst[i]);
+            samplesSecond[i] = second.process (samplesSecond[i]);
+        }
+        return;
+    }
+
+    PairRun run (first, second, false);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto y = run.process (Float4::pair (samplesFirst[i], samplesSecond[i]));
+        samplesFirst[i] = y.lane0();
+        samplesSecond[i] = y.lane1();
+    }
+    run.store();
+}
+
 void VoiceFilter::reset() noexcept
 {
     clearStates();

@@ -229,27 +229,7 @@ public:
     // share one evaluation in SIMD lanes, with the same operations per lane; otherwise each takes
     // its own way.
     static void processPair (VoiceFilter& first, VoiceFilter& second, float* samplesFirst, float* samplesSecond,
-                             int count) noexcept
-    {
-        if (! PairRun::serves (first, second))
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                samplesFirst[i] = first.process (samplesFirst[i]);
-                samplesSecond[i] = second.process (samplesSecond[i]);
-            }
-            return;
-        }
-
-        PairRun run (first, second, false);
-        for (int i = 0; i < count; ++i)
-        {
-            const auto y = run.process (Float4::pair (samplesFirst[i], samplesSecond[i]));
-            samplesFirst[i] = y.lane0();
-            samplesSecond[i] = y.lane1();
-        }
-        run.store();
-    }
+                             int count) noexcept;
 
 private:
     using Model = filtermodels::FourPole<float>;
