@@ -88,16 +88,6 @@ struct Float4
         _mm_storeh_pi (reinterpret_cast<__m64*> (second), v);
     }
 
-    // Lane i, for a constant i.
-    template <int i>
-    float at() const noexcept
-    {
-        if constexpr (i == 0)
-            return _mm_cvtss_f32 (v);
-        else
-            return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (i, i, i, i)));
-    }
-
     friend Float4 operator+ (Float4 a, Float4 b) noexcept { return Float4 (_mm_add_ps (a.v, b.v)); }
     friend Float4 operator- (Float4 a, Float4 b) noexcept { return Float4 (_mm_sub_ps (a.v, b.v)); }
     friend Float4 operator* (Float4 a, Float4 b) noexcept { return Float4 (_mm_mul_ps (a.v, b.v)); }
@@ -168,9 +158,6 @@ struct Float4
         std::memcpy (second, v + 2, 2 * sizeof (float));
     }
 
-    template <int i>
-    float at() const noexcept { return v[i]; }
-
     // Lane by lane op (a[i], b[i]).
     template <typename Op>
     static Float4 apply (Float4 a, Float4 b, Op op) noexcept { return { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) }; }
@@ -220,15 +207,16 @@ struct Float4
     // a and b in lanes 0 and 1, zero above.
     static Float4 pair (float a, float b) noexcept { return { a, b, 0.0f, 0.0f }; }
 
-    // Lane i; lane0, lane1 and laneAt name the same read for the lanes a loop reads most.
-    float lane0() const noexcept { return at<0>(); }
-    float lane1() const noexcept { return at<1>(); }
+    // Lane i, the one way to read a lane: for a constant i the compiler turns the store and the
+    // read into one shuffle at most. lane0, lane1 and laneAt name it for the lanes read most.
     float lane (int i) const noexcept
     {
         alignas (16) float lanes[4];
         store (lanes);
         return lanes[i];
     }
+    float lane0() const noexcept { return lane (0); }
+    float lane1() const noexcept { return lane (1); }
 
     // Four floats from each of two places, as four registers whose lanes 0 and 1 hold a[i] and
     // b[i] (lanes 2 and 3 carry whatever comes along), and back.
@@ -383,8 +371,6 @@ struct Double2
     // Lanes 0 and 1 of four floats, or lanes 2 and 3, widened.
     static Double2 lowerOf (Float4 x) noexcept { return Double2 (_mm_cvtps_pd (x.v)); }
     static Double2 upperOf (Float4 x) noexcept { return Double2 (_mm_cvtps_pd (_mm_movehl_ps (x.v, x.v))); }
-    // Both lanes of low, then both of high, rounded to float.
-    static Float4 toFloats (Double2 low, Double2 high) noexcept { return Float4 (_mm_movelh_ps (_mm_cvtpd_ps (low.v), _mm_cvtpd_ps (high.v))); }
 
     friend Double2 operator+ (Double2 a, Double2 b) noexcept { return Double2 (_mm_add_pd (a.v, b.v)); }
     friend Double2 operator- (Double2 a, Double2 b) noexcept { return Double2 (_mm_sub_pd (a.v, b.v)); }
@@ -422,7 +408,6 @@ struct Double2
 
     static Double2 lowerOf (Float4 x) noexcept { return { (double) x.v[0], (double) x.v[1] }; }
     static Double2 upperOf (Float4 x) noexcept { return { (double) x.v[2], (double) x.v[3] }; }
-    static Float4 toFloats (Double2 low, Double2 high) noexcept { return { (float) low.v[0], (float) low.v[1], (float) high.v[0], (float) high.v[1] }; }
 
     template <typename Op>
     static Double2 apply (Double2 a, Double2 b, Op op) noexcept { return { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]) }; }
@@ -638,7 +623,7 @@ LANTERN_FORCE_INLINE T laneFloor (T x) noexcept
 
 // One lane, by its index.
 template <int i>
-LANTERN_FORCE_INLINE float laneAt (Float4 x) noexcept { return x.at<i>(); }
+LANTERN_FORCE_INLINE float laneAt (Float4 x) noexcept { return x.lane (i); }
 
 // The largest lane.
 LANTERN_FORCE_INLINE float laneLargest (float x) noexcept { return x; }

@@ -85,18 +85,17 @@ void VoiceFilter::Coefficients::workOutCutoffParts (const float (&hz)[4], Cutoff
         const auto Gd2 = Gd * Gd;
         return Parts { gd, Gd, Gd2, Gd2 * Gd, scale };
     };
-    const auto low = workOut (Double2::lowerOf (clamped)), high = workOut (Double2::upperOf (clamped));
+    const Parts halves[] { workOut (Double2::lowerOf (clamped)), workOut (Double2::upperOf (clamped)) };
 
-    alignas (16) float rows[7][4];
-    given.store (rows[0]);
-    clamped.store (rows[1]);
-    Double2::toFloats (low.g, high.g).store (rows[2]);
-    Double2::toFloats (low.G, high.G).store (rows[3]);
-    Double2::toFloats (low.G2, high.G2).store (rows[4]);
-    Double2::toFloats (low.G3, high.G3).store (rows[5]);
-    Double2::toFloats (low.feedbackScale, high.feedbackScale).store (rows[6]);
+    alignas (16) float givenHz[4], clampedHz[4];
+    given.store (givenHz);
+    clamped.store (clampedHz);
     for (size_t n = 0; n < 4; ++n)
-        parts[n] = { rows[0][n], rows[1][n], rows[2][n], rows[3][n], rows[4][n], rows[5][n], rows[6][n] };
+    {
+        const auto& p = halves[n / 2];
+        const auto lane = [n] (Double2 x) { return (float) (n % 2 == 0 ? x.lane0() : x.lane1()); };
+        parts[n] = { givenHz[n], clampedHz[n], lane (p.g), lane (p.G), lane (p.G2), lane (p.G3), lane (p.feedbackScale) };
+    }
 }
 
 // Six stages spread geometrically over the two octaves around the shifted cutoff; each first-order
