@@ -82,10 +82,13 @@ public:
         previousOutput = 0.0f;
     }
 
+    // At 0 dB (a drive of 1, within rounding) every shape passes its input unchanged.
+    bool passesInput() const noexcept { return drive <= 1.000001f; }
+
     // One shape at the current drive, anti-aliased against the previous input.
     LANTERN_FORCE_INLINE float shape (std::int32_t shapeMode, float x) noexcept
     {
-        if (drive <= 1.000001f)
+        if (passesInput())
             return x;
 
         switch (shapeMode)
@@ -101,7 +104,7 @@ public:
     // Whether the next sample is the diode alone, which processRuns can run four at a time.
     bool runsPlainDiode() const noexcept
     {
-        return mode == diodeShape && fadeRemaining <= 0 && drive > 1.000001f;
+        return mode == diodeShape && fadeRemaining <= 0 && ! passesInput();
     }
 
     // The diode's output is outputScale * y * diodeOutputLevel, with outputScale = 2 / max (drive, 1);
@@ -212,8 +215,8 @@ private:
     {
         if (! runsPlainDiode())
         {
-            // At 0 dB without a fade every shape passes its input: only the state moves on.
-            if (fadeRemaining <= 0 && drive <= 1.000001f)
+            // Without a fade, only the state moves on.
+            if (fadeRemaining <= 0 && passesInput())
                 previousInput = previousOutput = x[count - 1];
             else
                 for (int i = 0; i < count; ++i)

@@ -348,7 +348,7 @@ bool VoiceCore::renderStagesThroughOpenDrive (size_t side, float* out, int from,
     const auto& s = *signals;
     const auto count = to - from;
     auto& stage = driveStages[side];
-    if (stage.isCrossfading() || stage.getDrive() > 1.000001f || ! uses (openDrive))
+    if (stage.isCrossfading() || ! stage.passesInput() || ! uses (openDrive))
         return false;
 
     auto toneState = feedbackToneState[side];
