@@ -470,7 +470,8 @@ LANTERN_FORCE_INLINE void VoiceCore::renderBothSidesRun (float* upLeft, float* u
 }
 
 // Parted sides without feedback or a drive-position fade: both sides in lanes through drive and
-// filter. A whole segment has its length and place known at compile time.
+// filter. While the settings stand still the whole range runs at once (a whole segment with its
+// length and place known at compile time); otherwise in the runs handOverRun gives.
 void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
 {
     if (! applyControls || (segment->moving & driveFilterControlBits) == 0)
@@ -488,16 +489,12 @@ void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
         return;
     }
 
-    for (int at = from; at < to;)
+    for (int at = from, count = 0; at < to; at += count)
     {
-        if ((at & 1) == 0)
-            applyDriveFilterControls (segment->position + at / 2);
+        count = handOverRun (at, to, applyControls);
         if (sidesLinked)
             partSides();
-
-        const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
         renderBothSidesRun<0> (upLeft, upRight, at, at + count);
-        at += count;
     }
 }
 
