@@ -65,9 +65,8 @@ float DriveStage::antiAliased (float x, double gain, double norm, double level, 
     if (std::abs (u - u1) < Curve::shortStep)
         return (float) (Curve::curve (u) / norm * level);
 
-    const auto F = Curve::template antiderivative<double>;
-    const auto before = memo.previous (u1, F);
-    return (float) ((memo.next (u, F) - before) / (norm * (u - u1)) * level);
+    const auto before = memo.previous (u1, Curve::antiderivative);
+    return (float) ((memo.next (u, Curve::antiderivative) - before) / (norm * (u - u1)) * level);
 }
 
 template float DriveStage::antiAliased<DriveStage::SoftCurve> (float, double, double, double, AntiderivativeMemo&) noexcept;

@@ -284,15 +284,13 @@ private:
     // the step from the previous input, f(u) itself where the step is too short for the quotient
     // (Parker, Zavalishin, Le Bivic: "Reducing the aliasing of nonlinear waveshaping using
     // continuous-time convolution", DAFx 2016). The quotients cancel badly in single precision once
-    // the gain grows, so they run in double; the antiderivatives come from FastMath's log cosh and
-    // cosine, a few units in the last place of a double from the library's, and take a double or
-    // the two lanes of a Double2 alike.
+    // the gain grows, so they run in double; the antiderivatives come from FastMath's inline log
+    // cosh and cosine, a few units in the last place of a double from the library's.
     struct SoftCurve
     {
         static constexpr double shortStep = 0.001;
         static double curve (double u) noexcept { return std::tanh (u); }
-        template <typename T>
-        static T antiderivative (T u) noexcept { return fastLogCosh (u); }
+        static double antiderivative (double u) noexcept { return fastLogCosh (u); }
     };
 
     struct FoldCurve
@@ -301,8 +299,7 @@ private:
         static constexpr double level = 0.7;
         static constexpr double shortStep = 1.0e-4;
         static double curve (double u) noexcept { return std::sin (u); }
-        template <typename T>
-        static T antiderivative (T u) noexcept { return T (-1.0) * fastCos (u); }
+        static double antiderivative (double u) noexcept { return -fastCos (u); }
     };
 
     // Out of line: two double-precision antiderivatives are far more work than a call.

@@ -209,19 +209,24 @@ T fastTan (T x) noexcept
 }
 
 // cos x, within 3.4e-16 absolute for |x| <= 1e8: reduction by pi/2 in three parts (exact there),
-// then the quadrant's polynomial, the same on every platform. Larger inputs take std::cos, as
-// accurate as the C library's (MinGW's errs by 1e-13 beyond 1e6). T is double or Double2.
-template <typename T>
-T fastCos (T x) noexcept
+// then the quadrant's polynomial, the same on every platform. Larger inputs and NaN take std::cos,
+// as accurate as the C library's (MinGW's errs by 1e-13 beyond 1e6). One double only: a lane form
+// must evaluate both quadrant polynomials and select, which cost the drive's fold shape more than
+// the lanes give back while nothing runs it in lanes.
+inline double fastCos (double x) noexcept
 {
-    const auto n = fastmath::nearestWhole (x * T (0.63661977236758134308));
-    const auto r = ((x - n * T (1.57079625129699707031)) - n * T (7.54978941586159635336e-8)) - n * T (5.39030285815811905290e-15);
-    // The quadrant n mod 4 as q = n - 4 round (n / 4) in -2 .. 2: quadrants 0 to 3 give cos r, -sin r,
-    // -cos r and sin r, so the sine serves where |q| is 1 and the sign turns where |q + 1/2| is above 1.
-    const auto q = n - T (4.0) * fastmath::nearestWhole (n * T (0.25));
-    const auto y = laneSelect (T (0.5) > laneAbs (laneAbs (q) - T (1.0)), fastmath::sinQuarter (r), fastmath::cosQuarter (r));
-    const auto turned = laneSelect (laneAbs (q + T (0.5)) > T (1.0), T (-1.0) * y, y);
-    return laneWhere (laneAbs (x) > T (1.0e8), x, turned, [] (double v) { return std::cos (v); });
+    if (! (std::abs (x) <= 1.0e8))
+        return std::cos (x);
+
+    const auto n = fastmath::nearestWhole (x * 0.63661977236758134308);
+    const auto r = ((x - n * 1.57079625129699707031) - n * 7.54978941586159635336e-8) - n * 5.39030285815811905290e-15;
+    switch ((std::int64_t) n & 3)
+    {
+        case 0:  return fastmath::cosQuarter (r);
+        case 1:  return -fastmath::sinQuarter (r);
+        case 2:  return -fastmath::cosQuarter (r);
+        default: return fastmath::sinQuarter (r);
+    }
 }
 
 // log cosh x = |x| + log((1 + e^(-2|x|)) / 2), within 4.5e-16 (1 + |x|) absolute for finite x; the

@@ -391,7 +391,6 @@ struct Double2
     }
     double lane0() const noexcept { return _mm_cvtsd_f64 (v); }
     double lane1() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
-    int maskBits() const noexcept { return _mm_movemask_pd (v); }
 
     // 2^n for whole numbers n in -1022 .. 1023: n + 1023 lands in the low mantissa bits of
     // n + 1023 + 2^52, and from there is shifted into the exponent field.
@@ -427,7 +426,6 @@ struct Double2
     }
     double lane0() const noexcept { return v[0]; }
     double lane1() const noexcept { return v[1]; }
-    int maskBits() const noexcept { return (v[0] != 0.0 ? 1 : 0) | (v[1] != 0.0 ? 2 : 0); }
     friend Double2 exp2Whole (Double2 n) noexcept;
 #endif
 };
@@ -436,18 +434,6 @@ struct Double2
 inline Double2 exp2Whole (Double2 n) noexcept { return { exp2Whole (n.v[0]), exp2Whole (n.v[1]) }; }
 #endif
 
-// f (x) in the lanes where mask is true, fast elsewhere: a library call for the rare lanes beyond
-// a fast form's range.
-template <typename F>
-LANTERN_FORCE_INLINE double laneWhere (bool mask, double x, double fast, F f) noexcept { return mask ? f (x) : fast; }
-template <typename F>
-LANTERN_FORCE_INLINE Double2 laneWhere (Double2 mask, Double2 x, Double2 fast, F f) noexcept
-{
-    const auto bits = mask.maskBits();
-    if (bits == 0)
-        return fast;
-    return { (bits & 1) != 0 ? f (x.lane0()) : fast.lane0(), (bits & 2) != 0 ? f (x.lane1()) : fast.lane1() };
-}
 
 // Eight floats as two Float4: the eight-lane operations four lanes a register, for a compiler or
 // a processor without AVX. Each lane takes the same operation as in Float4.

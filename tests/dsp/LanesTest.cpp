@@ -172,7 +172,6 @@ TYPED_TEST (LaneTypes, EveryLaneTakesTheScalarOperation)
         const std::vector<BinaryCase<T>> doubleCases {
             { "laneCopySign", [] (T a, T b) { return laneCopySign (a, b); }, [] (S a, S b) { return std::copysign (a, b); } },
             { "fastTan", [] (T a, T) { return fastTan (a); }, [] (S a, S) { return fastTan (a); } },
-            { "fastCos", [] (T a, T) { return fastCos (a); }, [] (S a, S) { return fastCos (a); } },
             { "fastLogCosh", [] (T a, T) { return fastLogCosh (a); }, [] (S a, S) { return fastLogCosh (a); } },
         };
         cases.insert (cases.end(), doubleCases.begin(), doubleCases.end());
