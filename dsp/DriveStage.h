@@ -82,10 +82,13 @@ public:
         previousOutput = 0.0f;
     }
 
+    // At 0 dB (a drive of 1, within rounding) every shape passes its input unchanged.
+    bool passesInput() const noexcept { return drive <= 1.000001f; }
+
     // One shape at the current drive, anti-aliased against the previous input.
     LANTERN_FORCE_INLINE float shape (std::int32_t shapeMode, float x) noexcept
     {
-        if (drive <= 1.000001f)
+        if (passesInput())
             return x;
 
         switch (shapeMode)
@@ -101,7 +104,7 @@ public:
     // Whether the next sample is the diode alone, which processRuns can run four at a time.
     bool runsPlainDiode() const noexcept
     {
-        return mode == diodeShape && fadeRemaining <= 0 && drive > 1.000001f;
+        return mode == diodeShape && fadeRemaining <= 0 && ! passesInput();
     }
 
     // The diode's output is outputScale * y * diodeOutputLevel, with outputScale = 2 / max (drive, 1);
@@ -156,54 +159,13 @@ public:
         if (count <= 0)
             return;
 
-        float packedIn[maxRunStages * 3 + 3], packedHalfDrive[maxRunStages * 3 + 3], packedScale[maxRunStages * 3 + 3],
-            packedOut[maxRunStages * 3 + 3];
-        float* packedAt[maxRunStages * 3];
-        int packed = 0;
-        bool plain[maxRunStages];
+        DiodeLeftovers leftovers;
+        for (int k = 0; k < numStages; ++k)
+            stages[k]->processRun (runs[k], count, leftovers);
+        leftovers.process();
 
         for (int k = 0; k < numStages; ++k)
-        {
-            auto& stage = *stages[k];
-            auto* x = runs[k];
-            plain[k] = stage.runsPlainDiode();
-            if (! plain[k])
-            {
-                // At 0 dB without a fade every shape passes its input: only the state moves on.
-                if (stage.fadeRemaining <= 0 && stage.drive <= 1.000001f)
-                    stage.previousInput = stage.previousOutput = x[count - 1];
-                else
-                    for (int i = 0; i < count; ++i)
-                        x[i] = stage.process (x[i]);
-                continue;
-            }
-
-            stage.previousInput = x[count - 1];
-            const Float4 halfDrives (stage.halfDrive), scales (stage.diodeOutputScale);
-            int i = 0;
-            for (; i + 4 <= count; i += 4)
-                plainDiode (Float4::load (x + i), halfDrives, scales).store (x + i);
-
-            for (; i < count; ++i)
-            {
-                packedIn[packed] = x[i];
-                packedHalfDrive[packed] = stage.halfDrive;
-                packedScale[packed] = stage.diodeOutputScale;
-                packedAt[packed++] = x + i;
-            }
-        }
-
-        for (int i = packed; i % 4 != 0; ++i)
-            packedIn[i] = packedHalfDrive[i] = packedScale[i] = 0.0f;
-
-        for (int i = 0; i < packed; i += 4)
-            plainDiode (Float4::load (packedIn + i), Float4::load (packedHalfDrive + i), Float4::load (packedScale + i)).store (packedOut + i);
-
-        for (int i = 0; i < packed; ++i)
-            *packedAt[i] = packedOut[i];
-
-        for (int k = 0; k < numStages; ++k)
-            if (plain[k])
+            if (stages[k]->runsPlainDiode())
                 stages[k]->previousOutput = runs[k][count - 1];
     }
 
@@ -219,6 +181,58 @@ public:
     }
 
 private:
+    // Plain diode samples of several stages, each with its stage's settings, packed to run four at
+    // a time and then put back where they came from.
+    struct DiodeLeftovers
+    {
+        static constexpr int capacity = maxRunStages * 3;
+        float in[capacity + 3], halfDrives[capacity + 3], scales[capacity + 3], out[capacity + 3];
+        float* from[capacity];
+        int count = 0;
+
+        void add (float* x, const DriveStage& stage) noexcept
+        {
+            in[count] = *x;
+            halfDrives[count] = stage.halfDrive;
+            scales[count] = stage.diodeOutputScale;
+            from[count++] = x;
+        }
+
+        LANTERN_FORCE_INLINE void process() noexcept
+        {
+            for (int i = count; i % 4 != 0; ++i)
+                in[i] = halfDrives[i] = scales[i] = 0.0f;
+            for (int i = 0; i < count; i += 4)
+                plainDiode (Float4::load (in + i), Float4::load (halfDrives + i), Float4::load (scales + i)).store (out + i);
+            for (int i = 0; i < count; ++i)
+                *from[i] = out[i];
+        }
+    };
+
+    // One stage's part of processRuns: the plain diode four samples at a time, its leftovers handed
+    // to the packed run (which sets the last output), any other shape sample by sample.
+    LANTERN_FORCE_INLINE void processRun (float* x, int count, DiodeLeftovers& leftovers) noexcept
+    {
+        if (! runsPlainDiode())
+        {
+            // Without a fade, only the state moves on.
+            if (fadeRemaining <= 0 && passesInput())
+                previousInput = previousOutput = x[count - 1];
+            else
+                for (int i = 0; i < count; ++i)
+                    x[i] = process (x[i]);
+            return;
+        }
+
+        previousInput = x[count - 1];
+        const Float4 halfDrives (halfDrive), scales (diodeOutputScale);
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            plainDiode (Float4::load (x + i), halfDrives, scales).store (x + i);
+        for (; i < count; ++i)
+            leftovers.add (x + i, *this);
+    }
+
     // Slot 3 stands for every number that is not a shape, so fading out of one fades out of the
     // unchanged signal instead of out of silence.
     static constexpr std::int32_t numWeights = 4;

@@ -127,62 +127,70 @@ void tanQuotient (T y, T& numerator, T& denominator) noexcept
 }
 
 // Cephes's sin and cos polynomials for |r| <= pi/4.
-inline double sinQuarter (double r) noexcept
+template <typename T>
+T sinQuarter (T r) noexcept
 {
     const auto z = r * r;
-    auto p = 1.58962301576546568060e-10;
-    p = p * z - 2.50507477628578072866e-8;
-    p = p * z + 2.75573136213857245213e-6;
-    p = p * z - 1.98412698295895385996e-4;
-    p = p * z + 8.33333333332211858878e-3;
-    p = p * z - 1.66666666666666307295e-1;
+    auto p = T (1.58962301576546568060e-10);
+    p = p * z - T (2.50507477628578072866e-8);
+    p = p * z + T (2.75573136213857245213e-6);
+    p = p * z - T (1.98412698295895385996e-4);
+    p = p * z + T (8.33333333332211858878e-3);
+    p = p * z - T (1.66666666666666307295e-1);
     return r + r * z * p;
 }
 
-inline double cosQuarter (double r) noexcept
+template <typename T>
+T cosQuarter (T r) noexcept
 {
     const auto z = r * r;
-    auto p = -1.13585365213876817300e-11;
-    p = p * z + 2.08757008419747316778e-9;
-    p = p * z - 2.75573141792967388112e-7;
-    p = p * z + 2.48015872888517045348e-5;
-    p = p * z - 1.38888888888730564116e-3;
-    p = p * z + 4.16666666666665929218e-2;
-    return 1.0 - 0.5 * z + z * z * p;
+    auto p = T (-1.13585365213876817300e-11);
+    p = p * z + T (2.08757008419747316778e-9);
+    p = p * z - T (2.75573141792967388112e-7);
+    p = p * z + T (2.48015872888517045348e-5);
+    p = p * z - T (1.38888888888730564116e-3);
+    p = p * z + T (4.16666666666665929218e-2);
+    return T (1.0) - T (0.5) * z + z * z * p;
+}
+
+// Adding and taking away 1.5 * 2^52 rounds a double to the nearest whole number.
+template <typename T>
+T nearestWhole (T x) noexcept
+{
+    const T magic (6755399441055744.0);
+    return (x + magic) - magic;
 }
 
 // e^x for x <= 0 (below -708 it gives e^-708), Cephes's Pade form after a Cody-Waite reduction.
-inline double expNonPositive (double x) noexcept
+template <typename T>
+T expNonPositive (T x) noexcept
 {
-    x = x > -708.0 ? x : -708.0;
-    const auto magic = 6755399441055744.0;   // 1.5 * 2^52: adding and taking it away rounds
-    const auto n = (x * 1.44269504088896340736 + magic) - magic;
-    auto r = x - n * 6.93145751953125e-1;
-    r = r - n * 1.42860682030941723212e-6;
+    x = laneMax (x, T (-708.0));
+    const auto n = nearestWhole (x * T (1.44269504088896340736));
+    auto r = x - n * T (6.93145751953125e-1);
+    r = r - n * T (1.42860682030941723212e-6);
     const auto rr = r * r;
-    const auto px = ((1.26177193074810590878e-4 * rr + 3.02994407707441961300e-2) * rr + 9.99999999999999999910e-1) * r;
-    const auto qx = ((3.00198505138664455042e-6 * rr + 2.52448340349684104192e-3) * rr + 2.27265548208155028766e-1) * rr
-                  + 2.00000000000000000009e0;
-    const auto bits = (std::uint64_t) ((std::int64_t) n + 1023) << 52;
-    double scale;
-    std::memcpy (&scale, &bits, sizeof (scale));
-    return (1.0 + 2.0 * (px / (qx - px))) * scale;
+    const auto px = ((T (1.26177193074810590878e-4) * rr + T (3.02994407707441961300e-2)) * rr + T (9.99999999999999999910e-1)) * r;
+    const auto qx = ((T (3.00198505138664455042e-6) * rr + T (2.52448340349684104192e-3)) * rr + T (2.27265548208155028766e-1)) * rr
+                  + T (2.00000000000000000009e0);
+    return (T (1.0) + T (2.0) * (px / (qx - px))) * exp2Whole (n);
 }
 
 // log(1 + x) for 1 + x in [sqrt(1/2), sqrt(2)]: 2 atanh(s) with s = x / (2 + x), the series after its
 // first term replaced by a degree-6 Chebyshev fit in s^2.
-inline double log1pNearOne (double x) noexcept
+template <typename T>
+T log1pNearOne (T x) noexcept
 {
-    const auto s = x / (2.0 + x);
+    const auto s = x / (T (2.0) + x);
     const auto w = s * s;
-    auto r = 0.1461644968504340586;
-    r = r * w + 0.15331721600556041269;
-    r = r * w + 0.1818288912526172208;
-    r = r * w + 0.22222211134795079855;
-    r = r * w + 0.28571428625975484921;
-    r = r * w + 0.3999999999989950449;
-    r = r * w + 0.66666666666666696862;
-    return 2.0 * s + s * w * r;
+    auto r = T (0.1461644968504340586);
+    r = r * w + T (0.15331721600556041269);
+    r = r * w + T (0.1818288912526172208);
+    r = r * w + T (0.22222211134795079855);
+    r = r * w + T (0.28571428625975484921);
+    r = r * w + T (0.3999999999989950449);
+    r = r * w + T (0.66666666666666696862);
+    return T (2.0) * s + s * w * r;
 }
 } // namespace fastmath
 
@@ -202,14 +210,15 @@ T fastTan (T x) noexcept
 
 // cos x, within 3.4e-16 absolute for |x| <= 1e8: reduction by pi/2 in three parts (exact there),
 // then the quadrant's polynomial, the same on every platform. Larger inputs and NaN take std::cos,
-// as accurate as the C library's (MinGW's errs by 1e-13 beyond 1e6).
+// as accurate as the C library's (MinGW's errs by 1e-13 beyond 1e6). One double only: a lane form
+// must evaluate both quadrant polynomials and select, which cost the drive's fold shape more than
+// the lanes give back while nothing runs it in lanes.
 inline double fastCos (double x) noexcept
 {
     if (! (std::abs (x) <= 1.0e8))
         return std::cos (x);
 
-    const auto magic = 6755399441055744.0;
-    const auto n = (x * 0.63661977236758134308 + magic) - magic;
+    const auto n = fastmath::nearestWhole (x * 0.63661977236758134308);
     const auto r = ((x - n * 1.57079625129699707031) - n * 7.54978941586159635336e-8) - n * 5.39030285815811905290e-15;
     switch ((std::int64_t) n & 3)
     {
@@ -222,13 +231,15 @@ inline double fastCos (double x) noexcept
 
 // log cosh x = |x| + log((1 + e^(-2|x|)) / 2), within 4.5e-16 (1 + |x|) absolute for finite x; the
 // logarithm's argument lies in (1/2, 1], taken as log1p of e^(-2|x|) less log 2 below sqrt(2) - 1 and
-// as log1p((e^(-2|x|) - 1) / 2) above.
-inline double fastLogCosh (double x) noexcept
+// as log1p((e^(-2|x|) - 1) / 2) above. T is double or Double2.
+template <typename T>
+T fastLogCosh (T x) noexcept
 {
-    const auto a = std::abs (x);
-    const auto e = fastmath::expNonPositive (-2.0 * a);
-    const auto log = e > 0.41421356237309504880 ? fastmath::log1pNearOne ((e - 1.0) * 0.5)
-                                                 : fastmath::log1pNearOne (e) - 0.69314718055994530942;
+    const auto a = laneAbs (x);
+    const auto e = fastmath::expNonPositive (T (-2.0) * a);
+    const auto high = e > T (0.41421356237309504880);
+    const auto log = fastmath::log1pNearOne (laneSelect (high, (e - T (1.0)) * T (0.5), e))
+                   - laneSelect (high, T (0.0), T (0.69314718055994530942));
     return log + a;
 }
 } // namespace lantern::dsp

@@ -141,6 +141,12 @@ struct FourPole
         return laneSelect (positive, t, swing * t);
     }
 
+    // What the model lifts its input by: the ladder makes up the passband its resonance takes.
+    LANTERN_FORCE_INLINE static T inputScale (std::int32_t model, T k) noexcept
+    {
+        return model == ladder ? T (1.0f) + T (ladderMakeUp) * k : T (1.0f);
+    }
+
     LANTERN_FORCE_INLINE static Input input (std::int32_t model, T k, bool resonant, const T (&s)[4], const T* c) noexcept
     {
         Input in;
@@ -151,7 +157,7 @@ struct FourPole
         if (model == ladder)
         {
             const auto S = feedbackEstimate (s, c);
-            in.scale = T (1.0f) + T (ladderMakeUp) * k;
+            in.scale = inputScale (model, k);
             in.feedback = scaled (k, S, rationalTanh (S));
         }
         else if (model == diode)

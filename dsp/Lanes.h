@@ -58,17 +58,35 @@
 namespace lantern::dsp
 {
 // Four floats that take the same arithmetic: one SSE2 register where the target has it, a plain
-// array elsewhere. Only the operations the approximations below need.
+// array elsewhere. Each backend holds the operations that differ; what is built from them follows
+// once for both.
 struct Float4
 {
 #if LANTERN_FAST_MATH_SSE2
     __m128 v;
 
     Float4 (float x) noexcept : v (_mm_set1_ps (x)) {}
+    Float4 (float a, float b, float c, float d) noexcept : v (_mm_setr_ps (a, b, c, d)) {}
     explicit Float4 (__m128 x) noexcept : v (x) {}
 
     static Float4 load (const float* p) noexcept { return Float4 (_mm_loadu_ps (p)); }
     void store (float* p) const noexcept { _mm_storeu_ps (p, v); }
+
+    // Two floats in lanes 0 and 1, zero above; and lanes 0 and 1 back to two floats. loadl/loadh
+    // take any float alignment, where a load through a double pointer would not.
+    static Float4 loadLow (const float* p) noexcept { return Float4 (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p))); }
+    void storeLow (float* p) const noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); }
+
+    // Two floats from each of two places: lanes 0 and 1 from first, 2 and 3 from second.
+    static Float4 loadPairs (const float* first, const float* second) noexcept
+    {
+        return Float4 (_mm_loadh_pi (loadLow (first).v, reinterpret_cast<const __m64*> (second)));
+    }
+    void storePairs (float* first, float* second) const noexcept
+    {
+        storeLow (first);
+        _mm_storeh_pi (reinterpret_cast<__m64*> (second), v);
+    }
 
     friend Float4 operator+ (Float4 a, Float4 b) noexcept { return Float4 (_mm_add_ps (a.v, b.v)); }
     friend Float4 operator- (Float4 a, Float4 b) noexcept { return Float4 (_mm_sub_ps (a.v, b.v)); }
@@ -78,6 +96,7 @@ struct Float4
     // Like the scalar versions below, a NaN in a gives b.
     friend Float4 laneMax (Float4 a, Float4 b) noexcept { return Float4 (_mm_max_ps (a.v, b.v)); }
     friend Float4 laneMin (Float4 a, Float4 b) noexcept { return Float4 (_mm_min_ps (a.v, b.v)); }
+    friend Float4 laneAbs (Float4 a) noexcept { return Float4 (_mm_andnot_ps (_mm_set1_ps (-0.0f), a.v)); }
 
     // 2^n for whole numbers n in -126 .. 127 held as floats, built in the exponent field.
     friend Float4 exp2Whole (Float4 n) noexcept
@@ -86,61 +105,25 @@ struct Float4
         return Float4 (_mm_castsi128_ps (_mm_slli_epi32 (biased, 23)));
     }
 
-    Float4 (float a, float b, float c, float d) noexcept : v (_mm_setr_ps (a, b, c, d)) {}
-
-    // Two floats from each of two places: lanes 0 and 1 from first, 2 and 3 from second.
-    static Float4 loadPairs (const float* first, const float* second) noexcept
-    {
-        // loadl/loadh take any float alignment, where a load through a double pointer would not.
-        const auto low = _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (first));
-        return Float4 (_mm_loadh_pi (low, reinterpret_cast<const __m64*> (second)));
-    }
-    void storePairs (float* first, float* second) const noexcept
-    {
-        _mm_storel_pi (reinterpret_cast<__m64*> (first), v);
-        _mm_storeh_pi (reinterpret_cast<__m64*> (second), v);
-    }
-
-    // a and b in lanes 0 and 1, zero above.
-    static Float4 pair (float a, float b) noexcept { return Float4 (_mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b))); }
-    float lane0() const noexcept { return _mm_cvtss_f32 (v); }
-    float lane1() const noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, 0x55)); }
-
-    // Four floats from each of two places, as four registers whose lanes 0 and 1 hold a[i] and
-    // b[i] (lanes 2 and 3 hold copies), and back.
-    static void transposeFromTwo (const float* a, const float* b, Float4 (&out)[4]) noexcept
-    {
-        const auto first = _mm_loadu_ps (a), second = _mm_loadu_ps (b);
-        const auto low = _mm_unpacklo_ps (first, second), high = _mm_unpackhi_ps (first, second);
-        out[0] = Float4 (low);
-        out[1] = Float4 (_mm_movehl_ps (low, low));
-        out[2] = Float4 (high);
-        out[3] = Float4 (_mm_movehl_ps (high, high));
-    }
-    static void transposeToTwo (const Float4 (&in)[4], float* a, float* b) noexcept
-    {
-        const auto low = _mm_unpacklo_ps (in[0].v, in[1].v), high = _mm_unpacklo_ps (in[2].v, in[3].v);
-        _mm_storeu_ps (a, _mm_movelh_ps (low, high));
-        _mm_storeu_ps (b, _mm_movehl_ps (high, low));
-    }
-
-    friend Float4 laneAbs (Float4 a) noexcept { return Float4 (_mm_andnot_ps (_mm_set1_ps (-0.0f), a.v)); }
+    // Rounded towards zero for |x| < 2^31; a zero comes out as +0.
+    friend Float4 laneTruncate (Float4 x) noexcept { return Float4 (_mm_cvtepi32_ps (_mm_cvttps_epi32 (x.v))); }
 
     // Comparisons give a mask per lane (all bits set where true) for laneSelect.
     friend Float4 operator< (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmplt_ps (a.v, b.v)); }
+    friend Float4 operator<= (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmple_ps (a.v, b.v)); }
+    friend Float4 operator> (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmpgt_ps (a.v, b.v)); }
     friend Float4 operator>= (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmpge_ps (a.v, b.v)); }
     friend Float4 operator== (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmpeq_ps (a.v, b.v)); }
     friend Float4 operator& (Float4 a, Float4 b) noexcept { return Float4 (_mm_and_ps (a.v, b.v)); }
+    friend Float4 operator| (Float4 a, Float4 b) noexcept { return Float4 (_mm_or_ps (a.v, b.v)); }
     friend Float4 laneSelect (Float4 mask, Float4 a, Float4 b) noexcept
     {
         return Float4 (_mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)));
     }
+    // x where the mask is true, +0 elsewhere: laneSelect (mask, x, 0) in one operation.
+    friend Float4 laneKeep (Float4 mask, Float4 x) noexcept { return Float4 (_mm_and_ps (mask.v, x.v)); }
     // Bit i set where lane i of a mask is true.
     int maskBits() const noexcept { return _mm_movemask_ps (v); }
-
-    friend Float4 operator> (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmpgt_ps (a.v, b.v)); }
-    friend Float4 operator<= (Float4 a, Float4 b) noexcept { return Float4 (_mm_cmple_ps (a.v, b.v)); }
-    friend Float4 operator| (Float4 a, Float4 b) noexcept { return Float4 (_mm_or_ps (a.v, b.v)); }
 
     // magnitude, whose sign must be clear, with the sign of sign: copysign in one operation.
     friend Float4 laneWithSignOf (Float4 magnitude, Float4 sign) noexcept
@@ -152,22 +135,9 @@ struct Float4
     template <int i0, int i1, int i2, int i3>
     static Float4 pick (Float4 a, Float4 b) noexcept { return Float4 (_mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (i3, i2, i1, i0))); }
 
-    // Two floats in lanes 0 and 1, zero above; and lanes 0 and 1 back to two floats.
-    static Float4 loadLow (const float* p) noexcept { return Float4 (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p))); }
-    void storeLow (float* p) const noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); }
-    float lane (int i) const noexcept
-    {
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, v);
-        return lanes[i];
-    }
-
     // a0 b0 a1 b1 and a2 b2 a3 b3.
     friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return Float4 (_mm_unpacklo_ps (a.v, b.v)); }
     friend Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return Float4 (_mm_unpackhi_ps (a.v, b.v)); }
-
-    // x where the mask is true, +0 elsewhere: laneSelect (mask, x, 0) in one operation.
-    friend Float4 laneKeep (Float4 mask, Float4 x) noexcept { return Float4 (_mm_and_ps (mask.v, x.v)); }
 
     // Four registers as the rows of a 4 x 4 matrix, turned into its columns.
     static void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
@@ -175,18 +145,22 @@ struct Float4
     float v[4];
 
     Float4 (float x) noexcept : v { x, x, x, x } {}
+    Float4 (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
 
-    static Float4 load (const float* p) noexcept { Float4 r (0.0f); std::memcpy (r.v, p, sizeof (r.v)); return r; }
+    static Float4 load (const float* p) noexcept { return { p[0], p[1], p[2], p[3] }; }
     void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
-
-    template <typename Op>
-    static Float4 apply (Float4 a, Float4 b, Op op) noexcept
+    static Float4 loadLow (const float* p) noexcept { return { p[0], p[1], 0.0f, 0.0f }; }
+    void storeLow (float* p) const noexcept { std::memcpy (p, v, 2 * sizeof (float)); }
+    static Float4 loadPairs (const float* first, const float* second) noexcept { return { first[0], first[1], second[0], second[1] }; }
+    void storePairs (float* first, float* second) const noexcept
     {
-        Float4 r (0.0f);
-        for (int i = 0; i < 4; ++i)
-            r.v[i] = op (a.v[i], b.v[i]);
-        return r;
+        storeLow (first);
+        std::memcpy (second, v + 2, 2 * sizeof (float));
     }
+
+    // Lane by lane op (a[i], b[i]).
+    template <typename Op>
+    static Float4 apply (Float4 a, Float4 b, Op op) noexcept { return { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]), op (a.v[2], b.v[2]), op (a.v[3], b.v[3]) }; }
 
     friend Float4 operator+ (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x + y; }); }
     friend Float4 operator- (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x - y; }); }
@@ -194,75 +168,32 @@ struct Float4
     friend Float4 operator/ (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x / y; }); }
     friend Float4 laneMax (Float4 a, Float4 b) noexcept;
     friend Float4 laneMin (Float4 a, Float4 b) noexcept;
+    friend Float4 laneAbs (Float4 a) noexcept { return apply (a, a, [] (float x, float) { return std::abs (x); }); }
     friend Float4 exp2Whole (Float4 n) noexcept;
-
-    Float4 (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
-
-    static Float4 loadPairs (const float* first, const float* second) noexcept { return { first[0], first[1], second[0], second[1] }; }
-    static Float4 pair (float a, float b) noexcept { return { a, b, 0.0f, 0.0f }; }
-    float lane0() const noexcept { return v[0]; }
-    float lane1() const noexcept { return v[1]; }
-    static void transposeFromTwo (const float* a, const float* b, Float4 (&out)[4]) noexcept
-    {
-        for (int i = 0; i < 4; ++i)
-            out[i] = Float4 (a[i], b[i], a[i], b[i]);
-    }
-    static void transposeToTwo (const Float4 (&in)[4], float* a, float* b) noexcept
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            a[i] = in[i].v[0];
-            b[i] = in[i].v[1];
-        }
-    }
-    void storePairs (float* first, float* second) const noexcept
-    {
-        first[0] = v[0];
-        first[1] = v[1];
-        second[0] = v[2];
-        second[1] = v[3];
-    }
+    friend Float4 laneTruncate (Float4 x) noexcept;
 
     // Masks are 1 where true and 0 where false.
-    friend Float4 laneAbs (Float4 a) noexcept { return apply (a, a, [] (float x, float) { return std::abs (x); }); }
     friend Float4 operator< (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x < y ? 1.0f : 0.0f; }); }
+    friend Float4 operator<= (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x <= y ? 1.0f : 0.0f; }); }
+    friend Float4 operator> (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x > y ? 1.0f : 0.0f; }); }
     friend Float4 operator>= (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x >= y ? 1.0f : 0.0f; }); }
     friend Float4 operator== (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x == y ? 1.0f : 0.0f; }); }
     friend Float4 operator& (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x != 0.0f && y != 0.0f ? 1.0f : 0.0f; }); }
+    friend Float4 operator| (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x != 0.0f || y != 0.0f ? 1.0f : 0.0f; }); }
     friend Float4 laneSelect (Float4 mask, Float4 a, Float4 b) noexcept
     {
-        Float4 r (0.0f);
-        for (int i = 0; i < 4; ++i)
-            r.v[i] = mask.v[i] != 0.0f ? a.v[i] : b.v[i];
-        return r;
+        return { mask.v[0] != 0.0f ? a.v[0] : b.v[0], mask.v[1] != 0.0f ? a.v[1] : b.v[1], mask.v[2] != 0.0f ? a.v[2] : b.v[2],
+                 mask.v[3] != 0.0f ? a.v[3] : b.v[3] };
     }
-    int maskBits() const noexcept
-    {
-        auto bits = 0;
-        for (int i = 0; i < 4; ++i)
-            bits |= v[i] != 0.0f ? 1 << i : 0;
-        return bits;
-    }
-
-    friend Float4 operator> (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x > y ? 1.0f : 0.0f; }); }
-    friend Float4 operator<= (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x <= y ? 1.0f : 0.0f; }); }
-    friend Float4 operator| (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x != 0.0f || y != 0.0f ? 1.0f : 0.0f; }); }
+    friend Float4 laneKeep (Float4 mask, Float4 x) noexcept { return laneSelect (mask, x, 0.0f); }
+    int maskBits() const noexcept { return (v[0] != 0.0f ? 1 : 0) | (v[1] != 0.0f ? 2 : 0) | (v[2] != 0.0f ? 4 : 0) | (v[3] != 0.0f ? 8 : 0); }
     friend Float4 laneWithSignOf (Float4 magnitude, Float4 sign) noexcept { return apply (magnitude, sign, [] (float x, float y) { return std::copysign (x, y); }); }
 
     template <int i0, int i1, int i2, int i3>
-    static Float4 pick (Float4 a, Float4 b) noexcept { return Float4 (a.v[i0], a.v[i1], b.v[i2], b.v[i3]); }
-
-    static Float4 loadLow (const float* p) noexcept { return { p[0], p[1], 0.0f, 0.0f }; }
-    void storeLow (float* p) const noexcept
-    {
-        p[0] = v[0];
-        p[1] = v[1];
-    }
-    float lane (int i) const noexcept { return v[i]; }
+    static Float4 pick (Float4 a, Float4 b) noexcept { return { a.v[i0], a.v[i1], b.v[i2], b.v[i3] }; }
 
     friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return { a.v[0], b.v[0], a.v[1], b.v[1] }; }
     friend Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return { a.v[2], b.v[2], a.v[3], b.v[3] }; }
-    friend Float4 laneKeep (Float4 mask, Float4 x) noexcept { return apply (mask, x, [] (float m, float y) { return m != 0.0f ? y : 0.0f; }); }
 
     static void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
     {
@@ -272,6 +203,37 @@ struct Float4
             *columns[i] = Float4 (rows[0].v[i], rows[1].v[i], rows[2].v[i], rows[3].v[i]);
     }
 #endif
+
+    // a and b in lanes 0 and 1, zero above.
+    static Float4 pair (float a, float b) noexcept { return { a, b, 0.0f, 0.0f }; }
+
+    // Lane i, the one way to read a lane: for a constant i the compiler turns the store and the
+    // read into one shuffle at most. lane0, lane1 and laneAt name it for the lanes read most.
+    float lane (int i) const noexcept
+    {
+        alignas (16) float lanes[4];
+        store (lanes);
+        return lanes[i];
+    }
+    float lane0() const noexcept { return lane (0); }
+    float lane1() const noexcept { return lane (1); }
+
+    // Four floats from each of two places, as four registers whose lanes 0 and 1 hold a[i] and
+    // b[i] (lanes 2 and 3 carry whatever comes along), and back.
+    static void transposeFromTwo (const float* a, const float* b, Float4 (&out)[4]) noexcept
+    {
+        const auto first = load (a), second = load (b);
+        out[0] = interleaveLow (first, second);
+        out[1] = pick<2, 3, 2, 3> (out[0], out[0]);
+        out[2] = interleaveHigh (first, second);
+        out[3] = pick<2, 3, 2, 3> (out[2], out[2]);
+    }
+    static void transposeToTwo (const Float4 (&in)[4], float* a, float* b) noexcept
+    {
+        const auto low = interleaveLow (in[0], in[1]), high = interleaveLow (in[2], in[3]);
+        pick<0, 1, 0, 1> (low, high).store (a);
+        pick<2, 3, 2, 3> (low, high).store (b);
+    }
 };
 
 inline float laneAbs (float a) noexcept { return std::abs (a); }
@@ -289,10 +251,14 @@ inline float exp2Whole (float n) noexcept
     return result;
 }
 
+// Rounded towards zero for |x| < 2^31; a zero comes out as +0.
+LANTERN_FORCE_INLINE float laneTruncate (float x) noexcept { return (float) (std::int32_t) x; }
+
 #if ! LANTERN_FAST_MATH_SSE2
 inline Float4 laneMax (Float4 a, Float4 b) noexcept { return Float4::apply (a, b, [] (float x, float y) { return laneMax (x, y); }); }
 inline Float4 laneMin (Float4 a, Float4 b) noexcept { return Float4::apply (a, b, [] (float x, float y) { return laneMin (x, y); }); }
 inline Float4 exp2Whole (Float4 n) noexcept { return Float4::apply (n, n, [] (float x, float) { return exp2Whole (x); }); }
+inline Float4 laneTruncate (Float4 x) noexcept { return Float4::apply (x, x, [] (float a, float) { return laneTruncate (a); }); }
 #endif
 
 inline float laneWithSignOf (float magnitude, float sign) noexcept { return std::copysign (magnitude, sign); }
@@ -302,6 +268,14 @@ inline double laneSelect (bool mask, double a, double b) noexcept { return mask 
 inline double laneMax (double a, double b) noexcept { return a > b ? a : b; }
 inline double laneMin (double a, double b) noexcept { return a < b ? a : b; }
 inline double laneCopySign (double magnitude, double sign) noexcept { return std::copysign (magnitude, sign); }
+
+inline double exp2Whole (double n) noexcept
+{
+    const auto bits = (std::uint64_t) ((std::int64_t) n + 1023) << 52;
+    double result;
+    std::memcpy (&result, &bits, sizeof (result));
+    return result;
+}
 
 // std::clamp (v, lo, hi) as max (lo, v), then min (hi, ·): the same value for every input, NaN
 // (handed through) and signed zeros included, in two operations where the library form branches.
@@ -397,8 +371,6 @@ struct Double2
     // Lanes 0 and 1 of four floats, or lanes 2 and 3, widened.
     static Double2 lowerOf (Float4 x) noexcept { return Double2 (_mm_cvtps_pd (x.v)); }
     static Double2 upperOf (Float4 x) noexcept { return Double2 (_mm_cvtps_pd (_mm_movehl_ps (x.v, x.v))); }
-    // Both lanes of low, then both of high, rounded to float.
-    static Float4 toFloats (Double2 low, Double2 high) noexcept { return Float4 (_mm_movelh_ps (_mm_cvtpd_ps (low.v), _mm_cvtpd_ps (high.v))); }
 
     friend Double2 operator+ (Double2 a, Double2 b) noexcept { return Double2 (_mm_add_pd (a.v, b.v)); }
     friend Double2 operator- (Double2 a, Double2 b) noexcept { return Double2 (_mm_sub_pd (a.v, b.v)); }
@@ -419,6 +391,14 @@ struct Double2
     }
     double lane0() const noexcept { return _mm_cvtsd_f64 (v); }
     double lane1() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+
+    // 2^n for whole numbers n in -1022 .. 1023: n + 1023 lands in the low mantissa bits of
+    // n + 1023 + 2^52, and from there is shifted into the exponent field.
+    friend Double2 exp2Whole (Double2 n) noexcept
+    {
+        const auto biased = _mm_castpd_si128 (_mm_add_pd (n.v, _mm_set1_pd (4503599627370496.0 + 1023.0)));
+        return Double2 (_mm_castsi128_pd (_mm_slli_epi64 (biased, 52)));
+    }
 #else
     double v[2];
 
@@ -427,7 +407,6 @@ struct Double2
 
     static Double2 lowerOf (Float4 x) noexcept { return { (double) x.v[0], (double) x.v[1] }; }
     static Double2 upperOf (Float4 x) noexcept { return { (double) x.v[2], (double) x.v[3] }; }
-    static Float4 toFloats (Double2 low, Double2 high) noexcept { return { (float) low.v[0], (float) low.v[1], (float) high.v[0], (float) high.v[1] }; }
 
     template <typename Op>
     static Double2 apply (Double2 a, Double2 b, Op op) noexcept { return { op (a.v[0], b.v[0]), op (a.v[1], b.v[1]) }; }
@@ -447,8 +426,14 @@ struct Double2
     }
     double lane0() const noexcept { return v[0]; }
     double lane1() const noexcept { return v[1]; }
+    friend Double2 exp2Whole (Double2 n) noexcept;
 #endif
 };
+
+#if ! LANTERN_FAST_MATH_SSE2
+inline Double2 exp2Whole (Double2 n) noexcept { return { exp2Whole (n.v[0]), exp2Whole (n.v[1]) }; }
+#endif
+
 
 // Eight floats as two Float4: the eight-lane operations four lanes a register, for a compiler or
 // a processor without AVX. Each lane takes the same operation as in Float4.
@@ -613,13 +598,6 @@ LANTERN_FORCE_INLINE int stepLanes (int begin, int end, Step&& step) noexcept
 LANTERN_FORCE_INLINE float lanePositions (float first) noexcept { return first; }
 LANTERN_FORCE_INLINE Float4 lanePositions (Float4 first) noexcept { return first + Float4 (0.0f, 1.0f, 2.0f, 3.0f); }
 
-// Rounded towards zero for |x| < 2^31; a zero comes out as +0.
-LANTERN_FORCE_INLINE float laneTruncate (float x) noexcept { return (float) (std::int32_t) x; }
-#if LANTERN_FAST_MATH_SSE2
-LANTERN_FORCE_INLINE Float4 laneTruncate (Float4 x) noexcept { return Float4 (_mm_cvtepi32_ps (_mm_cvttps_epi32 (x.v))); }
-#else
-LANTERN_FORCE_INLINE Float4 laneTruncate (Float4 x) noexcept { return Float4::apply (x, x, [] (float a, float) { return laneTruncate (a); }); }
-#endif
 
 // std::floor for |x| < 2^31, without the library call; a zero comes out as +0.
 template <typename T>
@@ -631,15 +609,7 @@ LANTERN_FORCE_INLINE T laneFloor (T x) noexcept
 
 // One lane, by its index.
 template <int i>
-LANTERN_FORCE_INLINE float laneAt (Float4 x) noexcept
-{
-    if constexpr (i == 0)
-        return x.lane0();
-    else if constexpr (i == 1)
-        return x.lane1();
-    else
-        return Float4::pick<i, i, i, i> (x, x).lane0();
-}
+LANTERN_FORCE_INLINE float laneAt (Float4 x) noexcept { return x.lane (i); }
 
 // The largest lane.
 LANTERN_FORCE_INLINE float laneLargest (float x) noexcept { return x; }

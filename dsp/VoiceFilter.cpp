@@ -22,10 +22,10 @@ void VoiceFilter::Coefficients::prepare (double newSampleRate) noexcept
 
 void VoiceFilter::Coefficients::setCutoff (float hz) noexcept
 {
-    if (! std::isfinite (hz) || std::abs (hz - cutoffHz) < 0.001f)
+    if (! std::isfinite (hz) || std::abs (hz - part.cutoffHz) < 0.001f)
         return;
 
-    cutoffHz = hz;
+    part.cutoffHz = hz;
     updateCutoff();
 }
 
@@ -51,16 +51,16 @@ float VoiceFilter::Coefficients::clampCutoff (float hz) const noexcept
 // Bilinear prewarping: g = tan(pi fc / fs).
 void VoiceFilter::Coefficients::updateCutoff() noexcept
 {
-    cutoff = clampCutoff (cutoffHz);
+    part.cutoff = clampCutoff (part.cutoffHz);
 
-    const auto gd = fastTan (pi * cutoff / sampleRate);
+    const auto gd = fastTan (pi * part.cutoff / sampleRate);
     const auto scale = 1.0 / (1.0 + gd);
     const auto Gd = gd * scale;
-    g = (float) gd;
-    G = (float) Gd;
-    G2 = (float) (Gd * Gd);
-    G3 = (float) (Gd * Gd * Gd);
-    feedbackScale = (float) scale;
+    part.g = (float) gd;
+    part.G = (float) Gd;
+    part.G2 = (float) (Gd * Gd);
+    part.G3 = (float) (Gd * Gd * Gd);
+    part.feedbackScale = (float) scale;
     stagesStale = true;
 }
 
@@ -85,18 +85,17 @@ void VoiceFilter::Coefficients::workOutCutoffParts (const float (&hz)[4], Cutoff
         const auto Gd2 = Gd * Gd;
         return Parts { gd, Gd, Gd2, Gd2 * Gd, scale };
     };
-    const auto low = workOut (Double2::lowerOf (clamped)), high = workOut (Double2::upperOf (clamped));
+    const Parts halves[] { workOut (Double2::lowerOf (clamped)), workOut (Double2::upperOf (clamped)) };
 
-    alignas (16) float rows[7][4];
-    given.store (rows[0]);
-    clamped.store (rows[1]);
-    Double2::toFloats (low.g, high.g).store (rows[2]);
-    Double2::toFloats (low.G, high.G).store (rows[3]);
-    Double2::toFloats (low.G2, high.G2).store (rows[4]);
-    Double2::toFloats (low.G3, high.G3).store (rows[5]);
-    Double2::toFloats (low.feedbackScale, high.feedbackScale).store (rows[6]);
+    alignas (16) float givenHz[4], clampedHz[4];
+    given.store (givenHz);
+    clamped.store (clampedHz);
     for (size_t n = 0; n < 4; ++n)
-        parts[n] = { rows[0][n], rows[1][n], rows[2][n], rows[3][n], rows[4][n], rows[5][n], rows[6][n] };
+    {
+        const auto& p = halves[n / 2];
+        const auto lane = [n] (Double2 x) { return (float) (n % 2 == 0 ? x.lane0() : x.lane1()); };
+        parts[n] = { givenHz[n], clampedHz[n], lane (p.g), lane (p.G), lane (p.G2), lane (p.G3), lane (p.feedbackScale) };
+    }
 }
 
 // Six stages spread geometrically over the two octaves around the shifted cutoff; each first-order
@@ -105,7 +104,7 @@ void VoiceFilter::Coefficients::updateStages() const noexcept
 {
     stagesStale = false;
 
-    const auto shifted = (double) cutoff * std::exp2 ((double) octaveOffset);
+    const auto shifted = (double) part.cutoff * std::exp2 ((double) octaveOffset);
     const auto lowest = shifted / 2.0;
     const auto highest = shifted * 2.0;
     const auto ratio = std::pow (highest / std::max (1.0, lowest), 1.0 / 5.0);
@@ -151,6 +150,28 @@ float VoiceFilter::processCrossfading (float x) noexcept
     }
 
     return outgoing * cosCycles (turns) + incoming * sinCycles (turns);
+}
+
+void VoiceFilter::processPair (VoiceFilter& first, VoiceFilter& second, float* samplesFirst, float* samplesSecond, int count) noexcept
+{
+    if (! PairRun::serves (first, second))
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            samplesFirst[i] = first.process (samplesFirst[i]);
+            samplesSecond[i] = second.process (samplesSecond[i]);
+        }
+        return;
+    }
+
+    PairRun run (first, second, false);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto y = run.process (Float4::pair (samplesFirst[i], samplesSecond[i]));
+        samplesFirst[i] = y.lane0();
+        samplesSecond[i] = y.lane1();
+    }
+    run.store();
 }
 
 void VoiceFilter::reset() noexcept

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace lantern::dsp
 {
@@ -40,7 +39,7 @@ public:
         // Ignored when it moved by less than 0.001 Hz from the last cutoff given.
         void setCutoff (float hz) noexcept;
 
-        // What setCutoff works out for one cutoff at one rate, in the set's order.
+        // What setCutoff works out for one cutoff at one rate.
         struct CutoffPart
         {
             float cutoffHz, cutoff, g, G, G2, G3, feedbackScale;
@@ -52,43 +51,33 @@ public:
 
         // setCutoff (part.cutoffHz) for a part worked out at this set's rate: the same rule, a copy
         // instead of the arithmetic. Returns whether the part was taken.
-        bool setCutoff (const CutoffPart& part) noexcept
+        bool setCutoff (const CutoffPart& newPart) noexcept
         {
-            if (! std::isfinite (part.cutoffHz) || std::abs (part.cutoffHz - cutoffHz) < 0.001f)
+            if (! std::isfinite (newPart.cutoffHz) || std::abs (newPart.cutoffHz - part.cutoffHz) < 0.001f)
                 return false;
 
-            takeCutoffPart (part);
+            takeCutoffPart (newPart);
             return true;
         }
 
         // Ignored when it moved by less than 1e-5 octaves; recomputes the phase stages only.
         void setOctaveOffset (float octaves) noexcept;
 
-        // Takes what setCutoff works out (cutoffHz to feedbackScale) from a set of the same rate and
-        // octave offset; the phase stages are worked out again when next read.
-        void takeCutoffPart (const Coefficients& other) noexcept
+        // Takes what setCutoff works out from a set of the same rate and octave offset; the phase
+        // stages are worked out again when next read.
+        void takeCutoffPart (const CutoffPart& newPart) noexcept
         {
-            std::memcpy (&cutoffHz, &other.cutoffHz, cutoffPartSize);
+            part = newPart;
             stagesStale = true;
         }
-        void takeCutoffPart (const CutoffPart& part) noexcept
-        {
-            std::memcpy (&cutoffHz, &part, cutoffPartSize);
-            stagesStale = true;
-        }
+        void takeCutoffPart (const Coefficients& other) noexcept { takeCutoffPart (other.part); }
 
         double getSampleRate() const noexcept { return sampleRate; }
-        CutoffPart getCutoffPart() const noexcept
-        {
-            CutoffPart part;
-            std::memcpy (&part, &cutoffHz, cutoffPartSize);
-            return part;
-        }
-        float getCutoffHz() const noexcept { return cutoffHz; }
+        const CutoffPart& getCutoffPart() const noexcept { return part; }
+        float getCutoffHz() const noexcept { return part.cutoffHz; }
         float getOctaveOffset() const noexcept { return octaveOffset; }
-        float getEffectiveCutoff() const noexcept { return cutoff; }
-        float getG() const noexcept { return g; }
-        float getLowCutCoefficient() const noexcept { return lowCutCoefficient; }
+        float getEffectiveCutoff() const noexcept { return part.cutoff; }
+        float getG() const noexcept { return part.g; }
         float getStageCoefficient (int stage) const noexcept
         {
             refreshStages();
@@ -116,23 +105,22 @@ public:
         float clampCutoff (float hz) const noexcept;
         void updateCutoff() noexcept;
         void updateStages() const noexcept;
+        // G, G^2, G^3 and the feedback scale, the four floats in a row the cascade reads.
+        const float* cascade() const noexcept
+        {
+            static_assert (offsetof (CutoffPart, feedbackScale) == offsetof (CutoffPart, G) + 3 * sizeof (float));
+            return &part.G;
+        }
 
         double sampleRate = 44100.0;
         float octaveOffset = 0.0f;
         float lowCutCoefficient = 0.0f;
-
-        // What setCutoff works out, in a row (see takeCutoffPart).
-        float cutoffHz = 20000.0f;
-        float cutoff = 1000.0f;
-        // Zero until prepared, so an unprepared low-pass model is silent rather than plausible.
-        float g = 0.0f;
-        float G = 0.0f, G2 = 0.0f, G3 = 0.0f;
-        float feedbackScale = 0.0f;
+        // g and the cascade's coefficients zero until prepared, so an unprepared low-pass model is
+        // silent rather than plausible.
+        CutoffPart part { 20000.0f, 1000.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
 
         mutable float stageCoefficients[numPhaseStages] {};
         mutable bool stagesStale = false;
-
-        static constexpr size_t cutoffPartSize = 7 * sizeof (float);
     };
 
     // A rate that is not positive counts as 44100 Hz.
@@ -150,7 +138,7 @@ public:
     void setCoefficients (const Coefficients& shared) noexcept { coefficients = shared; }
     // As setCoefficients, for a set that differs from the filter's own in its cutoff alone (the
     // same rate and octave offset); the phase stages are worked out again when next needed.
-    void setCutoffCoefficients (const Coefficients& shared) noexcept { coefficients.takeCutoffPart (shared); }
+    void setCutoffCoefficients (const Coefficients& shared) noexcept { coefficients.takeCutoffPart (shared.part); }
     void setCutoffCoefficients (const Coefficients::CutoffPart& part) noexcept { coefficients.takeCutoffPart (part); }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
 
@@ -174,7 +162,7 @@ public:
     std::int32_t getPendingModel() const noexcept { return pendingModel; }
     int getFadeLength() const noexcept { return fadeLength; }
     float getResonance() const noexcept { return resonance; }
-    float getCutoffHz() const noexcept { return coefficients.cutoffHz; }
+    float getCutoffHz() const noexcept { return coefficients.part.cutoffHz; }
     float getFeedbackGain (std::int32_t forModel) const noexcept
     {
         return filtermodels::isModel (forModel) ? feedbackGains[forModel] : 0.0f;
@@ -236,39 +224,12 @@ public:
             body (i, [this] (float x) { return process (x); });
     }
 
-    // Two filters (the voice's left and right), one sample each, as process() on each would give,
-    // state included. While both run the same four-pole model without a crossfade, they share one
-    // evaluation in SIMD lanes with the same operations per lane; otherwise each takes its own way.
-    static void processPair (VoiceFilter& first, VoiceFilter& second, float& xFirst, float& xSecond) noexcept
-    {
-        processPair (first, second, &xFirst, &xSecond, 1);
-    }
-
-    // Two filters over count samples each, as processPair on every sample gives; the lanes keep
-    // the states in registers over the run.
+    // Two filters (the voice's left and right) over count samples each, as process() on each
+    // gives, states included. While both run the same four-pole model without a crossfade they
+    // share one evaluation in SIMD lanes, with the same operations per lane; otherwise each takes
+    // its own way.
     static void processPair (VoiceFilter& first, VoiceFilter& second, float* samplesFirst, float* samplesSecond,
-                             int count) noexcept
-    {
-        const auto model = first.model;
-        if (! lanesServe (first, second))
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                samplesFirst[i] = first.process (samplesFirst[i]);
-                samplesSecond[i] = second.process (samplesSecond[i]);
-            }
-            return;
-        }
-
-        PairLanes lanes (first, second, model);
-        for (int i = 0; i < count; ++i)
-        {
-            const auto y = pairSample (first, second, lanes, model, Float4 (samplesFirst[i], samplesSecond[i], 0.0f, 0.0f));
-            samplesFirst[i] = y.lane0();
-            samplesSecond[i] = y.lane1();
-        }
-        lanes.store (first, second, model);
-    }
+                             int count) noexcept;
 
 private:
     using Model = filtermodels::FourPole<float>;
@@ -279,13 +240,11 @@ private:
         float s[4] {};
     };
 
-    static Float4 pairOf (float first, float second) noexcept { return Float4::pair (first, second); }
-
     // One sample of a four-pole model over a state passed in, so that a run can keep it in registers.
     template <std::int32_t fourPoleModel>
     LANTERN_FORCE_INLINE float fourPoleSample (float x, FourPoleState& p, float& lowCut, float k) const noexcept
     {
-        return Model::sample (fourPoleModel, x, k, k != 0.0f, p.s, &coefficients.G, lowCut, coefficients.lowCutCoefficient);
+        return Model::sample (fourPoleModel, x, k, k != 0.0f, p.s, coefficients.cascade(), lowCut, coefficients.lowCutCoefficient);
     }
 
     template <std::int32_t fourPoleModel>
@@ -306,111 +265,47 @@ private:
         lowCutState = lowCut;
     }
 
-    // One model's four-pole state and cascade coefficients of two filters, lane 0 the first's and
-    // lane 1 the second's (lanes 2 and 3 carry copies along).
-    struct PairLanes
-    {
-        Float4 s[4] { 0.0f, 0.0f, 0.0f, 0.0f };
-        Float4 c[4] { 0.0f, 0.0f, 0.0f, 0.0f };   // G, G^2, G^3 and the feedback scale
-
-        PairLanes (const VoiceFilter& first, const VoiceFilter& second, std::int32_t model) noexcept
-        {
-            Float4::transposeFromTwo (first.poles (model).s, second.poles (model).s, s);
-            Float4::transposeFromTwo (&first.coefficients.G, &second.coefficients.G, c);
-        }
-
-        void store (VoiceFilter& first, VoiceFilter& second, std::int32_t model) const noexcept
-        {
-            Float4::transposeToTwo (s, first.poles (model).s, second.poles (model).s);
-        }
-    };
-
-    // Both on the same four-pole model without a crossfade.
-    static bool lanesServe (const VoiceFilter& first, const VoiceFilter& second) noexcept
-    {
-        const auto model = first.model;
-        return first.fadeRemaining < 1 && second.fadeRemaining < 1 && second.model == model && filtermodels::isFourPole (model);
-    }
-
-    // The lanes read G, G^2, G^3 and the feedback scale as four floats in a row.
-    static_assert (offsetof (Coefficients, G2) == offsetof (Coefficients, G) + sizeof (float)
-                   && offsetof (Coefficients, G3) == offsetof (Coefficients, G) + 2 * sizeof (float)
-                   && offsetof (Coefficients, feedbackScale) == offsetof (Coefficients, G) + 3 * sizeof (float));
-    // The cutoff part runs from cutoffHz to feedbackScale without a gap, as CutoffPart holds it.
-    static_assert (sizeof (Coefficients::CutoffPart) == Coefficients::cutoffPartSize);
-    static_assert (offsetof (Coefficients, feedbackScale) + sizeof (float) == offsetof (Coefficients, cutoffHz) + Coefficients::cutoffPartSize
-                   && offsetof (Coefficients, cutoff) == offsetof (Coefficients, cutoffHz) + sizeof (float)
-                   && offsetof (Coefficients, g) == offsetof (Coefficients, cutoffHz) + 2 * sizeof (float)
-                   && offsetof (Coefficients, G) == offsetof (Coefficients, cutoffHz) + 3 * sizeof (float));
-
-    // The model's resonance factor of both filters; resonant when either is not zero.
-    struct PairResonance
-    {
-        bool resonant = false;
-        Float4 k { 0.0f };
-    };
-
-    static PairResonance pairResonance (const VoiceFilter& first, const VoiceFilter& second, std::int32_t model) noexcept
-    {
-        const auto k0 = first.getFeedbackGain (model), k1 = second.getFeedbackGain (model);
-        const auto resonant = k0 != 0.0f || k1 != 0.0f;
-        return { resonant, resonant ? pairOf (k0, k1) : Float4 (0.0f) };
-    }
-
-    // One sample of the lanes' model for both filters. A caller that holds the diode model's
-    // low-cut states in lanes of its own over a run passes them as heldLowCut.
-    LANTERN_FORCE_INLINE static Float4 pairSample (VoiceFilter& first, VoiceFilter& second, PairLanes& lanes,
-                                                   std::int32_t model, Float4 x, Float4* heldLowCut = nullptr) noexcept
-    {
-        const auto resonance = pairResonance (first, second, model);
-        const auto u = LaneModel::input (model, resonance.k, resonance.resonant, lanes.s, lanes.c).of (x, model);
-        const auto y4 = LaneModel::cascade (u, lanes.s, lanes.c[0]);
-        if (model != diodeModel)
-        {
-            Float4 noLowCut (0.0f);
-            return LaneModel::output (model, y4, noLowCut, noLowCut);
-        }
-
-        auto lowCut = heldLowCut != nullptr ? *heldLowCut : pairOf (first.lowCutState, second.lowCutState);
-        const auto y = LaneModel::output (model, y4, lowCut, pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient));
-        if (heldLowCut != nullptr)
-        {
-            *heldLowCut = lowCut;
-        }
-        else
-        {
-            first.lowCutState = lowCut.lane0();
-            second.lowCutState = lowCut.lane1();
-        }
-        return y;
-    }
-
 public:
-    // Two filters run together one sample at a time, for a caller with recursive work of its own
-    // between the samples (the voice's feedback loop): the lanes keep the four-pole states in
-    // registers until store(). Each sample of process() is what processPair gives, bit for bit.
-    // Only while serves() holds, which nothing but a model request or a crossfade's end changes.
+    // Two filters run together in lanes, lane 0 the first's and lane 1 the second's (lanes 2 and 3
+    // carry values along): the four-pole states stay in registers until store(). Only while
+    // serves() holds, which nothing but a model request or a crossfade's end changes.
     class PairRun
     {
     public:
-        static bool serves (const VoiceFilter& first, const VoiceFilter& second) noexcept { return lanesServe (first, second); }
-
-        PairRun (VoiceFilter& firstFilter, VoiceFilter& secondFilter) noexcept
-            : first (firstFilter), second (secondFilter), model (firstFilter.model), lanes (firstFilter, secondFilter, model),
-              lowCut (pairOf (firstFilter.lowCutState, secondFilter.lowCutState))
+        // Both on the same four-pole model without a crossfade.
+        static bool serves (const VoiceFilter& first, const VoiceFilter& second) noexcept
         {
-            refreshFactors();
+            return first.fadeRemaining < 1 && second.fadeRemaining < 1 && second.model == first.model
+                && filtermodels::isFourPole (first.model);
+        }
+
+        // withSteps: the run uses next() and take(), which need factors of their own.
+        PairRun (VoiceFilter& firstFilter, VoiceFilter& secondFilter, bool withSteps = true) noexcept
+            : first (firstFilter), second (secondFilter), model (firstFilter.model), steps (withSteps),
+              lowCut (Float4::pair (firstFilter.lowCutState, secondFilter.lowCutState))
+        {
+            Float4::transposeFromTwo (first.poles (model).s, second.poles (model).s, s);
+            refreshCoefficients();
         }
 
         // Reads the coefficients again after the filters were handed new ones or a new resonance.
         void refreshCoefficients() noexcept
         {
-            Float4::transposeFromTwo (&first.coefficients.G, &second.coefficients.G, lanes.c);
-            refreshFactors();
+            Float4::transposeFromTwo (first.coefficients.cascade(), second.coefficients.cascade(), c);
+            const auto k0 = first.getFeedbackGain (model), k1 = second.getFeedbackGain (model);
+            resonant = k0 != 0.0f || k1 != 0.0f;
+            k = Float4::pair (k0, k1);
+            lowCutCoefficients = Float4::pair (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
+            if (steps)
+                refreshStepFactors();
         }
 
-        // Lane 0 the first filter's input and output, lane 1 the second's.
-        LANTERN_FORCE_INLINE Float4 process (Float4 x) noexcept { return pairSample (first, second, lanes, model, x, &lowCut); }
+        // One sample of both filters, bit for bit what process() on each gives.
+        LANTERN_FORCE_INLINE Float4 process (Float4 x) noexcept
+        {
+            const auto u = LaneModel::input (model, k, resonant, s, c).of (x, model);
+            return LaneModel::output (model, LaneModel::cascade (u, s, c[0]), lowCut, lowCutCoefficients);
+        }
 
         // A sample in two steps, for a loop that feeds the output back and waits on the path from
         // input to output: next() works out, from the states alone, the output as x * through +
@@ -429,8 +324,8 @@ public:
 
         LANTERN_FORCE_INLINE Step next() const noexcept
         {
-            const auto in = LaneModel::input (model, factors.resonance.k, factors.resonance.resonant, lanes.s, lanes.c);
-            const auto offset = LaneModel::stateSum (lanes.s, lanes.c) * factors.ofStates - in.feedback * factors.ofFeedback;
+            const auto in = LaneModel::input (model, k, resonant, s, c);
+            const auto offset = LaneModel::stateSum (s, c) * factors.ofStates - in.feedback * factors.ofFeedback;
             return { in, model == diodeModel ? offset - lowCut * factors.ofLowCut : offset };
         }
 
@@ -439,8 +334,7 @@ public:
             // Stage i's output is G^i u plus w_i, a part of the states alone, and each state moves
             // on as 2 y - s: u reaches every state in two operations instead of the cascade's chain.
             const auto u = step.in.of (x, model);
-            auto& s = lanes.s;
-            const auto G = lanes.c[0], kept = factors.kept;
+            const auto G = c[0], kept = factors.kept;
             const auto w1 = kept * s[0];
             const auto w2 = G * w1 + kept * s[1];
             const auto w3 = G * w2 + kept * s[2];
@@ -451,53 +345,49 @@ public:
             s[2] = u * factors.twiceG[2] + ((w3 + w3) - s[2]);
             s[3] = u * factors.twiceG[3] + ((w4 + w4) - s[3]);
             if (model == diodeModel)
-                LaneModel::output (model, y4, lowCut, factors.lowCutCoefficients);
+                LaneModel::output (model, y4, lowCut, lowCutCoefficients);
         }
 
         void store() const noexcept
         {
-            lanes.store (first, second, model);
+            Float4::transposeToTwo (s, first.poles (model).s, second.poles (model).s);
             first.lowCutState = lowCut.lane0();
             second.lowCutState = lowCut.lane1();
         }
 
     private:
-        void refreshFactors() noexcept
+        void refreshStepFactors() noexcept
         {
-            const auto c = pairOf (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
-            const auto output = LaneModel::outputFactors (model, c);
-            factors.lowCutCoefficients = c;
-            factors.resonance = pairResonance (first, second, model);
-            const auto scale = model == ladderModel ? Float4 (1.0f) + Float4 (filtermodels::ladderMakeUp) * factors.resonance.k
-                                                    : Float4 (1.0f);
-            const auto G4 = lanes.c[1] * lanes.c[1];
+            const auto output = LaneModel::outputFactors (model, lowCutCoefficients);
+            const auto G4 = c[1] * c[1];
             factors.G4 = G4;
-            factors.kept = Float4 (1.0f) - lanes.c[0];
-            factors.through = G4 * scale * output.ofY4;
+            factors.kept = Float4 (1.0f) - c[0];
+            factors.through = G4 * LaneModel::inputScale (model, k) * output.ofY4;
             factors.ofStates = factors.kept * output.ofY4;
             factors.ofFeedback = G4 * output.ofY4;
             factors.ofLowCut = output.ofLowCut;
-            factors.twiceG[0] = lanes.c[0] + lanes.c[0];
-            factors.twiceG[1] = lanes.c[1] + lanes.c[1];
-            factors.twiceG[2] = lanes.c[2] + lanes.c[2];
+            factors.twiceG[0] = c[0] + c[0];
+            factors.twiceG[1] = c[1] + c[1];
+            factors.twiceG[2] = c[2] + c[2];
             factors.twiceG[3] = G4 + G4;
         }
-
-        // next()'s and take()'s factors, and what they read of the filters' settings.
-        struct Factors
-        {
-            Float4 G4 { 0.0f }, kept { 0.0f }, through { 0.0f }, ofStates { 0.0f }, ofFeedback { 0.0f }, ofLowCut { 0.0f };
-            Float4 twiceG[4] { 0.0f, 0.0f, 0.0f, 0.0f };
-            Float4 lowCutCoefficients { 0.0f };
-            PairResonance resonance;
-        };
 
         VoiceFilter& first;
         VoiceFilter& second;
         const std::int32_t model;
-        PairLanes lanes;
+        const bool steps;
+        Float4 s[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+        Float4 c[4] { 0.0f, 0.0f, 0.0f, 0.0f };   // G, G^2, G^3 and the feedback scale
         Float4 lowCut;
-        Factors factors;
+        Float4 k { 0.0f }, lowCutCoefficients { 0.0f };
+        bool resonant = false;
+
+        // next()'s and take()'s factors.
+        struct
+        {
+            Float4 G4 { 0.0f }, kept { 0.0f }, through { 0.0f }, ofStates { 0.0f }, ofFeedback { 0.0f }, ofLowCut { 0.0f };
+            Float4 twiceG[4] { 0.0f, 0.0f, 0.0f, 0.0f };
+        } factors;
     };
 
 private:

@@ -9,22 +9,29 @@ using namespace controls;
 
 namespace
 {
-// One sample of drive and filter in the drive position's order, each stage's output mixed with
-// its input by its share (the drive's after its make-up).
+// A stage's output mixed with its input by the stage's share; the drive's after its make-up.
+LANTERN_FORCE_INLINE float mixDrive (float dry, float driven, float makeup, float share) noexcept
+{
+    return (driven * makeup - dry) * share + dry;
+}
+
+LANTERN_FORCE_INLINE float mixFilter (float dry, float filtered, float share) noexcept
+{
+    return (filtered - dry) * share + dry;
+}
+
+// One sample of drive and filter in the drive position's order.
 template <typename Drive, typename Filter>
 LANTERN_FORCE_INLINE float driveAndFilter (Drive& drive, Filter& filter, int order, float x, float makeup, float driveMix, float filterShare) noexcept
 {
     if (order == (int) DrivePosition::postFilter)
     {
-        auto f = filter.process (x);
-        f = (f - x) * filterShare + x;
-        const auto d = drive.process (f);
-        return (d * makeup - f) * driveMix + f;
+        const auto f = mixFilter (x, filter.process (x), filterShare);
+        return mixDrive (f, drive.process (f), makeup, driveMix);
     }
 
-    const auto d = (drive.process (x) * makeup - x) * driveMix + x;
-    const auto f = filter.process (d);
-    return (f - d) * filterShare + d;
+    const auto d = mixDrive (x, drive.process (x), makeup, driveMix);
+    return mixFilter (d, filter.process (d), filterShare);
 }
 } // namespace
 
@@ -308,11 +315,11 @@ LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, 
         filterRuns();
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
-                driven[n][k] = filtered[n][k] = (filtered[n][k] - samples[n][k]) * filterShare[k] + samples[n][k];
+                driven[n][k] = filtered[n][k] = mixFilter (samples[n][k], filtered[n][k], filterShare[k]);
         DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
-                samples[n][k] = (driven[n][k] * makeup[k] - filtered[n][k]) * driveShare[k] + filtered[n][k];
+                samples[n][k] = mixDrive (filtered[n][k], driven[n][k], makeup[k], driveShare[k]);
     }
     else
     {
@@ -321,11 +328,11 @@ LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, 
         DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
-                filtered[n][k] = driven[n][k] = (driven[n][k] * makeup[k] - samples[n][k]) * driveShare[k] + samples[n][k];
+                filtered[n][k] = driven[n][k] = mixDrive (samples[n][k], driven[n][k], makeup[k], driveShare[k]);
         filterRuns();
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
-                samples[n][k] = (filtered[n][k] - driven[n][k]) * filterShare[k] + driven[n][k];
+                samples[n][k] = mixFilter (driven[n][k], filtered[n][k], filterShare[k]);
     }
 }
 
@@ -341,7 +348,7 @@ bool VoiceCore::renderStagesThroughOpenDrive (size_t side, float* out, int from,
     const auto& s = *signals;
     const auto count = to - from;
     auto& stage = driveStages[side];
-    if (stage.isCrossfading() || stage.getDrive() > 1.000001f || ! uses (openDrive))
+    if (stage.isCrossfading() || ! stage.passesInput() || ! uses (openDrive))
         return false;
 
     auto toneState = feedbackToneState[side];
@@ -355,17 +362,21 @@ bool VoiceCore::renderStagesThroughOpenDrive (size_t side, float* out, int from,
             const auto i = (size_t) (segment->position + (from + k) / 2);
             const auto x = s.sendSub[a] + s.mixed[side][a];
             float y;
+            // The filter's sample first, then the shares: read the other way round, this loop ran
+            // about 5 % more instructions.
             if constexpr (decltype (preFilter)::value)
             {
-                const auto driven = (x * c[cMakeup][i] - x) * c[cDriveMix][i] + x;
-                y = (filter (driven) - driven) * c[cFilterShare][i] + driven;
+                const auto driven = mixDrive (x, x, c[cMakeup][i], c[cDriveMix][i]);
+                const auto filtered = filter (driven);
+                y = mixFilter (driven, filtered, c[cFilterShare][i]);
                 driveInput = x;
             }
             else
             {
-                const auto filtered = (filter (x) - x) * c[cFilterShare][i] + x;
-                y = (filtered * c[cMakeup][i] - filtered) * c[cDriveMix][i] + filtered;
-                driveInput = filtered;
+                const auto filtered = filter (x);
+                const auto mixed = mixFilter (x, filtered, c[cFilterShare][i]);
+                y = mixDrive (mixed, mixed, c[cMakeup][i], c[cDriveMix][i]);
+                driveInput = mixed;
             }
             out[a] = y;
 
@@ -386,21 +397,26 @@ bool VoiceCore::renderStagesThroughOpenDrive (size_t side, float* out, int from,
     return true;
 }
 
-// Linked sides without feedback or a drive-position fade: the left side's run at once while the
-// drive and filter settings stand still after the segment's first hand-over, otherwise each base
-// sample's two samples together after its hand-over, as the reference gives them one by one.
+// Hands the settings over at sample at, and returns how many samples from there run on them: the
+// rest of the range while the drive and filter settings stand still after their first hand-over,
+// otherwise the base sample's two (one where the range starts or ends inside it), as the reference
+// gives them one by one.
+LANTERN_FORCE_INLINE int VoiceCore::handOverRun (int at, int to, bool applyControls) noexcept
+{
+    if (applyControls && (at & 1) == 0)
+        applyDriveFilterControls (segment->position + at / 2);
+    const auto still = ! applyControls || (segment->moving & driveFilterControlBits) == 0;
+    return still ? to - at : (at & 1) == 0 && at + 1 < to ? 2 : 1;
+}
+
+// Linked sides without feedback or a drive-position fade: the left side alone.
 void VoiceCore::renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept
 {
-    const auto still = ! applyControls || (segment->moving & driveFilterControlBits) == 0;
-    for (int at = from; at < to;)
+    for (int at = from, count = 0; at < to; at += count)
     {
-        if (applyControls && (at & 1) == 0)
-            applyDriveFilterControls (segment->position + at / 2);
-
-        const auto count = still ? to - at : (at & 1) == 0 && at + 1 < to ? 2 : 1;
+        count = handOverRun (at, to, applyControls);
         if (! renderStagesThroughOpenDrive (0, upLeft, at, at + count))
             renderReference<1> (upLeft, nullptr, at, at + count, false);
-        at += count;
     }
 }
 
@@ -453,10 +469,9 @@ LANTERN_FORCE_INLINE void VoiceCore::renderBothSidesRun (float* upLeft, float* u
     }
 }
 
-// Parted sides without feedback or a drive-position fade, with settings handed over every base
-// sample: both sides in lanes through drive and filter, as the reference gives them one by one.
-// While the drive and filter settings stand still after the segment's first hand-over the whole
-// range runs at once; otherwise each base sample's two samples run together after its hand-over.
+// Parted sides without feedback or a drive-position fade: both sides in lanes through drive and
+// filter. While the settings stand still the whole range runs at once (a whole segment with its
+// length and place known at compile time); otherwise in the runs handOverRun gives.
 void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
 {
     if (! applyControls || (segment->moving & driveFilterControlBits) == 0)
@@ -474,16 +489,12 @@ void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
         return;
     }
 
-    for (int at = from; at < to;)
+    for (int at = from, count = 0; at < to; at += count)
     {
-        if ((at & 1) == 0)
-            applyDriveFilterControls (segment->position + at / 2);
+        count = handOverRun (at, to, applyControls);
         if (sidesLinked)
             partSides();
-
-        const auto count = (at & 1) == 0 && at + 1 < to ? 2 : 1;
         renderBothSidesRun<0> (upLeft, upRight, at, at + count);
-        at += count;
     }
 }
 
@@ -577,35 +588,34 @@ void VoiceCore::handOverDriveFilterControls (int index) noexcept
 // hand-overs that find nothing moved stay small where they are inlined.
 LANTERN_NO_INLINE void VoiceCore::handOverCutoff (float cutoff, size_t index) noexcept
 {
-    auto& left = filterCoefficients[0];
-    const auto handOn = [this] (const auto& source)
-    {
-        filterCoefficients[1].takeCutoffPart (source);
-        for (auto& filter : filters)
-            filter.setCutoffCoefficients (source);
-    };
+    const auto& part = handCutoffTo (filterCoefficients[0], cutoff, index);
+    filterCoefficients[1].takeCutoffPart (part);
+    for (auto& filter : filters)
+        filter.setCutoffCoefficients (part);
+}
 
-    // A part worked out ahead is handed on from where it lies: the left set's copy of it was just
-    // stored in two overlapping halves, which a read straight after would have to wait for.
-    if (cutoff == segmentCutoffs.hz[index] && left.getSampleRate() == segmentCutoffs.rate)
+// Hands a cutoff to a set, as a copy of its part where the segment's were worked out ahead.
+// Returns the part for the other sets to copy: one worked out ahead is handed on from where it
+// lies, as the set's copy of it was just stored and a read straight after would wait for it.
+const VoiceFilter::Coefficients::CutoffPart& VoiceCore::handCutoffTo (VoiceFilter::Coefficients& set, float cutoff,
+                                                                       size_t index) noexcept
+{
+    if (cutoff == segmentCutoffs.hz[index] && set.getSampleRate() == segmentCutoffs.rate)
     {
-        const auto& part = segmentCutoffs.parts[index];
-        if (left.setCutoff (part))
-            handOn (part);
-        else
-            handOn (left);
-        return;
+        if (set.setCutoff (segmentCutoffs.parts[index]))
+            return segmentCutoffs.parts[index];
     }
-
-    left.setCutoff (cutoff);
-    handOn (left);
+    else
+    {
+        set.setCutoff (cutoff);
+    }
+    return set.getCutoffPart();
 }
 
 void VoiceCore::handOverEveryDriveFilterControl (int index) noexcept
 {
     const auto& c = segment->controls;
     const auto i = (size_t) index;
-    const auto positionFadeRunning = drivePositionFade.running();
     const auto passAll = driveFilterSettingsStale;
     driveFilterSettingsStale = false;
     const auto stageDb = c[cDriveDb][i];
@@ -613,7 +623,7 @@ void VoiceCore::handOverEveryDriveFilterControl (int index) noexcept
         for (auto& stage : driveStages)
             stage.setDriveDb (stageDb);
     lastStageDb = stageDb;
-    if (positionFadeRunning)
+    if (drivePositionFade.running())
         for (auto& stage : crossfadeDriveStages)
             stage.setDriveDb (stageDb);
 
@@ -629,37 +639,13 @@ void VoiceCore::handOverEveryDriveFilterControl (int index) noexcept
     lastPhaseNotch = notchAmount;
 
     if (coefficientsMoved)
-    {
-        // One coefficient set per side serves the main and the crossfade filter alike; the phase
-        // stages are worked out once here, and only while a filter runs the phase model.
-        auto runsPhaseModel = filters[0].runsPhaseModel() || filters[1].runsPhaseModel();
-        if (positionFadeRunning)
-            runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
+        handOverCoefficientSets (cutoff, stereoOffset, offsetMoved, i);
 
-        handCutoffTo (filterCoefficients[0], cutoff, i);
-        if (offsetMoved)
-            filterCoefficients[0].setOctaveOffset (-stereoOffset);
-        if (runsPhaseModel)
-            filterCoefficients[0].refreshStages();
-
-        if (stereoOffset == 0.0f)
-        {
-            filterCoefficients[1] = filterCoefficients[0];
-        }
-        else
-        {
-            handCutoffTo (filterCoefficients[1], cutoff, i);
-            if (offsetMoved)
-                filterCoefficients[1].setOctaveOffset (stereoOffset);
-            if (runsPhaseModel)
-                filterCoefficients[1].refreshStages();
-        }
-    }
-
+    // The crossfade pair only runs while the drive position fades; it takes every setting then.
     for (auto* filterPair : { &filters, &crossfadeFilters })
     {
         const auto isMain = filterPair == &filters;
-        if (! isMain && ! positionFadeRunning)
+        if (! isMain && ! drivePositionFade.running())
             continue;
 
         for (size_t side = 0; side < 2; ++side)
@@ -674,6 +660,31 @@ void VoiceCore::handOverEveryDriveFilterControl (int index) noexcept
                 filter.setPhaseNotch (notchAmount);
             }
         }
+    }
+}
+
+// One coefficient set per side serves the main and the crossfade filter alike; the phase stages
+// are worked out once here, and only while a filter runs the phase model. The sides' offsets are
+// opposite, so without one the right set is a copy of the left.
+void VoiceCore::handOverCoefficientSets (float cutoff, float stereoOffset, bool offsetMoved, size_t index) noexcept
+{
+    auto runsPhaseModel = filters[0].runsPhaseModel() || filters[1].runsPhaseModel();
+    if (drivePositionFade.running())
+        runsPhaseModel = runsPhaseModel || crossfadeFilters[0].runsPhaseModel() || crossfadeFilters[1].runsPhaseModel();
+
+    for (size_t side = 0; side < 2; ++side)
+    {
+        auto& set = filterCoefficients[side];
+        if (side == 1 && stereoOffset == 0.0f)
+        {
+            set = filterCoefficients[0];
+            break;
+        }
+        handCutoffTo (set, cutoff, index);
+        if (offsetMoved)
+            set.setOctaveOffset (side == 0 ? -stereoOffset : stereoOffset);
+        if (runsPhaseModel)
+            set.refreshStages();
     }
 }
 

@@ -109,6 +109,7 @@ private:
     Float4 settleLaneTaps (Float4 tap) noexcept;
     void endLanes (Float4 lastDriveIn, Float4 lastDriveOut, Float4 tap, Float4 tone) noexcept;
     bool renderStagesThroughOpenDrive (size_t side, float* out, int from, int to) noexcept;
+    int handOverRun (int at, int to, bool applyControls) noexcept;
     void renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept;
     void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
     template <int fixedCount>
@@ -132,15 +133,10 @@ private:
     }
     void handOverDriveFilterControls (int index) noexcept;
     void handOverEveryDriveFilterControl (int index) noexcept;
+    void handOverCoefficientSets (float cutoff, float stereoOffset, bool offsetMoved, size_t index) noexcept;
     void handOverCutoff (float cutoff, size_t index) noexcept;
     void workOutSegmentCutoffs() noexcept;
-    void handCutoffTo (VoiceFilter::Coefficients& set, float cutoff, size_t index) noexcept
-    {
-        if (cutoff == segmentCutoffs.hz[index] && set.getSampleRate() == segmentCutoffs.rate)
-            set.setCutoff (segmentCutoffs.parts[index]);
-        else
-            set.setCutoff (cutoff);
-    }
+    const VoiceFilter::Coefficients::CutoffPart& handCutoffTo (VoiceFilter::Coefficients& set, float cutoff, size_t index) noexcept;
 
     // The feedback tap follows the output y through its tone filter. The loop's gain is above 1
     // wherever the make-up outweighs the feedback's 0.35 (the drive shapes pass large signals at

@@ -35,6 +35,46 @@ LANTERN_FORCE_INLINE LaneFactors laneFactors (const std::array<DriveStage, 2>& s
     const auto toneOfCurve = wetDrive * (postFilter ? toneCoefficient : filtered * toneCoefficient);
     return { halfDrives, driveScales, filterShare, gain, toneCoefficient, wetDrive, dryDrive, filtered, toneKept, toneOfCurve, dryDrive * filtered };
 }
+
+// What the lanes carry from sample to sample besides the filters' states.
+struct LaneLoop
+{
+    Float4 tap, tone;
+    Float4 lastDriveIn { 0.0f }, lastDriveOut { 0.0f };
+};
+
+// One sample of both sides, its input in and the feedback's shares of the tap given: the tone
+// follows y, worked out from the diode's curve directly.
+LANTERN_FORCE_INLINE Float4 laneSample (VoiceFilter::PairRun& run, const LaneFactors& f, LaneLoop& loop, Float4 in, Float4 tapIn,
+                                        Float4 tapOut, bool postFilter) noexcept
+{
+    const auto x = loop.tap * tapIn + in;
+    const auto filter = run.next();
+    const Float4 level (DriveStage::diodeOutputLevel);
+    if (postFilter)
+    {
+        const auto offset = filter.offset * f.filterShare;
+        const auto filtered = x * f.filtered + offset;
+        run.take (filter, x);
+        const auto curve = DriveStage::plainDiodeCurve (loop.tap * (tapIn * f.filtered * f.halfDrives) + (in * f.filtered + offset) * f.halfDrives);
+        loop.lastDriveIn = filtered;
+        loop.lastDriveOut = f.driveScales * curve * level;
+        const auto others = filtered * f.dryDrive + loop.tap * tapOut;
+        loop.tone = curve * f.toneOfCurve + (others * f.toneCoefficient + loop.tone * f.toneKept);
+        loop.tap = loop.tone;
+        return curve * f.wetDrive + others;
+    }
+
+    const auto curve = DriveStage::plainDiodeCurve (loop.tap * (tapIn * f.halfDrives) + in * f.halfDrives);
+    loop.lastDriveIn = x;
+    loop.lastDriveOut = f.driveScales * curve * level;
+    const auto d = curve * f.wetDrive + x * f.dryDrive;
+    run.take (filter, d);
+    const auto others = filter.offset * f.filterShare + loop.tap * tapOut;
+    loop.tone = curve * f.toneOfCurve + ((x * f.dryDriveFiltered + others) * f.toneCoefficient + loop.tone * f.toneKept);
+    loop.tap = loop.tone;
+    return d * f.filtered + others;
+}
 } // namespace
 
 // Parted sides with feedback from `from` on, while both drive stages run the plain diode and both
@@ -49,16 +89,13 @@ int VoiceCore::renderBothSidesInLanes (float* upLeft, float* upRight, int from, 
         return from;
 
     const auto postFilter = drivePositionCurrent == (int) DrivePosition::postFilter;
-    const auto pairOf = [] (const std::array<float, 2>& values) { return Float4::pair (values[0], values[1]); };
-    auto tap = pairOf (feedbackTap), tone = pairOf (feedbackToneState);
-    auto lastDriveIn = Float4 (0.0f), lastDriveOut = Float4 (0.0f);
+    LaneLoop loop { Float4::pair (feedbackTap[0], feedbackTap[1]), Float4::pair (feedbackToneState[0], feedbackToneState[1]) };
     VoiceFilter::PairRun run (filters[0], filters[1]);
 
     auto at = from;
     while (at < to)
     {
         const auto index = segment->position + at / 2;
-        const auto i = (size_t) index;
         if (applyControls && (at & 1) == 0 && at != from)
         {
             applyDriveFilterControls (index);
@@ -67,58 +104,26 @@ int VoiceCore::renderBothSidesInLanes (float* upLeft, float* upRight, int from, 
             run.refreshCoefficients();
         }
 
-        const auto [halfDrives, driveScales, filterShare, gain, toneCoefficient, wetDrive, dryDrive, filtered, toneKept, toneOfCurve,
-                    dryDriveFiltered] = laneFactors (driveStages, *segment, i, run.through(), postFilter);
+        const auto factors = laneFactors (driveStages, *segment, (size_t) index, run.through(), postFilter);
         const auto end = std::min (to, 2 * (at / 2) + 2);
         for (; at < end; ++at)
         {
             const auto a = (size_t) at;
             const Float4 post (s.postShare[a]);
-            const auto tapIn = gain * (Float4 (1.0f) - post), tapOut = gain * post;
             const auto in = Float4 (s.sendSub[a]) + Float4::pair (s.mixed[0][a], s.mixed[1][a]);
-            const auto x = tap * tapIn + in;
-            const auto filter = run.next();
-
-            // The tone follows y, worked out from the diode's curve directly.
-            Float4 y (0.0f);
-            if (postFilter)
-            {
-                const auto offset = filter.offset * filterShare;
-                const auto f = x * filtered + offset;
-                run.take (filter, x);
-                const auto curve = DriveStage::plainDiodeCurve (tap * (tapIn * filtered * halfDrives) + (in * filtered + offset) * halfDrives);
-                lastDriveIn = f;
-                lastDriveOut = driveScales * curve * Float4 (DriveStage::diodeOutputLevel);
-                const auto others = f * dryDrive + tap * tapOut;
-                y = curve * wetDrive + others;
-                tone = curve * toneOfCurve + (others * toneCoefficient + tone * toneKept);
-            }
-            else
-            {
-                const auto curve = DriveStage::plainDiodeCurve (tap * (tapIn * halfDrives) + in * halfDrives);
-                lastDriveIn = x;
-                lastDriveOut = driveScales * curve * Float4 (DriveStage::diodeOutputLevel);
-                const auto d = curve * wetDrive + x * dryDrive;
-                run.take (filter, d);
-                const auto others = filter.offset * filterShare + tap * tapOut;
-                y = d * filtered + others;
-                tone = curve * toneOfCurve + ((x * dryDriveFiltered + others) * toneCoefficient + tone * toneKept);
-            }
-            tap = tone;
-
-            const auto left = y.lane0(), right = y.lane1();
-            upLeft[a] = left;
-            upRight[a] = right;
+            const auto y = laneSample (run, factors, loop, in, factors.gain * (Float4 (1.0f) - post), factors.gain * post, postFilter);
+            upLeft[a] = y.lane0();
+            upRight[a] = y.lane1();
 
             // Beyond the knee the tap bends as followTap bends it.
-            if (((Float4 (tapKnee) >= laneAbs (tap)).maskBits() & 3) != 3)
-                tap = tone = settleLaneTaps (tap);
+            if (((Float4 (tapKnee) >= laneAbs (loop.tap)).maskBits() & 3) != 3)
+                loop.tap = loop.tone = settleLaneTaps (loop.tap);
         }
     }
 
     run.store();
     if (at > from)
-        endLanes (lastDriveIn, lastDriveOut, tap, tone);
+        endLanes (loop.lastDriveIn, loop.lastDriveOut, loop.tap, loop.tone);
     return at;
 }
 

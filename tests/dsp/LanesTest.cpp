@@ -172,6 +172,7 @@ TYPED_TEST (LaneTypes, EveryLaneTakesTheScalarOperation)
         const std::vector<BinaryCase<T>> doubleCases {
             { "laneCopySign", [] (T a, T b) { return laneCopySign (a, b); }, [] (S a, S b) { return std::copysign (a, b); } },
             { "fastTan", [] (T a, T) { return fastTan (a); }, [] (S a, S) { return fastTan (a); } },
+            { "fastLogCosh", [] (T a, T) { return fastLogCosh (a); }, [] (S a, S) { return fastLogCosh (a); } },
         };
         cases.insert (cases.end(), doubleCases.begin(), doubleCases.end());
     }
@@ -180,14 +181,13 @@ TYPED_TEST (LaneTypes, EveryLaneTakesTheScalarOperation)
     for (const auto& c : cases)
         expectLanesMatch (c, values);
 
-    // 2^n is built in the exponent field, for whole n in -126 .. 127.
-    if constexpr (std::is_same_v<S, float>)
-    {
-        std::vector<float> whole;
-        for (int n = -126; n <= 127; n += 7)
-            whole.push_back ((float) n);
-        expectLanesMatch<T> ({ "exp2Whole", [] (T a, T) { return exp2Whole (a); }, [] (S a, S) { return std::ldexp (1.0f, (int) a); } }, whole);
-    }
+    // 2^n is built in the exponent field, for whole n in -126 .. 127 (-1022 .. 1023 for doubles).
+    const auto highest = std::numeric_limits<S>::max_exponent - 1;
+    std::vector<S> whole;
+    for (int n = 1 - highest; n <= highest; n += 7)
+        whole.push_back ((S) n);
+    whole.push_back ((S) highest);
+    expectLanesMatch<T> ({ "exp2Whole", [] (T a, T) { return exp2Whole (a); }, [] (S a, S) { return std::ldexp (S (1), (int) a); } }, whole);
 }
 
 namespace

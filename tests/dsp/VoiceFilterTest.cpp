@@ -616,7 +616,7 @@ TEST (VoiceFilter, PairGivesWhatEachFilterGivesAlone)
             const auto inFirst = 2.0f * (float) std::sin (2.0 * filterPi * 110.0 * n / filterTwoX) + (n % 97 == 0 ? 1.0f : 0.0f);
             const auto inSecond = 1.5f * (float) std::sin (2.0 * filterPi * 171.0 * n / filterTwoX + 0.5);
             auto first = inFirst, second = inSecond;
-            VoiceFilter::processPair (pairFirst, pairSecond, first, second);
+            VoiceFilter::processPair (pairFirst, pairSecond, &first, &second, 1);
             ASSERT_EQ (first, aloneFirst.process (inFirst)) << c.name << " first, sample " << n;
             ASSERT_EQ (second, aloneSecond.process (inSecond)) << c.name << " second, sample " << n;
         }
