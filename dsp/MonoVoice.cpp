@@ -362,49 +362,29 @@ void MonoVoice::renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int st
     const auto monoLowMoves = share.isSmoothing() || hz.isSmoothing();
     const auto monoLowShareNow = share.getTargetValue(), monoLowHzNow = hz.getTargetValue();
 
+    const auto tuneLowCut = [this] (float cutoffHz) noexcept
+    {
+        if (cutoffHz != monoLowCutoff)
+        {
+            monoLowCutoff = cutoffHz;
+            monoLowFilter.setCutoff (cutoffHz);
+        }
+    };
+
     if (! monoLowMoves)
     {
-        if (monoLowHzNow != monoLowCutoff)
-        {
-            monoLowCutoff = monoLowHzNow;
-            monoLowFilter.setCutoff (monoLowHzNow);
-        }
-
-        // Equal sides take one side's work.
-        auto* scratchLeft = workBuffer.getWritePointer (0);
-        if (! addLinkedSides (dcBlockers, monoLowFilter, scratchLeft, right, outLeft, outRight, numSamples))
-            addSides (dcBlockers, monoLowFilter, monoLowShareNow, scratchLeft, workBuffer.getWritePointer (1), outLeft, outRight, numSamples);
+        tuneLowCut (monoLowHzNow);
+        addSides (dcBlockers, monoLowFilter, monoLowShareNow, left, right, outLeft, outRight, numSamples);
         return;
     }
 
     // While the low cut's settings move, sample by sample.
-
     for (int k = 0; k < numSamples; ++k)
     {
-        const auto l = dcBlockers[0].process (left[k]);
-        const auto r = dcBlockers[1].process (right[k]);
-
-        const auto monoLowShare = monoLowMoves ? share.getNextValue() : monoLowShareNow;
-        const auto monoLowHz = monoLowMoves ? hz.getNextValue() : monoLowHzNow;
-        if (monoLowHz != monoLowCutoff)
-        {
-            monoLowCutoff = monoLowHz;
-            monoLowFilter.setCutoff (monoLowHz);
-        }
-
-        const auto mid = (l + r) * 0.5f;
-        auto side = (l - r) * 0.5f;
-        side += (monoLowFilter.process (side) - side) * monoLowShare;
-
-        if (outRight != nullptr)
-        {
-            outLeft[k] += mid + side;
-            outRight[k] += mid - side;
-        }
-        else
-        {
-            outLeft[k] += 0.7071068f * ((mid - side) + (mid + side));
-        }
+        const auto monoLowShare = share.getNextValue();
+        tuneLowCut (hz.getNextValue());
+        addSides (dcBlockers, monoLowFilter, monoLowShare, left + k, right + k, outLeft + k,
+                  outRight != nullptr ? outRight + k : nullptr, 1);
     }
 }
 

@@ -76,9 +76,6 @@ struct OnePole
         previousOutput = y1;
     }
 
-    // Both state values zero: a silent input leaves them so.
-    bool isAtRest() const noexcept { return previousInput == 0.0f && previousOutput == 0.0f; }
-
     // The same coefficient and, to the bit, the same state: the same input gives the same output.
     bool matches (const OnePole& other) const noexcept
     {

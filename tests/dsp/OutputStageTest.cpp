@@ -71,9 +71,8 @@ TEST (OutputStage, OnePoleRunsMatchTheSampleBySampleCallToTheBit)
     }
 }
 
-// Chunks of equal sides take the one-side path, the others the passes over both sides; each must
-// carry on from exactly where the sample-by-sample stage would have left the blockers and the low cut,
-// whether a chunk fills the four-sample groups of the lanes, leaves some over or is shorter than one.
+// Each chunk must carry on from exactly where the sample-by-sample stage would have left the
+// blockers and the low cut, whatever the chunk's length.
 TEST (OutputStage, ChunksGiveWhatTheStageMakesSampleBySampleToTheBit)
 {
     // Equal sides, then sides that part, then equal again: the low cut then holds the side's tail.
@@ -92,7 +91,6 @@ TEST (OutputStage, ChunksGiveWhatTheStageMakesSampleBySampleToTheBit)
         }
 
         std::vector<float> expectedLeft, expectedRight, actualLeft, actualRight;
-        int linkedChunks = 0;
 
         for (size_t c = 0; c < std::size (equalChunks); ++c)
         {
@@ -109,23 +107,14 @@ TEST (OutputStage, ChunksGiveWhatTheStageMakesSampleBySampleToTheBit)
             auto modelLeft = outLeft, modelRight = outRight;
             model.add (left.data(), right.data(), modelLeft.data(), stereo ? modelRight.data() : nullptr, chunk);
 
-            auto workLeft = left, workRight = right;
-            if (lantern::dsp::addLinkedSides (stage.dcBlockers, stage.sideLowCut, workLeft.data(), workRight.data(),
-                                              outLeft.data(), stereo ? outRight.data() : nullptr, chunk))
-                ++linkedChunks;
-            else
-                lantern::dsp::addSides (stage.dcBlockers, stage.sideLowCut, stage.share, workLeft.data(), workRight.data(),
-                                        outLeft.data(), stereo ? outRight.data() : nullptr, chunk);
+            lantern::dsp::addSides (stage.dcBlockers, stage.sideLowCut, stage.share, left.data(), right.data(),
+                                    outLeft.data(), stereo ? outRight.data() : nullptr, chunk);
 
             expectedLeft.insert (expectedLeft.end(), modelLeft.begin(), modelLeft.end());
             expectedRight.insert (expectedRight.end(), modelRight.begin(), modelRight.end());
             actualLeft.insert (actualLeft.end(), outLeft.begin(), outLeft.end());
             actualRight.insert (actualRight.end(), outRight.begin(), outRight.end());
         }
-
-        // The first two chunks went the one-side way; after the parting the low cut's tail keeps
-        // the full stage running.
-        EXPECT_EQ (linkedChunks, 2) << chunk << ", " << stereo << ", share " << share;
 
         for (size_t i = 0; i < expectedLeft.size(); ++i)
         {
