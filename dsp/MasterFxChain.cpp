@@ -424,10 +424,6 @@ float MasterFxChain::applyOutputGain (float* left, float* right, int numSamples)
     {
         const auto db = gainDb();
         auto end = start + 1;
-        // Eight reads to a test while it holds, four in the lanes of each side of it.
-        const auto four = [&gainDb, db] { return Float4 (gainDb(), gainDb(), gainDb(), gainDb()) == Float4 (db); };
-        while (end + 8 <= numSamples && (four() & four()).maskBits() == 0xf)
-            end += 8;
         while (end < numSamples && gainDb() == db)
             ++end;
 
