@@ -688,9 +688,9 @@ LANTERN_FORCE_INLINE void VoiceSources::mixSides (int count) noexcept
     const auto one = [&] (size_t side, size_t at)
     {
         const auto n = at / 2;
-        const auto x1 = out.osc1[side][at], x2 = out.osc2[side][at], noise = out.noise[side][at];
-        out.mixed[side][at] = ringMode ? preNoise[n] * noise + (level2[n] * x2) * (level1[n] * x1)
-                                       : preNoise[n] * noise + (level2[n] * x2 + level1[n] * x1);
+        const auto x1 = out.osc1[side][at], x2 = out.osc2[side][at], hiss = out.noise[side][at];
+        out.mixed[side][at] = ringMode ? preNoise[n] * hiss + (level2[n] * x2) * (level1[n] * x1)
+                                       : preNoise[n] * hiss + (level2[n] * x2 + level1[n] * x1);
     };
     const auto lanesOf = [] (const float* values, size_t at)
     { return Float4 (values[at / 2], values[at / 2], values[at / 2 + 1], values[at / 2 + 1]); };

@@ -423,10 +423,10 @@ private:
 class TextButton final : public wicker::widgets::CommandButton
 {
 public:
-    TextButton (const juce::String& buttonText, int tone, IconId icon)
-        : CommandButton (buttonText, tone)
+    TextButton (const juce::String& buttonText, int buttonTone, IconId buttonIcon)
+        : CommandButton (buttonText, buttonTone)
     {
-        setIcon (iconDrawable (icon, 16), 16);
+        setIcon (iconDrawable (buttonIcon, 16), 16);
     }
 
     ~TextButton() override = default;

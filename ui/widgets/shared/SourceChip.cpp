@@ -38,15 +38,15 @@ void SourceChip::setRoutingRegistry (matrix::RoutingRegistry* registry)
     routingRegistry = registry;
 }
 
-void SourceChip::highlightDestinations (bool on, juce::Colour colour)
+void SourceChip::highlightDestinations (bool on, juce::Colour highlight)
 {
     if (routingRegistry == nullptr)
         return;
 
     routingRegistry->pruneKnobs();
     routingRegistry->pruneScrubFields();
-    highlightAll<wicker::widgets::Knob> (routingRegistry->knobs, on, colour);
-    highlightAll<wicker::widgets::ScrubField> (routingRegistry->scrubFields, on, colour);
+    highlightAll<wicker::widgets::Knob> (routingRegistry->knobs, on, highlight);
+    highlightAll<wicker::widgets::ScrubField> (routingRegistry->scrubFields, on, highlight);
 }
 
 void SourceChip::setOnActivate (std::function<void()> handler)

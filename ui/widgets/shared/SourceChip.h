@@ -42,7 +42,7 @@ public:
 
 private:
     void activate();
-    void highlightDestinations (bool on, juce::Colour colour);
+    void highlightDestinations (bool on, juce::Colour highlight);
 
     juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
     matrix::RoutingRegistry* routingRegistry = nullptr;
