@@ -630,16 +630,10 @@ bool VoiceControl::anySmootherMoving() const noexcept
 // nothing but the free-running sources moves.
 void VoiceControl::advanceControl (int first, int end, bool settled) noexcept
 {
-    // A whole segment, the usual case, steps with its length known to the compiler.
-    if (first == 0 && end == controlInterval)
-        advanceBy (first, std::integral_constant<int, controlInterval> {}, settled);
-    else if (first < end)
-        advanceBy (first, end - first, settled);
-}
+    if (first >= end)
+        return;
 
-template <typename Count>
-void VoiceControl::advanceBy (int first, Count count, bool settled) noexcept
-{
+    const auto count = end - first;
     auto* amp = current.amp.data() + first;
     if (settled)
     {
@@ -681,8 +675,7 @@ void VoiceControl::advanceBy (int first, Count count, bool settled) noexcept
 
 // The LFO, smooth random, drift and beat run freely, read or not; the LFO and beat are read as
 // the last of the count samples sees them.
-template <typename Count>
-void VoiceControl::advancePeriodicSources (Count count) noexcept
+void VoiceControl::advancePeriodicSources (int count) noexcept
 {
     auto lfoPhase = lfo.phase, beat = beatPhase;
     const auto step = [&]

@@ -280,10 +280,7 @@ private:
     bool controlIsSettled() noexcept;
     bool anySmootherMoving() const noexcept;
     void advanceControl (int first, int end, bool settled = false) noexcept;
-    template <typename Count>
-    void advanceBy (int first, Count count, bool settled) noexcept;
-    template <typename Count>
-    void advancePeriodicSources (Count count) noexcept;
+    void advancePeriodicSources (int count) noexcept;
     float lfoReading() const noexcept;
     float beatReading() const noexcept;
     void readChunkSettings() noexcept;
