@@ -190,7 +190,7 @@ void VoiceControl::beginChunk (const ControllerValues& controllers, int currentN
     if (ampEnvelope.isActive())
     {
         matrix.refresh (controllers.macros);
-        routesReadMovingSources = matrix.reads (ModSource::smoothRandom) || matrix.readsLfo() || matrix.readsBeat();
+        routesReadMovingSources = matrix.reads (ModSource::smoothRandom) || matrix.reads (ModSource::lfo1) || matrix.reads (ModSource::beatPhase);
         updateEnvelopeParameters();
 
         if (currentNote >= 0)

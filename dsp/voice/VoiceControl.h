@@ -192,8 +192,7 @@ private:
 
     enum MultiplicativeSmoother { mCutoff, mLowCross, mHighCross, mNotchHz, numMultiplicativeSmoothers };
 
-    // The LFO and the beat as a segment's last sample sees them. Their sines are worked out only
-    // when something reads them: a route, or the editor once per chunk.
+    // The LFO and the beat as a segment's last sample sees them, for the next evaluation to read.
     struct PeriodicReading
     {
         float lfoPhase = 0.0f, lfoPhaseOffset = 0.0f, lfoSampleHold = 0.0f, beatPhase = 0.0f;
@@ -285,7 +284,7 @@ private:
     float beatReading() const noexcept;
     void readChunkSettings() noexcept;
     void evaluateControl (ControlValues& out, bool held) noexcept;
-    void gatherSources (bool everySource = true) noexcept;
+    void gatherSources() noexcept;
     void applyMatrix() noexcept;
     void updateNoteFrequencies() noexcept;
     void pitchControls (ControlValues& out, bool held) noexcept;

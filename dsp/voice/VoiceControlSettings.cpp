@@ -28,7 +28,7 @@ void VoiceControl::evaluateControl (ControlValues& out, bool held) noexcept
 {
     updateLfoRate();
 
-    gatherSources (false);
+    gatherSources();
     applyMatrix();
     pitchControls (out, held);
     toneControls (out, held);
@@ -37,9 +37,7 @@ void VoiceControl::evaluateControl (ControlValues& out, bool held) noexcept
     effectControlsPending = true;
 }
 
-// Every source, or (during an evaluation) those whose value may be read: the LFO's and the beat's
-// sines only when a route reads them.
-void VoiceControl::gatherSources (bool everySource) noexcept
+void VoiceControl::gatherSources() noexcept
 {
     const auto depth = std::clamp (smoothers[sLfoDepth].getCurrentValue() + lfoDepthOffset, 0.0f, 1.0f);
     const auto set = [this] (ModSource s, float value) { sources[(size_t) toInt (s)] = value; };
@@ -48,16 +46,14 @@ void VoiceControl::gatherSources (bool everySource) noexcept
     set (ModSource::key, keyValue);
     set (ModSource::modWheel, smoothers[sModWheel].getCurrentValue());
     set (ModSource::aftertouch, smoothers[sAftertouch].getCurrentValue());
-    if (everySource || matrix.readsLfo())
-        set (ModSource::lfo1, depth * lfoReading());
+    set (ModSource::lfo1, depth * lfoReading());
     set (ModSource::dcwEnvOsc1, dcwEnvelope1.getLevel());
     set (ModSource::dcwEnvOsc2, dcwEnvelope2.getLevel());
     set (ModSource::filterEnv, filterEnvelope.getLevel());
     set (ModSource::ampEnv, ampEnvelope.getLevel());
     set (ModSource::noteRandom, noteRandom);
     set (ModSource::smoothRandom, smoothRandom.value);
-    if (everySource || matrix.readsBeat())
-        set (ModSource::beatPhase, beatReading());
+    set (ModSource::beatPhase, beatReading());
 }
 
 void VoiceControl::applyMatrix() noexcept
