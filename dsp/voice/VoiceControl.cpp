@@ -97,8 +97,6 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
     controlRestart = true;
     current.position = controlInterval;
     lastRateKnobHz = -1.0f;
-    for (auto* memo : { &noteRatioMemo, &bendRatioMemo, &detuneRatioMemo, &mirrorRatioMemo, &subRatioMemo, &toneMemo, &makeupMemo })
-        *memo = {};
     lfoRateOffset = 0.0f;
     updateLfoRate();
 }

@@ -212,25 +212,6 @@ private:
         RandomWalk smoothRandom, drift;
     };
 
-    // Remembers the last argument and result of a costly function that mostly sees the same
-    // argument (settled glides, static detune, tone).
-    struct Memo
-    {
-        float argument = std::numeric_limits<float>::quiet_NaN();
-        float result = 0.0f;
-
-        template <typename Function>
-        float operator() (float x, Function&& function) noexcept
-        {
-            if (! (x == argument))
-            {
-                argument = x;
-                result = function (x);
-            }
-            return result;
-        }
-    };
-
     // The frequencies updateNoteFrequencies worked out last, before the drift and the transpositions.
     struct NoteFrequencies
     {
@@ -336,7 +317,6 @@ private:
     PeriodicReading periodicReading;
 
     NoteFrequencies noteFrequencies;
-    Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo, makeupMemo;
 
     ControlSegment current;
     bool controlRestart = true, controlSaved = false, controlDirty = true;
