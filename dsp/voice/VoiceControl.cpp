@@ -628,10 +628,16 @@ bool VoiceControl::anySmootherMoving() const noexcept
 // nothing but the free-running sources moves.
 void VoiceControl::advanceControl (int first, int end, bool settled) noexcept
 {
-    if (first >= end)
-        return;
+    // A whole segment, the usual case, steps with its length known to the compiler.
+    if (first == 0 && end == controlInterval)
+        advanceBy (first, std::integral_constant<int, controlInterval> {}, settled);
+    else if (first < end)
+        advanceBy (first, end - first, settled);
+}
 
-    const auto count = end - first;
+template <typename Count>
+void VoiceControl::advanceBy (int first, Count count, bool settled) noexcept
+{
     auto* amp = current.amp.data() + first;
     if (settled)
     {
@@ -673,7 +679,8 @@ void VoiceControl::advanceControl (int first, int end, bool settled) noexcept
 
 // The LFO, smooth random, drift and beat run freely, read or not; the LFO and beat are read as
 // the last of the count samples sees them.
-void VoiceControl::advancePeriodicSources (int count) noexcept
+template <typename Count>
+void VoiceControl::advancePeriodicSources (Count count) noexcept
 {
     auto lfoPhase = lfo.phase, beat = beatPhase;
     const auto step = [&]

@@ -260,7 +260,10 @@ private:
     bool controlIsSettled() noexcept;
     bool anySmootherMoving() const noexcept;
     void advanceControl (int first, int end, bool settled = false) noexcept;
-    void advancePeriodicSources (int count) noexcept;
+    template <typename Count>
+    void advanceBy (int first, Count count, bool settled) noexcept;
+    template <typename Count>
+    void advancePeriodicSources (Count count) noexcept;
     float lfoReading() const noexcept;
     float beatReading() const noexcept;
     void readChunkSettings() noexcept;
