@@ -66,9 +66,6 @@ void ModulationMatrix::compactRoutes (const std::array<float, 4>& macroValues) n
         // A macro at rest adds nothing for the whole chunk: its value is handed over per block.
         if (macroValues[(size_t) (slot.source - toInt (ModSource::macro1))] != 0.0f)
             addSlot (-1, slot);
-
-    routesReadLfo = reads (ModSource::lfo1);
-    routesReadBeat = reads (ModSource::beatPhase);
 }
 
 void ModulationMatrix::addSlot (int slotIndex, const ModulationSlot& slot) noexcept

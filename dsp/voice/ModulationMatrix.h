@@ -36,8 +36,6 @@ public:
     const std::array<float, 8>& getSlotAmounts() const noexcept { return slotAmounts; }
     bool routesAny (std::uint64_t destinations) const noexcept { return (routedDestinations & destinations) != 0; }
     bool reads (ModSource s) const noexcept;
-    bool readsLfo() const noexcept { return routesReadLfo; }
-    bool readsBeat() const noexcept { return routesReadBeat; }
 
 private:
     // The routes of the slots above that can act (source, destination and depth not 0), compacted
@@ -72,8 +70,6 @@ private:
     // One bit per destination (and sum entry) a route can write this chunk, follow copies included.
     std::uint64_t routedDestinations = 0;
     static_assert (numModDestinations <= 64, "one bit per destination");
-    // Whether a route reads the LFO or the beat (their sines are needed at every evaluation then).
-    bool routesReadLfo = false, routesReadBeat = false;
     ModulationTargets targets;
     std::array<float, 8> slotAmounts {};
 };

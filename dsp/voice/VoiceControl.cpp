@@ -97,8 +97,6 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
     controlRestart = true;
     current.position = controlInterval;
     lastRateKnobHz = -1.0f;
-    for (auto* memo : { &noteRatioMemo, &bendRatioMemo, &detuneRatioMemo, &mirrorRatioMemo, &subRatioMemo, &toneMemo, &makeupMemo })
-        *memo = {};
     lfoRateOffset = 0.0f;
     updateLfoRate();
 }
@@ -190,7 +188,7 @@ void VoiceControl::beginChunk (const ControllerValues& controllers, int currentN
     if (ampEnvelope.isActive())
     {
         matrix.refresh (controllers.macros);
-        routesReadMovingSources = matrix.reads (ModSource::smoothRandom) || matrix.readsLfo() || matrix.readsBeat();
+        routesReadMovingSources = matrix.reads (ModSource::smoothRandom) || matrix.reads (ModSource::lfo1) || matrix.reads (ModSource::beatPhase);
         updateEnvelopeParameters();
 
         if (currentNote >= 0)

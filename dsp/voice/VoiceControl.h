@@ -192,8 +192,7 @@ private:
 
     enum MultiplicativeSmoother { mCutoff, mLowCross, mHighCross, mNotchHz, numMultiplicativeSmoothers };
 
-    // The LFO and the beat as a segment's last sample sees them. Their sines are worked out only
-    // when something reads them: a route, or the editor once per chunk.
+    // The LFO and the beat as a segment's last sample sees them, for the next evaluation to read.
     struct PeriodicReading
     {
         float lfoPhase = 0.0f, lfoPhaseOffset = 0.0f, lfoSampleHold = 0.0f, beatPhase = 0.0f;
@@ -211,25 +210,6 @@ private:
         float glidedNote, lfoPhase, lfoSampleHold, beatPhase;
         juce::Random lfoRandom;
         RandomWalk smoothRandom, drift;
-    };
-
-    // Remembers the last argument and result of a costly function that mostly sees the same
-    // argument (settled glides, static detune, tone).
-    struct Memo
-    {
-        float argument = std::numeric_limits<float>::quiet_NaN();
-        float result = 0.0f;
-
-        template <typename Function>
-        float operator() (float x, Function&& function) noexcept
-        {
-            if (! (x == argument))
-            {
-                argument = x;
-                result = function (x);
-            }
-            return result;
-        }
     };
 
     // The frequencies updateNoteFrequencies worked out last, before the drift and the transpositions.
@@ -288,7 +268,7 @@ private:
     float beatReading() const noexcept;
     void readChunkSettings() noexcept;
     void evaluateControl (ControlValues& out, bool held) noexcept;
-    void gatherSources (bool everySource = true) noexcept;
+    void gatherSources() noexcept;
     void applyMatrix() noexcept;
     void updateNoteFrequencies() noexcept;
     void pitchControls (ControlValues& out, bool held) noexcept;
@@ -340,7 +320,6 @@ private:
     PeriodicReading periodicReading;
 
     NoteFrequencies noteFrequencies;
-    Memo noteRatioMemo, bendRatioMemo, detuneRatioMemo, mirrorRatioMemo, subRatioMemo, toneMemo, makeupMemo;
 
     ControlSegment current;
     bool controlRestart = true, controlSaved = false, controlDirty = true;

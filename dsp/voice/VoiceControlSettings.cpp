@@ -28,7 +28,7 @@ void VoiceControl::evaluateControl (ControlValues& out, bool held) noexcept
 {
     updateLfoRate();
 
-    gatherSources (false);
+    gatherSources();
     applyMatrix();
     pitchControls (out, held);
     toneControls (out, held);
@@ -37,9 +37,7 @@ void VoiceControl::evaluateControl (ControlValues& out, bool held) noexcept
     effectControlsPending = true;
 }
 
-// Every source, or (during an evaluation) those whose value may be read: the LFO's and the beat's
-// sines only when a route reads them.
-void VoiceControl::gatherSources (bool everySource) noexcept
+void VoiceControl::gatherSources() noexcept
 {
     const auto depth = std::clamp (smoothers[sLfoDepth].getCurrentValue() + lfoDepthOffset, 0.0f, 1.0f);
     const auto set = [this] (ModSource s, float value) { sources[(size_t) toInt (s)] = value; };
@@ -48,16 +46,14 @@ void VoiceControl::gatherSources (bool everySource) noexcept
     set (ModSource::key, keyValue);
     set (ModSource::modWheel, smoothers[sModWheel].getCurrentValue());
     set (ModSource::aftertouch, smoothers[sAftertouch].getCurrentValue());
-    if (everySource || matrix.readsLfo())
-        set (ModSource::lfo1, depth * lfoReading());
+    set (ModSource::lfo1, depth * lfoReading());
     set (ModSource::dcwEnvOsc1, dcwEnvelope1.getLevel());
     set (ModSource::dcwEnvOsc2, dcwEnvelope2.getLevel());
     set (ModSource::filterEnv, filterEnvelope.getLevel());
     set (ModSource::ampEnv, ampEnvelope.getLevel());
     set (ModSource::noteRandom, noteRandom);
     set (ModSource::smoothRandom, smoothRandom.value);
-    if (everySource || matrix.readsBeat())
-        set (ModSource::beatPhase, beatReading());
+    set (ModSource::beatPhase, beatReading());
 }
 
 void VoiceControl::applyMatrix() noexcept
@@ -83,9 +79,7 @@ void VoiceControl::updateNoteFrequencies() noexcept
     using D = ModDestination;
     const auto& t = matrix.getTargets();
     const auto bend = smoothed (sPitchBend) + t.sum (D::pitch);
-    const auto exp2Of = [] (float x) { return std::exp2 (x); };
-    const auto f0 = 440.0f * noteRatioMemo ((glidedNote - 69.0f) * (1.0f / 12.0f), exp2Of)
-                  * bendRatioMemo (bend, [] (float x) { return semitoneRatio (x); });
+    const auto f0 = 440.0f * std::exp2 ((glidedNote - 69.0f) * (1.0f / 12.0f)) * semitoneRatio (bend);
 
     // The second pair: detuned in cents or Hz, beating apart, its right side mirrored by the spread.
     const auto spread = std::clamp (smoothed (sStereoWidth) + smoothed (sReeseSpread) + t.sum (D::reeseSpread), 0.0f, 1.0f);
@@ -101,8 +95,8 @@ void VoiceControl::updateNoteFrequencies() noexcept
     else
     {
         const auto c = routed (D::osc2Detune, sOsc2Detune, [] (float a) { return 200.0f * a - 100.0f; }) / 1200.0f;
-        f2a = f0 * detuneRatioMemo (c, exp2Of) + beat;
-        f2b = f0 * mirrorRatioMemo (mirror * c, exp2Of) + mirror * beat;
+        f2a = f0 * std::exp2 (c) + beat;
+        f2b = f0 * std::exp2 (mirror * c) + mirror * beat;
     }
     beatIncrement = std::abs (f2a - f2b) * inverseRate;
     noteFrequencies = { glidedNote, f0, f2a, f2b };
@@ -128,7 +122,7 @@ void VoiceControl::pitchControls (ControlValues& out, bool held) noexcept
     // without bound), so such an oscillator stands still at 0 Hz.
     out[cOsc2aHz] = r2 * std::max (f2a, 0.0f) * driftRatio;
     out[cOsc2bHz] = r2 * std::max (f2b, 0.0f) * driftRatio;
-    out[cSubIncrement] = subRatioMemo (subOctaves, [] (float x) { return std::exp2 (x); }) * f0 * (0.5f * inverseRate);
+    out[cSubIncrement] = std::exp2 (subOctaves) * f0 * (0.5f * inverseRate);
 }
 
 // The drift moves only while its amount is above 0.
@@ -193,8 +187,7 @@ void VoiceControl::toneControls (ControlValues& out, bool held) noexcept
     if (! held)
     {
         out[cSubSend] = std::clamp (smoothed (sSubDriveSend), 0.0f, 1.0f);
-        const auto inverse2Fs = inverseRate2x;
-        out[cTone] = toneMemo (smoothed (sFeedbackTone), [inverse2Fs] (float hz) { return 1.0f - std::exp (-twoPi * hz * inverse2Fs); });
+        out[cTone] = 1.0f - std::exp (-twoPi * smoothed (sFeedbackTone) * inverseRate2x);
     }
 
     if (redo ({ D::output, D::amp }))
@@ -222,9 +215,8 @@ void VoiceControl::driveAndFilterControls (ControlValues& out, bool held) noexce
         makeupDriveMode = mainDriveMode;
         const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : smoothed (sDrive)) * velocityDriveScale + t.sum (D::drive);
         const auto makeupSlope = mainDriveMode == (int) DriveMode::diode ? 0.55f : mainDriveMode == (int) DriveMode::fold ? 0.4f : 0.5f;
-        const auto makeup = [] (float x) { return std::exp (x); };
         out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
-        out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? makeupMemo (makeupSlope * out[cDriveDb] * ln10Over20, makeup) : 1.0f) * smoothed (sDriveGain);
+        out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? std::exp (makeupSlope * out[cDriveDb] * ln10Over20) : 1.0f) * smoothed (sDriveGain);
     }
     if (! held)
     {
