@@ -553,9 +553,9 @@ void VoiceControl::rampControls (const ControlValues& from, int firstRamped) noe
 
     // A segment ramps from its first sample (firstRamped 1: a fresh one's first sample holds its
     // own value) or from the last segment's end (0, the usual case, unrolled by the compiler).
-    const auto rampFrom = [this, moving, &from] (auto firstRamped)
+    const auto rampFrom = [this, moving, &from] (auto firstStep)
     {
-        constexpr auto steps = (float) (controlInterval - firstRamped);
+        constexpr auto steps = (float) (controlInterval - firstStep);
         for (auto bits = moving; bits != 0; bits &= bits - 1)
         {
             const auto c = lowestBit (bits);
@@ -569,14 +569,14 @@ void VoiceControl::rampControls (const ControlValues& from, int firstRamped) noe
             {
                 const auto ratio = std::exp2 (std::log2 (end / start) / steps);
                 auto value = start;
-                for (int i = firstRamped; i < controlInterval - 1; ++i)
+                for (int i = firstStep; i < controlInterval - 1; ++i)
                     ramp[(size_t) i] = value *= ratio;
             }
             else
             {
                 const auto step = (end - start) / steps;
-                for (int i = firstRamped; i < controlInterval - 1; ++i)
-                    ramp[(size_t) i] = start + step * (float) (i - firstRamped + 1);
+                for (int i = firstStep; i < controlInterval - 1; ++i)
+                    ramp[(size_t) i] = start + step * (float) (i - firstStep + 1);
             }
             ramp[controlInterval - 1] = end;
         }
