@@ -136,16 +136,6 @@ public:
         previousOutput = lastOutput;
     }
 
-    // Up to four stages one sample each, as process() on each gives: processRuns with runs of one
-    // sample, the stages running the plain diode sharing one four-lane evaluation.
-    LANTERN_FORCE_INLINE static void processLanes (DriveStage* const* stages, float* samples, int count) noexcept
-    {
-        float* runs[4];
-        for (int i = 0; i < count; ++i)
-            runs[i] = samples + i;
-        processRuns (stages, runs, count, 1);
-    }
-
     // A run of count samples through each of numStages stages (runs[k] in place through stages[k]),
     // as process() on every sample gives. The plain diode keeps no state between samples, so its
     // samples are independent: they run four at a time, a stage's run in its own lanes and the

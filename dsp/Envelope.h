@@ -31,7 +31,6 @@ public:
 
     const Parameters& getParameters() const noexcept { return parameters; }
     bool isActive() const noexcept { return state != State::idle; }
-    bool isReleasing() const noexcept { return state == State::release; }
     // Idle or sustaining: the level stays where it is until a note event or new settings.
     bool isSteady() const noexcept { return state == State::idle || state == State::sustain; }
     float getLevel() const noexcept { return level; }

@@ -39,9 +39,6 @@ public:
     void setNotchDepth (float newDepth) noexcept;
 
     bool isEnabled() const noexcept { return enabled; }
-    float getTilt() const noexcept { return tiltDb; }
-    float getNotchFrequency() const noexcept { return notchHz; }
-    float getNotchDepth() const noexcept { return notchDepth; }
 
     float process (float x) noexcept
     {

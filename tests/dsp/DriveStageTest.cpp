@@ -465,17 +465,7 @@ TEST (DriveStage, LanesAndRunsGiveWhatEachStageGivesAlone)
                     stages[i] = &together[(size_t) i];
                 }
 
-                if (runLength == 1)
-                {
-                    float lanes[4] = { samples[0][0], samples[1][0], samples[2][0], samples[3][0] };
-                    DriveStage::processLanes (stages, lanes, 4);
-                    for (int i = 0; i < 4; ++i)
-                        samples[i][0] = lanes[i];
-                }
-                else
-                {
-                    DriveStage::processRuns (stages, runs, 4, runLength);
-                }
+                DriveStage::processRuns (stages, runs, 4, runLength);
 
                 for (int i = 0; i < 4; ++i)
                     for (int k = 0; k < runLength; ++k)
