@@ -208,7 +208,7 @@ struct Float4
     static Float4 pair (float a, float b) noexcept { return { a, b, 0.0f, 0.0f }; }
 
     // Lane i, the one way to read a lane: for a constant i the compiler turns the store and the
-    // read into one shuffle at most. lane0, lane1 and laneAt name it for the lanes read most.
+    // read into one shuffle at most. lane0 and lane1 name it for the lanes read most.
     float lane (int i) const noexcept
     {
         alignas (16) float lanes[4];
@@ -606,10 +606,6 @@ LANTERN_FORCE_INLINE T laneFloor (T x) noexcept
     const auto truncated = laneTruncate (x);
     return truncated - laneSelect (truncated > x, T (1.0f), T (0.0f));
 }
-
-// One lane, by its index.
-template <int i>
-LANTERN_FORCE_INLINE float laneAt (Float4 x) noexcept { return x.lane (i); }
 
 // The largest lane.
 LANTERN_FORCE_INLINE float laneLargest (float x) noexcept { return x; }
