@@ -52,14 +52,13 @@ void PdOscillator::setWaveform (int newWaveform) noexcept
     gain = newWaveform >= 0 && newWaveform < numWaveforms ? gains[newWaveform] : 1.0f;
 }
 
-forcedinline float PdOscillator::pwmSample (float p, float pw, float g, bool useBlep) const noexcept
+forcedinline float PdOscillator::pwmSample (float p, float pw, float g, float dt, bool useBlep) noexcept
 {
     const auto s = p < pw ? 1.0f : -1.0f;
 
     if (! useBlep)
         return s * g;
 
-    const auto dt = phaseIncrement;
     auto q = p - pw;
     if (q < 0.0f)
         q += 1.0f;
@@ -67,34 +66,75 @@ forcedinline float PdOscillator::pwmSample (float p, float pw, float g, bool use
     return (s - (1.0f - 2.0f * pw) + 2.0f * polyBlepResidual (p, dt) - 2.0f * polyBlepResidual (q, dt)) * g;
 }
 
-forcedinline float PdOscillator::renderSampleInline (int w, float p, float d, float pw, float g, bool useBlep) const noexcept
+// The pwm a morph reads, lane by lane at each lane's increment: it has no lane form.
+Float4 PdOscillator::pwmTargets (Float4 p, Float4 increment, Float4 pw) const noexcept
 {
-    if (w == pwmWaveform)
-        return pwmSample (p, pw, g, useBlep);
-
-    if (pw != 0.5f)
-        p = warpPhase (p, pw);
-
-    return waveformValue (w, p, d, maxResonance) * g;
+    alignas (16) float phases[4], increments[4], widths[4], e[4];
+    p.store (phases);
+    increment.store (increments);
+    pw.store (widths);
+    for (int i = 0; i < 4; ++i)
+        e[i] = pwmSample (phases[i], widths[i], nextGain, increments[i], true);
+    return Float4::load (e);
 }
 
-forcedinline float PdOscillator::morphSampleInline (float p, float d, const WaveSettings& s, bool useBlep) const noexcept
+// One sample of waveform w at phase p, morphing towards the next waveform, in each lane. warped,
+// morphing: whether any lane warps or morphs; the others pass through as they would alone. One
+// sample's two cosines share a register.
+template <int w, typename T>
+forcedinline T PdOscillator::sampleOf (T p, const SampleSettings<T>& s, T pwmTarget, bool warped, bool morphing) noexcept
 {
-    auto y = renderSampleInline (s.waveform, p, d, s.pulseWidth, s.gain, useBlep);
+    constexpr auto next = (w + 1) % numWaveforms;
+    const auto q = warped ? laneSelect (s.pulseWidth == T (0.5f), p, warpPhase (p, s.pulseWidth)) : p;
+    if (! morphing)
+        return valueOf<w> (s.a, s.b, q) * s.gain;
 
-    if (s.morph > 0.0f && s.waveform != pwmWaveform)
+    auto y = pwmTarget, e = pwmTarget;
+    if constexpr (next == pwmWaveform)
     {
-        const auto next = (s.waveform + 1) % numWaveforms;
-        const auto e = renderSampleInline (next, p, d, s.pulseWidth, gains[next], useBlep);
-        y += (e - y) * s.morph;
+        y = valueOf<w> (s.a, s.b, q) * s.gain;
     }
+    else
+    {
+        const auto x = trigArgument<w> (s.a, s.b, q), z = trigArgument<next> (s.nextA, s.nextB, q);
+        auto c = x, d = z;
+        if constexpr (std::is_same_v<T, float>)
+            cyclesPair<readsSine<w>, readsSine<next>> (x, z, c, d);
+        else
+            c = trigOf<w> (x), d = trigOf<next> (z);
+        y = finishValue<w> (q, c) * s.gain;
+        e = finishValue<next> (q, d) * s.nextGain;
+    }
+    return laneSelect (T (0.0f) < s.morph, y + (e - y) * s.morph, y);
+}
 
-    return y;
+// Lanes 0 and 2 take x's settings, lanes 1 and 3 y's.
+PdOscillator::SampleSettings<Float4> PdOscillator::interleaved (const SampleSettings<float>& x, const SampleSettings<float>& y) noexcept
+{
+    const auto both = [] (float u, float v) noexcept { return Float4 (u, v, u, v); };
+    return { both (x.a, y.a),       both (x.b, y.b),         both (x.nextA, y.nextA), both (x.nextB, y.nextB),
+             both (x.pulseWidth, y.pulseWidth), both (x.morph, y.morph), both (x.gain, y.gain), both (x.nextGain, y.nextGain) };
 }
 
 float PdOscillator::morphSample (float p, float d, const WaveSettings& s, bool useBlep) const noexcept
 {
-    return morphSampleInline (p, d, s, useBlep);
+    if (s.waveform == pwmWaveform)
+        return pwmSample (p, s.pulseWidth, s.gain, phaseIncrement, useBlep);
+
+    // A number that is no waveform gives silence.
+    auto y = 0.0f;
+    withCosineWaveform (s.waveform, [&] (auto v)
+    {
+        constexpr auto w = decltype (v)::value, next = (w + 1) % numWaveforms;
+        const auto morphing = s.morph > 0.0f;
+        SampleSettings<float> settings { 0.0f, 0.0f, 0.0f, 0.0f, s.pulseWidth, s.morph, s.gain, gains[next] };
+        makeShape<w> (d, settings.a, settings.b, maxResonance);
+        if (morphing)
+            makeShape<next> (d, settings.nextA, settings.nextB, maxResonance);
+        const auto pwm = next == pwmWaveform && morphing ? pwmSample (p, s.pulseWidth, gains[next], phaseIncrement, useBlep) : 0.0f;
+        y = sampleOf<w> (p, settings, pwm, s.pulseWidth != 0.5f, morphing);
+    });
+    return y;
 }
 
 // A new waveform: its morph target and that one's gain, the constants to be worked out anew.
@@ -107,96 +147,71 @@ void PdOscillator::takeWaveform() noexcept
     shapeDcw = nextShapeDcw = std::numeric_limits<float>::quiet_NaN();
 }
 
+// The constants of waveform w, and with morphing those of the next one, at lastDcw.
 template <int w>
-forcedinline void PdOscillator::refreshShape() noexcept
+forcedinline void PdOscillator::refreshShapes (bool morphing) noexcept
 {
+    constexpr auto next = (w + 1) % numWaveforms;
     if (shapeDcw != lastDcw)
     {
         shape = makeShapeOf<w> (lastDcw, maxResonance);
         shapeDcw = lastDcw;
     }
-}
 
-template <int next>
-forcedinline void PdOscillator::refreshNextShape() noexcept
-{
-    if (nextShapeDcw != lastDcw)
+    if (morphing && nextShapeDcw != lastDcw)
     {
         nextShape = makeShapeOf<next> (lastDcw, maxResonance);
         nextShapeDcw = lastDcw;
     }
 }
 
-// morphSample of one waveform's current settings at lastDcw, with the band-limited pwm step; the
-// pulse-width warp is worked out once for both waveforms of a morph.
+// morphSample of waveform w's current settings at lastDcw, with the band-limited pwm step.
 template <int w>
 forcedinline float PdOscillator::currentSampleOf (float p) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
-    refreshShape<w>();
+    const auto morphing = morph > 0.0f;
+    refreshShapes<w> (morphing);
 
-    const auto pw = pulseWidth;
-    const auto q = pw != 0.5f ? warpPhase (p, pw) : p;
-
-    if (! (morph > 0.0f))
-        return valueOf<w> (shape, q) * gain;
-
-    refreshNextShape<next>();
-
-    float y, e;
+    auto pwm = 0.0f;
     if constexpr (next == pwmWaveform)
-    {
-        y = valueOf<w> (shape, q) * gain;
-        e = pwmSample (p, pw, nextGain, true);
-    }
-    else
-    {
-        float c, d;
-        cyclesPair<readsSine<w>, readsSine<next>> (trigArgument<w> (shape, q), trigArgument<next> (nextShape, q), c, d);
-        y = finishValue<w> (q, c) * gain;
-        e = finishValue<next> (q, d) * nextGain;
-    }
-
-    return y + (e - y) * morph;
+        if (morphing)
+            pwm = pwmSample (p, pulseWidth, nextGain, phaseIncrement, true);
+    return sampleOf<w> (p, heldSettings(), pwm, pulseWidth != 0.5f, morphing);
 }
 
-// currentSampleOf for both oscillators of a pair that morph alike, their cosines in one register.
+// currentSampleOf for both oscillators of a pair, in the lanes of one register; morphing, the
+// four cosines of both waveforms of both.
 template <int w>
 forcedinline std::array<float, 2> PdOscillator::pairSampleOf (PdOscillator& a, PdOscillator& b) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
+    const auto morphing = a.morph > 0.0f || b.morph > 0.0f;
+    a.refreshShapes<w> (morphing);
+    b.refreshShapes<w> (morphing);
+    if (! morphing)
+    {
+        const auto y = sampleOf<w> (Float4 (a.phase, b.phase, a.phase, b.phase), interleaved (a.heldSettings(), b.heldSettings()),
+                                    Float4 (0.0f), a.pulseWidth != 0.5f || b.pulseWidth != 0.5f, false);
+        return { y.lane0(), y.lane1() };
+    }
+
     if constexpr (next == pwmWaveform)
     {
-        if (a.morph > 0.0f)
-            return { a.currentSampleOf<w> (a.phase), b.currentSampleOf<w> (b.phase) };
+        return { a.currentSampleOf<w> (a.phase), b.currentSampleOf<w> (b.phase) };
     }
-
-    a.refreshShape<w>();
-    b.refreshShape<w>();
-    const auto qa = a.pulseWidth != 0.5f ? warpPhase (a.phase, a.pulseWidth) : a.phase;
-    const auto qb = b.pulseWidth != 0.5f ? warpPhase (b.phase, b.pulseWidth) : b.phase;
-
-    if (! (a.morph > 0.0f))
+    else
     {
-        float ca, cb;
-        cyclesPair<readsSine<w>, readsSine<w>> (trigArgument<w> (a.shape, qa), trigArgument<w> (b.shape, qb), ca, cb);
-        return { finishValue<w> (qa, ca) * a.gain, finishValue<w> (qb, cb) * b.gain };
-    }
-
-    if constexpr (next != pwmWaveform)
-    {
-        a.refreshNextShape<next>();
-        b.refreshNextShape<next>();
+        const auto qa = a.pulseWidth != 0.5f ? warpPhase (a.phase, a.pulseWidth) : a.phase;
+        const auto qb = b.pulseWidth != 0.5f ? warpPhase (b.phase, b.pulseWidth) : b.phase;
         float c[4];
         cyclesQuad<readsSine<w>, readsSine<next>, readsSine<w>, readsSine<next>> (
             trigArgument<w> (a.shape, qa), trigArgument<next> (a.nextShape, qa), trigArgument<w> (b.shape, qb),
             trigArgument<next> (b.nextShape, qb), c);
-        const auto ya = finishValue<w> (qa, c[0]) * a.gain, ea = finishValue<next> (qa, c[1]) * a.nextGain;
-        const auto yb = finishValue<w> (qb, c[2]) * b.gain, eb = finishValue<next> (qb, c[3]) * b.nextGain;
-        return { ya + (ea - ya) * a.morph, yb + (eb - yb) * b.morph };
+        const auto mix = [] (float y, float e, float amount) noexcept { return amount > 0.0f ? y + (e - y) * amount : y; };
+        return { mix (finishValue<w> (qa, c[0]) * a.gain, finishValue<next> (qa, c[1]) * a.nextGain, a.morph),
+                 mix (finishValue<w> (qb, c[2]) * b.gain, finishValue<next> (qb, c[3]) * b.nextGain, b.morph) };
     }
-
-    return {};
 }
 
 forcedinline float PdOscillator::currentSample (float p) noexcept
@@ -208,7 +223,7 @@ forcedinline float PdOscillator::currentSample (float p) noexcept
     if (withCosineWaveform (waveform, [this, p, &y] (auto w) { y = currentSampleOf<decltype (w)::value> (p); }))
         return y;
 
-    return morphSampleInline (p, lastDcw, { waveform, gain, pulseWidth, morph }, true);
+    return morphSample (p, lastDcw, { waveform, gain, pulseWidth, morph }, true);
 }
 
 void PdOscillator::restartPhase (float newPhase) noexcept
@@ -227,11 +242,12 @@ void PdOscillator::restartPhase (float newPhase) noexcept
 }
 
 // High notes lose their DCW: from 1/60 cycle per sample on the oscillator is a pure cosine.
-forcedinline float PdOscillator::dcwFor (float envelopeTimesDepth, float increment) noexcept
+template <typename T>
+forcedinline T PdOscillator::dcwFor (T envelopeTimesDepth, T increment) noexcept
 {
-    const auto envelopeDcw = fasttrig::clampOrdered (envelopeTimesDepth, 0.0f, 1.0f);
-    const auto limit = fasttrig::clampOrdered (1.0f - 60.0f * increment, 0.0f, 1.0f);
-    return std::min (limit, envelopeDcw);
+    const auto envelopeDcw = clampLanes (envelopeTimesDepth, 0.0f, 1.0f);
+    const auto limit = clampLanes (T (1.0f) - T (60.0f) * increment, 0.0f, 1.0f);
+    return laneMin (envelopeDcw, limit);
 }
 
 forcedinline void PdOscillator::updateDcw() noexcept
@@ -344,16 +360,13 @@ float PdOscillator::tickWithEvents() noexcept
     return y;
 }
 
-std::array<float, 2> PdOscillator::tickBoth (PdOscillator& left, PdOscillator& right) noexcept
+std::array<float, 2> PdOscillator::tickBoth (PdOscillator& a, PdOscillator& b) noexcept
 {
-    auto& a = left;
-    auto& b = right;
     const auto w = a.waveform;
 
-    // Each takes its own path unless both are plain samples of one waveform that morph alike (and
-    // the right one does not sync to the left, which would have to tick first).
-    if (w != b.waveform || (a.pending | b.pending) != 0 || (a.morph > 0.0f) != (b.morph > 0.0f) || a.syncsNow()
-        || b.syncsNow() || b.syncSource == &a)
+    // Each takes its own path unless both are plain samples of one waveform (and the right one
+    // does not sync to the left, which would have to tick first).
+    if (w != b.waveform || (a.pending | b.pending) != 0 || a.syncsNow() || b.syncsNow() || b.syncSource == &a)
     {
         const auto y = a.tick();
         return { y, b.tick() };
@@ -377,143 +390,79 @@ std::array<float, 2> PdOscillator::tickBoth (PdOscillator& left, PdOscillator& r
     return y;
 }
 
-// The phases of the next n samples, the phase moved on past them as advancePhase moves it; the
-// wrap flags are left to the last sample of the run.
-forcedinline void PdOscillator::runPhases (float* p, int n) noexcept
-{
-    auto x = phase;
-    const auto increment = phaseIncrement;
-
-    for (int i = 0; i < n; ++i)
-    {
-        p[i] = x;
-        x += increment;
-        if (x >= 1.0f)
-            x -= std::floor (x);
-    }
-
-    phase = x;
-}
-
-// currentSampleOf at four phases of a run, whose DCW amount, and with it the shapes, holds.
+// Whole groups of four samples of a run whose DCW amount, and with it the shapes, holds; returns
+// how many it rendered.
 template <int w>
-forcedinline Float4 PdOscillator::fourSamplesOf (Float4 p, bool warped, bool morphing) noexcept
+int PdOscillator::steadyRunOf (float* out, int count) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
-    const auto q = warped ? warpPhase (p, Float4 (pulseWidth)) : p;
-    const auto y = valueOf<w> (shape, q) * Float4 (gain);
-
-    if (! morphing)
-        return y;
-
-    if constexpr (next == pwmWaveform)
-    {
-        alignas (16) float phases[4], e[4];
-        p.store (phases);
-        for (int i = 0; i < 4; ++i)
-            e[i] = pwmSample (phases[i], pulseWidth, nextGain, true);
-        return y + (Float4::load (e) - y) * Float4 (morph);
-    }
-    else
-    {
-        const auto e = valueOf<next> (nextShape, q) * Float4 (nextGain);
-        return y + (e - y) * Float4 (morph);
-    }
-}
-
-template <int w>
-void PdOscillator::steadyRunOf (float* out, int count) noexcept
-{
-    constexpr auto next = (w + 1) % numWaveforms;
-    refreshShape<w>();
     const auto morphing = morph > 0.0f;
-    if (morphing)
-        refreshNextShape<next>();
-
+    refreshShapes<w> (morphing);
+    const auto held = heldSettings();
+    const auto settings = interleaved (held, held);
     const auto warped = pulseWidth != 0.5f;
-    alignas (16) float p[4] = {};
-    auto last = phase;
-    auto start = 0;
-
-    // Whole groups of four build their phases in registers: stored one by one and loaded as a
-    // vector they would wait for the stores to retire.
-    for (; start + 4 <= count; start += 4)
+    const auto increment = phaseIncrement;
+    const auto step = [increment] (float x) noexcept
     {
-        const auto step = [increment = phaseIncrement] (float x) noexcept
-        {
-            x += increment;
-            return x >= 1.0f ? x - std::floor (x) : x;
-        };
+        x += increment;
+        return x >= 1.0f ? x - std::floor (x) : x;
+    };
+
+    // The phases are built in registers: stored one by one and loaded as a vector they would wait
+    // for the stores to retire.
+    auto last = phase;
+    auto i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
         const auto p0 = phase, p1 = step (p0), p2 = step (p1), p3 = step (p2);
         phase = step (p3);
         last = p3;
-        fourSamplesOf<w> (Float4 (p0, p1, p2, p3), warped, morphing).store (out + start);
-    }
-
-    // Lanes past the end read phase 0 and are dropped.
-    if (const auto n = count - start; n > 0)
-    {
-        alignas (16) float y[4];
-        p[1] = p[2] = p[3] = 0.0f;
-        runPhases (p, n);
-        last = p[n - 1];
-        fourSamplesOf<w> (Float4::load (p), warped, morphing).store (y);
-        std::copy_n (y, n, out + start);
+        const auto p = Float4 (p0, p1, p2, p3);
+        auto pwm = Float4 (0.0f);
+        if constexpr (next == pwmWaveform)
+            if (morphing)
+                pwm = pwmTargets (p, Float4 (increment), settings.pulseWidth);
+        sampleOf<w> (p, settings, pwm, warped, morphing).store (out + i);
     }
 
     // The last sample's step once more, now with its wrap flags.
     phase = last;
     advancePhase();
-}
-
-void PdOscillator::steadyRun (float* out, int count) noexcept
-{
-    if (shape.waveform != waveform)
-        takeWaveform();
-
-    if (withCosineWaveform (waveform, [this, out, count] (auto w) { steadyRunOf<decltype (w)::value> (out, count); }))
-        return;
-
-    // The pwm reads no cosine.
-    for (int i = 0; i < count; ++i)
-    {
-        out[i] = currentSample (phase);
-        advancePhase();
-    }
+    return i;
 }
 
 void PdOscillator::tickRun (float* out, int count) noexcept
 {
-    // A sync step or a fading reset changes something from sample to sample.
-    if ((pending & samplesToFade) != 0 || syncsNow())
+    // A sync step or a fading reset changes something from sample to sample; the pwm reads no
+    // cosine, and the last few samples fill no register: they tick.
+    auto i = 0;
+    if ((pending & samplesToFade) == 0 && ! syncsNow() && count >= 4)
     {
-        for (int i = 0; i < count; ++i)
-            out[i] = tick();
-        return;
+        // A moving DCW envelope moves the amount and the waveform constants with it: a moving run
+        // whose settings hold, a few samples at a time.
+        if (! dcwEnvelope.isSteady())
+        {
+            constexpr int pieceLength = 8;
+            const float frequencies[] = { frequency, frequency, frequency, frequency }, depths[] = { dcwDepth, dcwDepth, dcwDepth, dcwDepth },
+                        morphs[] = { morph, morph, morph, morph }, widths[] = { pulseWidth, pulseWidth, pulseWidth, pulseWidth };
+            static_assert (std::size (frequencies) * 2 == pieceLength);
+            for (int start = 0; start < count; start += pieceLength)
+                tickMovingRun (out + start, std::min (pieceLength, count - start), { frequencies, depths, morphs, widths });
+            return;
+        }
+
+        // A steady envelope gives its value again at every call: the run's first sample works out
+        // the DCW amount of all of them (and replaces one advance() left unsettled, as tick() would).
+        pending = 0;
+        phaseIncrement = frequency * inverseSampleRate;
+        updateDcw();
+        if (shape.waveform != waveform)
+            takeWaveform();
+        withCosineWaveform (waveform, [this, out, count, &i] (auto w) { i = steadyRunOf<decltype (w)::value> (out, count); });
     }
 
-    // A moving DCW envelope moves the amount and the waveform constants with it: a moving run
-    // whose settings hold, a few samples at a time.
-    if (! dcwEnvelope.isSteady())
-    {
-        constexpr int pieceLength = 8;
-        const float frequencies[] = { frequency, frequency, frequency, frequency }, depths[] = { dcwDepth, dcwDepth, dcwDepth, dcwDepth },
-                    morphs[] = { morph, morph, morph, morph }, widths[] = { pulseWidth, pulseWidth, pulseWidth, pulseWidth };
-        static_assert (std::size (frequencies) * 2 == pieceLength);
-        for (int start = 0; start < count; start += pieceLength)
-            tickMovingRun (out + start, std::min (pieceLength, count - start), { frequencies, depths, morphs, widths });
-        return;
-    }
-
-    if (count <= 0)
-        return;
-
-    // A steady envelope gives its value again at every call: the run's first sample works out the
-    // DCW amount of all of them (and replaces one advance() left unsettled, as tick() would).
-    pending = 0;
-    phaseIncrement = frequency * inverseSampleRate;
-    updateDcw();
-    steadyRun (out, count);
+    for (; i < count; ++i)
+        out[i] = tick();
 }
 
 void PdOscillator::advanceRun (int count) noexcept
@@ -573,89 +522,47 @@ void PdOscillator::advanceMovingRun (int count, const MovingSettings& m) noexcep
 void PdOscillator::tickMovingRun (float* out, int count, const MovingSettings& m) noexcept
 {
     // A sync partner's wraps and the pwm's steps go sample by sample; so do samples with a
-    // correction or a fade pending, which only a sync or a reset starts, up to a pair's start.
-    auto i = 0;
+    // correction or a fade pending, which only a sync or a reset starts, up to a pair's start,
+    // and the last few, which fill no register.
     const auto lanes = ! syncEnabled && waveform != pwmWaveform && (std::uint32_t) waveform < (std::uint32_t) numWaveforms;
-    for (; i < count && (pending != 0 || ! lanes || (i & 1) != 0); ++i)
+    for (int i = 0; i < count;)
     {
+        if (lanes && pending == 0 && (i & 1) == 0 && count - i >= 4)
+        {
+            const auto end = i + (count - i) / 4 * 4;
+            withCosineWaveform (waveform, [this, out, i, end, &m] (auto w) { movingRunOf<decltype (w)::value> (out, i, end, m); });
+            i = end;
+            continue;
+        }
+
         if ((i & 1) == 0)
             takeSettings (m, i / 2);
-        out[i] = tick();
+        out[i++] = tick();
     }
-
-    if (i >= count)
-        return;
-
-    withCosineWaveform (waveform, [this, out, i, count, &m] (auto w) { movingRunOf<decltype (w)::value> (out, i, count, m); });
 }
 
-// A run's phase before the step, x moved on by increment past which 1 takes the fraction.
-forcedinline float PdOscillator::stepRunPhase (float& x, float increment) noexcept
-{
-    const auto p = x;
-    x += increment;
-    if (x >= 1.0f)
-        x -= std::floor (x);
-    return p;
-}
-
-// The pwm a restrapezoid morphs towards reads the phase and increment of its own sample.
-forcedinline float PdOscillator::pwmTargetAt (float p, float increment, float pw) noexcept
-{
-    phaseIncrement = increment;
-    return pwmSample (p, pw, nextGain, true);
-}
-
-// Four samples of a moving run in lanes. warped, morphing: whether any of the four warps or
-// morphs; the others pass through as they would alone.
+// Plain ticks from an even sample on to end, four at a time: what quietTick does to the state
+// sample by sample (increment, envelope, phase), then the DCW amounts, waveform constants, warp,
+// cosines and morph of the four in lanes, each lane with the scalar operations in their order.
 template <int w>
-forcedinline Float4 PdOscillator::movingFourOf (Float4 p, Float4 level, Float4 increment, Float4 pw, Float4 amount, Float4 pwm,
-                                               bool warped, bool morphing) noexcept
-{
-    constexpr auto next = (w + 1) % numWaveforms;
-    const auto limit = clampLanes (Float4 (1.0f) - Float4 (60.0f) * increment, 0.0f, 1.0f);
-    const auto dcw = laneMin (clampLanes (level, 0.0f, 1.0f), limit);
-
-    Float4 a (0.0f), b (0.0f);
-    makeShape<w> (dcw, a, b, maxResonance);
-    const auto q = warped ? laneSelect (pw == Float4 (0.5f), p, warpPhase (p, pw)) : p;
-    const auto y = valueOf<w> (a, b, q) * Float4 (gain);
-    if (! morphing)
-        return y;
-
-    Float4 e (0.0f);
-    if constexpr (next == pwmWaveform)
-    {
-        e = pwm;
-    }
-    else
-    {
-        Float4 nextA (0.0f), nextB (0.0f);
-        makeShape<next> (dcw, nextA, nextB, maxResonance);
-        e = valueOf<next> (nextA, nextB, q) * Float4 (nextGain);
-    }
-
-    return laneSelect (Float4 (0.0f) < amount, y + (e - y) * amount, y);
-}
-
-// Plain ticks from an even sample on, four at a time: what quietTick does to the state sample by
-// sample (increment, envelope, phase), then the DCW amounts, waveform constants, warp, cosines and
-// morph of the four in lanes, each lane with the scalar operations in their order.
-template <int w>
-void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSettings& m) noexcept
+void PdOscillator::movingRunOf (float* out, int start, int end, const MovingSettings& m) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
     if (shape.waveform != waveform)
         takeWaveform();
 
-    const auto lastPair = (count - 1) / 2;
     auto x = phase;
-    const auto step = [&x] (float increment) noexcept { return stepRunPhase (x, increment); };
-    const auto pwmAt = [this] (float p, float increment, float pw) noexcept { return pwmTargetAt (p, increment, pw); };
+    const auto step = [&x] (float increment) noexcept
+    {
+        const auto p = x;
+        x += increment;
+        if (x >= 1.0f)
+            x -= std::floor (x);
+        return p;
+    };
 
-    auto i = start;
-    MovingEnd end;
-    for (; i + 4 <= count; i += 4)
+    float lastLevel = 0.0f, lastIncrement = 0.0f, lastPhase = 0.0f;
+    for (auto i = start; i < end; i += 4)
     {
         const auto k = i / 2;
         const auto increment0 = m.frequency[k] * inverseSampleRate, increment1 = m.frequency[k + 1] * inverseSampleRate;
@@ -673,68 +580,32 @@ void PdOscillator::movingRunOf (float* out, int start, int count, const MovingSe
         const auto pw0 = m.pulseWidth[k], pw1 = m.pulseWidth[k + 1];
         const auto morph0 = m.morph[k], morph1 = m.morph[k + 1];
         const auto morphing = (morph0 > 0.0f) | (morph1 > 0.0f);
-        Float4 pwm (0.0f);
-        if constexpr (next == pwmWaveform)
-            if (morphing)
-                pwm = Float4 (pwmAt (p0, increment0, pw0), pwmAt (p1, increment0, pw0), pwmAt (p2, increment1, pw1),
-                              pwmAt (p3, increment1, pw1));
+        const auto p = Float4 (p0, p1, p2, p3), increment = Float4 (increment0, increment0, increment1, increment1);
+        const auto dcw = dcwFor (Float4 (level0, level1, level2, level3), increment);
 
-        movingFourOf<w> (Float4 (p0, p1, p2, p3), Float4 (level0, level1, level2, level3),
-                         Float4 (increment0, increment0, increment1, increment1), Float4 (pw0, pw0, pw1, pw1),
-                         Float4 (morph0, morph0, morph1, morph1), pwm, (pw0 != 0.5f) | (pw1 != 0.5f), morphing)
-            .store (out + i);
-        end = { level3, increment1, p3 };
+        SampleSettings<Float4> settings { 0.0f, 0.0f, 0.0f, 0.0f, Float4 (pw0, pw0, pw1, pw1), Float4 (morph0, morph0, morph1, morph1),
+                                          gain, nextGain };
+        makeShape<w> (dcw, settings.a, settings.b, maxResonance);
+        auto pwm = Float4 (0.0f);
+        if (morphing)
+        {
+            makeShape<next> (dcw, settings.nextA, settings.nextB, maxResonance);
+            if constexpr (next == pwmWaveform)
+                pwm = pwmTargets (p, increment, settings.pulseWidth);
+        }
+
+        sampleOf<w> (p, settings, pwm, (pw0 != 0.5f) | (pw1 != 0.5f), morphing).store (out + i);
+        lastLevel = level3;
+        lastIncrement = increment1;
+        lastPhase = p3;
     }
-
-    if (i < count)
-        end = movingTailOf<w> (out, i, count, m, x);
 
     // The settings of the last sample, its DCW amount and its step once more, now with its wrap flags.
-    takeSettings (m, lastPair);
-    phaseIncrement = end.increment;
-    lastDcw = dcwFor (end.level, end.increment);
-    phase = end.phase;
+    takeSettings (m, (end - 1) / 2);
+    phaseIncrement = lastIncrement;
+    lastDcw = dcwFor (lastLevel, lastIncrement);
+    phase = lastPhase;
     advancePhase();
-}
-
-// The last one to three samples of a moving run from i on, x the phase; lanes past the end
-// repeat the last sample and are dropped.
-template <int w>
-PdOscillator::MovingEnd PdOscillator::movingTailOf (float* out, int i, int count, const MovingSettings& m, float& x) noexcept
-{
-    constexpr auto next = (w + 1) % numWaveforms;
-    const auto n = count - i;
-    alignas (16) float p[4], level[4], increment[4], pw[4], amount[4], pwm[4] = {};
-    auto warped = false, morphing = false;
-    for (int j = 0; j < 4; ++j)
-    {
-        const auto k = (i + std::min (j, n - 1)) / 2;
-        increment[j] = m.frequency[k] * inverseSampleRate;
-        pw[j] = m.pulseWidth[k];
-        amount[j] = m.morph[k];
-        warped = warped || pw[j] != 0.5f;
-        morphing = morphing || amount[j] > 0.0f;
-        if (j < n)
-        {
-            level[j] = dcwEnvelope.getNextSample() * m.dcwDepth[k];
-            p[j] = stepRunPhase (x, increment[j]);
-            if constexpr (next == pwmWaveform)
-                if (morphing)
-                    pwm[j] = pwmTargetAt (p[j], increment[j], pw[j]);
-        }
-        else
-        {
-            level[j] = level[n - 1];
-            p[j] = p[n - 1];
-        }
-    }
-
-    alignas (16) float y[4];
-    movingFourOf<w> (Float4::load (p), Float4::load (level), Float4::load (increment), Float4::load (pw),
-                     Float4::load (amount), Float4::load (pwm), warped, morphing)
-        .store (y);
-    std::copy_n (y, n, out + i);
-    return { level[n - 1], increment[n - 1], p[n - 1] };
 }
 
 float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept
@@ -768,7 +639,7 @@ float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept
     if (fadeRemaining > 0)
     {
         const WaveSettings old { oldWaveform, oldGain, oldPulseWidth, oldMorph };
-        const auto o = morphSampleInline (oldPhase, oldDcw, old, false);
+        const auto o = morphSample (oldPhase, oldDcw, old, false);
         const auto r = 1.0f - (float) fadeRemaining / (float) fadeLength;
         const auto s = (3.0f - 2.0f * r) * r * r;
         y = (1.0f - s) * o + s * y;

@@ -108,48 +108,45 @@ private:
     // or a reset still fading, and a DCW amount advance() left to be worked out.
     static constexpr std::uint8_t samplesToFade = 1, dcwUnsettled = 2;
 
-    static float dcwFor (float envelopeTimesDepth, float increment) noexcept;
+    // What a sample reads besides its phase, one value per lane: the constants of the waveform and
+    // of the one it morphs towards, the pulse width, the morph amount and both gains.
+    template <typename T>
+    struct SampleSettings
+    {
+        T a, b, nextA, nextB, pulseWidth, morph, gain, nextGain;
+    };
+
+    template <typename T>
+    static T dcwFor (T envelopeTimesDepth, T increment) noexcept;
     void settleDcw() noexcept;
     bool syncsNow() const noexcept;
     void advancePhase() noexcept;
-    void runPhases (float* p, int n) noexcept;
     void updateDcw() noexcept;
     float quietTick() noexcept;
     float tickWithEvents() noexcept;
     float eventsTick (bool synced, float sourceWrapFraction) noexcept;
     void takeWaveform() noexcept;
+    template <int waveformIndex>
+    void refreshShapes (bool morphing) noexcept;
+    SampleSettings<float> heldSettings() const noexcept
+    {
+        return { shape.a, shape.b, nextShape.a, nextShape.b, pulseWidth, morph, gain, nextGain };
+    }
+    static SampleSettings<Float4> interleaved (const SampleSettings<float>& x, const SampleSettings<float>& y) noexcept;
+    template <int waveformIndex, typename T>
+    static T sampleOf (T p, const SampleSettings<T>& settings, T pwmTarget, bool warped, bool morphing) noexcept;
+    static float pwmSample (float p, float pw, float g, float dt, bool useBlep) noexcept;
+    Float4 pwmTargets (Float4 p, Float4 increment, Float4 pw) const noexcept;
     float currentSample (float p) noexcept;
     template <int waveformIndex>
     float currentSampleOf (float p) noexcept;
     template <int waveformIndex>
-    Float4 fourSamplesOf (Float4 phases, bool warped, bool morphing) noexcept;
+    static std::array<float, 2> pairSampleOf (PdOscillator& a, PdOscillator& b) noexcept;
     template <int waveformIndex>
-    void steadyRunOf (float* out, int count) noexcept;
-    void steadyRun (float* out, int count) noexcept;
+    int steadyRunOf (float* out, int count) noexcept;
     void takeSettings (const MovingSettings& settings, int index) noexcept;
     template <int waveformIndex>
-    void movingRunOf (float* out, int start, int count, const MovingSettings& settings) noexcept;
-    // Where a moving run ends: the last sample's DCW level, increment and phase.
-    struct MovingEnd
-    {
-        float level = 0.0f, increment = 0.0f, phase = 0.0f;
-    };
-    template <int waveformIndex>
-    MovingEnd movingTailOf (float* out, int start, int count, const MovingSettings& settings, float& runPhase) noexcept;
-    static float stepRunPhase (float& runPhase, float increment) noexcept;
-    float pwmTargetAt (float at, float increment, float width) noexcept;
-    template <int waveformIndex>
-    Float4 movingFourOf (Float4 phases, Float4 level, Float4 increment, Float4 pulseWidth, Float4 morphAmount, Float4 pwm,
-                         bool warped, bool morphing) noexcept;
-    template <int waveformIndex>
-    void refreshShape() noexcept;
-    template <int waveformIndex>
-    void refreshNextShape() noexcept;
-    template <int waveformIndex>
-    static std::array<float, 2> pairSampleOf (PdOscillator& a, PdOscillator& b) noexcept;
-    float pwmSample (float p, float pw, float g, bool useBlep) const noexcept;
-    float renderSampleInline (int waveformIndex, float p, float d, float pw, float g, bool useBlep) const noexcept;
-    float morphSampleInline (float p, float d, const WaveSettings& settings, bool useBlep) const noexcept;
+    void movingRunOf (float* out, int start, int end, const MovingSettings& settings) noexcept;
 
     const float* gains;
 
