@@ -50,17 +50,7 @@ std::array<float, numWaveforms> computeWaveformGains() noexcept
 
 float pdWaveform (int waveform, float p, float dcw, float maxResonance) noexcept
 {
-    return waveformValue (waveform, p, dcw, maxResonance);
-}
-
-WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept
-{
-    return makeShape (waveform, dcw, maxResonance);
-}
-
-float pdWaveShapeValue (const WaveShape& shape, float p) noexcept
-{
-    return shapeValue (shape, p);
+    return shapeValue (makeShape (waveform, dcw, maxResonance), p);
 }
 
 const float* waveformGains() noexcept

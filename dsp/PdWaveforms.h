@@ -34,12 +34,7 @@ struct WaveShape
 // 1 the fully shaped form; maxResonance is the cycle count of the resonant shapes at dcw 1.
 float pdWaveform (int waveform, float phase, float dcw, float maxResonance) noexcept;
 
-// pdWaveform in two steps, for a caller that evaluates one setting at many phases: the constants
-// at a DCW amount once, then the value at each phase (the value pdWaveform gives).
-WaveShape pdWaveShape (int waveform, float dcw, float maxResonance) noexcept;
-float pdWaveShapeValue (const WaveShape& shape, float phase) noexcept;
-
-// The formulas themselves, for the oscillator's own runs.
+// The formulas themselves, for the oscillators' own runs.
 namespace pdwave
 {
 constexpr int pwmWaveform = static_cast<int> (Waveform::pwm);
@@ -233,7 +228,8 @@ LANTERN_FORCE_INLINE WaveShape makeShapeOf (float dcw, float maxResonance) noexc
     return s;
 }
 
-// The pwm's shape holds no constants.
+// pdWaveform in two steps, for a caller that evaluates one setting at many phases: the constants
+// at a DCW amount once (the pwm's shape holds none), then the value at each phase.
 LANTERN_FORCE_INLINE WaveShape makeShape (int waveform, float dcw, float maxResonance) noexcept
 {
     WaveShape s { waveform, 0.0f, 0.0f };
@@ -250,11 +246,6 @@ LANTERN_FORCE_INLINE float shapeValue (const WaveShape& s, float p) noexcept
     auto y = 0.0f;
     withCosineWaveform (s.waveform, [&s, p, &y] (auto w) { y = valueOf<decltype (w)::value> (s, p); });
     return y;
-}
-
-LANTERN_FORCE_INLINE float waveformValue (int waveform, float p, float dcw, float maxResonance) noexcept
-{
-    return shapeValue (makeShape (waveform, dcw, maxResonance), p);
 }
 } // namespace pdwave
 } // namespace lantern::dsp

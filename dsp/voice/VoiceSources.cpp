@@ -27,7 +27,7 @@ LANTERN_FORCE_INLINE void refreshSubShape (SubOscillator& sub) noexcept
 {
     if (sub.shape.waveform != sub.waveform || sub.shapeDcw != sub.dcw)
     {
-        sub.shape = pdWaveShape (sub.waveform, sub.dcw, PdOscillator::maxResonance);
+        sub.shape = makeShape (sub.waveform, sub.dcw, PdOscillator::maxResonance);
         sub.shapeDcw = sub.dcw;
     }
 }
@@ -39,7 +39,7 @@ LANTERN_FORCE_INLINE float subShape (SubOscillator& sub) noexcept
     if (pd)
         refreshSubShape (sub);
 
-    const auto s = pd ? pdWaveShapeValue (sub.shape, sub.phase) * sub.gain : sinCycles (sub.phase);
+    const auto s = pd ? shapeValue (sub.shape, sub.phase) * sub.gain : sinCycles (sub.phase);
 
     if (sub.fadeRemaining <= 0)
         return s;
