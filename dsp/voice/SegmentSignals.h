@@ -15,8 +15,8 @@ struct SegmentSignals
     std::array<float, size> subSignal {}, sendSub {}, cleanSub {}, postShare {};
     // The noise each base sample adds after the VCA, per side, before its level.
     std::array<std::array<float, ControlSegment::length>, 2> postNoise {};
-    // While the sides are linked (identical input into identical states since the last reset) only
-    // the left side of mixed is written, up to this sample, where they part.
+    // While the sides are linked (identical input into identical states since the last reset) they
+    // are one up to this sample, where they part: until then only the left side is run.
     int firstParted = 0;
 };
 } // namespace lantern::dsp

@@ -674,7 +674,7 @@ LANTERN_FORCE_INLINE void VoiceSources::splitSub (int count) noexcept
 
 // Noise and oscillators mixed per side at their levels (ring: the oscillators multiplied), four
 // samples (two base samples) at a time in lanes, each lane with the operations of one sample and
-// both sides with the same level lanes. The right side is left alone while the sides are one.
+// both sides with the same level lanes.
 LANTERN_FORCE_INLINE void VoiceSources::mixSides (int count) noexcept
 {
     const auto first = (size_t) segment->position;
@@ -683,15 +683,9 @@ LANTERN_FORCE_INLINE void VoiceSources::mixSides (int count) noexcept
     const auto* level2 = c[cLevel2].data() + first;
     const auto* preNoise = c[cPreNoise].data() + first;
     const auto end = (size_t) (2 * count);
-    const auto parted = (size_t) std::clamp (out.firstParted, 0, 2 * count);
 
-    const auto one = [&] (size_t side, size_t at)
-    {
-        const auto n = at / 2;
-        const auto x1 = out.osc1[side][at], x2 = out.osc2[side][at], hiss = out.noise[side][at];
-        out.mixed[side][at] = ringMode ? preNoise[n] * hiss + (level2[n] * x2) * (level1[n] * x1)
-                                       : preNoise[n] * hiss + (level2[n] * x2 + level1[n] * x1);
-    };
+    const auto mix = [this] (auto p, auto l1, auto l2, auto n, auto x1, auto x2) noexcept
+    { return ringMode ? p * n + (l2 * x2) * (l1 * x1) : p * n + (l2 * x2 + l1 * x1); };
     const auto lanesOf = [] (const float* values, size_t at)
     { return Float4 (values[at / 2], values[at / 2], values[at / 2 + 1], values[at / 2 + 1]); };
 
@@ -699,26 +693,14 @@ LANTERN_FORCE_INLINE void VoiceSources::mixSides (int count) noexcept
     for (; at + 4 <= end; at += 4)
     {
         const auto l1 = lanesOf (level1, at), l2 = lanesOf (level2, at), p = lanesOf (preNoise, at);
-        const auto mixFour = [&] (size_t side)
-        {
-            const auto n = Float4::load (out.noise[side].data() + at);
-            const auto x1 = Float4::load (out.osc1[side].data() + at), x2 = Float4::load (out.osc2[side].data() + at);
-            const auto y = ringMode ? p * n + (l2 * x2) * (l1 * x1) : p * n + (l2 * x2 + l1 * x1);
-            y.store (out.mixed[side].data() + at);
-        };
-        mixFour (0);
-        if (parted <= at)
-            mixFour (1);
-        else
-            for (auto k = parted; k < std::min (at + 4, end); ++k)
-                one (1, k);
+        for (size_t side = 0; side < 2; ++side)
+            mix (p, l1, l2, Float4::load (out.noise[side].data() + at), Float4::load (out.osc1[side].data() + at),
+                 Float4::load (out.osc2[side].data() + at))
+                .store (out.mixed[side].data() + at);
     }
     for (; at < end; ++at)
-    {
-        one (0, at);
-        if (at >= parted)
-            one (1, at);
-    }
+        for (size_t side = 0; side < 2; ++side)
+            out.mixed[side][at] = mix (preNoise[at / 2], level1[at / 2], level2[at / 2], out.noise[side][at], out.osc1[side][at], out.osc2[side][at]);
 }
 
 // The DC blockers over the mix, their states in registers. The right side's stands still while
