@@ -121,7 +121,7 @@ ControllerValues MonoVoice::controllerValues() const noexcept
 void MonoVoice::updateDiscreteSettings (bool fresh) noexcept
 {
     sources.takeSettings (parameters, fresh);
-    core.requestSettings (readInt (driveMode), readInt (filterModel), readInt (drivePosition), fresh);
+    core.requestSettings (parameters.readInt (driveMode), parameters.readInt (filterModel), parameters.readInt (drivePosition), fresh);
 }
 
 void MonoVoice::handOverDcwEnvelopes() noexcept
@@ -143,10 +143,10 @@ void MonoVoice::noteOn (int note, float noteVelocity, bool legato) noexcept
 
     if (! legato)
     {
-        const auto phaseModeValue = readInt (phaseMode);
+        const auto phaseModeValue = parameters.readInt (phaseMode);
         if (phaseModeValue == (int) PhaseMode::per || (phaseModeValue == (int) PhaseMode::first && wasIdle))
         {
-            sources.restartPhases ((read (osc2PhaseOffset) + control.osc2PhaseOffsetModulation()) / 360.0f);
+            sources.restartPhases ((parameters.read (osc2PhaseOffset) + control.osc2PhaseOffsetModulation()) / 360.0f);
             control.restartLfo();
         }
     }

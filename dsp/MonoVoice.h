@@ -64,16 +64,9 @@ public:
 
     static constexpr const char* const (&parameterIds)[VoiceParameters::numParams] = VoiceParameters::ids;
 
-    // The loudest gain the output destination's routes may set: the output parameter's maximum.
-    static constexpr float maxOutputRouteDb = VoiceControl::maxOutputRouteDb;
-
 private:
-    using Param = VoiceParameters::Param;
     static constexpr int controlInterval = ControlSegment::length;
 
-    float read (Param p, float fallback = 0.0f) const noexcept { return parameters.read (p, fallback); }
-    int readInt (Param p, int fallback = 0) const noexcept { return parameters.readInt (p, fallback); }
-    bool readSwitch (Param p, bool fallback = false) const noexcept { return parameters.readSwitch (p, fallback); }
     ControllerValues controllerValues() const noexcept;
 
     void updateDiscreteSettings (bool fresh) noexcept;

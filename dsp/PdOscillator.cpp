@@ -274,14 +274,8 @@ float PdOscillator::currentDcw() const noexcept
 void PdOscillator::advance() noexcept
 {
     phaseIncrement = frequency * inverseSampleRate;
-
-    if (syncEnabled && syncSource != nullptr && syncSource->wrapped)
-    {
-        const auto c = std::clamp (syncSource->wrapFraction, 0.0f, 1.0f);
-        phase = (1.0f - c) * phaseIncrement;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-    }
+    if (syncsNow())
+        restartAtSync (syncSource->wrapFraction);
 
     unsettledDcw = dcwEnvelope.getNextSample() * dcwDepth;
 
@@ -303,6 +297,16 @@ void PdOscillator::advance() noexcept
 
     pending |= dcwUnsettled;
     advancePhase();
+}
+
+// The phase a sync restarts from: where the partner's wrap fell inside the sample, moved on by the
+// rest of it.
+forcedinline void PdOscillator::restartAtSync (float sourceWrapFraction) noexcept
+{
+    const auto c = std::clamp (sourceWrapFraction, 0.0f, 1.0f);
+    phase = (1.0f - c) * phaseIncrement;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
 }
 
 // The wrap and where it fell inside the sample, which a synced oscillator restarts from.
@@ -354,7 +358,7 @@ float PdOscillator::tickWithEvents() noexcept
     // A sync step reads the previous sample's DCW amount, worked out with the previous increment.
     settleDcw();
     phaseIncrement = frequency * inverseSampleRate;
-    const auto synced = syncEnabled && syncSource != nullptr && syncSource->wrapped;
+    const auto synced = syncsNow();
     const auto y = eventsTick (synced, synced ? syncSource->wrapFraction : 0.0f);
     pending = pendingBlep != 0.0f || fadeRemaining > 0 ? samplesToFade : 0;
     return y;
@@ -614,11 +618,8 @@ float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept
 
     if (synced)
     {
-        const auto c = std::clamp (sourceWrapFraction, 0.0f, 1.0f);
         const auto before = currentSample (phase);
-        phase = (1.0f - c) * phaseIncrement;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
+        restartAtSync (sourceWrapFraction);
         step = currentSample (phase) - before;
     }
 

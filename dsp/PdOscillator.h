@@ -120,6 +120,7 @@ private:
     static T dcwFor (T envelopeTimesDepth, T increment) noexcept;
     void settleDcw() noexcept;
     bool syncsNow() const noexcept;
+    void restartAtSync (float sourceWrapFraction) noexcept;
     void advancePhase() noexcept;
     void updateDcw() noexcept;
     float quietTick() noexcept;
