@@ -338,15 +338,13 @@ std::array<float, 2> VoiceSources::tickPair (int pair, bool heard) noexcept
 
 // Every oscillator sample by sample, as a synced one needs: it reads its partner's wrap of the
 // same sample.
-void VoiceSources::renderTicks (int count, bool applyControls, SubSettings& subSettings, std::array<int, 2>& partedAt) noexcept
+void VoiceSources::renderTicks (int count, bool applyControls, std::array<int, 2>& partedAt) noexcept
 {
     for (int n = 0; n < count; ++n)
     {
         const auto i = (size_t) (segment->position + n);
         if (applyControls)
             applyOscillatorControls (i);
-        subSettings.notedIncrement[(size_t) n] = subOscillator.phaseIncrement;
-        subSettings.notedDcw[(size_t) n] = subOscillator.dcw;
 
         const auto [heard1, heard2] = heardPairs (i);
         for (int j = 0; j < 2; ++j)
@@ -468,7 +466,7 @@ LANTERN_FORCE_INLINE void VoiceSources::runOscillator (PdOscillator& oscillator,
 // Moving settings are read where the ramps hold them, and only the last base sample's are handed
 // over: each hand-over replaces every setting, and the runs take each sample's from the ramps.
 // Settings that hold are handed over at the segment's first sample at most, and the runs keep them.
-void VoiceSources::renderRuns (int count, bool applyControls, SubSettings& subSettings, std::array<int, 2>& partedAt) noexcept
+void VoiceSources::renderRuns (int count, bool applyControls, std::array<int, 2>& partedAt) noexcept
 {
     const auto first = (size_t) segment->position;
     const auto heard = heardPairs (first);
@@ -476,8 +474,6 @@ void VoiceSources::renderRuns (int count, bool applyControls, SubSettings& subSe
     {
         if (applyControls)
             applyOscillatorControls (first);
-        subSettings.notedIncrement.fill (subOscillator.phaseIncrement);
-        subSettings.notedDcw.fill (subOscillator.dcw);
         for (size_t pair = 0; pair < 2; ++pair)
             partedAt[pair] = runPair (pair, count, heard[pair], nullptr);
         return;
@@ -489,8 +485,6 @@ void VoiceSources::renderRuns (int count, bool applyControls, SubSettings& subSe
                                      { at (cOsc1Hz), at (cDcw1), at (cMorph), at (cPw1) },
                                      { at (cOsc2aHz), at (cDcw2), at (cMorph), at (cPw2) },
                                      { at (cOsc2bHz), at (cDcw2), at (cMorph), at (cPw2) } };
-    subSettings.increment = at (cSubIncrement);
-    subSettings.dcw = at (cSubDcw);
     for (size_t pair = 0; pair < 2; ++pair)
         partedAt[pair] = runPair (pair, count, heard[pair], settings + 2 * pair);
 }
@@ -562,11 +556,13 @@ LANTERN_FORCE_INLINE void VoiceSources::findWhereSidesPart (int count, std::arra
     }
 }
 
-// The sub over the segment, its increment and DCW amount taking the k-th values for the samples 2k
-// and 2k + 1, as subShape and advanceSub give it sample by sample. Heard throughout, without a fade
+// The sub over the segment, its increment and DCW amount taking the ramps' k-th values for the
+// samples 2k and 2k + 1 (within a segment that repeats the last, the values handed over before), as subShape and advanceSub give it sample by sample. Heard throughout, without a fade
 // and with a DCW amount that holds, it reads one shape at all its phases, four at a time.
-void VoiceSources::renderSub (int count, const float* subIncrement, const float* subDcw) noexcept
+void VoiceSources::renderSub (int count) noexcept
 {
+    const auto* subIncrement = segment->controls[cSubIncrement].data() + segment->position;
+    const auto* subDcw = segment->controls[cSubDcw].data() + segment->position;
     const auto* level = segment->controls[cLevelSub].data() + segment->position;
     auto& sub = subOscillator;
     auto* signal = out.subSignal.data();
@@ -744,20 +740,19 @@ void VoiceSources::render (const ControlSegment& controlSegment, int count, bool
     out.firstParted = sidesLinked ? 2 * count : 0;
     drawNoise (count);
 
-    // The sub runs on its own after the oscillators, with the settings each base sample handed it.
+    // The sub runs on its own after the oscillators, from its ramps.
     if (! applyControls && sourcesRunAlone())
     {
         renderSteady (count);
     }
     else
     {
-        SubSettings subSettings;
         std::array<int, 2> partedAt {};
         if (oscillatorsRunApart (count))
-            renderRuns (count, applyControls, subSettings, partedAt);
+            renderRuns (count, applyControls, partedAt);
         else
-            renderTicks (count, applyControls, subSettings, partedAt);
-        renderSub (count, subSettings.increment, subSettings.dcw);
+            renderTicks (count, applyControls, partedAt);
+        renderSub (count);
         findWhereSidesPart (count, partedAt);
     }
 

@@ -72,15 +72,6 @@ private:
                                                                           controls::cMorph, controls::cSubDcw, controls::cPw1, controls::cPw2 });
 
     using RunSettings = PdOscillator::MovingSettings;
-    // The sub's increment and DCW amount at each base sample of the segment: the ramps themselves,
-    // or the values noted as they were handed over.
-    struct SubSettings
-    {
-        std::array<float, controlInterval> notedIncrement, notedDcw;
-        const float* increment = notedIncrement.data();
-        const float* dcw = notedDcw.data();
-    };
-
     void applyWaveforms (const VoiceParameters& parameters) noexcept;
     void updateSyncSources() noexcept;
     void linkPairsAndStopSub() noexcept;
@@ -93,14 +84,14 @@ private:
     bool sourcesRunAlone() const noexcept;
     void renderSteady (int count) noexcept;
     bool oscillatorsRunApart (int count) const noexcept;
-    // The oscillators sample by sample or each in a run; both note the sub's settings of each base
-    // sample, and how many samples each pair stayed linked for.
-    void renderTicks (int count, bool applyControls, SubSettings& subSettings, std::array<int, 2>& partedAt) noexcept;
+    // The oscillators sample by sample or each in a run; both note how many samples each pair
+    // stayed linked for.
+    void renderTicks (int count, bool applyControls, std::array<int, 2>& partedAt) noexcept;
     std::array<float, 2> tickPair (int pair, bool heard) noexcept;
-    void renderRuns (int count, bool applyControls, SubSettings& subSettings, std::array<int, 2>& partedAt) noexcept;
+    void renderRuns (int count, bool applyControls, std::array<int, 2>& partedAt) noexcept;
     int runPair (size_t pair, int count, bool heard, const RunSettings* moving) noexcept;
     void runOscillator (PdOscillator& oscillator, float* into, int from, int to, bool heard, const RunSettings* moving) noexcept;
-    void renderSub (int count, const float* subIncrement, const float* subDcw) noexcept;
+    void renderSub (int count) noexcept;
     void findWhereSidesPart (int count, std::array<int, 2> partedAt) noexcept;
     void splitSub (int count) noexcept;
     void mixSides (int count) noexcept;
