@@ -299,25 +299,24 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
     const auto* noiseLeft = postNoiseLeft.data();
     const auto* noiseRight = postNoiseRight.data();
 
+    // The VCA, with a woken voice's fade-in.
+    const auto vca = [&] (int k) noexcept
+    {
+        auto v = gain[k];
+        if (fadeInRemaining > 0)
+        {
+            v *= smoothstepProgress (fadeInRemaining, fadeInLength);
+            --fadeInRemaining;
+        }
+        left[k] = (noiseLeft[k] + left[k]) * v;
+        right[k] = (noiseRight[k] + right[k]) * v;
+    };
+
     if (sounding)
     {
-        // The VCA, a woken voice's fade-in first, then the voice effects over the chunk: their
-        // settings hold for it.
-        int k = 0;
-        for (; k < numSamples && fadeInRemaining > 0; ++k)
-        {
-            const auto v = gain[k] * smoothstepProgress (fadeInRemaining, fadeInLength);
-            --fadeInRemaining;
-            left[k] = (noiseLeft[k] + left[k]) * v;
-            right[k] = (noiseRight[k] + right[k]) * v;
-        }
-
-        for (; k < numSamples; ++k)
-        {
-            left[k] = (noiseLeft[k] + left[k]) * gain[k];
-            right[k] = (noiseRight[k] + right[k]) * gain[k];
-        }
-
+        // The voice effects over the chunk: their settings hold for it.
+        for (int k = 0; k < numSamples; ++k)
+            vca (k);
         ModFx::processPair (modFx[0], modFx[1], left, right, numSamples);
         PostEq::processPair (postEq[0], postEq[1], left, right, numSamples);
     }
@@ -326,16 +325,7 @@ void MonoVoice::renderOutputStage (juce::AudioBuffer<float>& buffer, int startSa
         // A silent voice's tail: the effects take their settings from the smoothers sample by sample.
         for (int k = 0; k < numSamples; ++k)
         {
-            auto v = gain[k];
-            if (fadeInRemaining > 0)
-            {
-                v *= smoothstepProgress (fadeInRemaining, fadeInLength);
-                --fadeInRemaining;
-            }
-
-            left[k] = (noiseLeft[k] + left[k]) * v;
-            right[k] = (noiseRight[k] + right[k]) * v;
-
+            vca (k);
             applyEffectSettings (control.nextTailEffectSettings());
             // As a pair, so that two phasers share one register's lanes.
             ModFx::processPair (modFx[0], modFx[1], left + k, right + k, 1);
