@@ -83,14 +83,11 @@ private:
         switch (colour)
         {
             case white: return w;
-            case pink:  return pinkFrom (w);
-            case brown: return brownFrom (w);
+            case pink:  return pinkStep (pinkState, w);
+            case brown: return brownStep (brownState, w, brownCoefficient);
             default:    return 0.0f;
         }
     }
-
-    float pinkFrom (float w) noexcept { return pinkStep (pinkState, w); }
-    float brownFrom (float w) noexcept { return brownStep (brownState, w, brownCoefficient); }
 
     // The models over any lane type, one generator per lane: the pair runs them in Float4.
 

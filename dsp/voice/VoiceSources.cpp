@@ -298,6 +298,17 @@ void VoiceSources::updateSyncSources() noexcept
         oscillators[2 * pair + 1].syncSource = &oscillators[2 * (1 - pair) + (oscillatorPairLinked[1 - pair] ? 0 : 1)];
 }
 
+// The right oscillator stood still while linked: it takes over the state it would have, at its
+// own frequency.
+void VoiceSources::partPair (size_t pair, float rightFrequency) noexcept
+{
+    auto& right = oscillators[2 * pair + 1];
+    right.copyStateFrom (oscillators[2 * pair]);
+    right.frequency = rightFrequency;
+    oscillatorPairLinked[pair] = false;
+    updateSyncSources();
+}
+
 std::array<float, 2> VoiceSources::tickPair (int pair, bool heard) noexcept
 {
     auto& left = oscillators[(size_t) (2 * pair)];
@@ -318,12 +329,7 @@ std::array<float, 2> VoiceSources::tickPair (int pair, bool heard) noexcept
             return { y, y };
         }
 
-        // The right oscillator stood still while linked: it takes over the state it would have.
-        const auto frequency = right.frequency;
-        right.copyStateFrom (left);
-        right.frequency = frequency;
-        linked = false;
-        updateSyncSources();
+        partPair ((size_t) pair, right.frequency);
     }
 
     if (! heard)
@@ -495,7 +501,6 @@ void VoiceSources::renderRuns (int count, bool applyControls, std::array<int, 2>
 int VoiceSources::runPair (size_t pair, int count, bool heard, const RunSettings* moving) noexcept
 {
     auto& left = oscillators[2 * pair];
-    auto& right = oscillators[2 * pair + 1];
     const auto frequencyAt = [&] (size_t side, int n)
     { return moving != nullptr ? moving[side].frequency[n] : oscillators[2 * pair + side].frequency; };
 
@@ -514,14 +519,7 @@ int VoiceSources::runPair (size_t pair, int count, bool heard, const RunSettings
     if (linkedFor < count)
     {
         if (oscillatorPairLinked[pair])
-        {
-            // The right oscillator stood still while linked: it takes over the state it would have.
-            const auto frequency = frequencyAt (1, linkedFor);
-            right.copyStateFrom (left);
-            right.frequency = frequency;
-            oscillatorPairLinked[pair] = false;
-            updateSyncSources();
-        }
+            partPair (pair, frequencyAt (1, linkedFor));
         for (size_t side = 0; side < 2; ++side)
             runOscillator (oscillators[2 * pair + side], into[side].data(), 2 * linkedFor, 2 * count, heard,
                            moving != nullptr ? moving + side : nullptr);

@@ -74,6 +74,7 @@ private:
     using RunSettings = PdOscillator::MovingSettings;
     void applyWaveforms (const VoiceParameters& parameters) noexcept;
     void updateSyncSources() noexcept;
+    void partPair (size_t pair, float rightFrequency) noexcept;
     void linkPairsAndStopSub() noexcept;
     // Whether each oscillator pair can be heard at control point i: an oscillator at level 0, or
     // ring-modulated by a silent one, only moves on.
