@@ -285,9 +285,7 @@ void PdOscillator::advance() noexcept
 
         if (fadeRemaining > 0)
         {
-            oldPhase += oldPhaseIncrement;
-            if (oldPhase >= 1.0f)
-                oldPhase -= std::floor (oldPhase);
+            oldPhase = stepPhase (oldPhase, oldPhaseIncrement);
             --fadeRemaining;
         }
 
@@ -297,6 +295,13 @@ void PdOscillator::advance() noexcept
 
     pending |= dcwUnsettled;
     advancePhase();
+}
+
+// x moved on by increment, past which 1 takes the fraction; the wrap flags are left alone.
+forcedinline float PdOscillator::stepPhase (float x, float increment) noexcept
+{
+    x += increment;
+    return x >= 1.0f ? x - std::floor (x) : x;
 }
 
 // The phase a sync restarts from: where the partner's wrap fell inside the sample, moved on by the
@@ -406,11 +411,7 @@ int PdOscillator::steadyRunOf (float* out, int count) noexcept
     const auto settings = interleaved (held, held);
     const auto warped = pulseWidth != 0.5f;
     const auto increment = phaseIncrement;
-    const auto step = [increment] (float x) noexcept
-    {
-        x += increment;
-        return x >= 1.0f ? x - std::floor (x) : x;
-    };
+    const auto step = [increment] (float x) noexcept { return stepPhase (x, increment); };
 
     // The phases are built in registers: stored one by one and loaded as a vector they would wait
     // for the stores to retire.
@@ -494,14 +495,8 @@ void PdOscillator::advanceRun (int count) noexcept
     unsettledDcw = level * dcwDepth;
     pending |= dcwUnsettled;
 
-    auto x = phase;
     for (int i = 1; i < count; ++i)
-    {
-        x += phaseIncrement;
-        if (x >= 1.0f)
-            x -= std::floor (x);
-    }
-    phase = x;
+        phase = stepPhase (phase, phaseIncrement);
     advancePhase();
 }
 
@@ -556,12 +551,11 @@ void PdOscillator::movingRunOf (float* out, int start, int end, const MovingSett
         takeWaveform();
 
     auto x = phase;
+    // The phase before the step.
     const auto step = [&x] (float increment) noexcept
     {
         const auto p = x;
-        x += increment;
-        if (x >= 1.0f)
-            x -= std::floor (x);
+        x = stepPhase (x, increment);
         return p;
     };
 
@@ -644,9 +638,7 @@ float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept
         const auto r = 1.0f - (float) fadeRemaining / (float) fadeLength;
         const auto s = (3.0f - 2.0f * r) * r * r;
         y = (1.0f - s) * o + s * y;
-        oldPhase += oldPhaseIncrement;
-        if (oldPhase >= 1.0f)
-            oldPhase -= std::floor (oldPhase);
+        oldPhase = stepPhase (oldPhase, oldPhaseIncrement);
         --fadeRemaining;
     }
 

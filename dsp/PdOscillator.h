@@ -121,6 +121,7 @@ private:
     void settleDcw() noexcept;
     bool syncsNow() const noexcept;
     void restartAtSync (float sourceWrapFraction) noexcept;
+    static float stepPhase (float x, float increment) noexcept;
     void advancePhase() noexcept;
     void updateDcw() noexcept;
     float quietTick() noexcept;

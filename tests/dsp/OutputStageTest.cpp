@@ -79,7 +79,7 @@ TEST (OutputStage, ChunksGiveWhatTheStageMakesSampleBySampleToTheBit)
     const bool equalChunks[] = { true, true, false, true, true };
 
     for (const auto chunk : { 1, 3, 4, 8, 67, 512 })
-    for (const auto [stereo, share] : { std::pair (true, 0.75f), std::pair (false, 0.75f), std::pair (true, 0.0f) })
+    for (const auto& [stereo, share] : { std::pair (true, 0.75f), std::pair (false, 0.75f), std::pair (true, 0.0f) })
     {
         OutputStageModel model, stage;
         for (auto* m : { &model, &stage })
