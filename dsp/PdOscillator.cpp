@@ -297,13 +297,6 @@ void PdOscillator::advance() noexcept
     advancePhase();
 }
 
-// x moved on by increment, past which 1 takes the fraction; the wrap flags are left alone.
-forcedinline float PdOscillator::stepPhase (float x, float increment) noexcept
-{
-    x += increment;
-    return x >= 1.0f ? x - std::floor (x) : x;
-}
-
 // The phase a sync restarts from: where the partner's wrap fell inside the sample, moved on by the
 // rest of it.
 forcedinline void PdOscillator::restartAtSync (float sourceWrapFraction) noexcept
@@ -551,13 +544,7 @@ void PdOscillator::movingRunOf (float* out, int start, int end, const MovingSett
         takeWaveform();
 
     auto x = phase;
-    // The phase before the step.
-    const auto step = [&x] (float increment) noexcept
-    {
-        const auto p = x;
-        x = stepPhase (x, increment);
-        return p;
-    };
+    const auto step = [&x] (float increment) noexcept { return takeStep (x, increment); };
 
     float lastLevel = 0.0f, lastIncrement = 0.0f, lastPhase = 0.0f;
     for (auto i = start; i < end; i += 4)

@@ -121,7 +121,6 @@ private:
     void settleDcw() noexcept;
     bool syncsNow() const noexcept;
     void restartAtSync (float sourceWrapFraction) noexcept;
-    static float stepPhase (float x, float increment) noexcept;
     void advancePhase() noexcept;
     void updateDcw() noexcept;
     float quietTick() noexcept;

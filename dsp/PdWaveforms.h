@@ -76,6 +76,21 @@ inline float frac (float x) noexcept
     return x - (t > x ? t - 1.0f : t);
 }
 
+// A phase x moved on by increment, past 1 taking its fraction.
+LANTERN_FORCE_INLINE float stepPhase (float x, float increment) noexcept
+{
+    x += increment;
+    return x >= 1.0f ? x - std::floor (x) : x;
+}
+
+// stepPhase in place, for a run's phases: returns the phase before the step.
+LANTERN_FORCE_INLINE float takeStep (float& x, float increment) noexcept
+{
+    const auto p = x;
+    x = stepPhase (x, increment);
+    return p;
+}
+
 // A function of one float in each lane of four, for the few steps with no lane form (pow, frac).
 template <typename Function>
 LANTERN_FORCE_INLINE Float4 eachLane (Float4 x, Float4 y, Function f) noexcept

@@ -56,15 +56,11 @@ LANTERN_FORCE_INLINE void advanceSub (SubOscillator& sub) noexcept
 {
     if (sub.fadeRemaining > 0)
     {
-        sub.oldPhase += sub.oldPhaseIncrement;
-        if (sub.oldPhase >= 1.0f)
-            sub.oldPhase -= std::floor (sub.oldPhase);
+        sub.oldPhase = stepPhase (sub.oldPhase, sub.oldPhaseIncrement);
         --sub.fadeRemaining;
     }
 
-    sub.phase += sub.phaseIncrement;
-    if (sub.phase >= 1.0f)
-        sub.phase -= std::floor (sub.phase);
+    sub.phase = stepPhase (sub.phase, sub.phaseIncrement);
 }
 
 // The sub's samples four at a time while it has no fade to run, as advanceSub and values (of four
@@ -76,14 +72,7 @@ LANTERN_FORCE_INLINE int renderSubLanes (SubOscillator& sub, const float* level,
                                          Values values) noexcept
 {
     auto x = sub.phase;
-    const auto step = [&x] (float by) noexcept
-    {
-        const auto p = x;
-        x += by;
-        if (x >= 1.0f)
-            x -= std::floor (x);
-        return p;
-    };
+    const auto step = [&x] (float by) noexcept { return takeStep (x, by); };
 
     int at = 0;
     for (; at + 4 <= 2 * count; at += 4)
