@@ -78,11 +78,8 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
     lfoRandom.setSeed (0x10F010F);
 
     matrix.bind (source);
-    bindEnvelopeParameters (ampParameters, source, "amp");
-    bindEnvelopeParameters (filterParameters, source, "filter");
-    bindEnvelopeParameters (osc1DcwParameters, source, "osc1Dcw");
-    bindEnvelopeParameters (osc2DcwParameters, source, "osc2Dcw");
-    bindLfoParameters (source);
+    if (source != nullptr)
+        lfoRateRange = source->getParameterRange ("lfo1Rate", lfoRateRange);
 
     const auto steps = (int) std::floor (0.005 * newSampleRate);
     for (auto& smoother : smoothers)
@@ -253,30 +250,6 @@ void VoiceControl::publish (LiveModulation& live) noexcept
     live.filterEnvLevel.store (sources[(size_t) toInt (ModSource::filterEnv)], std::memory_order_relaxed);
 }
 
-void VoiceControl::bindEnvelopeParameters (EnvelopeParameterGroup& group, const VoiceParameterSource* source, const juce::String& prefix)
-{
-    const auto find = [source, &prefix] (const char* suffix)
-    {
-        return source != nullptr ? source->getRawParameterValue (prefix + suffix) : nullptr;
-    };
-
-    group.attack = find ("Attack");
-    group.decay = find ("Decay");
-    group.sustain = find ("Sustain");
-    group.release = find ("Release");
-}
-
-void VoiceControl::bindLfoParameters (const VoiceParameterSource* source)
-{
-    if (source == nullptr)
-        return;
-
-    lfoShapeValue = source->getRawParameterValue ("lfo1Shape");
-    lfoSyncValue = source->getRawParameterValue ("lfo1Sync");
-    lfoRateRange = source->getParameterRange ("lfo1Rate", lfoRateRange);
-}
-
-
 //==============================================================================
 // The smoothers that follow one parameter, clamped to its range.
 void VoiceControl::updateClampedTargets() noexcept
@@ -345,14 +318,10 @@ void VoiceControl::updateSmootherTargets (const ControllerValues& controllers) n
     multiplicative[mHighCross].setTargetValue (clamped (mbdHighCross, 800.0f, 8000.0f, 2200.0f));
     multiplicative[mNotchHz].setTargetValue (clamped (postEqNotchHz, 80.0f, 8000.0f, 800.0f));
 
-    const auto envelopeValue = [] (std::atomic<float>* value, float low, float high, float fallback)
-    {
-        return std::clamp (value != nullptr ? value->load (std::memory_order_relaxed) : fallback, low, high);
-    };
-    set (sFilterAttack, envelopeValue (filterParameters.attack, 0.001f, 8.0f, 0.005f));
-    set (sFilterDecay, envelopeValue (filterParameters.decay, 0.001f, 8.0f, 0.5f));
-    set (sFilterSustain, envelopeValue (filterParameters.sustain, 0.0f, 1.0f, 0.6f));
-    set (sFilterRelease, envelopeValue (filterParameters.release, 0.001f, 8.0f, 0.3f));
+    set (sFilterAttack, clamped (filterAttack, 0.001f, 8.0f, 0.005f));
+    set (sFilterDecay, clamped (filterDecay, 0.001f, 8.0f, 0.5f));
+    set (sFilterSustain, clamped (filterSustain, 0.0f, 1.0f, 0.6f));
+    set (sFilterRelease, clamped (filterRelease, 0.001f, 8.0f, 0.3f));
 }
 
 void VoiceControl::jumpSmoothersToTargets() noexcept
@@ -370,15 +339,12 @@ Envelope::Parameters VoiceControl::withOffsets (Envelope::Parameters values, con
              std::clamp (values.sustain + offsets[2], 0.0f, 1.0f), std::exp2 (offsets[3]) * values.release };
 }
 
-Envelope::Parameters VoiceControl::envelopeValues (const EnvelopeParameterGroup& group, const float* offsets) const noexcept
+// An envelope's four parameters, attack first.
+Envelope::Parameters VoiceControl::envelopeValues (Param attack, const float* offsets) const noexcept
 {
     const Envelope::Parameters fallback;
-    const auto load = [] (std::atomic<float>* value, float defaultValue)
-    {
-        return value != nullptr ? value->load (std::memory_order_relaxed) : defaultValue;
-    };
-    return withOffsets ({ load (group.attack, fallback.attack), load (group.decay, fallback.decay), load (group.sustain, fallback.sustain),
-                          load (group.release, fallback.release) },
+    return withOffsets ({ read (attack, fallback.attack), read (Param (attack + 1), fallback.decay),
+                          read (Param (attack + 2), fallback.sustain), read (Param (attack + 3), fallback.release) },
                         offsets);
 }
 
@@ -404,12 +370,12 @@ void VoiceControl::setEnvelopeSet (int set, const Envelope::Parameters& values) 
 
 void VoiceControl::updateEnvelopeParameters() noexcept
 {
-    const auto dcw1 = envelopeValues (osc1DcwParameters, envelopeOffsets.data());
-    setEnvelopeSet (0, envelopeValues (ampParameters, envelopeOffsets.data() + 8));
+    const auto dcw1 = envelopeValues (osc1DcwAttack, envelopeOffsets.data());
+    setEnvelopeSet (0, envelopeValues (ampAttack, envelopeOffsets.data() + 8));
     setEnvelopeSet (1, withOffsets ({ smoothed (sFilterAttack), smoothed (sFilterDecay), smoothed (sFilterSustain), smoothed (sFilterRelease) },
                                     envelopeOffsets.data() + 12));
     setEnvelopeSet (2, dcw1);
-    setEnvelopeSet (3, parameters->isFollow() ? dcw1 : envelopeValues (osc2DcwParameters, envelopeOffsets.data() + 4));
+    setEnvelopeSet (3, parameters->isFollow() ? dcw1 : envelopeValues (osc2DcwAttack, envelopeOffsets.data() + 4));
 }
 
 
@@ -434,11 +400,11 @@ void VoiceControl::updateLfoRate() noexcept
         lfo.syncBeats = std::clamp (lfoSyncDivisions[index].beats, 1.0f / 32.0f, 16.0f);
     }
 
-    const auto shape = std::clamp (lfoShapeValue != nullptr ? (int) lfoShapeValue->load (std::memory_order_relaxed) : 0, 0, 3);
+    const auto shape = std::clamp (readInt (lfo1Shape), 0, 3);
     if (shape != lfo.shape && shape == (int) LfoShape::sampleAndHold)
         lfo.sampleHoldValue = nextSampleHoldValue();
     lfo.shape = shape;
-    lfo.synced = lfoSyncValue != nullptr && (int) lfoSyncValue->load (std::memory_order_relaxed) == 1;
+    lfo.synced = readInt (lfo1Sync) == 1;
     lfo.updateRate();
     lfo.phaseOffset = smoothed (sLfoPhase) / 360.0f;
 }

@@ -15,14 +15,6 @@
 
 namespace lantern::dsp
 {
-struct EnvelopeParameterGroup
-{
-    std::atomic<float>* attack = nullptr;
-    std::atomic<float>* decay = nullptr;
-    std::atomic<float>* sustain = nullptr;
-    std::atomic<float>* release = nullptr;
-};
-
 // The controllers as the engine last handed them over.
 struct ControllerValues
 {
@@ -240,13 +232,11 @@ private:
         return (t.hasAbsolute (d) ? scale (t.absolute (d)) - smoothed (s) : 0.0f) + t.sum (d);
     }
 
-    void bindEnvelopeParameters (EnvelopeParameterGroup& group, const VoiceParameterSource* source, const juce::String& prefix);
-    void bindLfoParameters (const VoiceParameterSource* source);
     void updateClampedTargets() noexcept;
     void updateSmootherTargets (const ControllerValues& controllers) noexcept;
     void jumpSmoothersToTargets() noexcept;
     static Envelope::Parameters withOffsets (Envelope::Parameters values, const float* offsets) noexcept;
-    Envelope::Parameters envelopeValues (const EnvelopeParameterGroup& group, const float* offsets) const noexcept;
+    Envelope::Parameters envelopeValues (Param attack, const float* offsets) const noexcept;
     void setEnvelopeSet (int set, const Envelope::Parameters& values) noexcept;
     void updateEnvelopeParameters() noexcept;
     float nextSampleHoldValue() noexcept;
@@ -289,7 +279,6 @@ private:
     std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, numMultiplicativeSmoothers> multiplicativeSmoothers;
 
     Envelope ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
-    EnvelopeParameterGroup ampParameters, filterParameters, osc1DcwParameters, osc2DcwParameters;
     std::array<Envelope::Parameters, 4> appliedEnvelopes;
     std::array<bool, 4> appliedValid {};
     std::uint32_t changedDcwEnvelopes = 0;
@@ -297,8 +286,6 @@ private:
 
     Lfo lfo;
     juce::Random lfoRandom { 0xC0FFEE };
-    std::atomic<float>* lfoShapeValue = nullptr;
-    std::atomic<float>* lfoSyncValue = nullptr;
     juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
     float lastRateKnobHz = -1.0f;
     float lfoRateOffset = 0.0f, lfoDepthOffset = 0.0f, osc2PhaseOffsetMod = 0.0f;

@@ -24,7 +24,9 @@ enum Param
     feedbackAmount, feedbackTone, feedbackPosition, mbdEnable, mbdMix, mbdLowAmount,
     mbdMidAmount, mbdHighAmount, mbdLowCross, mbdHighCross, mbdLowMode, mbdMidMode,
     mbdHighMode, modFxEnable, modFxMode, modFxRate, modFxDepth, modFxFeedback, modFxMix,
-    postEqEnable, postEqTilt, postEqNotchHz, postEqNotchDepth,
+    postEqEnable, postEqTilt, postEqNotchHz, postEqNotchDepth, lfo1Shape, lfo1Sync,
+    ampAttack, ampDecay, ampSustain, ampRelease, filterAttack, filterDecay, filterSustain, filterRelease,
+    osc1DcwAttack, osc1DcwDecay, osc1DcwSustain, osc1DcwRelease, osc2DcwAttack, osc2DcwDecay, osc2DcwSustain, osc2DcwRelease,
     numParams
 };
 } // namespace params
@@ -50,7 +52,9 @@ public:
         "feedbackAmount", "feedbackTone", "feedbackPosition", "mbdEnable", "mbdMix", "mbdLowAmount",
         "mbdMidAmount", "mbdHighAmount", "mbdLowCross", "mbdHighCross", "mbdLowMode", "mbdMidMode",
         "mbdHighMode", "modFxEnable", "modFxMode", "modFxRate", "modFxDepth", "modFxFeedback", "modFxMix",
-        "postEqEnable", "postEqTilt", "postEqNotchHz", "postEqNotchDepth"
+        "postEqEnable", "postEqTilt", "postEqNotchHz", "postEqNotchDepth", "lfo1Shape", "lfo1Sync",
+        "ampAttack", "ampDecay", "ampSustain", "ampRelease", "filterAttack", "filterDecay", "filterSustain", "filterRelease",
+        "osc1DcwAttack", "osc1DcwDecay", "osc1DcwSustain", "osc1DcwRelease", "osc2DcwAttack", "osc2DcwDecay", "osc2DcwSustain", "osc2DcwRelease"
     };
 
     void bind (const VoiceParameterSource* source)
