@@ -29,15 +29,6 @@ inline bool stepPhase (float& phase, float increment) noexcept
     return true;
 }
 
-template <typename Stored, typename Live>
-void exchange (bool save, Stored& stored, Live& live) noexcept
-{
-    if (save)
-        stored = live;
-    else
-        live = stored;
-}
-
 // Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and smoothers,
 // which a geometric ramp follows exactly; the rest moves linearly.
 constexpr bool rampsGeometrically (Control c) noexcept
@@ -48,12 +39,6 @@ constexpr bool rampsGeometrically (Control c) noexcept
 } // namespace
 
 //==============================================================================
-//==============================================================================
-VoiceControl::VoiceControl() noexcept
-{
-    static_assert (numLinearSmoothers == 53);
-}
-
 void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voiceParameters, const VoiceParameterSource* source,
                             const ControllerValues& controllers)
 {
@@ -72,8 +57,7 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
 
     lfo.sampleRate = newSampleRate;
     lfo.inverseSampleRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
-    lfo.phase = 0.0f;
-    lfo.sampleHoldValue = 0.0f;
+    lfoPhase = lfoSampleHold = 0.0f;
     lfo.updateRate();
     lfoRandom.setSeed (0x10F010F);
 
@@ -83,6 +67,8 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
 
     const auto steps = (int) std::floor (0.005 * newSampleRate);
     for (auto& smoother : smoothers)
+        smoother.reset (steps);
+    for (auto& smoother : filterEnvelopeSmoothers)
         smoother.reset (steps);
     for (auto& smoother : multiplicativeSmoothers)
         smoother.reset (steps);
@@ -171,10 +157,9 @@ void VoiceControl::noteOff() noexcept
 
 void VoiceControl::restartLfo() noexcept
 {
-    lfo.phase = 0.0f;
-    lfo.sampleHoldValue = 0.0f;
+    lfoPhase = lfoSampleHold = 0.0f;
     if (lfo.shape == (int) LfoShape::sampleAndHold)
-        lfo.sampleHoldValue = nextSampleHoldValue();
+        lfoSampleHold = nextSampleHoldValue();
 }
 
 void VoiceControl::beginChunk (const ControllerValues& controllers, int currentNote) noexcept
@@ -230,8 +215,8 @@ VoiceEffectSettings VoiceControl::nextTailEffectSettings() noexcept
 
 void VoiceControl::skipChunkSmoothers (int numSamples) noexcept
 {
-    for (auto s : { sFilterAttack, sFilterDecay, sFilterSustain, sFilterRelease })
-        smoothers[(size_t) s].skip (numSamples);
+    for (auto& smoother : filterEnvelopeSmoothers)
+        smoother.skip (numSamples);
 }
 
 Envelope::Parameters VoiceControl::dcwEnvelopeParameters (int oscillator) const noexcept
@@ -318,15 +303,18 @@ void VoiceControl::updateSmootherTargets (const ControllerValues& controllers) n
     multiplicative[mHighCross].setTargetValue (clamped (mbdHighCross, 800.0f, 8000.0f, 2200.0f));
     multiplicative[mNotchHz].setTargetValue (clamped (postEqNotchHz, 80.0f, 8000.0f, 800.0f));
 
-    set (sFilterAttack, clamped (filterAttack, 0.001f, 8.0f, 0.005f));
-    set (sFilterDecay, clamped (filterDecay, 0.001f, 8.0f, 0.5f));
-    set (sFilterSustain, clamped (filterSustain, 0.0f, 1.0f, 0.6f));
-    set (sFilterRelease, clamped (filterRelease, 0.001f, 8.0f, 0.3f));
+    auto& filterEnvelopeTargets = filterEnvelopeSmoothers;
+    filterEnvelopeTargets[0].setTargetValue (clamped (filterAttack, 0.001f, 8.0f, 0.005f));
+    filterEnvelopeTargets[1].setTargetValue (clamped (filterDecay, 0.001f, 8.0f, 0.5f));
+    filterEnvelopeTargets[2].setTargetValue (clamped (filterSustain, 0.0f, 1.0f, 0.6f));
+    filterEnvelopeTargets[3].setTargetValue (clamped (filterRelease, 0.001f, 8.0f, 0.3f));
 }
 
 void VoiceControl::jumpSmoothersToTargets() noexcept
 {
     for (auto& smoother : smoothers)
+        smoother.setCurrentAndTargetValue (smoother.getTargetValue());
+    for (auto& smoother : filterEnvelopeSmoothers)
         smoother.setCurrentAndTargetValue (smoother.getTargetValue());
     for (auto& smoother : multiplicativeSmoothers)
         smoother.setCurrentAndTargetValue (smoother.getTargetValue());
@@ -372,7 +360,8 @@ void VoiceControl::updateEnvelopeParameters() noexcept
 {
     const auto dcw1 = envelopeValues (osc1DcwAttack, envelopeOffsets.data());
     setEnvelopeSet (0, envelopeValues (ampAttack, envelopeOffsets.data() + 8));
-    setEnvelopeSet (1, withOffsets ({ smoothed (sFilterAttack), smoothed (sFilterDecay), smoothed (sFilterSustain), smoothed (sFilterRelease) },
+    const auto& f = filterEnvelopeSmoothers;
+    setEnvelopeSet (1, withOffsets ({ f[0].getCurrentValue(), f[1].getCurrentValue(), f[2].getCurrentValue(), f[3].getCurrentValue() },
                                     envelopeOffsets.data() + 12));
     setEnvelopeSet (2, dcw1);
     setEnvelopeSet (3, parameters->isFollow() ? dcw1 : envelopeValues (osc2DcwAttack, envelopeOffsets.data() + 4));
@@ -402,7 +391,7 @@ void VoiceControl::updateLfoRate() noexcept
 
     const auto shape = std::clamp (readInt (lfo1Shape), 0, 3);
     if (shape != lfo.shape && shape == (int) LfoShape::sampleAndHold)
-        lfo.sampleHoldValue = nextSampleHoldValue();
+        lfoSampleHold = nextSampleHoldValue();
     lfo.shape = shape;
     lfo.synced = readInt (lfo1Sync) == 1;
     lfo.updateRate();
@@ -429,7 +418,7 @@ const ControlSegment& VoiceControl::beginSegment (int samplesLeftInChunk, int ma
     // Only a segment that runs past the chunk's end can meet a note event; it keeps its state.
     controlSaved = samplesLeftInChunk < controlInterval;
     if (controlSaved)
-        exchangeControlState (true);
+        stateAtEvaluation = *this;
 
     if (! controlRestart && ! controlDirty && controlIsSettled())
         return holdSegment();
@@ -578,8 +567,8 @@ bool VoiceControl::controlIsSettled() noexcept
 // The smoothers the control stage steps; the filter envelope's own move once per chunk.
 bool VoiceControl::anySmootherMoving() const noexcept
 {
-    for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
-        if (smoothers[s].isSmoothing())
+    for (const auto& smoother : smoothers)
+        if (smoother.isSmoothing())
             return true;
     for (const auto& smoother : multiplicativeSmoothers)
         if (smoother.isSmoothing())
@@ -636,8 +625,8 @@ void VoiceControl::advanceBy (int first, Count count, bool settled) noexcept
         return;
 
     smoothersMovedSinceEvaluation = true;
-    for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
-        smoothers[s].skip (count);
+    for (auto& smoother : smoothers)
+        smoother.skip (count);
     for (auto& smoother : multiplicativeSmoothers)
         smoother.skip (count);
     smoothersMayMove = anySmootherMoving();
@@ -648,19 +637,19 @@ void VoiceControl::advanceBy (int first, Count count, bool settled) noexcept
 template <typename Count>
 void VoiceControl::advancePeriodicSources (Count count) noexcept
 {
-    auto lfoPhase = lfo.phase, beat = beatPhase;
+    auto phase = lfoPhase, beat = beatPhase;
     const auto step = [&]
     {
-        if (stepPhase (lfoPhase, lfo.phaseIncrement) && lfo.shape == (int) LfoShape::sampleAndHold)
-            lfo.sampleHoldValue = nextSampleHoldValue();
+        if (stepPhase (phase, lfo.phaseIncrement) && lfo.shape == (int) LfoShape::sampleAndHold)
+            lfoSampleHold = nextSampleHoldValue();
         stepPhase (beat, beatIncrement);
     };
 
     for (int i = 0; i < count - 1; ++i)
         step();
-    periodicReading = { lfoPhase, lfo.phaseOffset, lfo.sampleHoldValue, beat, lfo.shape };
+    periodicReading = { phase, lfo.phaseOffset, lfoSampleHold, beat, lfo.shape };
     step();
-    lfo.phase = lfoPhase;
+    lfoPhase = phase;
     beatPhase = beat;
 
     smoothRandom.step (count);
@@ -690,33 +679,12 @@ void VoiceControl::rewind() noexcept
 {
     if (! controlRestart && current.position < controlInterval && controlSaved)
     {
-        exchangeControlState (false);
+        static_cast<VoiceControlState&> (*this) = stateAtEvaluation;
         smoothersMayMove = true;
         envelopesHeld = false;
         advanceControl (0, current.position);
     }
 
     controlRestart = true;
-}
-
-void VoiceControl::exchangeControlState (bool save) noexcept
-{
-    auto& s = controlAtEvaluation;
-    for (size_t i = 0; i < s.smoothers.size(); ++i)
-        exchange (save, s.smoothers[i], smoothers[i]);
-    for (size_t i = 0; i < s.multiplicativeSmoothers.size(); ++i)
-        exchange (save, s.multiplicativeSmoothers[i], multiplicativeSmoothers[i]);
-    exchange (save, s.amp, ampEnvelope);
-    exchange (save, s.filter, filterEnvelope);
-    exchange (save, s.dcw1, dcwEnvelope1);
-    exchange (save, s.dcw2, dcwEnvelope2);
-    exchange (save, s.glidedNote, glidedNote);
-    exchange (save, s.lfoPhase, lfo.phase);
-    exchange (save, s.lfoSampleHold, lfo.sampleHoldValue);
-    exchange (save, s.reading, periodicReading);
-    exchange (save, s.smoothRandom, smoothRandom);
-    exchange (save, s.drift, drift);
-    exchange (save, s.beatPhase, beatPhase);
-    exchange (save, s.lfoRandom, lfoRandom);
 }
 } // namespace lantern::dsp
