@@ -106,6 +106,7 @@ void VoiceControl::reset() noexcept
     beatPhase = 0.0f;
 
     controlRestart = true;
+    envelopesHeld = false;
     current.position = controlInterval;
 }
 
@@ -457,7 +458,7 @@ const ControlSegment& VoiceControl::beginSegment (int samplesLeftInChunk, int ma
 // Nothing that feeds the settings moves: the last evaluation stands, only the state moves on.
 const ControlSegment& VoiceControl::holdSegment() noexcept
 {
-    advanceControl (0, controlInterval, true);
+    advanceControl (0, controlInterval);
     current.repeatsLast = current.flat;
     if (! current.flat)
     {
@@ -578,50 +579,42 @@ bool VoiceControl::anySmootherMoving() const noexcept
 
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
 // only, each source on its own. The amp envelope's values are kept for the VCA. A steady envelope
-// (idle or sustaining) holds its level, so one step is as good as many; in a settled segment the
-// smoothers and the glide have arrived too, and once the steady envelopes have taken their step
-// nothing but the free-running sources moves.
-void VoiceControl::advanceControl (int first, int end, bool settled) noexcept
+// (idle or sustaining) holds its level, so one step is as good as many; once all four have taken a
+// whole segment's step while steady, they and the amp's values hold until an event or new
+// settings move them.
+void VoiceControl::advanceControl (int first, int end) noexcept
 {
     // A whole segment, the usual case, steps with its length known to the compiler.
     if (first == 0 && end == controlInterval)
-        advanceBy (first, std::integral_constant<int, controlInterval> {}, settled);
+        advanceBy (first, std::integral_constant<int, controlInterval> {});
     else if (first < end)
-        advanceBy (first, end - first, settled);
+        advanceBy (first, end - first);
 }
 
 template <typename Count>
-void VoiceControl::advanceBy (int first, Count count, bool settled) noexcept
+void VoiceControl::advanceBy (int first, Count count) noexcept
 {
-    auto* amp = current.amp.data() + first;
-    if (settled)
-    {
-        if (! envelopesHeld)
-        {
-            std::fill (amp, amp + count, ampEnvelope.getNextSample());
-            for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-                envelope->getNextSample();
-            envelopesHeld = count == controlInterval;
-        }
-    }
-    else
-    {
-        envelopesHeld = false;
-        if (glidedNote != targetNote)
-            for (int i = 0; i < count; ++i)
-                glidedNote += (targetNote - glidedNote) * glideCoefficient;
+    if (glidedNote != targetNote)
+        for (int i = 0; i < count; ++i)
+            glidedNote += (targetNote - glidedNote) * glideCoefficient;
 
+    // Whatever moves an envelope but its steps lets go of the hold (an event, new settings).
+    if (! envelopesHeld)
+    {
+        const auto steady = ampEnvelope.isSteady() && filterEnvelope.isSteady() && dcwEnvelope1.isSteady() && dcwEnvelope2.isSteady();
+        auto* amp = current.amp.data() + first;
         if (ampEnvelope.isSteady())
             std::fill (amp, amp + count, ampEnvelope.getNextSample());
         else
             ampEnvelope.advance (count, [amp] (int i, float level) { amp[i] = level; });
         for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
             envelope->advance (count);
+        envelopesHeld = steady && count == controlInterval;
     }
 
     advancePeriodicSources (count);
 
-    if (settled || ! smoothersMayMove)
+    if (! smoothersMayMove)
         return;
 
     smoothersMovedSinceEvaluation = true;
@@ -677,11 +670,12 @@ float VoiceControl::beatReading() const noexcept { return std::sin (twoPi * peri
 // block size, so the sound does not depend on it.
 void VoiceControl::rewind() noexcept
 {
+    // The event moves the envelopes.
+    envelopesHeld = false;
     if (! controlRestart && current.position < controlInterval && controlSaved)
     {
         static_cast<VoiceControlState&> (*this) = stateAtEvaluation;
         smoothersMayMove = true;
-        envelopesHeld = false;
         advanceControl (0, current.position);
     }
 

@@ -248,9 +248,9 @@ private:
     void rampControls (const ControlValues& from, int firstRamped) noexcept;
     bool controlIsSettled() noexcept;
     bool anySmootherMoving() const noexcept;
-    void advanceControl (int first, int end, bool settled = false) noexcept;
+    void advanceControl (int first, int end) noexcept;
     template <typename Count>
-    void advanceBy (int first, Count count, bool settled) noexcept;
+    void advanceBy (int first, Count count) noexcept;
     template <typename Count>
     void advancePeriodicSources (Count count) noexcept;
     float lfoReading() const noexcept;
@@ -311,8 +311,8 @@ private:
     // Whether a smoother stepped since the last evaluation: while none did, an evaluation in the
     // same chunk sees the last one's inputs but for the routes and the moving sources.
     bool smoothersMovedSinceEvaluation = true;
-    // Settled segments have stepped the steady envelopes once since anything could move them, and
-    // the segment's amp holds the amp envelope's level throughout.
+    // All four envelopes were steady through a whole segment since anything could move them: their
+    // levels and the segment's amp values hold.
     bool envelopesHeld = false;
 
     // Settings read once per chunk for its evaluations.
