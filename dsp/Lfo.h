@@ -21,7 +21,6 @@ inline constexpr int numLfoSyncDivisions = 10;
 // The voice LFO's rate and shape; the control unit runs its phase. This record owns the rate rule.
 struct Lfo
 {
-    double sampleRate = 44100.0;
     float inverseSampleRate = 1.0f / 44100.0f;
     float phaseIncrement = 0.0f;
     float rateHz = 1.0f;

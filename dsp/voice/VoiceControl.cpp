@@ -55,7 +55,6 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
     // Envelope rates follow a new sample rate only when their parameters are set again.
     appliedValid.fill (false);
 
-    lfo.sampleRate = newSampleRate;
     lfo.inverseSampleRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
     lfoPhase = lfoSampleHold = 0.0f;
     lfo.updateRate();
