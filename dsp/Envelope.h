@@ -29,7 +29,6 @@ public:
         recalculateRates();
     }
 
-    const Parameters& getParameters() const noexcept { return parameters; }
     bool isActive() const noexcept { return state != State::idle; }
     // Idle or sustaining: the level stays where it is until a note event or new settings.
     bool isSteady() const noexcept { return state == State::idle || state == State::sustain; }

@@ -18,17 +18,14 @@ inline constexpr LfoSyncDivision lfoSyncDivisions[] = {
 };
 inline constexpr int numLfoSyncDivisions = 10;
 
-// The voice LFO's state. The voice runs the shapes (MonoVoice); this record owns the rate rule.
+// The voice LFO's rate and shape; the control unit runs its phase. This record owns the rate rule.
 struct Lfo
 {
-    double sampleRate = 44100.0;
     float inverseSampleRate = 1.0f / 44100.0f;
-    float phase = 0.0f;
     float phaseIncrement = 0.0f;
     float rateHz = 1.0f;
     float bpm = 120.0f;
     float phaseOffset = 0.0f;
-    float sampleHoldValue = 0.0f;
     std::int32_t shape = 0;
     float syncBeats = 0.5f;
     bool synced = false;

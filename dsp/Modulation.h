@@ -9,31 +9,6 @@
 
 namespace lantern::dsp
 {
-// One matrix or macro slot as the voice uses it during a chunk (refreshed from the parameters).
-struct ModulationSlot
-{
-    struct Target
-    {
-        std::int32_t destination = 0;
-        float depth = 0.0f;
-    };
-
-    std::int32_t source = 0;
-    std::array<Target, 8> targets {};
-    std::int32_t mode = 0;
-    std::int32_t curve = 0;
-};
-
-// Parameter pointers of one matrix slot.
-struct ModulationSlotBinding
-{
-    std::atomic<float>* source = nullptr;
-    std::array<std::atomic<float>*, 8> destinations {};
-    std::array<std::atomic<float>*, 8> depths {};
-    std::atomic<float>* mode = nullptr;
-    std::atomic<float>* curve = nullptr;
-};
-
 // What the matrix collects in one sample: an additive sum per destination in the destination's
 // own unit (semitones, dB, cents, ...), the multiplicative amp factor, and an absolute value 0..1
 // (or -1 when none) for the destinations that take one.

@@ -5,95 +5,73 @@
 
 namespace lantern::dsp
 {
+namespace
+{
+float loadValue (const std::atomic<float>* value) noexcept { return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f; }
+} // namespace
+
 void ModulationMatrix::bind (const VoiceParameterSource* source)
 {
     const auto find = [source] (const juce::String& id) { return source != nullptr ? source->getRawParameterValue (id) : nullptr; };
-    const auto bindTargets = [&find] (ModulationSlotBinding& binding, const juce::String& stem)
+    for (int i = 0; i < numMatrixSlots + numMacroSlots; ++i)
     {
-        for (int j = 1; j <= 8; ++j)
+        auto& binding = bindings[(size_t) i];
+        const auto macro = i >= numMatrixSlots;
+        const auto slot = juce::String (macro ? i - numMatrixSlots + 1 : i + 1);
+        if (! macro)
+        {
+            binding.source = find ("mod" + slot + "Source");
+            binding.mode = find ("matrix" + slot + "Mode");
+            binding.curve = find ("matrix" + slot + "Curve");
+        }
+
+        const auto stem = (macro ? "macro" : "mod") + slot + "Target";
+        for (int j = 1; j <= routesPerSlot; ++j)
         {
             binding.destinations[(size_t) j - 1] = find (stem + juce::String (j) + "Dest");
             binding.depths[(size_t) j - 1] = find (stem + juce::String (j) + "Depth");
         }
-    };
-
-    for (int i = 1; i <= 8; ++i)
-    {
-        auto& binding = matrixSlotBindings[(size_t) i - 1];
-        const auto slot = juce::String (i);
-        binding.source = find ("mod" + slot + "Source");
-        binding.mode = find ("matrix" + slot + "Mode");
-        binding.curve = find ("matrix" + slot + "Curve");
-        bindTargets (binding, "mod" + slot + "Target");
     }
-
-    // A macro slot routes its macro upwards along a straight line.
-    for (int k = 1; k <= 4; ++k)
-        bindTargets (macroSlotBindings[(size_t) k - 1], "macro" + juce::String (k) + "Target");
 }
 
 void ModulationMatrix::refresh (const std::array<float, 4>& macroValues) noexcept
 {
-    const auto load = [] (std::atomic<float>* value) { return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f; };
-    const auto take = [&load] (ModulationSlot& slot, const ModulationSlotBinding& binding, int source, int mode, int curve)
-    {
-        slot.source = binding.source != nullptr ? (int) load (binding.source) : source;
-        slot.mode = binding.mode != nullptr ? (int) load (binding.mode) : mode;
-        slot.curve = binding.curve != nullptr ? (int) load (binding.curve) : curve;
-        for (size_t j = 0; j < slot.targets.size(); ++j)
-        {
-            slot.targets[j].destination = (int) load (binding.destinations[j]);
-            slot.targets[j].depth = std::clamp (load (binding.depths[j]), -1.0f, 1.0f);
-        }
-    };
-
-    for (size_t i = 0; i < matrixSlots.size(); ++i)
-        take (matrixSlots[i], matrixSlotBindings[i], 0, 0, 0);
-    for (size_t k = 0; k < macroSlots.size(); ++k)
-        take (macroSlots[k], macroSlotBindings[k], toInt (ModSource::macro1) + (int) k, (int) MatrixMode::up, (int) MatrixCurve::linear);
-
-    compactRoutes (macroValues);
-}
-
-void ModulationMatrix::compactRoutes (const std::array<float, 4>& macroValues) noexcept
-{
-    activeSlotCount = routeCount = 0;
+    slotCount = routeCount = 0;
     routedDestinations = 0;
+    for (int i = 0; i < numMatrixSlots; ++i)
+    {
+        const auto& binding = bindings[(size_t) i];
+        addSlot (i, binding, (int) loadValue (binding.source), (int) loadValue (binding.mode), (int) loadValue (binding.curve));
+    }
 
-    for (size_t i = 0; i < matrixSlots.size(); ++i)
-        addSlot ((int) i, matrixSlots[i]);
-    for (const auto& slot : macroSlots)
-        // A macro at rest adds nothing for the whole chunk: its value is handed over per block.
-        if (macroValues[(size_t) (slot.source - toInt (ModSource::macro1))] != 0.0f)
-            addSlot (-1, slot);
+    // A macro at rest adds nothing for the whole chunk: its value is handed over per block.
+    for (int k = 0; k < numMacroSlots; ++k)
+        if (macroValues[(size_t) k] != 0.0f)
+            addSlot (-1, bindings[(size_t) (numMatrixSlots + k)], toInt (ModSource::macro1) + k, (int) MatrixMode::up, (int) MatrixCurve::linear);
 }
 
-void ModulationMatrix::addSlot (int slotIndex, const ModulationSlot& slot) noexcept
+void ModulationMatrix::addSlot (int slotIndex, const SlotBinding& binding, int source, int mode, int curve) noexcept
 {
-    if (slot.source == 0)
+    if (source == 0)
         return;
 
     const auto first = routeCount;
-    for (const auto& target : slot.targets)
-        if (target.destination != 0 && target.depth != 0.0f)
-            addRoute (slot, target);
+    for (size_t j = 0; j < routesPerSlot; ++j)
+    {
+        const auto destination = (int) loadValue (binding.destinations[j]);
+        const auto depth = std::clamp (loadValue (binding.depths[j]), -1.0f, 1.0f);
+        // A down slot's amount is the negated product; negating the depth first gives the same bits.
+        if (destination == 0 || depth == 0.0f)
+            continue;
+        routes[(size_t) routeCount++] = { destination, mode == (int) MatrixMode::down ? -depth : depth };
+        if (destination > 0 && destination < numModDestinations)
+            routedDestinations |= std::uint64_t { 1 } << destination | std::uint64_t { 1 } << std::max (ModulationTargets::sumIndex (destination), 0);
+    }
 
-    const auto bipolar = slot.source == toInt (ModSource::lfo1) || slot.source == toInt (ModSource::noteRandom)
-                      || slot.source == toInt (ModSource::smoothRandom) || slot.source == toInt (ModSource::beatPhase);
+    const auto bipolar = source == toInt (ModSource::lfo1) || source == toInt (ModSource::noteRandom)
+                      || source == toInt (ModSource::smoothRandom) || source == toInt (ModSource::beatPhase);
     if (routeCount > first)
-        activeSlots[(size_t) activeSlotCount++] = { slotIndex, slot.source, slot.mode, slot.curve, first, routeCount - first, bipolar };
-}
-
-void ModulationMatrix::addRoute (const ModulationSlot& slot, const ModulationSlot::Target& target) noexcept
-{
-    const auto d = target.destination;
-    const auto inRange = d > 0 && d < numModDestinations;
-    const auto sumIndex = ModulationTargets::sumIndex (d);
-    // A down slot's amount is the negated product; negating the depth first gives the same bits.
-    const auto signedDepth = slot.mode == (int) MatrixMode::down ? -target.depth : target.depth;
-    activeRoutes[(size_t) routeCount++] = { d, signedDepth, sumIndex, inRange ? ModulationTargets::addScale[(size_t) d] : 0.0f };
-    if (inRange)
-        routedDestinations |= std::uint64_t { 1 } << d | std::uint64_t { 1 } << std::max (sumIndex, 0);
+        slots[(size_t) slotCount++] = { slotIndex, source, mode, curve, first, routeCount - first, bipolar };
 }
 
 void ModulationMatrix::run (const std::array<float, numModSources>& values) noexcept
@@ -101,9 +79,9 @@ void ModulationMatrix::run (const std::array<float, numModSources>& values) noex
     targets.clear();
     slotAmounts.fill (0.0f);
 
-    for (int s = 0; s < activeSlotCount; ++s)
+    for (int s = 0; s < slotCount; ++s)
     {
-        const auto& slot = activeSlots[(size_t) s];
+        const auto& slot = slots[(size_t) s];
         const auto amountSum = runSlot (slot, shapedValue (slot, values));
         if (slot.slot >= 0)
             slotAmounts[(size_t) slot.slot] = amountSum;
@@ -111,7 +89,7 @@ void ModulationMatrix::run (const std::array<float, numModSources>& values) noex
 }
 
 // The slot's source as its mode and curve shape it: bipolar for a two-way slot, else 0..1.
-float ModulationMatrix::shapedValue (const ActiveSlot& slot, const std::array<float, numModSources>& values) noexcept
+float ModulationMatrix::shapedValue (const Slot& slot, const std::array<float, numModSources>& values) noexcept
 {
     auto v = slot.source > 0 && slot.source < numModSources ? values[(size_t) slot.source] : 0.0f;
     if (slot.mode == (int) MatrixMode::bidir)
@@ -130,9 +108,9 @@ float ModulationMatrix::shapedValue (const ActiveSlot& slot, const std::array<fl
 }
 
 // Adds the slot's routes for its shaped value v; returns the slot's amount for the editor.
-float ModulationMatrix::runSlot (const ActiveSlot& slot, float v) noexcept
+float ModulationMatrix::runSlot (const Slot& slot, float v) noexcept
 {
-    const auto* routes = activeRoutes.data() + slot.firstRoute;
+    const auto* slotRoutes = routes.data() + slot.firstRoute;
     const auto absolute = slot.mode == (int) MatrixMode::absolute;
     auto amountSum = 0.0f;
 
@@ -142,7 +120,7 @@ float ModulationMatrix::runSlot (const ActiveSlot& slot, float v) noexcept
 
     for (int r = 0; r < slot.routeCount; ++r)
     {
-        const auto& route = routes[r];
+        const auto& route = slotRoutes[r];
         // An absolute slot sets the destinations that take a value and adds to the rest.
         if (absolute)
         {
@@ -156,18 +134,15 @@ float ModulationMatrix::runSlot (const ActiveSlot& slot, float v) noexcept
         if (amount == 0.0f)
             continue;
         amountSum += amount;
-        if (route.sumIndex >= 0)
-            targets.sums[(size_t) route.sumIndex] += route.scale * amount;
-        else
-            targets.add (route.destination, amount, v);
+        targets.add (route.destination, amount, v);
     }
     return amountSum;
 }
 
 bool ModulationMatrix::reads (ModSource s) const noexcept
 {
-    for (int i = 0; i < activeSlotCount; ++i)
-        if (activeSlots[(size_t) i].source == toInt (s))
+    for (int i = 0; i < slotCount; ++i)
+        if (slots[(size_t) i].source == toInt (s))
             return true;
     return false;
 }

@@ -4,6 +4,7 @@
 #include "dsp/VoiceParameterSource.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 
@@ -18,8 +19,8 @@ constexpr std::uint64_t destinationBits (std::initializer_list<ModDestination> d
     return bits;
 }
 
-// The eight matrix slots and the four macro slots: taken from their parameters once per chunk and
-// compacted to the routes that can act, then run once per control evaluation into the targets.
+// The eight matrix slots and the four macro slots: their routes that can act are taken from the
+// parameters once per chunk, then run once per control evaluation into the targets.
 class ModulationMatrix
 {
 public:
@@ -38,39 +39,43 @@ public:
     bool reads (ModSource s) const noexcept;
 
 private:
-    // The routes of the slots above that can act (source, destination and depth not 0), compacted
-    // once per chunk so that each run of the matrix touches only those; macro slots carry slot -1.
-    struct ActiveRoute
+    static constexpr int numMatrixSlots = 8, numMacroSlots = 4, routesPerSlot = 8;
+
+    // Parameter pointers of one slot; a macro slot has none for its source, mode and curve, which
+    // are fixed (its macro, upwards, along a straight line).
+    struct SlotBinding
+    {
+        std::atomic<float>* source = nullptr;
+        std::atomic<float>* mode = nullptr;
+        std::atomic<float>* curve = nullptr;
+        std::array<std::atomic<float>*, routesPerSlot> destinations {}, depths {};
+    };
+    struct Route
     {
         std::int32_t destination;
         float depth;                            // negated for a down slot
-        std::int32_t sumIndex;                  // the sum the route adds to, -1 for none
-        float scale;                            // the destination's units per unit of amount
     };
-    struct ActiveSlot
+    // A slot with at least one route that can act (source, destination and depth not 0); macro
+    // slots carry slot -1.
+    struct Slot
     {
         std::int32_t slot, source, mode, curve, firstRoute, routeCount;
         bool bipolar;                           // its source swings -1..1
     };
 
-    void compactRoutes (const std::array<float, 4>& macroValues) noexcept;
-    void addSlot (int slotIndex, const ModulationSlot& slot) noexcept;
-    void addRoute (const ModulationSlot& slot, const ModulationSlot::Target& target) noexcept;
-    static float shapedValue (const ActiveSlot& slot, const std::array<float, numModSources>& values) noexcept;
-    float runSlot (const ActiveSlot& slot, float v) noexcept;
+    void addSlot (int slotIndex, const SlotBinding& binding, int source, int mode, int curve) noexcept;
+    static float shapedValue (const Slot& slot, const std::array<float, numModSources>& values) noexcept;
+    float runSlot (const Slot& slot, float v) noexcept;
 
-    std::array<ModulationSlot, 8> matrixSlots {};
-    std::array<ModulationSlotBinding, 8> matrixSlotBindings {};
-    // A macro slot's source, mode and curve are fixed: its binding holds its targets alone.
-    std::array<ModulationSlotBinding, 4> macroSlotBindings {};
-    std::array<ModulationSlot, 4> macroSlots {};
-    std::array<ActiveRoute, 96> activeRoutes {};
-    std::array<ActiveSlot, 12> activeSlots {};
-    int activeSlotCount = 0, routeCount = 0;
+    // The matrix slots, then the macro slots.
+    std::array<SlotBinding, numMatrixSlots + numMacroSlots> bindings {};
+    std::array<Route, (numMatrixSlots + numMacroSlots) * routesPerSlot> routes {};
+    std::array<Slot, numMatrixSlots + numMacroSlots> slots {};
+    int slotCount = 0, routeCount = 0;
     // One bit per destination (and sum entry) a route can write this chunk, follow copies included.
     std::uint64_t routedDestinations = 0;
     static_assert (numModDestinations <= 64, "one bit per destination");
     ModulationTargets targets;
-    std::array<float, 8> slotAmounts {};
+    std::array<float, numMatrixSlots> slotAmounts {};
 };
 } // namespace lantern::dsp

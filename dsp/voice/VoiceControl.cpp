@@ -29,15 +29,6 @@ inline bool stepPhase (float& phase, float increment) noexcept
     return true;
 }
 
-template <typename Stored, typename Live>
-void exchange (bool save, Stored& stored, Live& live) noexcept
-{
-    if (save)
-        stored = live;
-    else
-        live = stored;
-}
-
 // Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and smoothers,
 // which a geometric ramp follows exactly; the rest moves linearly.
 constexpr bool rampsGeometrically (Control c) noexcept
@@ -48,12 +39,6 @@ constexpr bool rampsGeometrically (Control c) noexcept
 } // namespace
 
 //==============================================================================
-//==============================================================================
-VoiceControl::VoiceControl() noexcept
-{
-    static_assert (numLinearSmoothers == 53);
-}
-
 void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voiceParameters, const VoiceParameterSource* source,
                             const ControllerValues& controllers)
 {
@@ -70,22 +55,19 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
     // Envelope rates follow a new sample rate only when their parameters are set again.
     appliedValid.fill (false);
 
-    lfo.sampleRate = newSampleRate;
     lfo.inverseSampleRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
-    lfo.phase = 0.0f;
-    lfo.sampleHoldValue = 0.0f;
+    lfoPhase = lfoSampleHold = 0.0f;
     lfo.updateRate();
     lfoRandom.setSeed (0x10F010F);
 
     matrix.bind (source);
-    bindEnvelopeParameters (ampParameters, source, "amp");
-    bindEnvelopeParameters (filterParameters, source, "filter");
-    bindEnvelopeParameters (osc1DcwParameters, source, "osc1Dcw");
-    bindEnvelopeParameters (osc2DcwParameters, source, "osc2Dcw");
-    bindLfoParameters (source);
+    if (source != nullptr)
+        lfoRateRange = source->getParameterRange ("lfo1Rate", lfoRateRange);
 
     const auto steps = (int) std::floor (0.005 * newSampleRate);
     for (auto& smoother : smoothers)
+        smoother.reset (steps);
+    for (auto& smoother : filterEnvelopeSmoothers)
         smoother.reset (steps);
     for (auto& smoother : multiplicativeSmoothers)
         smoother.reset (steps);
@@ -123,6 +105,7 @@ void VoiceControl::reset() noexcept
     beatPhase = 0.0f;
 
     controlRestart = true;
+    envelopesHeld = false;
     current.position = controlInterval;
 }
 
@@ -174,10 +157,9 @@ void VoiceControl::noteOff() noexcept
 
 void VoiceControl::restartLfo() noexcept
 {
-    lfo.phase = 0.0f;
-    lfo.sampleHoldValue = 0.0f;
+    lfoPhase = lfoSampleHold = 0.0f;
     if (lfo.shape == (int) LfoShape::sampleAndHold)
-        lfo.sampleHoldValue = nextSampleHoldValue();
+        lfoSampleHold = nextSampleHoldValue();
 }
 
 void VoiceControl::beginChunk (const ControllerValues& controllers, int currentNote) noexcept
@@ -233,8 +215,8 @@ VoiceEffectSettings VoiceControl::nextTailEffectSettings() noexcept
 
 void VoiceControl::skipChunkSmoothers (int numSamples) noexcept
 {
-    for (auto s : { sFilterAttack, sFilterDecay, sFilterSustain, sFilterRelease })
-        smoothers[(size_t) s].skip (numSamples);
+    for (auto& smoother : filterEnvelopeSmoothers)
+        smoother.skip (numSamples);
 }
 
 Envelope::Parameters VoiceControl::dcwEnvelopeParameters (int oscillator) const noexcept
@@ -252,30 +234,6 @@ void VoiceControl::publish (LiveModulation& live) noexcept
         live.slotAmounts[s].store (amounts[s], std::memory_order_relaxed);
     live.filterEnvLevel.store (sources[(size_t) toInt (ModSource::filterEnv)], std::memory_order_relaxed);
 }
-
-void VoiceControl::bindEnvelopeParameters (EnvelopeParameterGroup& group, const VoiceParameterSource* source, const juce::String& prefix)
-{
-    const auto find = [source, &prefix] (const char* suffix)
-    {
-        return source != nullptr ? source->getRawParameterValue (prefix + suffix) : nullptr;
-    };
-
-    group.attack = find ("Attack");
-    group.decay = find ("Decay");
-    group.sustain = find ("Sustain");
-    group.release = find ("Release");
-}
-
-void VoiceControl::bindLfoParameters (const VoiceParameterSource* source)
-{
-    if (source == nullptr)
-        return;
-
-    lfoShapeValue = source->getRawParameterValue ("lfo1Shape");
-    lfoSyncValue = source->getRawParameterValue ("lfo1Sync");
-    lfoRateRange = source->getParameterRange ("lfo1Rate", lfoRateRange);
-}
-
 
 //==============================================================================
 // The smoothers that follow one parameter, clamped to its range.
@@ -345,19 +303,18 @@ void VoiceControl::updateSmootherTargets (const ControllerValues& controllers) n
     multiplicative[mHighCross].setTargetValue (clamped (mbdHighCross, 800.0f, 8000.0f, 2200.0f));
     multiplicative[mNotchHz].setTargetValue (clamped (postEqNotchHz, 80.0f, 8000.0f, 800.0f));
 
-    const auto envelopeValue = [] (std::atomic<float>* value, float low, float high, float fallback)
-    {
-        return std::clamp (value != nullptr ? value->load (std::memory_order_relaxed) : fallback, low, high);
-    };
-    set (sFilterAttack, envelopeValue (filterParameters.attack, 0.001f, 8.0f, 0.005f));
-    set (sFilterDecay, envelopeValue (filterParameters.decay, 0.001f, 8.0f, 0.5f));
-    set (sFilterSustain, envelopeValue (filterParameters.sustain, 0.0f, 1.0f, 0.6f));
-    set (sFilterRelease, envelopeValue (filterParameters.release, 0.001f, 8.0f, 0.3f));
+    auto& filterEnvelopeTargets = filterEnvelopeSmoothers;
+    filterEnvelopeTargets[0].setTargetValue (clamped (filterAttack, 0.001f, 8.0f, 0.005f));
+    filterEnvelopeTargets[1].setTargetValue (clamped (filterDecay, 0.001f, 8.0f, 0.5f));
+    filterEnvelopeTargets[2].setTargetValue (clamped (filterSustain, 0.0f, 1.0f, 0.6f));
+    filterEnvelopeTargets[3].setTargetValue (clamped (filterRelease, 0.001f, 8.0f, 0.3f));
 }
 
 void VoiceControl::jumpSmoothersToTargets() noexcept
 {
     for (auto& smoother : smoothers)
+        smoother.setCurrentAndTargetValue (smoother.getTargetValue());
+    for (auto& smoother : filterEnvelopeSmoothers)
         smoother.setCurrentAndTargetValue (smoother.getTargetValue());
     for (auto& smoother : multiplicativeSmoothers)
         smoother.setCurrentAndTargetValue (smoother.getTargetValue());
@@ -370,15 +327,12 @@ Envelope::Parameters VoiceControl::withOffsets (Envelope::Parameters values, con
              std::clamp (values.sustain + offsets[2], 0.0f, 1.0f), std::exp2 (offsets[3]) * values.release };
 }
 
-Envelope::Parameters VoiceControl::envelopeValues (const EnvelopeParameterGroup& group, const float* offsets) const noexcept
+// An envelope's four parameters, attack first.
+Envelope::Parameters VoiceControl::envelopeValues (Param attack, const float* offsets) const noexcept
 {
     const Envelope::Parameters fallback;
-    const auto load = [] (std::atomic<float>* value, float defaultValue)
-    {
-        return value != nullptr ? value->load (std::memory_order_relaxed) : defaultValue;
-    };
-    return withOffsets ({ load (group.attack, fallback.attack), load (group.decay, fallback.decay), load (group.sustain, fallback.sustain),
-                          load (group.release, fallback.release) },
+    return withOffsets ({ read (attack, fallback.attack), read (Param (attack + 1), fallback.decay),
+                          read (Param (attack + 2), fallback.sustain), read (Param (attack + 3), fallback.release) },
                         offsets);
 }
 
@@ -404,12 +358,13 @@ void VoiceControl::setEnvelopeSet (int set, const Envelope::Parameters& values) 
 
 void VoiceControl::updateEnvelopeParameters() noexcept
 {
-    const auto dcw1 = envelopeValues (osc1DcwParameters, envelopeOffsets.data());
-    setEnvelopeSet (0, envelopeValues (ampParameters, envelopeOffsets.data() + 8));
-    setEnvelopeSet (1, withOffsets ({ smoothed (sFilterAttack), smoothed (sFilterDecay), smoothed (sFilterSustain), smoothed (sFilterRelease) },
+    const auto dcw1 = envelopeValues (osc1DcwAttack, envelopeOffsets.data());
+    setEnvelopeSet (0, envelopeValues (ampAttack, envelopeOffsets.data() + 8));
+    const auto& f = filterEnvelopeSmoothers;
+    setEnvelopeSet (1, withOffsets ({ f[0].getCurrentValue(), f[1].getCurrentValue(), f[2].getCurrentValue(), f[3].getCurrentValue() },
                                     envelopeOffsets.data() + 12));
     setEnvelopeSet (2, dcw1);
-    setEnvelopeSet (3, parameters->isFollow() ? dcw1 : envelopeValues (osc2DcwParameters, envelopeOffsets.data() + 4));
+    setEnvelopeSet (3, parameters->isFollow() ? dcw1 : envelopeValues (osc2DcwAttack, envelopeOffsets.data() + 4));
 }
 
 
@@ -434,11 +389,11 @@ void VoiceControl::updateLfoRate() noexcept
         lfo.syncBeats = std::clamp (lfoSyncDivisions[index].beats, 1.0f / 32.0f, 16.0f);
     }
 
-    const auto shape = std::clamp (lfoShapeValue != nullptr ? (int) lfoShapeValue->load (std::memory_order_relaxed) : 0, 0, 3);
+    const auto shape = std::clamp (readInt (lfo1Shape), 0, 3);
     if (shape != lfo.shape && shape == (int) LfoShape::sampleAndHold)
-        lfo.sampleHoldValue = nextSampleHoldValue();
+        lfoSampleHold = nextSampleHoldValue();
     lfo.shape = shape;
-    lfo.synced = lfoSyncValue != nullptr && (int) lfoSyncValue->load (std::memory_order_relaxed) == 1;
+    lfo.synced = readInt (lfo1Sync) == 1;
     lfo.updateRate();
     lfo.phaseOffset = smoothed (sLfoPhase) / 360.0f;
 }
@@ -463,7 +418,7 @@ const ControlSegment& VoiceControl::beginSegment (int samplesLeftInChunk, int ma
     // Only a segment that runs past the chunk's end can meet a note event; it keeps its state.
     controlSaved = samplesLeftInChunk < controlInterval;
     if (controlSaved)
-        exchangeControlState (true);
+        stateAtEvaluation = *this;
 
     if (! controlRestart && ! controlDirty && controlIsSettled())
         return holdSegment();
@@ -502,7 +457,7 @@ const ControlSegment& VoiceControl::beginSegment (int samplesLeftInChunk, int ma
 // Nothing that feeds the settings moves: the last evaluation stands, only the state moves on.
 const ControlSegment& VoiceControl::holdSegment() noexcept
 {
-    advanceControl (0, controlInterval, true);
+    advanceControl (0, controlInterval);
     current.repeatsLast = current.flat;
     if (! current.flat)
     {
@@ -612,8 +567,8 @@ bool VoiceControl::controlIsSettled() noexcept
 // The smoothers the control stage steps; the filter envelope's own move once per chunk.
 bool VoiceControl::anySmootherMoving() const noexcept
 {
-    for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
-        if (smoothers[s].isSmoothing())
+    for (const auto& smoother : smoothers)
+        if (smoother.isSmoothing())
             return true;
     for (const auto& smoother : multiplicativeSmoothers)
         if (smoother.isSmoothing())
@@ -623,55 +578,47 @@ bool VoiceControl::anySmootherMoving() const noexcept
 
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
 // only, each source on its own. The amp envelope's values are kept for the VCA. A steady envelope
-// (idle or sustaining) holds its level, so one step is as good as many; in a settled segment the
-// smoothers and the glide have arrived too, and once the steady envelopes have taken their step
-// nothing but the free-running sources moves.
-void VoiceControl::advanceControl (int first, int end, bool settled) noexcept
+// (idle or sustaining) holds its level, so one step is as good as many; once all four have taken a
+// whole segment's step while steady, they and the amp's values hold until an event or new
+// settings move them.
+void VoiceControl::advanceControl (int first, int end) noexcept
 {
     // A whole segment, the usual case, steps with its length known to the compiler.
     if (first == 0 && end == controlInterval)
-        advanceBy (first, std::integral_constant<int, controlInterval> {}, settled);
+        advanceBy (first, std::integral_constant<int, controlInterval> {});
     else if (first < end)
-        advanceBy (first, end - first, settled);
+        advanceBy (first, end - first);
 }
 
 template <typename Count>
-void VoiceControl::advanceBy (int first, Count count, bool settled) noexcept
+void VoiceControl::advanceBy (int first, Count count) noexcept
 {
-    auto* amp = current.amp.data() + first;
-    if (settled)
-    {
-        if (! envelopesHeld)
-        {
-            std::fill (amp, amp + count, ampEnvelope.getNextSample());
-            for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-                envelope->getNextSample();
-            envelopesHeld = count == controlInterval;
-        }
-    }
-    else
-    {
-        envelopesHeld = false;
-        if (glidedNote != targetNote)
-            for (int i = 0; i < count; ++i)
-                glidedNote += (targetNote - glidedNote) * glideCoefficient;
+    if (glidedNote != targetNote)
+        for (int i = 0; i < count; ++i)
+            glidedNote += (targetNote - glidedNote) * glideCoefficient;
 
+    // Whatever moves an envelope but its steps lets go of the hold (an event, new settings).
+    if (! envelopesHeld)
+    {
+        const auto steady = ampEnvelope.isSteady() && filterEnvelope.isSteady() && dcwEnvelope1.isSteady() && dcwEnvelope2.isSteady();
+        auto* amp = current.amp.data() + first;
         if (ampEnvelope.isSteady())
             std::fill (amp, amp + count, ampEnvelope.getNextSample());
         else
             ampEnvelope.advance (count, [amp] (int i, float level) { amp[i] = level; });
         for (auto* envelope : { &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
             envelope->advance (count);
+        envelopesHeld = steady && count == controlInterval;
     }
 
     advancePeriodicSources (count);
 
-    if (settled || ! smoothersMayMove)
+    if (! smoothersMayMove)
         return;
 
     smoothersMovedSinceEvaluation = true;
-    for (size_t s = 0; s < (size_t) sFilterAttack; ++s)
-        smoothers[s].skip (count);
+    for (auto& smoother : smoothers)
+        smoother.skip (count);
     for (auto& smoother : multiplicativeSmoothers)
         smoother.skip (count);
     smoothersMayMove = anySmootherMoving();
@@ -682,19 +629,19 @@ void VoiceControl::advanceBy (int first, Count count, bool settled) noexcept
 template <typename Count>
 void VoiceControl::advancePeriodicSources (Count count) noexcept
 {
-    auto lfoPhase = lfo.phase, beat = beatPhase;
+    auto phase = lfoPhase, beat = beatPhase;
     const auto step = [&]
     {
-        if (stepPhase (lfoPhase, lfo.phaseIncrement) && lfo.shape == (int) LfoShape::sampleAndHold)
-            lfo.sampleHoldValue = nextSampleHoldValue();
+        if (stepPhase (phase, lfo.phaseIncrement) && lfo.shape == (int) LfoShape::sampleAndHold)
+            lfoSampleHold = nextSampleHoldValue();
         stepPhase (beat, beatIncrement);
     };
 
     for (int i = 0; i < count - 1; ++i)
         step();
-    periodicReading = { lfoPhase, lfo.phaseOffset, lfo.sampleHoldValue, beat, lfo.shape };
+    periodicReading = { phase, lfo.phaseOffset, lfoSampleHold, beat, lfo.shape };
     step();
-    lfo.phase = lfoPhase;
+    lfoPhase = phase;
     beatPhase = beat;
 
     smoothRandom.step (count);
@@ -722,35 +669,15 @@ float VoiceControl::beatReading() const noexcept { return std::sin (twoPi * peri
 // block size, so the sound does not depend on it.
 void VoiceControl::rewind() noexcept
 {
+    // The event moves the envelopes.
+    envelopesHeld = false;
     if (! controlRestart && current.position < controlInterval && controlSaved)
     {
-        exchangeControlState (false);
+        static_cast<VoiceControlState&> (*this) = stateAtEvaluation;
         smoothersMayMove = true;
-        envelopesHeld = false;
         advanceControl (0, current.position);
     }
 
     controlRestart = true;
-}
-
-void VoiceControl::exchangeControlState (bool save) noexcept
-{
-    auto& s = controlAtEvaluation;
-    for (size_t i = 0; i < s.smoothers.size(); ++i)
-        exchange (save, s.smoothers[i], smoothers[i]);
-    for (size_t i = 0; i < s.multiplicativeSmoothers.size(); ++i)
-        exchange (save, s.multiplicativeSmoothers[i], multiplicativeSmoothers[i]);
-    exchange (save, s.amp, ampEnvelope);
-    exchange (save, s.filter, filterEnvelope);
-    exchange (save, s.dcw1, dcwEnvelope1);
-    exchange (save, s.dcw2, dcwEnvelope2);
-    exchange (save, s.glidedNote, glidedNote);
-    exchange (save, s.lfoPhase, lfo.phase);
-    exchange (save, s.lfoSampleHold, lfo.sampleHoldValue);
-    exchange (save, s.reading, periodicReading);
-    exchange (save, s.smoothRandom, smoothRandom);
-    exchange (save, s.drift, drift);
-    exchange (save, s.beatPhase, beatPhase);
-    exchange (save, s.lfoRandom, lfoRandom);
 }
 } // namespace lantern::dsp

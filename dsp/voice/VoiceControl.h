@@ -15,14 +15,6 @@
 
 namespace lantern::dsp
 {
-struct EnvelopeParameterGroup
-{
-    std::atomic<float>* attack = nullptr;
-    std::atomic<float>* decay = nullptr;
-    std::atomic<float>* sustain = nullptr;
-    std::atomic<float>* release = nullptr;
-};
-
 // The controllers as the engine last handed them over.
 struct ControllerValues
 {
@@ -105,17 +97,51 @@ struct RandomWalk
     double periodSeconds = 1.0, glideSeconds = 1.0;
 };
 
+// What the control unit moves on sample by sample between its evaluations. A segment that may
+// meet a note event keeps a copy of it, so that the event can wind it back to its own sample.
+struct VoiceControlState
+{
+    // Linear smoothers; the four multiplicative ones (cutoff, crossovers, notch) are separate.
+    enum Smoother
+    {
+        sOsc1Level, sOsc2Level, sSubLevel, sDrive, sOsc2Detune, sOsc2DetuneHz, sStereoWidth,
+        sOsc1Dcw, sOsc2Dcw, sDrift, sSubDcw, sResonance, sFilterEnvAmount, sModWheel, sAftertouch,
+        sPitchBend, sLfoRate, sLfoDepth, sLfoPhase, sNoiseLevel, sNoiseRouting, sOsc1Pw, sOsc2Pw,
+        sOsc1Pitch, sOsc2Pitch, sDriveGain, sDriveMix, sFilterEnable, sSubDriveSend,
+        sMonoLowEnable, sMonoLowFreq, sReeseBeat, sReeseSpread, sPdMorph, sPhaseMix, sPhaseStereo,
+        sPhaseNotch, sFeedbackAmount, sFeedbackTone, sMbdMix, sMbdLow, sMbdMid, sMbdHigh,
+        sModFxRate, sModFxDepth, sModFxFeedback, sModFxMix, sPostEqTilt, sNotchDepth,
+        numLinearSmoothers
+    };
+
+    enum MultiplicativeSmoother { mCutoff, mLowCross, mHighCross, mNotchHz, numMultiplicativeSmoothers };
+
+    // The LFO and the beat as a segment's last sample sees them, for the next evaluation to read.
+    struct PeriodicReading
+    {
+        float lfoPhase = 0.0f, lfoPhaseOffset = 0.0f, lfoSampleHold = 0.0f, beatPhase = 0.0f;
+        std::int32_t lfoShape = 0;
+    };
+
+    std::array<juce::SmoothedValue<float>, numLinearSmoothers> smoothers;
+    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, numMultiplicativeSmoothers> multiplicativeSmoothers;
+    Envelope ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
+    float glidedNote = 0.0f;
+    float lfoPhase = 0.0f, lfoSampleHold = 0.0f, beatPhase = 0.0f;
+    PeriodicReading periodicReading;
+    juce::Random lfoRandom { 0xC0FFEE };
+    RandomWalk drift { 0x5A0D1234, 0.22, 0.035 }, smoothRandom { 0x5A771CE, 0.125, 0.05 };
+};
+
 // The voice's control unit: envelopes, LFO, random sources, glide, matrix and smoothers. Every
 // ControlSegment::length samples its state moves on by a segment, the matrix runs once and every
 // derived setting is worked out for the segment's last sample; the segment it hands on ramps from
 // the previous segment's values. Its counter never restarts at block boundaries.
-class VoiceControl
+class VoiceControl : private VoiceControlState
 {
 public:
     // The loudest gain the output destination's routes may set: the output parameter's maximum.
     static constexpr float maxOutputRouteDb = 6.0f;
-
-    VoiceControl() noexcept;
 
     void prepare (double newSampleRate, const VoiceParameters& voiceParameters, const VoiceParameterSource* source,
                   const ControllerValues& controllers);
@@ -169,48 +195,13 @@ public:
     // Every source's value and the slots' amounts, for the editor.
     void publish (LiveModulation& live) noexcept;
 
+    VoiceControl() = default;
     VoiceControl (const VoiceControl&) = delete;
     VoiceControl& operator= (const VoiceControl&) = delete;
 
 private:
     using Param = VoiceParameters::Param;
     using ControlValues = std::array<float, controls::numControls>;
-
-    // Linear smoothers; the four multiplicative ones (cutoff, crossovers, notch) are separate.
-    enum Smoother
-    {
-        sOsc1Level, sOsc2Level, sSubLevel, sDrive, sOsc2Detune, sOsc2DetuneHz, sStereoWidth,
-        sOsc1Dcw, sOsc2Dcw, sDrift, sSubDcw, sResonance, sFilterEnvAmount, sModWheel, sAftertouch,
-        sPitchBend, sLfoRate, sLfoDepth, sLfoPhase, sNoiseLevel, sNoiseRouting, sOsc1Pw, sOsc2Pw,
-        sOsc1Pitch, sOsc2Pitch, sDriveGain, sDriveMix, sFilterEnable, sSubDriveSend,
-        sMonoLowEnable, sMonoLowFreq, sReeseBeat, sReeseSpread, sPdMorph, sPhaseMix, sPhaseStereo,
-        sPhaseNotch, sFeedbackAmount, sFeedbackTone, sMbdMix, sMbdLow, sMbdMid, sMbdHigh,
-        sModFxRate, sModFxDepth, sModFxFeedback, sModFxMix, sPostEqTilt, sNotchDepth,
-        sFilterAttack, sFilterDecay, sFilterSustain, sFilterRelease,
-        numLinearSmoothers
-    };
-
-    enum MultiplicativeSmoother { mCutoff, mLowCross, mHighCross, mNotchHz, numMultiplicativeSmoothers };
-
-    // The LFO and the beat as a segment's last sample sees them, for the next evaluation to read.
-    struct PeriodicReading
-    {
-        float lfoPhase = 0.0f, lfoPhaseOffset = 0.0f, lfoSampleHold = 0.0f, beatPhase = 0.0f;
-        std::int32_t lfoShape = 0;
-    };
-
-    // What moves on between evaluations, kept at each evaluation so that a note event inside a
-    // segment can wind it back to the event's sample.
-    struct ControlState
-    {
-        std::array<juce::SmoothedValue<float>, sFilterAttack> smoothers;
-        std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, numMultiplicativeSmoothers> multiplicativeSmoothers;
-        Envelope amp, filter, dcw1, dcw2;
-        PeriodicReading reading;
-        float glidedNote, lfoPhase, lfoSampleHold, beatPhase;
-        juce::Random lfoRandom;
-        RandomWalk smoothRandom, drift;
-    };
 
     // The frequencies updateNoteFrequencies worked out last, before the drift and the transpositions.
     struct NoteFrequencies
@@ -240,13 +231,11 @@ private:
         return (t.hasAbsolute (d) ? scale (t.absolute (d)) - smoothed (s) : 0.0f) + t.sum (d);
     }
 
-    void bindEnvelopeParameters (EnvelopeParameterGroup& group, const VoiceParameterSource* source, const juce::String& prefix);
-    void bindLfoParameters (const VoiceParameterSource* source);
     void updateClampedTargets() noexcept;
     void updateSmootherTargets (const ControllerValues& controllers) noexcept;
     void jumpSmoothersToTargets() noexcept;
     static Envelope::Parameters withOffsets (Envelope::Parameters values, const float* offsets) noexcept;
-    Envelope::Parameters envelopeValues (const EnvelopeParameterGroup& group, const float* offsets) const noexcept;
+    Envelope::Parameters envelopeValues (Param attack, const float* offsets) const noexcept;
     void setEnvelopeSet (int set, const Envelope::Parameters& values) noexcept;
     void updateEnvelopeParameters() noexcept;
     float nextSampleHoldValue() noexcept;
@@ -259,9 +248,9 @@ private:
     void rampControls (const ControlValues& from, int firstRamped) noexcept;
     bool controlIsSettled() noexcept;
     bool anySmootherMoving() const noexcept;
-    void advanceControl (int first, int end, bool settled = false) noexcept;
+    void advanceControl (int first, int end) noexcept;
     template <typename Count>
-    void advanceBy (int first, Count count, bool settled) noexcept;
+    void advanceBy (int first, Count count) noexcept;
     template <typename Count>
     void advancePeriodicSources (Count count) noexcept;
     float lfoReading() const noexcept;
@@ -280,59 +269,50 @@ private:
     float routedUnit (ModDestination d, Smoother s) const noexcept;
     float updateDriftRunning() noexcept;
     void rewind() noexcept;
-    void exchangeControlState (bool save) noexcept;
 
     const VoiceParameters* parameters = nullptr;
     double sampleRate = 44100.0;
 
-    std::array<juce::SmoothedValue<float>, numLinearSmoothers> smoothers;
-    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>, numMultiplicativeSmoothers> multiplicativeSmoothers;
-
-    Envelope ampEnvelope, filterEnvelope, dcwEnvelope1, dcwEnvelope2;
-    EnvelopeParameterGroup ampParameters, filterParameters, osc1DcwParameters, osc2DcwParameters;
+    // The filter envelope's settings, smoothed; only a chunk's start reads them.
+    std::array<juce::SmoothedValue<float>, 4> filterEnvelopeSmoothers;
     std::array<Envelope::Parameters, 4> appliedEnvelopes;
     std::array<bool, 4> appliedValid {};
     std::uint32_t changedDcwEnvelopes = 0;
     std::array<float, 16> envelopeOffsets {};
 
     Lfo lfo;
-    juce::Random lfoRandom { 0xC0FFEE };
-    std::atomic<float>* lfoShapeValue = nullptr;
-    std::atomic<float>* lfoSyncValue = nullptr;
     juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
     float lastRateKnobHz = -1.0f;
     float lfoRateOffset = 0.0f, lfoDepthOffset = 0.0f, osc2PhaseOffsetMod = 0.0f;
 
-    float glidedNote = 0.0f, targetNote = 0.0f;
+    float targetNote = 0.0f;
     float glideCoefficient = 1.0f;
     float velocity = 1.0f;
     float keyValue = 0.5f;
     float velocityFilterEnvScale = 1.0f, velocityDriveScale = 1.0f;
 
-    RandomWalk drift { 0x5A0D1234, 0.22, 0.035 }, smoothRandom { 0x5A771CE, 0.125, 0.05 };
     juce::Random noteRandomGenerator { 0x51A7E11 };
     float noteRandom = 0.0f;
-    float beatPhase = 0.0f, beatIncrement = 0.0f;
+    float beatIncrement = 0.0f;
     bool driftRunning = false;
 
     ModulationMatrix matrix;
     std::array<float, numModSources> sources {};
-    PeriodicReading periodicReading;
 
     NoteFrequencies noteFrequencies;
 
     ControlSegment current;
     bool controlRestart = true, controlSaved = false, controlDirty = true;
     ControlValues controlTo {};
-    ControlState controlAtEvaluation;
+    VoiceControlState stateAtEvaluation;
     // Whether a smoother may still move since the last targets (false once all had arrived), and
     // whether a route reads the LFO, smooth random or beat phase; both keep settled segments cheap.
     bool smoothersMayMove = true, routesReadMovingSources = false;
     // Whether a smoother stepped since the last evaluation: while none did, an evaluation in the
     // same chunk sees the last one's inputs but for the routes and the moving sources.
     bool smoothersMovedSinceEvaluation = true;
-    // Settled segments have stepped the steady envelopes once since anything could move them, and
-    // the segment's amp holds the amp envelope's level throughout.
+    // All four envelopes were steady through a whole segment since anything could move them: their
+    // levels and the segment's amp values hold.
     bool envelopesHeld = false;
 
     // Settings read once per chunk for its evaluations.

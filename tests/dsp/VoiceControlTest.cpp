@@ -2,7 +2,10 @@
 
 #include "dsp/voice/VoiceControl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using lantern::test::FakeParameters;
 namespace dsp = lantern::dsp;
@@ -140,4 +143,56 @@ TEST (VoiceControl, MultibandSettingsLeaveOnlyAsSegmentUpdates)
             EXPECT_FLOAT_EQ (highest, 12.0f) << c.name;
         }
     }
+}
+
+// Once a note's envelopes have settled, the control unit holds their levels without stepping
+// them; every event and every new setting that moves an envelope must let go of the hold, at a
+// chunk that ends inside a segment as well as on its edge.
+TEST (VoiceControl, SettledEnvelopesMoveAgainOnEventsAndNewSettings)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (ControlRig&)> event;
+        std::function<bool (float first, float last, float highest)> expected;
+    };
+
+    const Case cases[] = {
+        { "release", [] (ControlRig& r) { r.control.noteOff(); },
+          [] (float first, float last, float) { return first < 0.5f && last < first; } },
+        { "retrigger", [] (ControlRig& r) { r.control.noteOn (r.note, 1.0f, false, {}); },
+          [] (float first, float, float highest) { return first > 0.5f && highest > 0.9f; } },
+        { "new sustain", [] (ControlRig& r) { r.parameters.set ("ampSustain", 0.25f); },
+          [] (float first, float last, float) { return first == 0.25f && last == 0.25f; } },
+        { "reset, then a note",
+          [] (ControlRig& r)
+          {
+              r.control.reset();
+              r.control.noteOn (r.note, 1.0f, false, {});
+          },
+          [] (float first, float last, float) { return first < 0.05f && last > first; } },
+    };
+
+    for (const auto& c : cases)
+        for (const auto settle : { 4800, 4803 })
+        {
+            ControlRig rig ({ { "ampAttack", 0.005f }, { "ampDecay", 0.01f }, { "ampSustain", 0.5f }, { "ampRelease", 0.1f },
+                              { "filterDecay", 0.0f }, { "osc1DcwDecay", 0.0f }, { "osc2DcwDecay", 0.0f } });
+            rig.note = 48;
+            rig.control.noteOn (rig.note, 1.0f, false, {});
+            int repeated = 0;
+            rig.run (settle, [&] (const dsp::ControlSegment& segment) { repeated += segment.repeatsLast ? 1 : 0; });
+            ASSERT_GT (repeated, 100) << c.name;
+
+            c.event (rig);
+            std::vector<float> amps;
+            rig.run (400, [&] (const dsp::ControlSegment& segment)
+            {
+                for (const auto level : segment.amp)
+                    amps.push_back (level);
+            });
+            const auto highest = *std::max_element (amps.begin(), amps.end());
+            EXPECT_TRUE (c.expected (amps.front(), amps.back(), highest)) << c.name << " after " << settle << " samples: "
+                                                                          << amps.front() << " .. " << amps.back();
+        }
 }
