@@ -250,7 +250,6 @@ void PlateReverb::reset() noexcept
 
     bandwidthState = 0.0f;
     lfoPhase = 0.0f;
-    crossFeeds = {};
     idle = true;
 }
 
@@ -313,17 +312,16 @@ void PlateReverb::runTank (const float* diffusedInput, int numSamples) noexcept
 {
     // Each branch ends in a delay at least as long as the chunk, so what one branch hands the other
     // during the chunk was written before it: both cross-feeds are known up front, and each line
-    // then runs over the whole chunk in turn, both branches side by side. Sample 0 takes the
-    // cross-feed left by the chunk before; samples 1 .. n - 1 the other branch's output of the
-    // sample before, read as its last delay would have read it then.
+    // then runs over the whole chunk in turn, both branches side by side. Sample n takes the other
+    // branch's output of the sample before, read as its last delay would have read it then, scaled
+    // by the decay as it is stored and as it enters.
     alignas (16) BranchRuns into;
     const auto k = decay;
     for (int b = 0; b < 2; ++b)
     {
         const auto& other = tank[(size_t) (1 - b)].lines[3];
-        readRing (other, (other.writeIndex + 1 - other.length) & other.mask, into[b] + 1, numSamples - 1);
-        into[b][0] = diffusedInput[0] + k * crossFeeds[(size_t) b];
-        for (int n = 1; n < numSamples; ++n)
+        readRing (other, (other.writeIndex - other.length) & other.mask, into[b], numSamples);
+        for (int n = 0; n < numSamples; ++n)
             into[b][n] = diffusedInput[n] + k * (into[b][n] * k);
     }
 
@@ -342,15 +340,8 @@ void PlateReverb::runTank (const float* diffusedInput, int numSamples) noexcept
     for (size_t b = 0; b < 2; ++b)
     {
         runModulatedAllpass (tank[b].lines[2], into[b], excursions[b], numSamples, reach);
-        // Only written: its outputs were taken before the chunk and are read again after it.
+        // Only written: its outputs were taken before the chunk.
         writeRing (tank[b].lines[3], into[b], numSamples);
-    }
-
-    // Each branch's last output, for the other branch.
-    for (size_t b = 0; b < 2; ++b)
-    {
-        const auto& last = tank[b].lines[3];
-        crossFeeds[1 - b] = last.ring[(size_t) ((last.writeIndex - last.length) & last.mask)] * k;
     }
 }
 
@@ -383,16 +374,15 @@ void PlateReverb::runDamping (BranchRuns& into, int numSamples) noexcept
 {
     // Both branches' low-passes in one loop, whose two recursions the processor overlaps.
     const auto damp = dampingCoefficient, k = decay;
-    auto first = tank[0].dampingState, second = tank[1].dampingState;
+    float states[2] { tank[0].dampingState, tank[1].dampingState };
     for (int n = 0; n < numSamples; ++n)
-    {
-        first = mixTowards (first, into[0][n], damp);
-        second = mixTowards (second, into[1][n], damp);
-        into[0][n] = first * k;
-        into[1][n] = second * k;
-    }
-    tank[0].dampingState = first;
-    tank[1].dampingState = second;
+        for (int b = 0; b < 2; ++b)
+        {
+            states[b] = mixTowards (states[b], into[b][n], damp);
+            into[b][n] = states[b] * k;
+        }
+    tank[0].dampingState = states[0];
+    tank[1].dampingState = states[1];
 }
 
 void PlateReverb::mixTaps (float* out, int side, int numSamples) const noexcept
@@ -449,8 +439,7 @@ bool PlateReverb::holdsOnlyZeros() const noexcept
     const auto silent = [&] (const DelayLine& line) noexcept { return std::all_of (line.ring.begin(), line.ring.end(), isPositiveZero); };
     const auto allSilent = [&] (const std::array<DelayLine, 4>& lines) noexcept { return std::all_of (lines.begin(), lines.end(), silent); };
 
-    return isPositiveZero (bandwidthState) && isPositiveZero (crossFeeds[0]) && isPositiveZero (crossFeeds[1])
-        && isPositiveZero (tank[0].dampingState) && isPositiveZero (tank[1].dampingState)
+    return isPositiveZero (bandwidthState) && isPositiveZero (tank[0].dampingState) && isPositiveZero (tank[1].dampingState)
         && allSilent (tank[0].lines) && allSilent (tank[1].lines) && allSilent (inputDiffusers) && silent (predelay);
 }
 

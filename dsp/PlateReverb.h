@@ -113,8 +113,6 @@ private:
 
     float bandwidthState = 0.0f;
     float lfoPhase = 0.0f;
-    // What each branch takes in from the other at the next sample, scaled by the decay.
-    std::array<float, 2> crossFeeds {};
 
     // Output tap lengths at the running rate, left then right, in the order of their sum.
     std::array<std::array<std::int32_t, 7>, 2> scaledTaps {};

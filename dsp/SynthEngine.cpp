@@ -57,25 +57,15 @@ void SynthEngine::renderVoice (juce::AudioBuffer<float>& buffer, int startSample
 float SynthEngine::processMasterFx (juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
 {
     masterFx.updateParameters();
-    // The chain knows its output's peak where its limiter measured it on the way.
-    const auto chainPeak = masterFx.process (buffer);
+    masterFx.process (buffer);
     scope.push (buffer);
 
     const auto numSamples = buffer.getNumSamples();
     float peak = 0.0f;
 
     if (numSamples > 0 && ! buffer.hasBeenCleared())
-    {
-        auto channel = 0;
-        if (chainPeak >= 0.0f)
-        {
-            peak = chainPeak;
-            channel = 2;
-        }
-
-        for (; channel < buffer.getNumChannels(); ++channel)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             peak = std::max (peak, buffer.getMagnitude (channel, 0, numSamples));
-    }
 
     const auto blockLevel = peak > 0.0f ? std::max (levelFloorDb, 20.0f * std::log10 (peak)) : levelFloorDb;
     const auto release = sampleRate > 0.0 ? (float) (levelReleaseDbPerSecond * numSamples / sampleRate) : 1.0f;
