@@ -23,6 +23,8 @@ LANTERN_FORCE_INLINE T finiteOrZero (T x) noexcept
     return laneSelect (laneAbs (x) <= T (std::numeric_limits<float>::max()), x, T (0.0f));
 }
 
+float finiteOr (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; }
+
 // Copies n samples, a value that is not finite becoming 0; source and destination may be one.
 inline void copyFinite (const float* source, float* destination, int n) noexcept
 {
@@ -44,19 +46,12 @@ const std::array<const char*, MasterFxChain::numParameters> MasterFxChain::param
 
 void BitCrusher::setBits (float bits) noexcept
 {
-    if (! std::isfinite (bits))
-        bits = 12.0f;
-
-    crushBits = std::clamp (bits, 4.0f, 16.0f);
-    levels = std::pow (2.0f, crushBits - 1.0f);
-    step = 1.0f / levels;
+    crushBits = std::clamp (finiteOr (bits, 12.0f), 4.0f, 16.0f);
+    step = 1.0f / std::pow (2.0f, crushBits - 1.0f);
 }
 
 Float4 BitCrusher::quantisePair (Float4 x, Float4& dither) noexcept
 {
-    if (levels < 1.0f)
-        return Float4 (0.0f);
-
     // Left and right in lanes 0 and 1, each with its dither state in the same lane of dither;
     // the dither draws twice for the left, then twice for the right.
     const auto steps = Float4 (step);
@@ -212,10 +207,7 @@ void MasterFxChain::updateDelayParameters() noexcept
     pingPong = isOn (delayPingPongParam, 0.0f);
 
     const auto limit = std::min ((double) (getDelayRingSize() - 2) / r, 1.5);
-    auto t = (double) valueOf (delayTimeMsParam, 250.0f) * 0.001;
-    if (! std::isfinite (t))
-        t = 0.25;
-    t = std::max (0.001, std::min (t, limit));
+    const auto t = std::max (0.001, std::min ((double) finiteOr (valueOf (delayTimeMsParam, 250.0f), 250.0f) * 0.001, limit));
     const auto samples = (float) (r * t);
     if (std::abs (samples - targetDelay) >= 1.0e-6f)
         targetDelay = samples;
@@ -240,16 +232,10 @@ void MasterFxChain::updateLimiterParameters() noexcept
 {
     limiterEnabled = isOn (limiterEnableParam, 1.0f);
 
-    auto ceiling = valueOf (limiterCeilingDbParam, -0.3f);
-    if (! std::isfinite (ceiling))
-        ceiling = -0.3f;
-    ceilingDb = std::clamp (ceiling, -12.0f, 0.0f);
+    ceilingDb = std::clamp (finiteOr (valueOf (limiterCeilingDbParam, -0.3f), -0.3f), -12.0f, 0.0f);
     ceilingGain = std::pow (10.0f, ceilingDb / 20.0f);
 
-    auto release = valueOf (limiterReleaseMsParam, 80.0f);
-    if (! std::isfinite (release))
-        release = 80.0f;
-    releaseMs = std::clamp (release, 10.0f, 500.0f);
+    releaseMs = std::clamp (finiteOr (valueOf (limiterReleaseMsParam, 80.0f), 80.0f), 10.0f, 500.0f);
     updateReleaseCoefficient();
 }
 

@@ -39,8 +39,7 @@ struct BitCrusher
     bool hasHeld = false;
     std::uint32_t noiseState = noiseSeed;
 
-    // Cached from crushBits: 2^(bits - 1) levels per polarity may be fractional.
-    float levels = 2048.0f;
+    // The quantiser's step from crushBits: 2^(bits - 1) levels per polarity, which may be fractional.
     float step = 1.0f / 2048.0f;
 
     void setBits (float bits) noexcept;
@@ -79,9 +78,8 @@ struct BitCrusher
         return laneSelect (inRange, laneWithSignOf (laneAbs (rounded), y), y);
     }
 
-    // A run of stereo samples in place, or one.
+    // A run of stereo samples in place.
     void process (float* left, float* right, int numSamples) noexcept;
-    void process (float& left, float& right) noexcept { process (&left, &right, 1); }
 
 private:
     LANTERN_FORCE_INLINE Float4 quantisePair (Float4 x, Float4& dither) noexcept;

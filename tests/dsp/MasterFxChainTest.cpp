@@ -487,7 +487,7 @@ TEST (BitCrusher, RunsMatchTheSampleBySampleCallToTheBit)
 
             auto expectedLeft = left, expectedRight = right;
             for (size_t i = 0; i < left.size(); ++i)
-                single.process (expectedLeft[i], expectedRight[i]);
+                single.process (&expectedLeft[i], &expectedRight[i], 1);
             runs.process (left.data(), right.data(), c.runLength);
 
             for (size_t i = 0; i < left.size(); ++i)
