@@ -68,25 +68,14 @@ void writeRing (DelayLine& line, const float* from, int n) noexcept
     line.writeIndex = (line.writeIndex + n) & line.mask;
 }
 
-// A delay of delay samples over a run in place. A run no longer than the delay reads only what was
-// written before it, so the reads come first; a longer one reads what it writes, so the writes
-// come first, which leaves what it reads from before the run alone while delay + n fits the ring
-// (see prepare).
+// A delay of delay samples over a run in place: the run goes in first, then each sample's value
+// from delay samples before comes out. The ring holds a run beyond its longest delay (see
+// prepare), so the run never overwrites what it reads from before it.
 void runDelay (DelayLine& line, std::int32_t delay, float* x, int n) noexcept
 {
     const auto from = (line.writeIndex - delay) & line.mask;
-    if (delay >= n)
-    {
-        alignas (16) float written[longestRun];
-        std::copy (x, x + n, written);
-        readRing (line, from, x, n);
-        writeRing (line, written, n);
-    }
-    else
-    {
-        writeRing (line, x, n);
-        readRing (line, from, x, n);
-    }
+    writeRing (line, x, n);
+    readRing (line, from, x, n);
 }
 
 // The allpass: delayed is what the line took in its length ago and g its coefficient; written is
@@ -195,8 +184,8 @@ void PlateReverb::prepare (double newSampleRate)
     scale = (float) (sampleRate / referenceRate);
     lfoIncrement = twoPi / (float) sampleRate;
 
-    // Long enough for 0.2 s.
-    allocate (predelay, (std::int32_t) (0.2 * sampleRate), plainHeadroom);
+    // Long enough for 0.2 s; the lines that runDelay runs hold a longest run beyond their delay.
+    allocate (predelay, (std::int32_t) (0.2 * sampleRate), longestRun);
     predelaySamples = std::min (predelaySamples, predelay.mask - 1);
 
     for (size_t i = 0; i < inputDiffusers.size(); ++i)
@@ -208,7 +197,7 @@ void PlateReverb::prepare (double newSampleRate)
     for (size_t b = 0; b < tank.size(); ++b)
         for (size_t l = 0; l < 4; ++l)
             allocate (tank[b].lines[l], scaledLength (scale, tankLengths[b][l]),
-                      l == 2 ? modulatedHeadroom : plainHeadroom);
+                      l == 1 ? longestRun : l == 2 ? modulatedHeadroom : plainHeadroom);
 
     for (size_t side = 0; side < 2; ++side)
         for (size_t t = 0; t < 7; ++t)
@@ -216,9 +205,8 @@ void PlateReverb::prepare (double newSampleRate)
 
     // A chunk of the tank may not be longer than a branch's last delay, whose output the other
     // branch takes in during the chunk, nor so long that a tap's value is overwritten before the
-    // taps are read at its end, nor than half a ring that runDelay runs.
-    chunkLength = std::min ({ longestRun, tank[0].lines[3].length, tank[1].lines[3].length, (predelay.mask + 1) / 2,
-                              (tank[0].lines[1].mask + 1) / 2, (tank[1].lines[1].mask + 1) / 2 });
+    // taps are read at its end.
+    chunkLength = std::min ({ longestRun, tank[0].lines[3].length, tank[1].lines[3].length });
     for (int side = 0; side < 2; ++side)
         for (size_t t = 0; t < 7; ++t)
             chunkLength = std::min (chunkLength, tapLine (side, t).mask + 2 - scaledTaps[(size_t) side][t]);
@@ -260,10 +248,8 @@ void PlateReverb::process (float* left, float* right, int numSamples) noexcept
 
     if (idle && ! enabled)
     {
-        auto phase = lfoPhase;
         for (int n = 0; n < numSamples; ++n)
-            phase = nextLfoPhase (phase, lfoIncrement);
-        lfoPhase = phase;
+            lfoPhase = nextLfoPhase (lfoPhase, lfoIncrement);
         return;
     }
 
