@@ -15,8 +15,6 @@ SynthEngine::SynthEngine (juce::AudioProcessorValueTreeState& state)
 {
 }
 
-void SynthEngine::bindFxParameters (juce::AudioProcessorValueTreeState& state) { masterFx.bindParameters (state); }
-
 void SynthEngine::prepare (double sampleRate, int maximumBlockSize)
 {
     voice.prepare (sampleRate, maximumBlockSize);
@@ -33,25 +31,10 @@ void SynthEngine::reset()
     outputLevelDb.store (levelFloorDb, std::memory_order_relaxed);
 }
 
-int SynthEngine::getLatencySamples() const noexcept { return voice.getLatencySamples(); }
-
-void SynthEngine::noteOn (int note, float velocity, bool legato) noexcept { voice.noteOn (note, velocity, legato); }
-
-void SynthEngine::releaseAll() noexcept { voice.releaseAll(); }
-
 void SynthEngine::setPitchBend (int wheel) noexcept
 {
     const auto clamped = (float) juce::jlimit (0, 16383, wheel);
     voice.pitchBendSemitones = (clamped - 8192.0f) * (1.0f / 8192.0f) * 2.0f;
-}
-
-void SynthEngine::setModWheel (float value) noexcept { voice.modWheel.exchange (juce::jlimit (0.0f, 1.0f, value)); }
-
-void SynthEngine::setAftertouch (float value) noexcept { voice.aftertouch.exchange (juce::jlimit (0.0f, 1.0f, value)); }
-
-void SynthEngine::renderVoice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
-{
-    voice.render (buffer, startSample, numSamples);
 }
 
 float SynthEngine::processMasterFx (juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
