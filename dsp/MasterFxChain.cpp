@@ -23,7 +23,9 @@ LANTERN_FORCE_INLINE T finiteOrZero (T x) noexcept
     return laneSelect (laneAbs (x) <= T (std::numeric_limits<float>::max()), x, T (0.0f));
 }
 
-// Copies n samples, a value that is not finite becoming 0.
+float finiteOr (float x, float fallback) noexcept { return std::isfinite (x) ? x : fallback; }
+
+// Copies n samples, a value that is not finite becoming 0; source and destination may be one.
 inline void copyFinite (const float* source, float* destination, int n) noexcept
 {
     const auto step = [source, destination] (auto lanes, int i) noexcept
@@ -44,19 +46,12 @@ const std::array<const char*, MasterFxChain::numParameters> MasterFxChain::param
 
 void BitCrusher::setBits (float bits) noexcept
 {
-    if (! std::isfinite (bits))
-        bits = 12.0f;
-
-    crushBits = std::clamp (bits, 4.0f, 16.0f);
-    levels = std::pow (2.0f, crushBits - 1.0f);
-    step = 1.0f / levels;
+    crushBits = std::clamp (finiteOr (bits, 12.0f), 4.0f, 16.0f);
+    step = 1.0f / std::pow (2.0f, crushBits - 1.0f);
 }
 
 Float4 BitCrusher::quantisePair (Float4 x, Float4& dither) noexcept
 {
-    if (levels < 1.0f)
-        return Float4 (0.0f);
-
     // Left and right in lanes 0 and 1, each with its dither state in the same lane of dither;
     // the dither draws twice for the left, then twice for the right.
     const auto steps = Float4 (step);
@@ -212,10 +207,7 @@ void MasterFxChain::updateDelayParameters() noexcept
     pingPong = isOn (delayPingPongParam, 0.0f);
 
     const auto limit = std::min ((double) (getDelayRingSize() - 2) / r, 1.5);
-    auto t = (double) valueOf (delayTimeMsParam, 250.0f) * 0.001;
-    if (! std::isfinite (t))
-        t = 0.25;
-    t = std::max (0.001, std::min (t, limit));
+    const auto t = std::max (0.001, std::min ((double) finiteOr (valueOf (delayTimeMsParam, 250.0f), 250.0f) * 0.001, limit));
     const auto samples = (float) (r * t);
     if (std::abs (samples - targetDelay) >= 1.0e-6f)
         targetDelay = samples;
@@ -240,33 +232,16 @@ void MasterFxChain::updateLimiterParameters() noexcept
 {
     limiterEnabled = isOn (limiterEnableParam, 1.0f);
 
-    auto ceiling = valueOf (limiterCeilingDbParam, -0.3f);
-    if (! std::isfinite (ceiling))
-        ceiling = -0.3f;
-    ceilingDb = std::clamp (ceiling, -12.0f, 0.0f);
+    ceilingDb = std::clamp (finiteOr (valueOf (limiterCeilingDbParam, -0.3f), -0.3f), -12.0f, 0.0f);
     ceilingGain = std::pow (10.0f, ceilingDb / 20.0f);
 
-    auto release = valueOf (limiterReleaseMsParam, 80.0f);
-    if (! std::isfinite (release))
-        release = 80.0f;
-    releaseMs = std::clamp (release, 10.0f, 500.0f);
+    releaseMs = std::clamp (finiteOr (valueOf (limiterReleaseMsParam, 80.0f), 80.0f), 10.0f, 500.0f);
     updateReleaseCoefficient();
 }
 
 void MasterFxChain::updateReleaseCoefficient() noexcept
 {
     releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (sampleRate * releaseMs * 0.001, 1.0)));
-}
-
-float MasterFxChain::outputGainFor (float db) noexcept
-{
-    if (db != cachedGainDb)
-    {
-        cachedGainDb = db;
-        cachedGain = db > -90.0f ? std::pow (10.0f, 0.05f * db) : 0.0f;
-    }
-
-    return cachedGain;
 }
 
 void MasterFxChain::glideDelayTime (int numSamples) noexcept
@@ -427,45 +402,22 @@ float MasterFxChain::applyOutputGain (float* left, float* right, int numSamples)
         while (end < numSamples && gainDb() == db)
             ++end;
 
-        peak = std::max (peak, scaleRun (left + start, right + start, end - start, outputGainFor (db)));
+        const auto gain = db > -90.0f ? std::pow (10.0f, 0.05f * db) : 0.0f;
+        peak = std::max (peak, scaleRun (left + start, right + start, end - start, gain));
         start = end;
     }
     return peak;
 }
 
-float MasterFxChain::limit (float* left, float* right, int numSamples, float peak) noexcept
+void MasterFxChain::limit (float* left, float* right, int numSamples, float peak) noexcept
 {
     auto gain = limiterGain;
     const auto ceiling = ceilingGain;
     const auto release = releaseCoefficient;
 
-    if (peak <= ceiling)
-    {
-        // No sample asks for reduction: the gain only recovers towards 1, and the clamp cannot
-        // bite since |gain * x| <= |x| <= ceiling. Once the recovery stops moving in float, the
-        // gain is a constant.
-        const auto untouched = gain == 1.0f;
-        int i = 0;
-        for (; i < numSamples; ++i)
-        {
-            const auto next = mixTowards (gain, 1.0f, release);
-            if (next == gain)
-                break;
-            gain = next;
-            left[i] *= gain;
-            right[i] *= gain;
-        }
-
-        if (gain != 1.0f)
-            for (; i < numSamples; ++i)
-            {
-                left[i] *= gain;
-                right[i] *= gain;
-            }
-
-        limiterGain = gain;
-        return untouched ? peak : -1.0f;
-    }
+    // At rest, with no sample asking for reduction, the limiter leaves the chunk as it is.
+    if (peak <= ceiling && gain == 1.0f)
+        return;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -482,63 +434,55 @@ float MasterFxChain::limit (float* left, float* right, int numSamples, float pea
     }
 
     limiterGain = gain;
-    return -1.0f;
 }
 
-float MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
+void MasterFxChain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
     if (numChannels < 1 || delayLeft.empty())
-        return -1.0f;
+        return;
 
     auto* outLeft = buffer.getWritePointer (0);
     auto* outRight = numChannels > 1 ? buffer.getWritePointer (1) : nullptr;
-    auto blockPeak = 0.0f;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
         const auto crushing = crusher.crushEnabled && crusher.crushMix > 0.0f;
+        auto* left = outLeft + start;
+        auto* right = outRight != nullptr ? outRight + start : nullptr;
 
-        // With the delay, reverb and crusher passing the signal through untouched, a stereo chunk
-        // is worked on where it lies, and its non-finite samples are caught by the gain stage.
-        if (outRight != nullptr && ! delayEnabled && ! reverb.isEnabled() && ! crushing)
+        // A non-finite sample is silence: once inside a delay or reverb line it would never leave.
+        // With those and the crusher passing the signal through, the gain stage catches it.
+        if (right != nullptr)
         {
-            const auto peak = runStages (outLeft + start, outRight + start, n, false);
-            blockPeak = peak >= 0.0f && blockPeak >= 0.0f ? std::max (blockPeak, peak) : -1.0f;
+            if (delayEnabled || reverb.isEnabled() || crushing)
+            {
+                copyFinite (left, left, n);
+                copyFinite (right, right, n);
+            }
+            runStages (left, right, n, crushing);
             continue;
         }
 
-        // A non-finite sample is silence: once inside a delay or reverb line it would never leave.
-        copyFinite (outLeft + start, chunkLeft.data(), n);
-        copyFinite ((outRight != nullptr ? outRight : outLeft) + start, chunkRight.data(), n);
-        const auto peak = runStages (chunkLeft.data(), chunkRight.data(), n, crushing);
-        blockPeak = outRight != nullptr && peak >= 0.0f && blockPeak >= 0.0f ? std::max (blockPeak, peak) : -1.0f;
-
-        if (outRight != nullptr)
+        // One channel runs as two equal sides. Identical sides keep their level; sides made
+        // different by the reverb or ping-pong fold at -3 dB.
+        copyFinite (left, chunkLeft.data(), n);
+        copyFinite (left, chunkRight.data(), n);
+        runStages (chunkLeft.data(), chunkRight.data(), n, crushing);
+        for (int i = 0; i < n; ++i)
         {
-            std::copy (chunkLeft.begin(), chunkLeft.begin() + n, outLeft + start);
-            std::copy (chunkRight.begin(), chunkRight.begin() + n, outRight + start);
-        }
-        else
-        {
-            // Identical sides keep their level; sides made different by the reverb or ping-pong
-            // fold at -3 dB.
-            for (int i = 0; i < n; ++i)
-            {
-                const auto l = chunkLeft[(size_t) i], r = chunkRight[(size_t) i];
-                outLeft[start + i] = compat::approximatelyEqual (l, r) ? l : (l + r) * 0.70710683f;
-            }
+            const auto l = chunkLeft[(size_t) i], r = chunkRight[(size_t) i];
+            left[i] = compat::approximatelyEqual (l, r) ? l : (l + r) * 0.70710683f;
         }
     }
 
     reverb.noteBlockEnd();
-    return blockPeak;
 }
 
-float MasterFxChain::runStages (float* left, float* right, int numSamples, bool crushing) noexcept
+void MasterFxChain::runStages (float* left, float* right, int numSamples, bool crushing) noexcept
 {
     // Each stage runs over the chunk before the next one starts: every stage keeps its own state,
     // so the order of operations per sample is what it would be one sample at a time.
@@ -553,6 +497,7 @@ float MasterFxChain::runStages (float* left, float* right, int numSamples, bool 
         crusher.process (left, right, numSamples);
 
     const auto peak = applyOutputGain (left, right, numSamples);
-    return limiterEnabled ? limit (left, right, numSamples, peak) : -1.0f;
+    if (limiterEnabled)
+        limit (left, right, numSamples, peak);
 }
 } // namespace lantern::dsp

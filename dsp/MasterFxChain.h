@@ -39,8 +39,7 @@ struct BitCrusher
     bool hasHeld = false;
     std::uint32_t noiseState = noiseSeed;
 
-    // Cached from crushBits: 2^(bits - 1) levels per polarity may be fractional.
-    float levels = 2048.0f;
+    // The quantiser's step from crushBits: 2^(bits - 1) levels per polarity, which may be fractional.
     float step = 1.0f / 2048.0f;
 
     void setBits (float bits) noexcept;
@@ -79,9 +78,8 @@ struct BitCrusher
         return laneSelect (inRange, laneWithSignOf (laneAbs (rounded), y), y);
     }
 
-    // A run of stereo samples in place, or one.
+    // A run of stereo samples in place.
     void process (float* left, float* right, int numSamples) noexcept;
-    void process (float& left, float& right) noexcept { process (&left, &right, 1); }
 
 private:
     LANTERN_FORCE_INLINE Float4 quantisePair (Float4 x, Float4& dither) noexcept;
@@ -134,9 +132,7 @@ public:
     void updateParameters() noexcept;
 
     // In place over the first two channels; one channel is processed as L = R and folded back.
-    // Returns the largest magnitude written to the two channels where the limiter's work gives it
-    // for free, or -1 where it does not.
-    float process (juce::AudioBuffer<float>& buffer) noexcept;
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     double getSampleRate() const noexcept { return sampleRate; }
     int getDelayRingSize() const noexcept { return (int) delayLeft.size(); }
@@ -162,17 +158,17 @@ private:
     void resetDelay() noexcept;
     void updateLimiterParameters() noexcept;
     void updateReleaseCoefficient() noexcept;
-    float outputGainFor (float db) noexcept;
 
     // The stages, each over a run of at most chunkSize samples held in the chain's own buffers.
     static constexpr int chunkSize = 256;
-    float runStages (float* left, float* right, int numSamples, bool crushing) noexcept;
+    void runStages (float* left, float* right, int numSamples, bool crushing) noexcept;
     void glideDelayTime (int numSamples) noexcept;
     void runDelay (float* left, float* right, int numSamples) noexcept;
     void readDelayLines (float* reads, float* filtered, int numSamples) noexcept;
     bool writeDelayLines (float* left, float* right, const float* reads, const float* filtered, int numSamples) noexcept;
     float applyOutputGain (float* left, float* right, int numSamples) noexcept;
-    float limit (float* left, float* right, int numSamples, float peak) noexcept;
+    // peak: the largest magnitude in the chunk.
+    void limit (float* left, float* right, int numSamples, float peak) noexcept;
 
     // Delay
     double sampleRate = 44100.0;
@@ -205,10 +201,6 @@ private:
     float releaseMs = 80.0f;
     float releaseCoefficient = 2.834065e-4f; // 1 - exp (-1 / (44100 * 0.08))
     float limiterGain = 1.0f;
-
-    // The output gain is read every sample; its power is recomputed only when the value moves.
-    float cachedGainDb = -6.0f;
-    float cachedGain = 0.50118723f;
 
     std::array<std::atomic<float>*, numParameters> parameters {};
 

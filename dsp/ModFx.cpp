@@ -1,7 +1,6 @@
 #include "dsp/ModFx.h"
 
 #include <limits>
-#include <type_traits>
 
 namespace lantern::dsp
 {
@@ -85,58 +84,44 @@ float ModFx::tick (Running& state, float x) noexcept
 }
 
 // Four first-order allpasses around a feedback path, their 90 degree points spread around a
-// centre that the LFO sweeps; the output holds the dry input as well. T is float for one side, or
-// Float4 with the left and right side in lanes 0 and 1. The LFOs move on by themselves, so a
-// stretch's stage coefficients come first, four lanes (samples, or samples of both sides) at a
-// time; the allpass chain then waits on itself alone.
-template <int numSides>
+// centre that the LFO sweeps; the output holds the dry input as well. The left and right side run
+// in lanes 0 and 1 of a register (one side alone runs as both). The LFOs move on by themselves,
+// so a stretch's stage coefficients come first, two samples of both sides at a time; the allpass
+// chain then waits on itself alone.
 struct ModFx::PhaserRun
 {
-    using T = std::conditional_t<numSides == 1, float, Float4>;
-    static constexpr int lanes = 32;
-    static constexpr int stretch = lanes / numSides;
+    static constexpr int stretch = 16;
 
     ModFx* const* sides;
     const ModFx& left = *sides[0];
-    const ModFx& right = *sides[numSides - 1];
+    const ModFx& right = *sides[1];
     float phases[2];
-    T x1[stages] { T (0.0f), T (0.0f), T (0.0f), T (0.0f) }, y1[stages] { T (0.0f), T (0.0f), T (0.0f), T (0.0f) };
-    T fed = sidesOf (left.running.phaserFeedback, right.running.phaserFeedback);
-    T tail = sidesOf (left.running.tailLevel, right.running.tailLevel);
-    const T feedbacks = sidesOf (left.feedback, right.feedback);
-    const T mixes = sidesOf (left.mix, right.mix);
-    // The coefficient pass's settings per lane: left, right, left, right (one side: its own in all).
+    Float4 x1[stages] { Float4 (0.0f), Float4 (0.0f), Float4 (0.0f), Float4 (0.0f) };
+    Float4 y1[stages] { Float4 (0.0f), Float4 (0.0f), Float4 (0.0f), Float4 (0.0f) };
+    Float4 fed = Float4::pair (left.running.phaserFeedback, right.running.phaserFeedback);
+    Float4 tail = Float4::pair (left.running.tailLevel, right.running.tailLevel);
+    const Float4 feedbacks = Float4::pair (left.feedback, right.feedback);
+    const Float4 mixes = Float4::pair (left.mix, right.mix);
+    // The coefficient pass's settings per lane: left, right, left, right.
     const Float4 sweeps { 1.245f * left.depth, 1.245f * right.depth, 1.245f * left.depth, 1.245f * right.depth };
     const Float4 ceilings { left.phaserMaxHz, right.phaserMaxHz, left.phaserMaxHz, right.phaserMaxHz };
     const Float4 radiansPerHz { left.phaserRadiansPerHz, right.phaserRadiansPerHz, left.phaserRadiansPerHz, right.phaserRadiansPerHz };
-    alignas (16) float cycles[lanes];
-    alignas (16) float coefficients[stages][lanes];
+    alignas (16) float cycles[2 * stretch];
+    alignas (16) float coefficients[stages][2 * stretch];
 
     explicit PhaserRun (ModFx* const* fx) noexcept
         : sides (fx)
     {
-        for (int side = 0; side < numSides; ++side)
+        for (int side = 0; side < 2; ++side)
             phases[side] = sides[side]->running.lfoPhase;
         for (int stage = 0; stage < stages; ++stage)
         {
-            x1[stage] = sidesOf (left.running.x1[stage], right.running.x1[stage]);
-            y1[stage] = sidesOf (left.running.y1[stage], right.running.y1[stage]);
+            x1[stage] = Float4::pair (left.running.x1[stage], right.running.x1[stage]);
+            y1[stage] = Float4::pair (left.running.y1[stage], right.running.y1[stage]);
         }
     }
 
-    static T sidesOf (float leftValue, float rightValue) noexcept
-    {
-        if constexpr (numSides == 1)
-            return leftValue;
-        else
-            return Float4::pair (leftValue, rightValue);
-    }
-
-    static float sideOf (float x, int) noexcept { return x; }
-    static float sideOf (Float4 x, int side) noexcept { return side == 0 ? x.lane0() : x.lane1(); }
-
     // Nothing non-finite may enter the allpass states, where it would stay for good.
-    static float finite (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
     static Float4 finite (Float4 x) noexcept { return laneKeep (laneAbs (x) <= Float4 (std::numeric_limits<float>::max()), x); }
 
     // The LFOs' phases and from them the stage coefficients of count samples.
@@ -144,11 +129,11 @@ struct ModFx::PhaserRun
     {
         static constexpr float spread[stages] { 0.5f, 0.85f, 1.2f, 1.6f };
         for (int i = 0; i < count; ++i)
-            for (int side = 0; side < numSides; ++side)
-                cycles[numSides * i + side] = sides[side]->nextLfoCycles (phases[side]);
+            for (int side = 0; side < 2; ++side)
+                cycles[2 * i + side] = sides[side]->nextLfoCycles (phases[side]);
 
         // A part-filled register takes a harmless phase.
-        const auto used = numSides * count;
+        const auto used = 2 * count;
         std::fill (cycles + used, cycles + ((used + 3) & ~3), 0.0f);
 
         for (int i = 0; i < used; i += 4)
@@ -171,18 +156,14 @@ struct ModFx::PhaserRun
     }
 
     // Sample index of the stretch through the chain, x already finite.
-    T step (T x, int index) noexcept
+    Float4 step (Float4 x, int index) noexcept
     {
-        tail = laneMax (T (0.995f) * tail, laneAbs (x));
+        tail = laneMax (Float4 (0.995f) * tail, laneAbs (x));
 
         auto u = feedbacks * fed + x;
         for (int stage = 0; stage < stages; ++stage)
         {
-            T a (0.0f);
-            if constexpr (numSides == 1)
-                a = coefficients[stage][index];
-            else
-                a = Float4::loadLow (coefficients[stage] + 2 * index);
+            const auto a = Float4::loadLow (coefficients[stage] + 2 * index);
 
             // What the previous sample left comes first, so that u, which waits on the stage
             // before, meets one multiplication and one subtraction on its way through.
@@ -206,22 +187,22 @@ struct ModFx::PhaserRun
             stageCoefficients (count);
             for (int i = 0; i < count; ++i)
             {
-                const auto out = step (finite (sidesOf (samples[0][start + i], samples[numSides - 1][start + i])), i);
-                for (int side = 0; side < numSides; ++side)
-                    samples[side][start + i] = sideOf (out, side);
+                const auto out = step (finite (Float4::pair (samples[0][start + i], samples[1][start + i])), i);
+                samples[0][start + i] = out.lane0();
+                samples[1][start + i] = out.lane1();
             }
         }
 
-        for (int side = 0; side < numSides; ++side)
+        for (int side = 0; side < 2; ++side)
         {
             auto& state = sides[side]->running;
             state.lfoPhase = phases[side];
-            state.phaserFeedback = sideOf (fed, side);
-            state.tailLevel = sideOf (tail, side);
+            state.phaserFeedback = fed.lane (side);
+            state.tailLevel = tail.lane (side);
             for (int stage = 0; stage < stages; ++stage)
             {
-                state.x1[stage] = sideOf (x1[stage], side);
-                state.y1[stage] = sideOf (y1[stage], side);
+                state.x1[stage] = x1[stage].lane (side);
+                state.y1[stage] = y1[stage].lane (side);
             }
         }
     }
@@ -240,9 +221,9 @@ void ModFx::process (float* samples, int numSamples) noexcept
 
     if (mode == phaser)
     {
-        ModFx* const self[] { this };
-        float* const runs[] { samples };
-        PhaserRun<1> (self).run (runs, numSamples);
+        ModFx* const self[] { this, this };
+        float* const runs[] { samples, samples };
+        PhaserRun (self).run (runs, numSamples);
         return;
     }
 
@@ -258,7 +239,7 @@ void ModFx::processPair (ModFx& left, ModFx& right, float* leftSamples, float* r
     {
         ModFx* const sides[] { &left, &right };
         float* const runs[] { leftSamples, rightSamples };
-        PhaserRun<2> (sides).run (runs, numSamples);
+        PhaserRun (sides).run (runs, numSamples);
         return;
     }
 

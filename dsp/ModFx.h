@@ -66,8 +66,7 @@ private:
         float phaserFeedback = 0.0f;
     };
 
-    // The phaser over one side, or over two in lanes 0 and 1 of a register (ModFx.cpp).
-    template <int numSides>
+    // The phaser over both sides in lanes 0 and 1 of a register (ModFx.cpp).
     struct PhaserRun;
 
     // One side's run in place.

@@ -68,25 +68,14 @@ void writeRing (DelayLine& line, const float* from, int n) noexcept
     line.writeIndex = (line.writeIndex + n) & line.mask;
 }
 
-// A delay of delay samples over a run in place. A run no longer than the delay reads only what was
-// written before it, so the reads come first; a longer one reads what it writes, so the writes
-// come first, which leaves what it reads from before the run alone while delay + n fits the ring
-// (see prepare).
+// A delay of delay samples over a run in place: the run goes in first, then each sample's value
+// from delay samples before comes out. The ring holds a run beyond its longest delay (see
+// prepare), so the run never overwrites what it reads from before it.
 void runDelay (DelayLine& line, std::int32_t delay, float* x, int n) noexcept
 {
     const auto from = (line.writeIndex - delay) & line.mask;
-    if (delay >= n)
-    {
-        alignas (16) float written[longestRun];
-        std::copy (x, x + n, written);
-        readRing (line, from, x, n);
-        writeRing (line, written, n);
-    }
-    else
-    {
-        writeRing (line, x, n);
-        readRing (line, from, x, n);
-    }
+    writeRing (line, x, n);
+    readRing (line, from, x, n);
 }
 
 // The allpass: delayed is what the line took in its length ago and g its coefficient; written is
@@ -195,8 +184,8 @@ void PlateReverb::prepare (double newSampleRate)
     scale = (float) (sampleRate / referenceRate);
     lfoIncrement = twoPi / (float) sampleRate;
 
-    // Long enough for 0.2 s.
-    allocate (predelay, (std::int32_t) (0.2 * sampleRate), plainHeadroom);
+    // Long enough for 0.2 s; the lines that runDelay runs hold a longest run beyond their delay.
+    allocate (predelay, (std::int32_t) (0.2 * sampleRate), longestRun);
     predelaySamples = std::min (predelaySamples, predelay.mask - 1);
 
     for (size_t i = 0; i < inputDiffusers.size(); ++i)
@@ -208,7 +197,7 @@ void PlateReverb::prepare (double newSampleRate)
     for (size_t b = 0; b < tank.size(); ++b)
         for (size_t l = 0; l < 4; ++l)
             allocate (tank[b].lines[l], scaledLength (scale, tankLengths[b][l]),
-                      l == 2 ? modulatedHeadroom : plainHeadroom);
+                      l == 1 ? longestRun : l == 2 ? modulatedHeadroom : plainHeadroom);
 
     for (size_t side = 0; side < 2; ++side)
         for (size_t t = 0; t < 7; ++t)
@@ -216,9 +205,8 @@ void PlateReverb::prepare (double newSampleRate)
 
     // A chunk of the tank may not be longer than a branch's last delay, whose output the other
     // branch takes in during the chunk, nor so long that a tap's value is overwritten before the
-    // taps are read at its end, nor than half a ring that runDelay runs.
-    chunkLength = std::min ({ longestRun, tank[0].lines[3].length, tank[1].lines[3].length, (predelay.mask + 1) / 2,
-                              (tank[0].lines[1].mask + 1) / 2, (tank[1].lines[1].mask + 1) / 2 });
+    // taps are read at its end.
+    chunkLength = std::min ({ longestRun, tank[0].lines[3].length, tank[1].lines[3].length });
     for (int side = 0; side < 2; ++side)
         for (size_t t = 0; t < 7; ++t)
             chunkLength = std::min (chunkLength, tapLine (side, t).mask + 2 - scaledTaps[(size_t) side][t]);
@@ -250,7 +238,6 @@ void PlateReverb::reset() noexcept
 
     bandwidthState = 0.0f;
     lfoPhase = 0.0f;
-    crossFeeds = {};
     idle = true;
 }
 
@@ -261,10 +248,8 @@ void PlateReverb::process (float* left, float* right, int numSamples) noexcept
 
     if (idle && ! enabled)
     {
-        auto phase = lfoPhase;
         for (int n = 0; n < numSamples; ++n)
-            phase = nextLfoPhase (phase, lfoIncrement);
-        lfoPhase = phase;
+            lfoPhase = nextLfoPhase (lfoPhase, lfoIncrement);
         return;
     }
 
@@ -313,17 +298,16 @@ void PlateReverb::runTank (const float* diffusedInput, int numSamples) noexcept
 {
     // Each branch ends in a delay at least as long as the chunk, so what one branch hands the other
     // during the chunk was written before it: both cross-feeds are known up front, and each line
-    // then runs over the whole chunk in turn, both branches side by side. Sample 0 takes the
-    // cross-feed left by the chunk before; samples 1 .. n - 1 the other branch's output of the
-    // sample before, read as its last delay would have read it then.
+    // then runs over the whole chunk in turn, both branches side by side. Sample n takes the other
+    // branch's output of the sample before, read as its last delay would have read it then, scaled
+    // by the decay as it is stored and as it enters.
     alignas (16) BranchRuns into;
     const auto k = decay;
     for (int b = 0; b < 2; ++b)
     {
         const auto& other = tank[(size_t) (1 - b)].lines[3];
-        readRing (other, (other.writeIndex + 1 - other.length) & other.mask, into[b] + 1, numSamples - 1);
-        into[b][0] = diffusedInput[0] + k * crossFeeds[(size_t) b];
-        for (int n = 1; n < numSamples; ++n)
+        readRing (other, (other.writeIndex - other.length) & other.mask, into[b], numSamples);
+        for (int n = 0; n < numSamples; ++n)
             into[b][n] = diffusedInput[n] + k * (into[b][n] * k);
     }
 
@@ -342,15 +326,8 @@ void PlateReverb::runTank (const float* diffusedInput, int numSamples) noexcept
     for (size_t b = 0; b < 2; ++b)
     {
         runModulatedAllpass (tank[b].lines[2], into[b], excursions[b], numSamples, reach);
-        // Only written: its outputs were taken before the chunk and are read again after it.
+        // Only written: its outputs were taken before the chunk.
         writeRing (tank[b].lines[3], into[b], numSamples);
-    }
-
-    // Each branch's last output, for the other branch.
-    for (size_t b = 0; b < 2; ++b)
-    {
-        const auto& last = tank[b].lines[3];
-        crossFeeds[1 - b] = last.ring[(size_t) ((last.writeIndex - last.length) & last.mask)] * k;
     }
 }
 
@@ -383,16 +360,15 @@ void PlateReverb::runDamping (BranchRuns& into, int numSamples) noexcept
 {
     // Both branches' low-passes in one loop, whose two recursions the processor overlaps.
     const auto damp = dampingCoefficient, k = decay;
-    auto first = tank[0].dampingState, second = tank[1].dampingState;
+    float states[2] { tank[0].dampingState, tank[1].dampingState };
     for (int n = 0; n < numSamples; ++n)
-    {
-        first = mixTowards (first, into[0][n], damp);
-        second = mixTowards (second, into[1][n], damp);
-        into[0][n] = first * k;
-        into[1][n] = second * k;
-    }
-    tank[0].dampingState = first;
-    tank[1].dampingState = second;
+        for (int b = 0; b < 2; ++b)
+        {
+            states[b] = mixTowards (states[b], into[b][n], damp);
+            into[b][n] = states[b] * k;
+        }
+    tank[0].dampingState = states[0];
+    tank[1].dampingState = states[1];
 }
 
 void PlateReverb::mixTaps (float* out, int side, int numSamples) const noexcept
@@ -449,8 +425,7 @@ bool PlateReverb::holdsOnlyZeros() const noexcept
     const auto silent = [&] (const DelayLine& line) noexcept { return std::all_of (line.ring.begin(), line.ring.end(), isPositiveZero); };
     const auto allSilent = [&] (const std::array<DelayLine, 4>& lines) noexcept { return std::all_of (lines.begin(), lines.end(), silent); };
 
-    return isPositiveZero (bandwidthState) && isPositiveZero (crossFeeds[0]) && isPositiveZero (crossFeeds[1])
-        && isPositiveZero (tank[0].dampingState) && isPositiveZero (tank[1].dampingState)
+    return isPositiveZero (bandwidthState) && isPositiveZero (tank[0].dampingState) && isPositiveZero (tank[1].dampingState)
         && allSilent (tank[0].lines) && allSilent (tank[1].lines) && allSilent (inputDiffusers) && silent (predelay);
 }
 

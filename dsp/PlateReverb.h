@@ -53,9 +53,8 @@ public:
     float getDampingCoefficient() const noexcept { return dampingCoefficient; }
     const TankBranch& getTankBranch (int index) const noexcept { return tank[(size_t) index]; }
 
-    // A run of stereo samples in place, or one.
+    // A run of stereo samples in place.
     void process (float* left, float* right, int numSamples) noexcept;
-    void process (float& left, float& right) noexcept { process (&left, &right, 1); }
 
     // Once per block: while switched off, finds out whether the tail has died to all zeros, after
     // which process only advances the modulation phase until the reverb is switched on again.
@@ -113,8 +112,6 @@ private:
 
     float bandwidthState = 0.0f;
     float lfoPhase = 0.0f;
-    // What each branch takes in from the other at the next sample, scaled by the decay.
-    std::array<float, 2> crossFeeds {};
 
     // Output tap lengths at the running rate, left then right, in the order of their sum.
     std::array<std::array<std::int32_t, 7>, 2> scaledTaps {};

@@ -31,8 +31,9 @@ void PostEq::prepare (double sampleRate)
 
 void PostEq::reset() noexcept
 {
-    for (auto* f : { &lowShelf, &highShelf, &notch })
-        f->clearState();
+    lowShelf.clearState();
+    highShelf.clearState();
+    notch.clearState();
 }
 
 void PostEq::setEnabled (bool shouldBeEnabled) noexcept
@@ -91,30 +92,8 @@ void PostEq::setShelf (Biquad& f, double gainDb, double hz, double rate, bool hi
                    (A + 1.0) + (A - 1.0) * cw - beta);
 }
 
-// The biquad's transposed states (s1, s2: its next output is b0·x + s1, and the one after takes
-// s2) that the bell's integrator states (ic1, ic2) stand for: one bell step at zero input gives s1,
-// the step after it s2 once the biquad's own feedback of s1 is taken out.
-std::array<double, 2> PostEq::biquadStatesOf (const Bell& f, double ic1, double ic2) noexcept
-{
-    const auto step = [&f] (double c1, double c2) noexcept
-    {
-        const auto v1 = f.g1 * c1 - f.g2 * c2;
-        const auto v2 = c2 + f.g2 * c1 - f.g3 * c2;
-        return std::array<double, 3> { f.m * v1, 2.0 * v1 - c1, 2.0 * v2 - c2 };
-    };
-    const auto now = step (ic1, ic2);
-    const auto next = step (now[1], now[2]);
-    return { now[0], next[0] + f.a1 * now[0] };
-}
-
-// RBJ peaking EQ at Q = 4, cutting 18 dB at full depth.
-//
-// A direct-form biquad keeps its past outputs across a change of coefficients, and for a new
-// centre far below the old one those outputs set off a ringing many times louder than the signal
-// (a notch thrown from 8 kHz to 50 Hz under a 10 kHz tone rings at +37 dB). So the state is carried
-// over as that of the same response built as a trapezoidal state-variable bell (Simper's "bell",
-// whose integrator states stay bounded when its coefficients move) and turned back into the new
-// biquad's past outputs; at fixed settings nothing changes.
+// RBJ peaking EQ at Q = 4, cutting 18 dB at full depth, as Simper's bell: k = 1/(Q·A), the
+// band's share k·(A² - 1), prewarped at the centre as the cookbook is.
 void PostEq::updateNotch() noexcept
 {
     if (rate <= 0.0)
@@ -122,49 +101,15 @@ void PostEq::updateNotch() noexcept
 
     const auto A = std::pow (10.0, -18.0 * (double) notchDepth / 40.0);
     const auto f0 = std::clamp ((double) notchHz, 10.0, std::max (10.0, 0.45 * rate));
-    const auto w = 2.0 * pi * f0 / rate;
-    const auto alpha = std::sin (w) / 8.0;
-    const auto a0 = 1.0 + alpha / A;
+    const auto g = std::tan (pi * f0 / rate), k = 1.0 / (4.0 * A);
+    const auto g1 = 1.0 / (1.0 + g * (g + k));
+    notch.g1 = (float) g1;
+    notch.g2 = (float) (g * g1);
+    notch.g3 = (float) (g * g * g1);
+    notch.m = (float) (k * (A * A - 1.0));
 
-    // The old biquad's state as the old bell's: (s1, s2) = M (ic1, ic2), solved for ic.
-    auto& f = notch;
-    const auto old = notchBell;
-    double ic1 = 0.0, ic2 = 0.0;
-    if (old.active)
-    {
-        const auto s1 = (double) f.b1 * f.x1 + (double) f.b2 * f.x2 - (double) f.a1 * f.y1 - (double) f.a2 * f.y2;
-        const auto s2 = (double) f.b2 * f.x1 - (double) f.a2 * f.y1;
-        const auto c1 = biquadStatesOf (old, 1.0, 0.0), c2 = biquadStatesOf (old, 0.0, 1.0);
-        if (const auto det = c1[0] * c2[1] - c2[0] * c1[1]; det != 0.0)
-        {
-            ic1 = (s1 * c2[1] - c2[0] * s2) / det;
-            ic2 = (c1[0] * s2 - s1 * c1[1]) / det;
-        }
-    }
-
-    setNormalised (f, 1.0 + alpha * A, -2.0 * std::cos (w), 1.0 - alpha * A,
-                   a0, -2.0 * std::cos (w), 1.0 - alpha / A);
-
-    // Simper's bell: k = 1/(Q·A), band share k·(A² - 1), prewarped at the centre as the cookbook is.
-    const auto g = std::tan (w / 2.0), k = 1.0 / (4.0 * A);
-    auto& bell = notchBell;
-    bell.g1 = 1.0 / (1.0 + g * (g + k));
-    bell.g2 = g * bell.g1;
-    bell.g3 = g * bell.g2;
-    bell.m = k * (A * A - 1.0);
-    bell.a1 = -2.0 * std::cos (w) / a0;
-    bell.active = notchActive();
-
-    // A notch that did not run holds a stale state: it starts from rest instead.
-    if (! old.active)
-    {
-        f.clearState();
-        return;
-    }
-
-    const auto [s1, s2] = biquadStatesOf (bell, ic1, ic2);
-    const auto y1 = ((double) f.b2 * f.x1 - s2) / (double) f.a2;
-    f.y1 = (float) y1;
-    f.y2 = (float) (((double) f.b1 * f.x1 + (double) f.b2 * f.x2 - (double) f.a1 * y1 - s1) / (double) f.a2);
+    if (! notchRunning)
+        notch.clearState();
+    notchRunning = notchActive();
 }
 } // namespace lantern::dsp

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-
 namespace lantern::dsp
 {
 // The voice's post EQ: a tilt (low shelf at 200 Hz and high shelf at 2.5 kHz moving in opposite
@@ -63,18 +61,33 @@ public:
     }
 
 private:
-    // The notch's current response as a trapezoidal state-variable bell (coefficients g1..g3, the
-    // band's share m, the biquad's a1), through which its state is carried across a retune.
+    // The notch as Simper's trapezoidal state-variable bell (Cytomic, "Solving the continuous SVF
+    // equations using trapezoidal integration and equivalent currents", 2013), the cookbook's
+    // response in another form. Its integrator states stay bounded when its coefficients move: a
+    // direct-form biquad keeps its past outputs across a retune, and for a new centre far below
+    // the old one they set off a ringing many times louder than the signal (a notch thrown from
+    // 8 kHz to 50 Hz under a 10 kHz tone rang at +37 dB).
     struct Bell
     {
-        double g1 = 0.0, g2 = 0.0, g3 = 0.0, m = 0.0, a1 = 0.0;
-        bool active = false;
+        float g1 = 0.0f, g2 = 0.0f, g3 = 0.0f, m = 0.0f;
+        float ic1 = 0.0f, ic2 = 0.0f;
+
+        float process (float x) noexcept
+        {
+            const auto v3 = x - ic2;
+            const auto v1 = g1 * ic1 + g2 * v3;
+            const auto v2 = ic2 + g2 * ic1 + g3 * v3;
+            ic1 = 2.0f * v1 - ic1;
+            ic2 = 2.0f * v2 - ic2;
+            return x + m * v1;
+        }
+
+        void clearState() noexcept { ic1 = ic2 = 0.0f; }
     };
 
     void updateTilt() noexcept;
     void updateNotch() noexcept;
     static void setShelf (Biquad& f, double gainDb, double hz, double rate, bool high) noexcept;
-    static std::array<double, 2> biquadStatesOf (const Bell& f, double ic1, double ic2) noexcept;
 
     bool tiltActive() const noexcept { return tiltDb > 0.01f || tiltDb < -0.01f; }
     bool notchActive() const noexcept { return notchDepth > 0.001f; }
@@ -84,7 +97,9 @@ private:
     float tiltDb = 0.0f;
     float notchHz = 0.0f;
     float notchDepth = 0.0f;
-    Biquad lowShelf, highShelf, notch;
-    Bell notchBell;
+    Biquad lowShelf, highShelf;
+    Bell notch;
+    // Whether the notch has run since its last retune; one that did not holds a stale state.
+    bool notchRunning = false;
 };
 } // namespace lantern::dsp

@@ -52,9 +52,6 @@ void ScopeRingBuffer::push (const juce::AudioBuffer<float>& buffer) noexcept
 
         auto* stamp = stamps.data() + slot;
         auto* sample = samples.data() + slot;
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC unroll 4
-#endif
         for (int i = 0; i < count; ++i)
         {
             // The zero stamp must be visible before the new sample, and the sample before the final

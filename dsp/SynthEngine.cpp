@@ -15,8 +15,6 @@ SynthEngine::SynthEngine (juce::AudioProcessorValueTreeState& state)
 {
 }
 
-void SynthEngine::bindFxParameters (juce::AudioProcessorValueTreeState& state) { masterFx.bindParameters (state); }
-
 void SynthEngine::prepare (double sampleRate, int maximumBlockSize)
 {
     voice.prepare (sampleRate, maximumBlockSize);
@@ -33,49 +31,24 @@ void SynthEngine::reset()
     outputLevelDb.store (levelFloorDb, std::memory_order_relaxed);
 }
 
-int SynthEngine::getLatencySamples() const noexcept { return voice.getLatencySamples(); }
-
-void SynthEngine::noteOn (int note, float velocity, bool legato) noexcept { voice.noteOn (note, velocity, legato); }
-
-void SynthEngine::releaseAll() noexcept { voice.releaseAll(); }
-
 void SynthEngine::setPitchBend (int wheel) noexcept
 {
     const auto clamped = (float) juce::jlimit (0, 16383, wheel);
     voice.pitchBendSemitones = (clamped - 8192.0f) * (1.0f / 8192.0f) * 2.0f;
 }
 
-void SynthEngine::setModWheel (float value) noexcept { voice.modWheel.exchange (juce::jlimit (0.0f, 1.0f, value)); }
-
-void SynthEngine::setAftertouch (float value) noexcept { voice.aftertouch.exchange (juce::jlimit (0.0f, 1.0f, value)); }
-
-void SynthEngine::renderVoice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
-{
-    voice.render (buffer, startSample, numSamples);
-}
-
 float SynthEngine::processMasterFx (juce::AudioBuffer<float>& buffer, double sampleRate) noexcept
 {
     masterFx.updateParameters();
-    // The chain knows its output's peak where its limiter measured it on the way.
-    const auto chainPeak = masterFx.process (buffer);
+    masterFx.process (buffer);
     scope.push (buffer);
 
     const auto numSamples = buffer.getNumSamples();
     float peak = 0.0f;
 
     if (numSamples > 0 && ! buffer.hasBeenCleared())
-    {
-        auto channel = 0;
-        if (chainPeak >= 0.0f)
-        {
-            peak = chainPeak;
-            channel = 2;
-        }
-
-        for (; channel < buffer.getNumChannels(); ++channel)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
             peak = std::max (peak, buffer.getMagnitude (channel, 0, numSamples));
-    }
 
     const auto blockLevel = peak > 0.0f ? std::max (levelFloorDb, 20.0f * std::log10 (peak)) : levelFloorDb;
     const auto release = sampleRate > 0.0 ? (float) (levelReleaseDbPerSecond * numSamples / sampleRate) : 1.0f;

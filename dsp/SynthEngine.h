@@ -19,19 +19,19 @@ class SynthEngine
 public:
     explicit SynthEngine (juce::AudioProcessorValueTreeState& state);
 
-    void bindFxParameters (juce::AudioProcessorValueTreeState& state);
+    void bindFxParameters (juce::AudioProcessorValueTreeState& state) { masterFx.bindParameters (state); }
 
     void prepare (double sampleRate, int maximumBlockSize);
     void reset();
-    int getLatencySamples() const noexcept;
+    int getLatencySamples() const noexcept { return voice.getLatencySamples(); }
 
-    void noteOn (int note, float velocity, bool legato) noexcept;
-    void releaseAll() noexcept;
+    void noteOn (int note, float velocity, bool legato) noexcept { voice.noteOn (note, velocity, legato); }
+    void releaseAll() noexcept { voice.releaseAll(); }
     int getCurrentNote() const noexcept { return voice.currentNote; }
 
     void setPitchBend (int wheel) noexcept;
-    void setModWheel (float value) noexcept;
-    void setAftertouch (float value) noexcept;
+    void setModWheel (float value) noexcept { voice.modWheel.exchange (juce::jlimit (0.0f, 1.0f, value)); }
+    void setAftertouch (float value) noexcept { voice.aftertouch.exchange (juce::jlimit (0.0f, 1.0f, value)); }
     void setBpm (float newBpm) noexcept { voice.bpm = newBpm; }
     // Once per block, before the voice renders: the macro values its matrix reads.
     void setMacroValues (const std::array<float, 4>& values) noexcept { voice.macroValues = values; }
@@ -41,7 +41,10 @@ public:
     float getAftertouch() const noexcept { return voice.aftertouch.load (std::memory_order_relaxed); }
     float getBpm() const noexcept { return voice.bpm; }
 
-    void renderVoice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void renderVoice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+    {
+        voice.render (buffer, startSample, numSamples);
+    }
     float processMasterFx (juce::AudioBuffer<float>& buffer, double sampleRate) noexcept;
 
     // Polled by the editor; a relaxed atomic so the cross-thread read is well defined.

@@ -487,7 +487,7 @@ TEST (BitCrusher, RunsMatchTheSampleBySampleCallToTheBit)
 
             auto expectedLeft = left, expectedRight = right;
             for (size_t i = 0; i < left.size(); ++i)
-                single.process (expectedLeft[i], expectedRight[i]);
+                single.process (&expectedLeft[i], &expectedRight[i], 1);
             runs.process (left.data(), right.data(), c.runLength);
 
             for (size_t i = 0; i < left.size(); ++i)
@@ -679,44 +679,6 @@ TEST_F (MasterFxChainTest, NonFiniteInputIsSilenceAndNeverPoisonsTheLines)
         for (const auto& channel : out)
             for (size_t i = 0; i < channel.size(); ++i)
                 EXPECT_EQ (channel[i], &channel == &out[1] && i == 4 ? 0.5f : 0.0f) << "limiter " << limiter;
-    }
-}
-
-// The engine's level meter takes the chain's peak where the chain reports one.
-TEST_F (MasterFxChainTest, ReportsThePeakItWroteWhereItMeasuredIt)
-{
-    struct Case { const char* name; bool delay, limiter; int channels; float level; bool known; };
-    const Case cases[] = {
-        { "everything off, limiter on", false, true, 2, 0.5f, true },
-        { "delay on, limiter on", true, true, 2, 0.5f, true },
-        { "limiting", false, true, 2, 4.0f, false },
-        { "no limiter", false, false, 2, 0.5f, false },
-        { "one channel", false, true, 1, 0.5f, false },
-    };
-
-    std::mt19937 rng (3);
-    for (const auto& c : cases)
-    {
-        set ("delayEnable", c.delay ? 1.0f : 0.0f);
-        set ("limiterEnable", c.limiter ? 1.0f : 0.0f);
-        set ("outputGain", -3.0f);
-        start (48000.0);
-
-        std::uniform_real_distribution<float> noise (-c.level, c.level);
-        for (const auto length : { 512, 300, 7 })
-        {
-            juce::AudioBuffer<float> buffer (c.channels, length);
-            for (int ch = 0; ch < c.channels; ++ch)
-                for (int i = 0; i < length; ++i)
-                    buffer.setSample (ch, i, noise (rng));
-
-            chain->updateParameters();
-            const auto peak = chain->process (buffer);
-            EXPECT_EQ (peak >= 0.0f, c.known) << c.name << ", " << length;
-            if (peak >= 0.0f)
-                EXPECT_EQ (peak, std::max (buffer.getMagnitude (0, 0, length), buffer.getMagnitude (c.channels - 1, 0, length)))
-                    << c.name << ", " << length;
-        }
     }
 }
 

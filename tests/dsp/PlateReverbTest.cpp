@@ -104,7 +104,7 @@ TEST (PlateReverb, ImpulseArrivesAfterPredelayAndTheScaledFirstTap)
         for (int n = 0; n < length; ++n)
         {
             float l = n == 0 ? 1.0f : 0.0f, r = l;
-            reverb->process (l, r);
+            reverb->process (&l, &r, 1);
             left[(size_t) n] = l;
             right[(size_t) n] = r;
         }
@@ -139,7 +139,7 @@ TEST (PlateReverb, TailDecaysToSilence)
         {
             const auto x = n < (size_t) (0.1 * rate) ? noise (rng) : 0.0f;
             float l = x, r = x;
-            reverb->process (l, r);
+            reverb->process (&l, &r, 1);
             out[n] = l;
         }
 
@@ -165,7 +165,7 @@ TEST (PlateReverb, DisablingIsDryAtOnceWhileTheTankKeepsRunning)
     for (int n = 0; n < 4410; ++n)
     {
         float l = (n % 200 == 0) ? 1.0f : 0.0f, r = l;
-        reverb->process (l, r);
+        reverb->process (&l, &r, 1);
     }
 
     reverb->setEnabled (false);
@@ -173,7 +173,7 @@ TEST (PlateReverb, DisablingIsDryAtOnceWhileTheTankKeepsRunning)
     {
         const auto x = 0.01f * (float) (n % 13);
         float l = x, r = -x;
-        reverb->process (l, r);
+        reverb->process (&l, &r, 1);
         ASSERT_EQ (l, x);
         ASSERT_EQ (r, -x);
     }
@@ -184,7 +184,7 @@ TEST (PlateReverb, DisablingIsDryAtOnceWhileTheTankKeepsRunning)
     for (int n = 0; n < 2000; ++n)
     {
         float l = 0.0f, r = 0.0f;
-        reverb->process (l, r);
+        reverb->process (&l, &r, 1);
         energy += (double) l * l + (double) r * r;
     }
     EXPECT_GT (energy, 1.0e-4);
@@ -194,7 +194,7 @@ TEST (PlateReverb, DisablingIsDryAtOnceWhileTheTankKeepsRunning)
     for (int n = 0; n < 100; ++n)
     {
         float l = 0.25f, r = -0.5f;
-        reverb->process (l, r);
+        reverb->process (&l, &r, 1);
         ASSERT_EQ (l, 0.25f);
         ASSERT_EQ (r, -0.5f);
     }
@@ -216,7 +216,7 @@ TEST (PlateReverb, NonFiniteInputNeverReachesTheTank)
                 l = std::numeric_limits<float>::quiet_NaN();
             if (n == 200)
                 r = std::numeric_limits<float>::infinity();
-            reverb->process (l, r);
+            reverb->process (&l, &r, 1);
             if (n > 200)
                 finite = finite && std::isfinite (l) && std::isfinite (r);
         }
@@ -269,7 +269,7 @@ TEST (PlateReverb, BlocksMatchTheSampleBySampleCallToTheBit)
 
             auto expectedLeft = left, expectedRight = right;
             for (int i = 0; i < c.blockSize; ++i)
-                single->process (expectedLeft[(size_t) i], expectedRight[(size_t) i]);
+                single->process (&expectedLeft[(size_t) i], &expectedRight[(size_t) i], 1);
             block->process (left.data(), right.data(), c.blockSize);
             single->noteBlockEnd();
             block->noteBlockEnd();
