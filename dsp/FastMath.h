@@ -205,7 +205,7 @@ T fastTan (T x) noexcept
     const auto far = a > T (0.78539816339744830962);
     T numerator (0.0), denominator (0.0);
     fastmath::tanQuotient (laneSelect (far, (halfPiHigh - a) + T (fastmath::halfPiLow), a), numerator, denominator);
-    return laneCopySign (laneSelect (far, denominator, numerator) / laneSelect (far, numerator, denominator), x);
+    return laneWithSignOf (laneSelect (far, denominator, numerator) / laneSelect (far, numerator, denominator), x);
 }
 
 // cos x, within 3.4e-16 absolute for |x| <= 1e8: reduction by pi/2 in three parts (exact there),

@@ -22,9 +22,6 @@ public:
 
     static constexpr int numPhaseStages = 6;
 
-    // Far above anything the voice can produce legitimately (about +100 dB over full scale).
-    static constexpr float defaultStateLimit = 1.0e5f;
-
     // Everything that depends on the rate, the cutoff and the phase model's octave offset. Filters
     // at one rate that receive the same cutoff and offset hold identical values, so the voice can
     // keep one set per distinct offset, update it once per sample and hand it to every filter that
@@ -70,7 +67,6 @@ public:
             part = newPart;
             stagesStale = true;
         }
-        void takeCutoffPart (const Coefficients& other) noexcept { takeCutoffPart (other.part); }
 
         double getSampleRate() const noexcept { return sampleRate; }
         const CutoffPart& getCutoffPart() const noexcept { return part; }
@@ -138,7 +134,6 @@ public:
     void setCoefficients (const Coefficients& shared) noexcept { coefficients = shared; }
     // As setCoefficients, for a set that differs from the filter's own in its cutoff alone (the
     // same rate and octave offset); the phase stages are worked out again when next needed.
-    void setCutoffCoefficients (const Coefficients& shared) noexcept { coefficients.takeCutoffPart (shared.part); }
     void setCutoffCoefficients (const Coefficients::CutoffPart& part) noexcept { coefficients.takeCutoffPart (part); }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
 
@@ -174,14 +169,6 @@ public:
         return model == phaseModel || (fadeRemaining > 0 && previousModel == phaseModel);
     }
 
-    // True when any model's state is non-finite or beyond the limit, as a feedback loop with a gain
-    // above 1 leaves it.
-    bool hasUnstableState (float limit = defaultStateLimit) const noexcept;
-
-    // Clears every model's state when it is unstable; returns whether it did. Settings and a
-    // running crossfade stay.
-    bool clearIfUnstable (float limit = defaultStateLimit) noexcept;
-
     // One sample of one model, updating that model's state only.
     LANTERN_FORCE_INLINE float processModel (std::int32_t whichModel, float x) noexcept
     {
@@ -203,17 +190,10 @@ public:
         return processCrossfading (x);
     }
 
-    // count samples in place, as process() on each gives. Without a crossfade the ladder, diode
-    // and state models keep their state in locals over the run instead of in memory per sample.
-    void process (float* samples, int count) noexcept
-    {
-        processEach (count, [samples] (int i, auto filter) { samples[i] = filter (samples[i]); });
-    }
-
-    // The run form for callers that work around each sample: body (i, filter) is called for
-    // i = 0 .. count - 1 in order, and filter (x) gives what process (x) gives, with the state in
-    // locals as in process (samples, count). The work around one sample then overlaps the
-    // filter's chain of the next instead of waiting for the whole run in memory.
+    // A run for callers that work around each sample: body (i, filter) is called for
+    // i = 0 .. count - 1 in order, and filter (x) gives what process (x) gives. Without a crossfade
+    // the ladder, diode and state models keep their state in locals over the run instead of in
+    // memory per sample, and the work around one sample overlaps the filter's chain of the next.
     template <typename Body>
     LANTERN_FORCE_INLINE void processEach (int count, Body body) noexcept
     {
