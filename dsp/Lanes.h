@@ -507,29 +507,6 @@ using Float8 = Float4x2;
 inline bool hasFloat8() noexcept { return true; }
 #endif
 
-// A constant for one float or four, kept whole in memory and read with one load. Built from a
-// scalar instead, a four-lane constant that finds no register in a busy loop is rebuilt at every
-// use from a scalar load and a shuffle.
-struct alignas (16) LaneConstant
-{
-    float v[4];
-
-    constexpr explicit LaneConstant (float x) noexcept : v { x, x, x, x } {}
-    constexpr LaneConstant (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
-
-    template <typename T>
-    LANTERN_FORCE_INLINE T get() const noexcept
-    {
-        if constexpr (std::is_same_v<T, Float4>)
-        {
-            return Float4::load (v);
-        }
-        else
-        {
-            return T (v[0]);
-        }
-    }
-};
 // ---- Runs over lanes: the effects' lane operations -----------------------------------------
 // A run is stepped through at width 4 and its rest at width 1 by one step written once over the
 // lane type; float is a lane of one.
