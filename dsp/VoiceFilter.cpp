@@ -48,11 +48,11 @@ void VoiceFilter::Coefficients::prepare (double newSampleRate) noexcept
 
 void VoiceFilter::Coefficients::setCutoff (float hz) noexcept
 {
-    if (! std::isfinite (hz) || std::abs (hz - part.cutoffHz) < 0.001f)
-        return;
-
-    part.cutoffHz = hz;
-    updateCutoff();
+    if (takesCutoff (hz))
+    {
+        part.cutoffHz = hz;
+        updateCutoff();
+    }
 }
 
 void VoiceFilter::Coefficients::setOctaveOffset (float octaves) noexcept
@@ -62,16 +62,6 @@ void VoiceFilter::Coefficients::setOctaveOffset (float octaves) noexcept
 
     octaveOffset = octaves;
     stagesStale = true;
-}
-
-float VoiceFilter::Coefficients::getMinimumCutoff() const noexcept
-{
-    return std::min (20.0f, getMaximumCutoff());
-}
-
-float VoiceFilter::Coefficients::clampCutoff (float hz) const noexcept
-{
-    return std::clamp (hz, getMinimumCutoff(), getMaximumCutoff());
 }
 
 void VoiceFilter::Coefficients::updateCutoff() noexcept
@@ -162,7 +152,7 @@ void VoiceFilter::processPair (VoiceFilter& first, VoiceFilter& second, float* s
         return;
     }
 
-    PairRun run (first, second, false);
+    PairRun run (first, second);
     for (int i = 0; i < count; ++i)
     {
         const auto y = run.process (Float4::pair (samplesFirst[i], samplesSecond[i]));
@@ -210,7 +200,7 @@ void VoiceFilter::setResonance (float r) noexcept
 void VoiceFilter::updateFeedbackGains() noexcept
 {
     for (std::int32_t m = 0; m < filtermodels::numModels; ++m)
-        feedbackGains[m] = filtermodels::feedbackGain (m, resonance);
+        feedbackGains[m] = filtermodels::fullResonance[m] * resonance;
 }
 
 void VoiceFilter::requestModel (std::int32_t newModel) noexcept

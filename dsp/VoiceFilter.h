@@ -3,6 +3,7 @@
 #include "dsp/DspUtilities.h"
 #include "dsp/FilterModels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,16 +11,11 @@
 namespace lantern::dsp
 {
 // The voice filter: four models that each keep their own state, with an equal-power 5 ms
-// crossfade when the model changes. The voice runs it at its 2x rate.
+// crossfade when the model changes. The voice runs it at its 2x rate. Models are numbered as in
+// filtermodels; any other number passes the signal through.
 class VoiceFilter
 {
 public:
-    // Model numbers follow the "filterModel" choice list; any other number passes the signal through.
-    static constexpr std::int32_t ladderModel = filtermodels::ladder;
-    static constexpr std::int32_t diodeModel = filtermodels::diode;
-    static constexpr std::int32_t stateModel = filtermodels::state;
-    static constexpr std::int32_t phaseModel = filtermodels::phase;
-
     static constexpr int numPhaseStages = 6;
 
     // Everything that depends on the rate, the cutoff and the phase model's octave offset. Filters
@@ -50,7 +46,7 @@ public:
         // instead of the arithmetic. Returns whether the part was taken.
         bool setCutoff (const CutoffPart& newPart) noexcept
         {
-            if (! std::isfinite (newPart.cutoffHz) || std::abs (newPart.cutoffHz - part.cutoffHz) < 0.001f)
+            if (! takesCutoff (newPart.cutoffHz))
                 return false;
 
             takeCutoffPart (newPart);
@@ -92,13 +88,14 @@ public:
         // The range every cutoff is clamped to: 20 Hz .. 0.45 times the rate. At rates below
         // 44.4 Hz the lower bound gives way, so the range never inverts and the prewarping tangent
         // stays finite.
-        float getMinimumCutoff() const noexcept;
+        float getMinimumCutoff() const noexcept { return std::min (20.0f, getMaximumCutoff()); }
         float getMaximumCutoff() const noexcept { return (float) (0.45 * sampleRate); }
 
     private:
         friend class VoiceFilter;
 
-        float clampCutoff (float hz) const noexcept;
+        bool takesCutoff (float hz) const noexcept { return std::isfinite (hz) && ! (std::abs (hz - part.cutoffHz) < 0.001f); }
+        float clampCutoff (float hz) const noexcept { return std::clamp (hz, getMinimumCutoff(), getMaximumCutoff()); }
         void updateCutoff() noexcept;
         void updateStages() const noexcept;
         // G, G^2, G^3 and the feedback scale, the four floats in a row the cascade reads.
@@ -157,7 +154,6 @@ public:
     std::int32_t getPendingModel() const noexcept { return pendingModel; }
     int getFadeLength() const noexcept { return fadeLength; }
     float getResonance() const noexcept { return resonance; }
-    float getCutoffHz() const noexcept { return coefficients.part.cutoffHz; }
     float getFeedbackGain (std::int32_t forModel) const noexcept
     {
         return filtermodels::isModel (forModel) ? feedbackGains[forModel] : 0.0f;
@@ -166,13 +162,13 @@ public:
     // Whether the next sample runs the phase model, so that its stage coefficients are needed.
     bool runsPhaseModel() const noexcept
     {
-        return model == phaseModel || (fadeRemaining > 0 && previousModel == phaseModel);
+        return model == filtermodels::phase || (fadeRemaining > 0 && previousModel == filtermodels::phase);
     }
 
     // One sample of one model, updating that model's state only.
     LANTERN_FORCE_INLINE float processModel (std::int32_t whichModel, float x) noexcept
     {
-        if (whichModel == phaseModel)
+        if (whichModel == filtermodels::phase)
             return processPhase (x);
 
         auto y = x;
@@ -259,9 +255,8 @@ public:
                 && filtermodels::isFourPole (first.model);
         }
 
-        // withSteps: the run uses next() and take(), which need factors of their own.
-        PairRun (VoiceFilter& firstFilter, VoiceFilter& secondFilter, bool withSteps = true) noexcept
-            : first (firstFilter), second (secondFilter), model (firstFilter.model), steps (withSteps),
+        PairRun (VoiceFilter& firstFilter, VoiceFilter& secondFilter) noexcept
+            : first (firstFilter), second (secondFilter), model (firstFilter.model),
               lowCut (Float4::pair (firstFilter.lowCutState, secondFilter.lowCutState))
         {
             Float4::transposeFromTwo (first.poles (model).s, second.poles (model).s, s);
@@ -276,8 +271,7 @@ public:
             resonant = k0 != 0.0f || k1 != 0.0f;
             k = Float4::pair (k0, k1);
             lowCutCoefficients = Float4::pair (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
-            if (steps)
-                refreshStepFactors();
+            refreshStepFactors();
         }
 
         // One sample of both filters, bit for bit what process() on each gives.
@@ -306,7 +300,7 @@ public:
         {
             const auto in = LaneModel::input (model, k, resonant, s, c);
             const auto offset = LaneModel::stateSum (s, c) * factors.ofStates - in.feedback * factors.ofFeedback;
-            return { in, model == diodeModel ? offset - lowCut * factors.ofLowCut : offset };
+            return { in, model == filtermodels::diode ? offset - lowCut * factors.ofLowCut : offset };
         }
 
         LANTERN_FORCE_INLINE void take (const Step& step, Float4 x) noexcept
@@ -324,7 +318,7 @@ public:
             s[1] = u * factors.twiceG[1] + ((w2 + w2) - s[1]);
             s[2] = u * factors.twiceG[2] + ((w3 + w3) - s[2]);
             s[3] = u * factors.twiceG[3] + ((w4 + w4) - s[3]);
-            if (model == diodeModel)
+            if (model == filtermodels::diode)
                 LaneModel::output (model, y4, lowCut, lowCutCoefficients);
         }
 
@@ -355,7 +349,6 @@ public:
         VoiceFilter& first;
         VoiceFilter& second;
         const std::int32_t model;
-        const bool steps;
         Float4 s[4] { 0.0f, 0.0f, 0.0f, 0.0f };
         Float4 c[4] { 0.0f, 0.0f, 0.0f, 0.0f };   // G, G^2, G^3 and the feedback scale
         Float4 lowCut;
@@ -377,7 +370,7 @@ private:
     float processPhase (float x) noexcept
     {
         coefficients.refreshStages();
-        auto u = x - feedbackGains[phaseModel] * feedback;
+        auto u = x - feedbackGains[filtermodels::phase] * feedback;
         for (int i = 0; i < numPhaseStages; ++i)
         {
             const auto a = coefficients.stageCoefficients[i];
@@ -396,8 +389,8 @@ private:
     void clearStates() noexcept;
     void updateFeedbackGains() noexcept;
 
-    std::int32_t model = ladderModel;
-    std::int32_t previousModel = ladderModel;
+    std::int32_t model = filtermodels::ladder;
+    std::int32_t previousModel = filtermodels::ladder;
 
     Coefficients coefficients;
 
@@ -413,7 +406,7 @@ private:
     std::int32_t fadeLength = 1;
     std::int32_t fadeRemaining = 0;
     bool hasPending = false;
-    std::int32_t pendingModel = ladderModel;
+    std::int32_t pendingModel = filtermodels::ladder;
     float resonance = 0.0f;
 };
 } // namespace lantern::dsp

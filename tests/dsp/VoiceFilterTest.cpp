@@ -16,10 +16,10 @@ namespace
 constexpr double filterTwoX = 88200.0;
 constexpr double filterPi = 3.14159265358979323846;
 
-constexpr int ladder = VoiceFilter::ladderModel;
-constexpr int diode = VoiceFilter::diodeModel;
-constexpr int state = VoiceFilter::stateModel;
-constexpr int phase = VoiceFilter::phaseModel;
+using lantern::dsp::filtermodels::ladder;
+using lantern::dsp::filtermodels::diode;
+using lantern::dsp::filtermodels::state;
+using lantern::dsp::filtermodels::phase;
 
 VoiceFilter makeFilter (int model, float cutoff, float resonance, double rate = filterTwoX)
 {
@@ -180,7 +180,7 @@ TEST (VoiceFilter, SettersClampAndIgnoreTinyMoves)
     const auto g = filter.getCoefficients().getG();
     const auto stage0 = filter.getCoefficients().getStageCoefficient (0);
     filter.setCutoff (1000.0004f);
-    EXPECT_EQ (filter.getCutoffHz(), 1000.0f);
+    EXPECT_EQ (filter.getCoefficients().getCutoffHz(), 1000.0f);
     EXPECT_EQ (filter.getCoefficients().getG(), g);
     filter.setOctaveOffset (5.0e-6f);
     EXPECT_EQ (filter.getCoefficients().getStageCoefficient (0), stage0);
