@@ -186,15 +186,8 @@ void VoiceFilter::clearStates() noexcept
 
 void VoiceFilter::setResonance (float r) noexcept
 {
-    if (! std::isfinite (r))
-        return;
-
-    r = std::clamp (r, 0.0f, 1.0f);
-    if (std::abs (r - resonance) < 1.0e-6f)
-        return;
-
-    resonance = r;
-    updateFeedbackGains();
+    if (storeIfMoved (resonance, r, 0.0f, 1.0f))
+        updateFeedbackGains();
 }
 
 void VoiceFilter::updateFeedbackGains() noexcept

@@ -66,10 +66,7 @@ public:
 
         double getSampleRate() const noexcept { return sampleRate; }
         const CutoffPart& getCutoffPart() const noexcept { return part; }
-        float getCutoffHz() const noexcept { return part.cutoffHz; }
         float getOctaveOffset() const noexcept { return octaveOffset; }
-        float getEffectiveCutoff() const noexcept { return part.cutoff; }
-        float getG() const noexcept { return part.g; }
         float getStageCoefficient (int stage) const noexcept
         {
             refreshStages();

@@ -139,10 +139,10 @@ TEST (VoiceFilter, CutoffIsClampedToARangeThatNeverInverts)
         auto filter = makeFilter (ladder, c.cutoff, 0.0f, c.rate);
         const auto& k = filter.getCoefficients();
         EXPECT_EQ (k.getSampleRate(), c.expectedRate) << "rate " << c.rate;
-        EXPECT_FLOAT_EQ (k.getEffectiveCutoff(), c.expectedCutoff) << "rate " << c.rate << " cutoff " << c.cutoff;
+        EXPECT_FLOAT_EQ (k.getCutoffPart().cutoff, c.expectedCutoff) << "rate " << c.rate << " cutoff " << c.cutoff;
         EXPECT_LE (k.getMinimumCutoff(), k.getMaximumCutoff());
-        EXPECT_TRUE (std::isfinite (k.getG()));
-        EXPECT_LE (k.getG(), std::tan (0.45 * filterPi) * 1.0001);
+        EXPECT_TRUE (std::isfinite (k.getCutoffPart().g));
+        EXPECT_LE (k.getCutoffPart().g, std::tan (0.45 * filterPi) * 1.0001);
         EXPECT_EQ (filter.getFadeLength(), std::max (1, (int) (c.expectedRate * 0.005 + 0.5)));
     }
 
@@ -177,18 +177,18 @@ TEST (VoiceFilter, SettersClampAndIgnoreTinyMoves)
     filter.setResonance (-1.0f);
     EXPECT_EQ (filter.getFeedbackGain (ladder), 0.0f);
 
-    const auto g = filter.getCoefficients().getG();
+    const auto g = filter.getCoefficients().getCutoffPart().g;
     const auto stage0 = filter.getCoefficients().getStageCoefficient (0);
     filter.setCutoff (1000.0004f);
-    EXPECT_EQ (filter.getCoefficients().getCutoffHz(), 1000.0f);
-    EXPECT_EQ (filter.getCoefficients().getG(), g);
+    EXPECT_EQ (filter.getCoefficients().getCutoffPart().cutoffHz, 1000.0f);
+    EXPECT_EQ (filter.getCoefficients().getCutoffPart().g, g);
     filter.setOctaveOffset (5.0e-6f);
     EXPECT_EQ (filter.getCoefficients().getStageCoefficient (0), stage0);
     filter.setCutoff (INFINITY);
-    EXPECT_EQ (filter.getCoefficients().getG(), g);
+    EXPECT_EQ (filter.getCoefficients().getCutoffPart().g, g);
 
     filter.setCutoff (1000.002f);
-    EXPECT_NE (filter.getCoefficients().getG(), g);
+    EXPECT_NE (filter.getCoefficients().getCutoffPart().g, g);
 }
 
 TEST (VoiceFilter, LowPassModelsRollOffFourPolesAboveCutoff)
