@@ -13,23 +13,13 @@ enum class Waveform : std::int32_t
 constexpr int numWaveforms = 10;
 
 enum class OscMixMode : std::int32_t { mix, ring };
-enum class DetuneMode : std::int32_t { cents, hz };
-enum class OscRelation : std::int32_t { free, edit, follow };
 enum class SubMode : std::int32_t { sine, pd };
 enum class SubRouting : std::int32_t { driveBlend, cleanPost };
-enum class NoiseColour : std::int32_t { white, pink, brown };
 enum class DriveMode : std::int32_t { soft, diode, fold };
 enum class DrivePosition : std::int32_t { preFilter, postFilter };
-enum class FeedbackPosition : std::int32_t { preDrive, postFilter };
-enum class FilterModel : std::int32_t { ladder, diode, state, phase };
 enum class PhaseMode : std::int32_t { free, first, per };
-enum class StereoMode : std::int32_t { wide, mono };
 enum class LfoShape : std::int32_t { sine, triangle, square, sampleAndHold };
-enum class LfoSync : std::int32_t { free, sync };
 enum class LfoRetrig : std::int32_t { free, retrig };
-enum class BandDriveMode : std::int32_t { follow, soft, diode, fold };
-enum class ModFxMode : std::int32_t { chorus, flanger, phaser };
-enum class DelayMode : std::int32_t { stereo, pingPong };
 enum class MatrixMode : std::int32_t { up, down, bidir, absolute };
 enum class MatrixCurve : std::int32_t { linear, exponential };
 

@@ -80,28 +80,21 @@ T fastTanQuarter (T x) noexcept
 template <typename T>
 LANTERN_FORCE_INLINE T rationalTanh (T x) noexcept
 {
-    static constexpr LaneConstant limit (7.90531110763549805f), minusLimit (-7.90531110763549805f), nearZero (4.0e-4f);
-    static constexpr LaneConstant p0 (-2.76076847742355e-16f), p1 (2.00018790482477e-13f), p2 (-8.60467152213735e-11f),
-                                  p3 (5.12229709037114e-08f), p4 (1.48572235717979e-05f), p5 (6.37261928875436e-04f),
-                                  p6 (4.89352455891786e-03f);
-    static constexpr LaneConstant q0 (1.19825839466702e-06f), q1 (1.18534705686654e-04f), q2 (2.26843463243900e-03f),
-                                  q3 (4.89352518554385e-03f);
-
-    const auto c = laneMin (laneMax (x, minusLimit.get<T>()), limit.get<T>());
+    const auto c = laneMin (laneMax (x, T (-7.90531110763549805f)), T (7.90531110763549805f));
     const auto x2 = c * c;
-    auto p = p0.get<T>();
-    p = p * x2 + p1.get<T>();
-    p = p * x2 + p2.get<T>();
-    p = p * x2 + p3.get<T>();
-    p = p * x2 + p4.get<T>();
-    p = p * x2 + p5.get<T>();
-    p = p * x2 + p6.get<T>();
-    auto q = q0.get<T>();
-    q = q * x2 + q1.get<T>();
-    q = q * x2 + q2.get<T>();
-    q = q * x2 + q3.get<T>();
+    auto p = T (-2.76076847742355e-16f);
+    p = p * x2 + T (2.00018790482477e-13f);
+    p = p * x2 + T (-8.60467152213735e-11f);
+    p = p * x2 + T (5.12229709037114e-08f);
+    p = p * x2 + T (1.48572235717979e-05f);
+    p = p * x2 + T (6.37261928875436e-04f);
+    p = p * x2 + T (4.89352455891786e-03f);
+    auto q = T (1.19825839466702e-06f);
+    q = q * x2 + T (1.18534705686654e-04f);
+    q = q * x2 + T (2.26843463243900e-03f);
+    q = q * x2 + T (4.89352518554385e-03f);
     // The lane clamp turns a NaN into a bound, so a NaN is handed through as the scalar clamp does.
-    return laneSelect (laneAbs (x) < nearZero.get<T>(), x, laneSelect (x == x, c * p / q, x));
+    return laneSelect (laneAbs (x) < T (4.0e-4f), x, laneSelect (x == x, c * p / q, x));
 }
 
 // Double-precision stand-ins for the library's tan, cos and log cosh where a coefficient or an
@@ -205,7 +198,7 @@ T fastTan (T x) noexcept
     const auto far = a > T (0.78539816339744830962);
     T numerator (0.0), denominator (0.0);
     fastmath::tanQuotient (laneSelect (far, (halfPiHigh - a) + T (fastmath::halfPiLow), a), numerator, denominator);
-    return laneCopySign (laneSelect (far, denominator, numerator) / laneSelect (far, numerator, denominator), x);
+    return laneWithSignOf (laneSelect (far, denominator, numerator) / laneSelect (far, numerator, denominator), x);
 }
 
 // cos x, within 3.4e-16 absolute for |x| <= 1e8: reduction by pi/2 in three parts (exact there),

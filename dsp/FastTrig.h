@@ -24,12 +24,8 @@ namespace fasttrig
 template <typename T>
 LANTERN_FORCE_INLINE T sineOfQuarterCycles (T y) noexcept
 {
-    // Constants loaded whole: built from scalars, a four-lane constant that finds no register is
-    // rebuilt at every use.
-    static constexpr LaneConstant c1 (6.283185482f), c3 (-41.34166336f), c5 (81.60105133f), c7 (-76.54979706f),
-                                  c9 (39.53669357f);
     const auto y2 = y * y;
-    return y * (c1.get<T>() + y2 * (c3.get<T>() + y2 * (c5.get<T>() + y2 * (c7.get<T>() + y2 * c9.get<T>()))));
+    return y * (T (6.283185482f) + y2 * (T (-41.34166336f) + y2 * (T (81.60105133f) + y2 * (T (-76.54979706f) + y2 * T (39.53669357f)))));
 }
 
 using dsp::clampOrdered;
@@ -40,9 +36,9 @@ using dsp::clampOrdered;
 template <typename T>
 LANTERN_FORCE_INLINE T fractionOfCycle (T x) noexcept
 {
-    static constexpr LaneConstant shifter (12582912.0f), half (0.5f), minusHalf (-0.5f);
-    const auto nearest = (x + shifter.get<T>()) - shifter.get<T>();
-    return laneMin (half.get<T>(), laneMax (minusHalf.get<T>(), x - nearest));
+    const T shifter (12582912.0f);
+    const auto nearest = (x + shifter) - shifter;
+    return laneMin (T (0.5f), laneMax (T (-0.5f), x - nearest));
 }
 
 // The quarter-cycle arguments: cos(2π·r) = sin(2π·(1/4 - |r|)), and sin(2π·r) = sin(2π·(1/2 - r)),
@@ -51,16 +47,14 @@ LANTERN_FORCE_INLINE T fractionOfCycle (T x) noexcept
 template <typename T>
 LANTERN_FORCE_INLINE T cosineArgument (T r) noexcept
 {
-    static constexpr LaneConstant quarter (0.25f);
-    return quarter.get<T>() - laneAbs (r);
+    return T (0.25f) - laneAbs (r);
 }
 
 template <typename T>
 LANTERN_FORCE_INLINE T sineArgument (T r) noexcept
 {
-    static constexpr LaneConstant half (0.5f), quarter (0.25f);
     const auto a = laneAbs (r);
-    return laneWithSignOf (laneSelect (a > quarter.get<T>(), half.get<T>() - a, a), r);
+    return laneWithSignOf (laneSelect (a > T (0.25f), T (0.5f) - a, a), r);
 }
 
 // Lane by lane a cosine or a sine of x as the flags say (a float takes the first flag). Every lane
@@ -68,7 +62,6 @@ LANTERN_FORCE_INLINE T sineArgument (T r) noexcept
 template <bool sine0, bool sine1 = sine0, bool sine2 = sine0, bool sine3 = sine0, typename T>
 LANTERN_FORCE_INLINE T cyclesLanes (T x) noexcept
 {
-    static constexpr LaneConstant one (1.0f), minusOne (-1.0f);
     const auto r = fractionOfCycle (x);
     T y (0.0f);
     if constexpr (std::is_same_v<T, float> || (sine0 == sine1 && sine0 == sine2 && sine0 == sine3))
@@ -81,10 +74,10 @@ LANTERN_FORCE_INLINE T cyclesLanes (T x) noexcept
     else
     {
         // Compared at run time, so that the compiler keeps one blend instead of splitting lanes.
-        static constexpr LaneConstant sineLanes (sine0 ? -1.0f : 0.0f, sine1 ? -1.0f : 0.0f, sine2 ? -1.0f : 0.0f, sine3 ? -1.0f : 0.0f);
-        y = laneSelect (sineLanes.get<T>() < T (0.0f), sineArgument (r), cosineArgument (r));
+        const T sineLanes (sine0 ? -1.0f : 0.0f, sine1 ? -1.0f : 0.0f, sine2 ? -1.0f : 0.0f, sine3 ? -1.0f : 0.0f);
+        y = laneSelect (sineLanes < T (0.0f), sineArgument (r), cosineArgument (r));
     }
-    return laneMin (one.get<T>(), laneMax (minusOne.get<T>(), sineOfQuarterCycles (y)));
+    return laneMin (T (1.0f), laneMax (T (-1.0f), sineOfQuarterCycles (y)));
 }
 } // namespace fasttrig
 

@@ -50,12 +50,6 @@ constexpr bool isFourPole (std::int32_t model) noexcept { return isModel (model)
 
 constexpr float fullResonance[numModels] { ladderResonance, diodeResonance, stateResonance, phaseResonance };
 
-// The resonance gain of a model at resonance r in 0 .. 1 (0 for a number that is no model).
-inline float feedbackGain (std::int32_t model, float r) noexcept
-{
-    return isModel (model) ? fullResonance[model] * r : 0.0f;
-}
-
 // Calls f (std::integral_constant<std::int32_t, m>) when model is m, a four-pole model, so that
 // each model's code is built on its own; returns whether it was one.
 template <std::int32_t m, typename F>

@@ -35,28 +35,62 @@
  #include <immintrin.h>
 #endif
 
-#if defined (__GNUC__) || defined (__clang__)
- #define LANTERN_FLATTEN __attribute__ ((flatten))
-#else
- #define LANTERN_FLATTEN
-#endif
-
 // LANTERN_FORCE_INLINE for the few small functions that sit in per-sample loops, where the
 // compiler's size heuristics would otherwise leave a call; LANTERN_NO_INLINE keeps a rarely taken
-// or bulky piece out of a loop that would otherwise grow past what the compiler inlines into it.
+// or bulky piece out of a loop that would otherwise grow past what the compiler inlines into it;
+// LANTERN_FLATTEN inlines everything a function calls.
 #if defined (__GNUC__) || defined (__clang__)
  #define LANTERN_FORCE_INLINE inline __attribute__ ((always_inline))
  #define LANTERN_NO_INLINE __attribute__ ((noinline))
+ #define LANTERN_FLATTEN __attribute__ ((flatten))
 #elif defined (_MSC_VER)
  #define LANTERN_FORCE_INLINE __forceinline
  #define LANTERN_NO_INLINE __declspec (noinline)
+ #define LANTERN_FLATTEN
 #else
  #define LANTERN_FORCE_INLINE inline
  #define LANTERN_NO_INLINE
+ #define LANTERN_FLATTEN
 #endif
 
 namespace lantern::dsp
 {
+// The scalar lanes, float and double: a lane of one. A NaN in a gives b in laneMax and laneMin, as
+// SSE's maxps and minps do, so that clamping a NaN lands on a bound.
+inline float laneAbs (float a) noexcept { return std::abs (a); }
+inline float laneSelect (bool mask, float a, float b) noexcept { return mask ? a : b; }
+inline float laneMax (float a, float b) noexcept { return a > b ? a : b; }
+inline float laneMin (float a, float b) noexcept { return a < b ? a : b; }
+// magnitude, whose sign must be clear, with the sign of sign.
+inline float laneWithSignOf (float magnitude, float sign) noexcept { return std::copysign (magnitude, sign); }
+
+// 2^n for whole numbers n in -126 .. 127 held as floats, built in the exponent field.
+inline float exp2Whole (float n) noexcept
+{
+    const auto bits = (std::uint32_t) ((std::int32_t) n + 127) << 23;
+    float result;
+    std::memcpy (&result, &bits, sizeof (result));
+    return result;
+}
+
+// Rounded towards zero for |x| < 2^31; a zero comes out as +0.
+LANTERN_FORCE_INLINE float laneTruncate (float x) noexcept { return (float) (std::int32_t) x; }
+
+inline double laneAbs (double a) noexcept { return std::abs (a); }
+inline double laneSelect (bool mask, double a, double b) noexcept { return mask ? a : b; }
+inline double laneMax (double a, double b) noexcept { return a > b ? a : b; }
+inline double laneMin (double a, double b) noexcept { return a < b ? a : b; }
+inline double laneWithSignOf (double magnitude, double sign) noexcept { return std::copysign (magnitude, sign); }
+
+// 2^n for whole numbers n in -1022 .. 1023.
+inline double exp2Whole (double n) noexcept
+{
+    const auto bits = (std::uint64_t) ((std::int64_t) n + 1023) << 52;
+    double result;
+    std::memcpy (&result, &bits, sizeof (result));
+    return result;
+}
+
 // Four floats that take the same arithmetic: one SSE2 register where the target has it, a plain
 // array elsewhere. Each backend holds the operations that differ; what is built from them follows
 // once for both.
@@ -77,11 +111,7 @@ struct Float4
     static Float4 loadLow (const float* p) noexcept { return Float4 (_mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p))); }
     void storeLow (float* p) const noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); }
 
-    // Two floats from each of two places: lanes 0 and 1 from first, 2 and 3 from second.
-    static Float4 loadPairs (const float* first, const float* second) noexcept
-    {
-        return Float4 (_mm_loadh_pi (loadLow (first).v, reinterpret_cast<const __m64*> (second)));
-    }
+    // Lanes 0 and 1 to first, 2 and 3 to second.
     void storePairs (float* first, float* second) const noexcept
     {
         storeLow (first);
@@ -93,19 +123,17 @@ struct Float4
     friend Float4 operator* (Float4 a, Float4 b) noexcept { return Float4 (_mm_mul_ps (a.v, b.v)); }
     friend Float4 operator/ (Float4 a, Float4 b) noexcept { return Float4 (_mm_div_ps (a.v, b.v)); }
 
-    // Like the scalar versions below, a NaN in a gives b.
+    // Like the scalar versions, a NaN in a gives b.
     friend Float4 laneMax (Float4 a, Float4 b) noexcept { return Float4 (_mm_max_ps (a.v, b.v)); }
     friend Float4 laneMin (Float4 a, Float4 b) noexcept { return Float4 (_mm_min_ps (a.v, b.v)); }
     friend Float4 laneAbs (Float4 a) noexcept { return Float4 (_mm_andnot_ps (_mm_set1_ps (-0.0f), a.v)); }
 
-    // 2^n for whole numbers n in -126 .. 127 held as floats, built in the exponent field.
     friend Float4 exp2Whole (Float4 n) noexcept
     {
         const auto biased = _mm_add_epi32 (_mm_cvttps_epi32 (n.v), _mm_set1_epi32 (127));
         return Float4 (_mm_castsi128_ps (_mm_slli_epi32 (biased, 23)));
     }
 
-    // Rounded towards zero for |x| < 2^31; a zero comes out as +0.
     friend Float4 laneTruncate (Float4 x) noexcept { return Float4 (_mm_cvtepi32_ps (_mm_cvttps_epi32 (x.v))); }
 
     // Comparisons give a mask per lane (all bits set where true) for laneSelect.
@@ -125,7 +153,7 @@ struct Float4
     // Bit i set where lane i of a mask is true.
     int maskBits() const noexcept { return _mm_movemask_ps (v); }
 
-    // magnitude, whose sign must be clear, with the sign of sign: copysign in one operation.
+    // copysign in one operation, for a magnitude whose sign is clear.
     friend Float4 laneWithSignOf (Float4 magnitude, Float4 sign) noexcept
     {
         return Float4 (_mm_or_ps (magnitude.v, _mm_and_ps (_mm_set1_ps (-0.0f), sign.v)));
@@ -138,9 +166,6 @@ struct Float4
     // a0 b0 a1 b1 and a2 b2 a3 b3.
     friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return Float4 (_mm_unpacklo_ps (a.v, b.v)); }
     friend Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return Float4 (_mm_unpackhi_ps (a.v, b.v)); }
-
-    // Four registers as the rows of a 4 x 4 matrix, turned into its columns.
-    static void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 #else
     float v[4];
 
@@ -151,7 +176,6 @@ struct Float4
     void store (float* p) const noexcept { std::memcpy (p, v, sizeof (v)); }
     static Float4 loadLow (const float* p) noexcept { return { p[0], p[1], 0.0f, 0.0f }; }
     void storeLow (float* p) const noexcept { std::memcpy (p, v, 2 * sizeof (float)); }
-    static Float4 loadPairs (const float* first, const float* second) noexcept { return { first[0], first[1], second[0], second[1] }; }
     void storePairs (float* first, float* second) const noexcept
     {
         storeLow (first);
@@ -166,11 +190,11 @@ struct Float4
     friend Float4 operator- (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x - y; }); }
     friend Float4 operator* (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x * y; }); }
     friend Float4 operator/ (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x / y; }); }
-    friend Float4 laneMax (Float4 a, Float4 b) noexcept;
-    friend Float4 laneMin (Float4 a, Float4 b) noexcept;
-    friend Float4 laneAbs (Float4 a) noexcept { return apply (a, a, [] (float x, float) { return std::abs (x); }); }
-    friend Float4 exp2Whole (Float4 n) noexcept;
-    friend Float4 laneTruncate (Float4 x) noexcept;
+    friend Float4 laneMax (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return laneMax (x, y); }); }
+    friend Float4 laneMin (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return laneMin (x, y); }); }
+    friend Float4 laneAbs (Float4 a) noexcept { return apply (a, a, [] (float x, float) { return laneAbs (x); }); }
+    friend Float4 exp2Whole (Float4 n) noexcept { return apply (n, n, [] (float x, float) { return exp2Whole (x); }); }
+    friend Float4 laneTruncate (Float4 x) noexcept { return apply (x, x, [] (float a, float) { return laneTruncate (a); }); }
 
     // Masks are 1 where true and 0 where false.
     friend Float4 operator< (Float4 a, Float4 b) noexcept { return apply (a, b, [] (float x, float y) { return x < y ? 1.0f : 0.0f; }); }
@@ -187,21 +211,13 @@ struct Float4
     }
     friend Float4 laneKeep (Float4 mask, Float4 x) noexcept { return laneSelect (mask, x, 0.0f); }
     int maskBits() const noexcept { return (v[0] != 0.0f ? 1 : 0) | (v[1] != 0.0f ? 2 : 0) | (v[2] != 0.0f ? 4 : 0) | (v[3] != 0.0f ? 8 : 0); }
-    friend Float4 laneWithSignOf (Float4 magnitude, Float4 sign) noexcept { return apply (magnitude, sign, [] (float x, float y) { return std::copysign (x, y); }); }
+    friend Float4 laneWithSignOf (Float4 magnitude, Float4 sign) noexcept { return apply (magnitude, sign, [] (float x, float y) { return laneWithSignOf (x, y); }); }
 
     template <int i0, int i1, int i2, int i3>
     static Float4 pick (Float4 a, Float4 b) noexcept { return { a.v[i0], a.v[i1], b.v[i2], b.v[i3] }; }
 
     friend Float4 interleaveLow (Float4 a, Float4 b) noexcept { return { a.v[0], b.v[0], a.v[1], b.v[1] }; }
     friend Float4 interleaveHigh (Float4 a, Float4 b) noexcept { return { a.v[2], b.v[2], a.v[3], b.v[3] }; }
-
-    static void transpose (Float4& a, Float4& b, Float4& c, Float4& d) noexcept
-    {
-        const Float4 rows[] { a, b, c, d };
-        Float4* const columns[] { &a, &b, &c, &d };
-        for (int i = 0; i < 4; ++i)
-            *columns[i] = Float4 (rows[0].v[i], rows[1].v[i], rows[2].v[i], rows[3].v[i]);
-    }
 #endif
 
     // a and b in lanes 0 and 1, zero above.
@@ -236,46 +252,6 @@ struct Float4
     }
 };
 
-inline float laneAbs (float a) noexcept { return std::abs (a); }
-inline float laneSelect (bool mask, float a, float b) noexcept { return mask ? a : b; }
-
-// A NaN in a gives b, as SSE's maxps and minps do, so that clamping a NaN lands on a bound.
-inline float laneMax (float a, float b) noexcept { return a > b ? a : b; }
-inline float laneMin (float a, float b) noexcept { return a < b ? a : b; }
-
-inline float exp2Whole (float n) noexcept
-{
-    const auto bits = (std::uint32_t) ((std::int32_t) n + 127) << 23;
-    float result;
-    std::memcpy (&result, &bits, sizeof (result));
-    return result;
-}
-
-// Rounded towards zero for |x| < 2^31; a zero comes out as +0.
-LANTERN_FORCE_INLINE float laneTruncate (float x) noexcept { return (float) (std::int32_t) x; }
-
-#if ! LANTERN_FAST_MATH_SSE2
-inline Float4 laneMax (Float4 a, Float4 b) noexcept { return Float4::apply (a, b, [] (float x, float y) { return laneMax (x, y); }); }
-inline Float4 laneMin (Float4 a, Float4 b) noexcept { return Float4::apply (a, b, [] (float x, float y) { return laneMin (x, y); }); }
-inline Float4 exp2Whole (Float4 n) noexcept { return Float4::apply (n, n, [] (float x, float) { return exp2Whole (x); }); }
-inline Float4 laneTruncate (Float4 x) noexcept { return Float4::apply (x, x, [] (float a, float) { return laneTruncate (a); }); }
-#endif
-
-inline float laneWithSignOf (float magnitude, float sign) noexcept { return std::copysign (magnitude, sign); }
-
-inline double laneAbs (double a) noexcept { return std::abs (a); }
-inline double laneSelect (bool mask, double a, double b) noexcept { return mask ? a : b; }
-inline double laneMax (double a, double b) noexcept { return a > b ? a : b; }
-inline double laneMin (double a, double b) noexcept { return a < b ? a : b; }
-inline double laneCopySign (double magnitude, double sign) noexcept { return std::copysign (magnitude, sign); }
-
-inline double exp2Whole (double n) noexcept
-{
-    const auto bits = (std::uint64_t) ((std::int64_t) n + 1023) << 52;
-    double result;
-    std::memcpy (&result, &bits, sizeof (result));
-    return result;
-}
 
 // std::clamp (v, lo, hi) as max (lo, v), then min (hi, ·): the same value for every input, NaN
 // (handed through) and signed zeros included, in two operations where the library form branches.
@@ -292,7 +268,7 @@ LANTERN_FORCE_INLINE float clampOrdered (float v, float lo, float hi) noexcept
 #endif
 }
 
-// Four 32-bit integers: the bits of four floats compared at once, the noise's shift registers.
+// Four 32-bit integers: the noise's shift registers.
 struct Int4
 {
 #if LANTERN_FAST_MATH_SSE2
@@ -301,9 +277,6 @@ struct Int4
     explicit Int4 (std::int32_t x) noexcept : v (_mm_set1_epi32 (x)) {}
     explicit Int4 (__m128i x) noexcept : v (x) {}
     Int4 (std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) noexcept : v (_mm_setr_epi32 (a, b, c, d)) {}
-
-    // The bits of four floats.
-    static Int4 bitsOf (const float* p) noexcept { return Int4 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p))); }
 
     friend Int4 operator^ (Int4 a, Int4 b) noexcept { return Int4 (_mm_xor_si128 (a.v, b.v)); }
     friend Int4 operator| (Int4 a, Int4 b) noexcept { return Int4 (_mm_or_si128 (a.v, b.v)); }
@@ -314,7 +287,6 @@ struct Int4
 
     Float4 toFloat() const noexcept { return Float4 (_mm_cvtepi32_ps (v)); }
     friend Float4 signedToFloat (Int4 a) noexcept { return a.toFloat(); }
-    bool isZero() const noexcept { return _mm_movemask_epi8 (_mm_cmpeq_epi32 (v, _mm_setzero_si128())) == 0xffff; }
     std::uint32_t lane (int i) const noexcept
     {
         alignas (16) std::uint32_t lanes[4];
@@ -327,8 +299,6 @@ struct Int4
     explicit Int4 (std::int32_t x) noexcept : v { (std::uint32_t) x, (std::uint32_t) x, (std::uint32_t) x, (std::uint32_t) x } {}
     Int4 (std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) noexcept
         : v { (std::uint32_t) a, (std::uint32_t) b, (std::uint32_t) c, (std::uint32_t) d } {}
-
-    static Int4 bitsOf (const float* p) noexcept { Int4 r (0); std::memcpy (r.v, p, sizeof (r.v)); return r; }
 
     template <typename Op>
     static Int4 apply (Int4 a, Int4 b, Op op) noexcept
@@ -350,7 +320,6 @@ struct Int4
     {
         return { (float) (std::int32_t) v[0], (float) (std::int32_t) v[1], (float) (std::int32_t) v[2], (float) (std::int32_t) v[3] };
     }
-    bool isZero() const noexcept { return (v[0] | v[1] | v[2] | v[3]) == 0; }
     std::uint32_t lane (int i) const noexcept { return v[i]; }
 #endif
 };
@@ -379,18 +348,21 @@ struct Double2
     friend Double2 laneMax (Double2 a, Double2 b) noexcept { return Double2 (_mm_max_pd (a.v, b.v)); }
     friend Double2 laneMin (Double2 a, Double2 b) noexcept { return Double2 (_mm_min_pd (a.v, b.v)); }
     friend Double2 laneAbs (Double2 a) noexcept { return Double2 (_mm_andnot_pd (_mm_set1_pd (-0.0), a.v)); }
-    friend Double2 laneCopySign (Double2 magnitude, Double2 sign) noexcept
+    friend Double2 laneWithSignOf (Double2 magnitude, Double2 sign) noexcept
     {
-        const auto signBit = _mm_set1_pd (-0.0);
-        return Double2 (_mm_or_pd (_mm_andnot_pd (signBit, magnitude.v), _mm_and_pd (signBit, sign.v)));
+        return Double2 (_mm_or_pd (magnitude.v, _mm_and_pd (_mm_set1_pd (-0.0), sign.v)));
     }
     friend Double2 operator> (Double2 a, Double2 b) noexcept { return Double2 (_mm_cmpgt_pd (a.v, b.v)); }
     friend Double2 laneSelect (Double2 mask, Double2 a, Double2 b) noexcept
     {
         return Double2 (_mm_or_pd (_mm_and_pd (mask.v, a.v), _mm_andnot_pd (mask.v, b.v)));
     }
-    double lane0() const noexcept { return _mm_cvtsd_f64 (v); }
-    double lane1() const noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+    double lane (int i) const noexcept
+    {
+        alignas (16) double lanes[2];
+        _mm_store_pd (lanes, v);
+        return lanes[i];
+    }
 
     // 2^n for whole numbers n in -1022 .. 1023: n + 1023 lands in the low mantissa bits of
     // n + 1023 + 2^52, and from there is shifted into the exponent field.
@@ -415,24 +387,19 @@ struct Double2
     friend Double2 operator- (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x - y; }); }
     friend Double2 operator* (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x * y; }); }
     friend Double2 operator/ (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x / y; }); }
-    friend Double2 laneMax (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x > y ? x : y; }); }
-    friend Double2 laneMin (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x < y ? x : y; }); }
-    friend Double2 laneAbs (Double2 a) noexcept { return apply (a, a, [] (double x, double) { return std::abs (x); }); }
-    friend Double2 laneCopySign (Double2 magnitude, Double2 sign) noexcept { return apply (magnitude, sign, [] (double x, double y) { return std::copysign (x, y); }); }
+    friend Double2 laneMax (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return laneMax (x, y); }); }
+    friend Double2 laneMin (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return laneMin (x, y); }); }
+    friend Double2 laneAbs (Double2 a) noexcept { return apply (a, a, [] (double x, double) { return laneAbs (x); }); }
+    friend Double2 laneWithSignOf (Double2 magnitude, Double2 sign) noexcept { return apply (magnitude, sign, [] (double x, double y) { return laneWithSignOf (x, y); }); }
     friend Double2 operator> (Double2 a, Double2 b) noexcept { return apply (a, b, [] (double x, double y) { return x > y ? 1.0 : 0.0; }); }
     friend Double2 laneSelect (Double2 mask, Double2 a, Double2 b) noexcept
     {
         return { mask.v[0] != 0.0 ? a.v[0] : b.v[0], mask.v[1] != 0.0 ? a.v[1] : b.v[1] };
     }
-    double lane0() const noexcept { return v[0]; }
-    double lane1() const noexcept { return v[1]; }
-    friend Double2 exp2Whole (Double2 n) noexcept;
+    double lane (int i) const noexcept { return v[i]; }
+    friend Double2 exp2Whole (Double2 n) noexcept { return apply (n, n, [] (double x, double) { return exp2Whole (x); }); }
 #endif
 };
-
-#if ! LANTERN_FAST_MATH_SSE2
-inline Double2 exp2Whole (Double2 n) noexcept { return { exp2Whole (n.v[0]), exp2Whole (n.v[1]) }; }
-#endif
 
 
 // Eight floats as two Float4: the eight-lane operations four lanes a register, for a compiler or
@@ -540,29 +507,6 @@ using Float8 = Float4x2;
 inline bool hasFloat8() noexcept { return true; }
 #endif
 
-// A constant for one float or four, kept whole in memory and read with one load. Built from a
-// scalar instead, a four-lane constant that finds no register in a busy loop is rebuilt at every
-// use from a scalar load and a shuffle.
-struct alignas (16) LaneConstant
-{
-    float v[4];
-
-    constexpr explicit LaneConstant (float x) noexcept : v { x, x, x, x } {}
-    constexpr LaneConstant (float a, float b, float c, float d) noexcept : v { a, b, c, d } {}
-
-    template <typename T>
-    LANTERN_FORCE_INLINE T get() const noexcept
-    {
-        if constexpr (std::is_same_v<T, Float4>)
-        {
-            return Float4::load (v);
-        }
-        else
-        {
-            return T (v[0]);
-        }
-    }
-};
 // ---- Runs over lanes: the effects' lane operations -----------------------------------------
 // A run is stepped through at width 4 and its rest at width 1 by one step written once over the
 // lane type; float is a lane of one.

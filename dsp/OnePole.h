@@ -43,13 +43,7 @@ struct OnePole
                           : 0.0f;
     }
 
-    float process (float x) noexcept
-    {
-        const auto y = (x + previousOutput - previousInput) * coefficient;
-        previousInput = x;
-        previousOutput = y;
-        return y;
-    }
+    float process (float x) noexcept { return step (x, previousInput, previousOutput, coefficient); }
 
     // A run in place, each sample as process makes it; the state stays in registers.
     void process (float* samples, int numSamples) noexcept
@@ -59,21 +53,18 @@ struct OnePole
         int i = 0;
         for (; i + 4 <= numSamples; i += 4)
             for (int j = 0; j < 4; ++j)
-            {
-                const auto x = samples[i + j];
-                y1 = (x + y1 - x1) * c;
-                x1 = x;
-                samples[i + j] = y1;
-            }
+                samples[i + j] = step (samples[i + j], x1, y1, c);
         for (; i < numSamples; ++i)
-        {
-            const auto x = samples[i];
-            y1 = (x + y1 - x1) * c;
-            x1 = x;
-            samples[i] = y1;
-        }
+            samples[i] = step (samples[i], x1, y1, c);
         previousInput = x1;
         previousOutput = y1;
+    }
+
+    static float step (float x, float& x1, float& y1, float c) noexcept
+    {
+        y1 = (x + y1 - x1) * c;
+        x1 = x;
+        return y1;
     }
 
     // The same coefficient and, to the bit, the same state: the same input gives the same output.

@@ -10,7 +10,33 @@ namespace lantern::dsp
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
+
+double laneOf (double x, int) noexcept { return x; }
+double laneOf (Double2 x, int i) noexcept { return x.lane (i); }
+
+// Bilinear prewarping, g = tan(pi fc / fs), and what the cascade of one-poles takes from it:
+// G = g / (1 + g), G^2, G^3 and the feedback scale 1 / (1 + g). T is double, or Double2 for two
+// cutoffs with the same operations in each lane: parts[i] takes lane i's.
+template <typename T>
+void workOutCutoffs (T cutoff, double sampleRate, VoiceFilter::Coefficients::CutoffPart* parts) noexcept
+{
+    const T one (1.0);
+    const auto g = fastTan (T (pi) * cutoff / T (sampleRate));
+    const auto scale = one / (one + g);
+    const auto G = g * scale;
+    const auto G2 = G * G;
+    for (int i = 0; i < (int) (sizeof (T) / sizeof (double)); ++i)
+    {
+        const auto lane = [i] (T x) { return (float) laneOf (x, i); };
+        auto& part = parts[i];
+        part.g = lane (g);
+        part.G = lane (G);
+        part.G2 = lane (G2);
+        part.G3 = lane (G2 * G);
+        part.feedbackScale = lane (scale);
+    }
 }
+} // namespace
 
 //==============================================================================
 void VoiceFilter::Coefficients::prepare (double newSampleRate) noexcept
@@ -22,11 +48,11 @@ void VoiceFilter::Coefficients::prepare (double newSampleRate) noexcept
 
 void VoiceFilter::Coefficients::setCutoff (float hz) noexcept
 {
-    if (! std::isfinite (hz) || std::abs (hz - part.cutoffHz) < 0.001f)
-        return;
-
-    part.cutoffHz = hz;
-    updateCutoff();
+    if (takesCutoff (hz))
+    {
+        part.cutoffHz = hz;
+        updateCutoff();
+    }
 }
 
 void VoiceFilter::Coefficients::setOctaveOffset (float octaves) noexcept
@@ -38,64 +64,26 @@ void VoiceFilter::Coefficients::setOctaveOffset (float octaves) noexcept
     stagesStale = true;
 }
 
-float VoiceFilter::Coefficients::getMinimumCutoff() const noexcept
-{
-    return std::min (20.0f, getMaximumCutoff());
-}
-
-float VoiceFilter::Coefficients::clampCutoff (float hz) const noexcept
-{
-    return std::clamp (hz, getMinimumCutoff(), getMaximumCutoff());
-}
-
-// Bilinear prewarping: g = tan(pi fc / fs).
 void VoiceFilter::Coefficients::updateCutoff() noexcept
 {
     part.cutoff = clampCutoff (part.cutoffHz);
-
-    const auto gd = fastTan (pi * part.cutoff / sampleRate);
-    const auto scale = 1.0 / (1.0 + gd);
-    const auto Gd = gd * scale;
-    part.g = (float) gd;
-    part.G = (float) Gd;
-    part.G2 = (float) (Gd * Gd);
-    part.G3 = (float) (Gd * Gd * Gd);
-    part.feedbackScale = (float) scale;
+    workOutCutoffs ((double) part.cutoff, sampleRate, &part);
     stagesStale = true;
 }
 
-// updateCutoff's arithmetic for two cutoffs per register, so bit for bit the same. The hand-over in
+// updateCutoff's arithmetic, two cutoffs per register, so bit for bit the same. The hand-over in
 // the voice then copies.
 void VoiceFilter::Coefficients::workOutCutoffParts (const float (&hz)[4], CutoffPart (&parts)[4]) const noexcept
 {
     // A cutoff that is not finite is never taken, so only finite ones need clampCutoff's result.
-    const auto given = Float4::load (hz);
-    const auto clamped = laneMin (laneMax (given, Float4 (getMinimumCutoff())), Float4 (getMaximumCutoff()));
-
-    struct Parts
+    const auto clamped = laneMin (laneMax (Float4::load (hz), Float4 (getMinimumCutoff())), Float4 (getMaximumCutoff()));
+    for (int i = 0; i < 4; ++i)
     {
-        Double2 g, G, G2, G3, feedbackScale;
-    };
-    const auto workOut = [rate = Double2 (sampleRate)] (Double2 laneHz) noexcept
-    {
-        const Double2 one (1.0);
-        const auto gd = fastTan (Double2 (pi) * laneHz / rate);
-        const auto scale = one / (one + gd);
-        const auto Gd = gd * scale;
-        const auto Gd2 = Gd * Gd;
-        return Parts { gd, Gd, Gd2, Gd2 * Gd, scale };
-    };
-    const Parts halves[] { workOut (Double2::lowerOf (clamped)), workOut (Double2::upperOf (clamped)) };
-
-    alignas (16) float givenHz[4], clampedHz[4];
-    given.store (givenHz);
-    clamped.store (clampedHz);
-    for (size_t n = 0; n < 4; ++n)
-    {
-        const auto& p = halves[n / 2];
-        const auto lane = [n] (Double2 x) { return (float) (n % 2 == 0 ? x.lane0() : x.lane1()); };
-        parts[n] = { givenHz[n], clampedHz[n], lane (p.g), lane (p.G), lane (p.G2), lane (p.G3), lane (p.feedbackScale) };
+        parts[i].cutoffHz = hz[i];
+        parts[i].cutoff = clamped.lane (i);
     }
+    workOutCutoffs (Double2::lowerOf (clamped), sampleRate, parts);
+    workOutCutoffs (Double2::upperOf (clamped), sampleRate, parts + 2);
 }
 
 // Six stages spread geometrically over the two octaves around the shifted cutoff; each first-order
@@ -164,7 +152,7 @@ void VoiceFilter::processPair (VoiceFilter& first, VoiceFilter& second, float* s
         return;
     }
 
-    PairRun run (first, second, false);
+    PairRun run (first, second);
     for (int i = 0; i < count; ++i)
     {
         const auto y = run.process (Float4::pair (samplesFirst[i], samplesSecond[i]));
@@ -198,21 +186,14 @@ void VoiceFilter::clearStates() noexcept
 
 void VoiceFilter::setResonance (float r) noexcept
 {
-    if (! std::isfinite (r))
-        return;
-
-    r = std::clamp (r, 0.0f, 1.0f);
-    if (std::abs (r - resonance) < 1.0e-6f)
-        return;
-
-    resonance = r;
-    updateFeedbackGains();
+    if (storeIfMoved (resonance, r, 0.0f, 1.0f))
+        updateFeedbackGains();
 }
 
 void VoiceFilter::updateFeedbackGains() noexcept
 {
     for (std::int32_t m = 0; m < filtermodels::numModels; ++m)
-        feedbackGains[m] = filtermodels::feedbackGain (m, resonance);
+        feedbackGains[m] = filtermodels::fullResonance[m] * resonance;
 }
 
 void VoiceFilter::requestModel (std::int32_t newModel) noexcept
@@ -230,27 +211,5 @@ void VoiceFilter::requestModel (std::int32_t newModel) noexcept
         model = newModel;
         fadeRemaining = fadeLength;
     }
-}
-
-bool VoiceFilter::hasUnstableState (float limit) const noexcept
-{
-    // A sum rather than a maximum, so that a NaN anywhere carries through to the comparison.
-    auto total = std::abs (lowCutState) + std::abs (feedback);
-    for (const auto& p : fourPoles)
-        for (auto s : p.s)
-            total += std::abs (s);
-    for (auto s : phaseStates)
-        total += std::abs (s);
-
-    return ! (total <= limit);
-}
-
-bool VoiceFilter::clearIfUnstable (float limit) noexcept
-{
-    if (! hasUnstableState (limit))
-        return false;
-
-    clearStates();
-    return true;
 }
 } // namespace lantern::dsp

@@ -3,6 +3,7 @@
 #include "dsp/DspUtilities.h"
 #include "dsp/FilterModels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,20 +11,12 @@
 namespace lantern::dsp
 {
 // The voice filter: four models that each keep their own state, with an equal-power 5 ms
-// crossfade when the model changes. The voice runs it at its 2x rate.
+// crossfade when the model changes. The voice runs it at its 2x rate. Models are numbered as in
+// filtermodels; any other number passes the signal through.
 class VoiceFilter
 {
 public:
-    // Model numbers follow the "filterModel" choice list; any other number passes the signal through.
-    static constexpr std::int32_t ladderModel = filtermodels::ladder;
-    static constexpr std::int32_t diodeModel = filtermodels::diode;
-    static constexpr std::int32_t stateModel = filtermodels::state;
-    static constexpr std::int32_t phaseModel = filtermodels::phase;
-
     static constexpr int numPhaseStages = 6;
-
-    // Far above anything the voice can produce legitimately (about +100 dB over full scale).
-    static constexpr float defaultStateLimit = 1.0e5f;
 
     // Everything that depends on the rate, the cutoff and the phase model's octave offset. Filters
     // at one rate that receive the same cutoff and offset hold identical values, so the voice can
@@ -53,7 +46,7 @@ public:
         // instead of the arithmetic. Returns whether the part was taken.
         bool setCutoff (const CutoffPart& newPart) noexcept
         {
-            if (! std::isfinite (newPart.cutoffHz) || std::abs (newPart.cutoffHz - part.cutoffHz) < 0.001f)
+            if (! takesCutoff (newPart.cutoffHz))
                 return false;
 
             takeCutoffPart (newPart);
@@ -70,14 +63,10 @@ public:
             part = newPart;
             stagesStale = true;
         }
-        void takeCutoffPart (const Coefficients& other) noexcept { takeCutoffPart (other.part); }
 
         double getSampleRate() const noexcept { return sampleRate; }
         const CutoffPart& getCutoffPart() const noexcept { return part; }
-        float getCutoffHz() const noexcept { return part.cutoffHz; }
         float getOctaveOffset() const noexcept { return octaveOffset; }
-        float getEffectiveCutoff() const noexcept { return part.cutoff; }
-        float getG() const noexcept { return part.g; }
         float getStageCoefficient (int stage) const noexcept
         {
             refreshStages();
@@ -96,13 +85,14 @@ public:
         // The range every cutoff is clamped to: 20 Hz .. 0.45 times the rate. At rates below
         // 44.4 Hz the lower bound gives way, so the range never inverts and the prewarping tangent
         // stays finite.
-        float getMinimumCutoff() const noexcept;
+        float getMinimumCutoff() const noexcept { return std::min (20.0f, getMaximumCutoff()); }
         float getMaximumCutoff() const noexcept { return (float) (0.45 * sampleRate); }
 
     private:
         friend class VoiceFilter;
 
-        float clampCutoff (float hz) const noexcept;
+        bool takesCutoff (float hz) const noexcept { return std::isfinite (hz) && ! (std::abs (hz - part.cutoffHz) < 0.001f); }
+        float clampCutoff (float hz) const noexcept { return std::clamp (hz, getMinimumCutoff(), getMaximumCutoff()); }
         void updateCutoff() noexcept;
         void updateStages() const noexcept;
         // G, G^2, G^3 and the feedback scale, the four floats in a row the cascade reads.
@@ -138,7 +128,6 @@ public:
     void setCoefficients (const Coefficients& shared) noexcept { coefficients = shared; }
     // As setCoefficients, for a set that differs from the filter's own in its cutoff alone (the
     // same rate and octave offset); the phase stages are worked out again when next needed.
-    void setCutoffCoefficients (const Coefficients& shared) noexcept { coefficients.takeCutoffPart (shared.part); }
     void setCutoffCoefficients (const Coefficients::CutoffPart& part) noexcept { coefficients.takeCutoffPart (part); }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
 
@@ -162,7 +151,6 @@ public:
     std::int32_t getPendingModel() const noexcept { return pendingModel; }
     int getFadeLength() const noexcept { return fadeLength; }
     float getResonance() const noexcept { return resonance; }
-    float getCutoffHz() const noexcept { return coefficients.part.cutoffHz; }
     float getFeedbackGain (std::int32_t forModel) const noexcept
     {
         return filtermodels::isModel (forModel) ? feedbackGains[forModel] : 0.0f;
@@ -171,21 +159,13 @@ public:
     // Whether the next sample runs the phase model, so that its stage coefficients are needed.
     bool runsPhaseModel() const noexcept
     {
-        return model == phaseModel || (fadeRemaining > 0 && previousModel == phaseModel);
+        return model == filtermodels::phase || (fadeRemaining > 0 && previousModel == filtermodels::phase);
     }
-
-    // True when any model's state is non-finite or beyond the limit, as a feedback loop with a gain
-    // above 1 leaves it.
-    bool hasUnstableState (float limit = defaultStateLimit) const noexcept;
-
-    // Clears every model's state when it is unstable; returns whether it did. Settings and a
-    // running crossfade stay.
-    bool clearIfUnstable (float limit = defaultStateLimit) noexcept;
 
     // One sample of one model, updating that model's state only.
     LANTERN_FORCE_INLINE float processModel (std::int32_t whichModel, float x) noexcept
     {
-        if (whichModel == phaseModel)
+        if (whichModel == filtermodels::phase)
             return processPhase (x);
 
         auto y = x;
@@ -203,17 +183,10 @@ public:
         return processCrossfading (x);
     }
 
-    // count samples in place, as process() on each gives. Without a crossfade the ladder, diode
-    // and state models keep their state in locals over the run instead of in memory per sample.
-    void process (float* samples, int count) noexcept
-    {
-        processEach (count, [samples] (int i, auto filter) { samples[i] = filter (samples[i]); });
-    }
-
-    // The run form for callers that work around each sample: body (i, filter) is called for
-    // i = 0 .. count - 1 in order, and filter (x) gives what process (x) gives, with the state in
-    // locals as in process (samples, count). The work around one sample then overlaps the
-    // filter's chain of the next instead of waiting for the whole run in memory.
+    // A run for callers that work around each sample: body (i, filter) is called for
+    // i = 0 .. count - 1 in order, and filter (x) gives what process (x) gives. Without a crossfade
+    // the ladder, diode and state models keep their state in locals over the run instead of in
+    // memory per sample, and the work around one sample overlaps the filter's chain of the next.
     template <typename Body>
     LANTERN_FORCE_INLINE void processEach (int count, Body body) noexcept
     {
@@ -279,9 +252,8 @@ public:
                 && filtermodels::isFourPole (first.model);
         }
 
-        // withSteps: the run uses next() and take(), which need factors of their own.
-        PairRun (VoiceFilter& firstFilter, VoiceFilter& secondFilter, bool withSteps = true) noexcept
-            : first (firstFilter), second (secondFilter), model (firstFilter.model), steps (withSteps),
+        PairRun (VoiceFilter& firstFilter, VoiceFilter& secondFilter) noexcept
+            : first (firstFilter), second (secondFilter), model (firstFilter.model),
               lowCut (Float4::pair (firstFilter.lowCutState, secondFilter.lowCutState))
         {
             Float4::transposeFromTwo (first.poles (model).s, second.poles (model).s, s);
@@ -296,8 +268,7 @@ public:
             resonant = k0 != 0.0f || k1 != 0.0f;
             k = Float4::pair (k0, k1);
             lowCutCoefficients = Float4::pair (first.coefficients.lowCutCoefficient, second.coefficients.lowCutCoefficient);
-            if (steps)
-                refreshStepFactors();
+            refreshStepFactors();
         }
 
         // One sample of both filters, bit for bit what process() on each gives.
@@ -326,7 +297,7 @@ public:
         {
             const auto in = LaneModel::input (model, k, resonant, s, c);
             const auto offset = LaneModel::stateSum (s, c) * factors.ofStates - in.feedback * factors.ofFeedback;
-            return { in, model == diodeModel ? offset - lowCut * factors.ofLowCut : offset };
+            return { in, model == filtermodels::diode ? offset - lowCut * factors.ofLowCut : offset };
         }
 
         LANTERN_FORCE_INLINE void take (const Step& step, Float4 x) noexcept
@@ -344,7 +315,7 @@ public:
             s[1] = u * factors.twiceG[1] + ((w2 + w2) - s[1]);
             s[2] = u * factors.twiceG[2] + ((w3 + w3) - s[2]);
             s[3] = u * factors.twiceG[3] + ((w4 + w4) - s[3]);
-            if (model == diodeModel)
+            if (model == filtermodels::diode)
                 LaneModel::output (model, y4, lowCut, lowCutCoefficients);
         }
 
@@ -375,7 +346,6 @@ public:
         VoiceFilter& first;
         VoiceFilter& second;
         const std::int32_t model;
-        const bool steps;
         Float4 s[4] { 0.0f, 0.0f, 0.0f, 0.0f };
         Float4 c[4] { 0.0f, 0.0f, 0.0f, 0.0f };   // G, G^2, G^3 and the feedback scale
         Float4 lowCut;
@@ -397,7 +367,7 @@ private:
     float processPhase (float x) noexcept
     {
         coefficients.refreshStages();
-        auto u = x - feedbackGains[phaseModel] * feedback;
+        auto u = x - feedbackGains[filtermodels::phase] * feedback;
         for (int i = 0; i < numPhaseStages; ++i)
         {
             const auto a = coefficients.stageCoefficients[i];
@@ -416,8 +386,8 @@ private:
     void clearStates() noexcept;
     void updateFeedbackGains() noexcept;
 
-    std::int32_t model = ladderModel;
-    std::int32_t previousModel = ladderModel;
+    std::int32_t model = filtermodels::ladder;
+    std::int32_t previousModel = filtermodels::ladder;
 
     Coefficients coefficients;
 
@@ -433,7 +403,7 @@ private:
     std::int32_t fadeLength = 1;
     std::int32_t fadeRemaining = 0;
     bool hasPending = false;
-    std::int32_t pendingModel = ladderModel;
+    std::int32_t pendingModel = filtermodels::ladder;
     float resonance = 0.0f;
 };
 } // namespace lantern::dsp

@@ -54,7 +54,7 @@ struct LaneAccess<Double2>
     using Scalar = double;
     static constexpr int width = 2;
     static Double2 make (const double* v) { return { v[0], v[1] }; }
-    static double lane (Double2 x, int i) { return i == 0 ? x.lane0() : x.lane1(); }
+    static double lane (Double2 x, int i) { return x.lane (i); }
 };
 
 // The same bits, or NaN both: C++ leaves a NaN's sign and payload to the compiler, which may swap
@@ -150,6 +150,8 @@ TYPED_TEST (LaneTypes, EveryLaneTakesTheScalarOperation)
         { "laneAbs", [] (T a, T) { return laneAbs (a); }, [] (S a, S) { return std::abs (a); } },
         { "select by >", [] (T a, T b) { return laneSelect (a > b, a, b); }, [] (S a, S b) { return a > b ? a : b; } },
         { "> as a mask", [mask] (T a, T b) { return mask (a > b); }, [] (S a, S b) { return a > b ? S (1) : S (0); } },
+        { "laneWithSignOf", [] (T a, T b) { return laneWithSignOf (laneAbs (a), b); },
+          [] (S a, S b) { return std::copysign (std::abs (a), b); } },
     };
 
     if constexpr (std::is_same_v<S, float>)
@@ -159,8 +161,6 @@ TYPED_TEST (LaneTypes, EveryLaneTakesTheScalarOperation)
             { ">= as a mask", [mask] (T a, T b) { return mask (a >= b); }, [] (S a, S b) { return a >= b ? 1.0f : 0.0f; } },
             { "<= as a mask", [mask] (T a, T b) { return mask (a <= b); }, [] (S a, S b) { return a <= b ? 1.0f : 0.0f; } },
             { "== as a mask", [mask] (T a, T b) { return mask (a == b); }, [] (S a, S b) { return a == b ? 1.0f : 0.0f; } },
-            { "laneWithSignOf", [] (T a, T b) { return laneWithSignOf (laneAbs (a), b); },
-              [] (S a, S b) { return std::copysign (std::abs (a), b); } },
             { "fastExp", [] (T a, T) { return fastExp (a); }, [] (S a, S) { return fastExp (a); } },
             { "rationalTanh", [] (T a, T) { return rationalTanh (a); }, [] (S a, S) { return rationalTanh (a); } },
             { "fastTanQuarter", [] (T a, T) { return fastTanQuarter (a); }, [] (S a, S) { return fastTanQuarter (a); } },
@@ -170,7 +170,6 @@ TYPED_TEST (LaneTypes, EveryLaneTakesTheScalarOperation)
     else
     {
         const std::vector<BinaryCase<T>> doubleCases {
-            { "laneCopySign", [] (T a, T b) { return laneCopySign (a, b); }, [] (S a, S b) { return std::copysign (a, b); } },
             { "fastTan", [] (T a, T) { return fastTan (a); }, [] (S a, S) { return fastTan (a); } },
             { "fastLogCosh", [] (T a, T) { return fastLogCosh (a); }, [] (S a, S) { return fastLogCosh (a); } },
         };
@@ -261,7 +260,7 @@ TEST (EightLanes, EveryLaneTakesTheScalarOperation)
 }
 
 // The integer lanes: the noise's xorshift steps and the conversion of its state to a float, lane by
-// lane as the scalar code does them, and the bit comparison of four floats.
+// lane as the scalar code does them.
 TEST (IntegerLanes, EveryLaneTakesTheScalarOperation)
 {
     const std::uint32_t values[] { 0u, 1u, 0x80000000u, 0xffffffffu, 0x12345678u, 0x9e3779b9u, 0x7fffffffu, 0xdeadbeefu };
@@ -288,16 +287,5 @@ TEST (IntegerLanes, EveryLaneTakesTheScalarOperation)
             x = (x | 1u) ^ (x << 5);
             EXPECT_EQ (out[k], (float) asInt (x)) << "lane " << k << " from " << lanes[k];
         }
-    }
-
-    const float a[4] { 1.0f, -0.0f, 2.5f, std::numeric_limits<float>::quiet_NaN() };
-    float b[4];
-    std::memcpy (b, a, sizeof (a));
-    EXPECT_TRUE ((Int4::bitsOf (a) ^ Int4::bitsOf (b)).isZero());
-    for (size_t k = 0; k < 4; ++k)
-    {
-        std::memcpy (b, a, sizeof (a));
-        b[k] = k == 1 ? 0.0f : -b[k];
-        EXPECT_FALSE ((Int4::bitsOf (a) ^ Int4::bitsOf (b)).isZero()) << "lane " << k;
     }
 }

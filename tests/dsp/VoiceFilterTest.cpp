@@ -1,4 +1,3 @@
-#include "dsp/DriveStage.h"
 #include "dsp/VoiceFilter.h"
 #include "support/AllocationGuard.h"
 
@@ -10,7 +9,6 @@
 #include <functional>
 #include <vector>
 
-using lantern::dsp::DriveStage;
 using lantern::dsp::VoiceFilter;
 
 namespace
@@ -18,10 +16,10 @@ namespace
 constexpr double filterTwoX = 88200.0;
 constexpr double filterPi = 3.14159265358979323846;
 
-constexpr int ladder = VoiceFilter::ladderModel;
-constexpr int diode = VoiceFilter::diodeModel;
-constexpr int state = VoiceFilter::stateModel;
-constexpr int phase = VoiceFilter::phaseModel;
+using lantern::dsp::filtermodels::ladder;
+using lantern::dsp::filtermodels::diode;
+using lantern::dsp::filtermodels::state;
+using lantern::dsp::filtermodels::phase;
 
 VoiceFilter makeFilter (int model, float cutoff, float resonance, double rate = filterTwoX)
 {
@@ -141,10 +139,10 @@ TEST (VoiceFilter, CutoffIsClampedToARangeThatNeverInverts)
         auto filter = makeFilter (ladder, c.cutoff, 0.0f, c.rate);
         const auto& k = filter.getCoefficients();
         EXPECT_EQ (k.getSampleRate(), c.expectedRate) << "rate " << c.rate;
-        EXPECT_FLOAT_EQ (k.getEffectiveCutoff(), c.expectedCutoff) << "rate " << c.rate << " cutoff " << c.cutoff;
+        EXPECT_FLOAT_EQ (k.getCutoffPart().cutoff, c.expectedCutoff) << "rate " << c.rate << " cutoff " << c.cutoff;
         EXPECT_LE (k.getMinimumCutoff(), k.getMaximumCutoff());
-        EXPECT_TRUE (std::isfinite (k.getG()));
-        EXPECT_LE (k.getG(), std::tan (0.45 * filterPi) * 1.0001);
+        EXPECT_TRUE (std::isfinite (k.getCutoffPart().g));
+        EXPECT_LE (k.getCutoffPart().g, std::tan (0.45 * filterPi) * 1.0001);
         EXPECT_EQ (filter.getFadeLength(), std::max (1, (int) (c.expectedRate * 0.005 + 0.5)));
     }
 
@@ -179,18 +177,18 @@ TEST (VoiceFilter, SettersClampAndIgnoreTinyMoves)
     filter.setResonance (-1.0f);
     EXPECT_EQ (filter.getFeedbackGain (ladder), 0.0f);
 
-    const auto g = filter.getCoefficients().getG();
+    const auto g = filter.getCoefficients().getCutoffPart().g;
     const auto stage0 = filter.getCoefficients().getStageCoefficient (0);
     filter.setCutoff (1000.0004f);
-    EXPECT_EQ (filter.getCutoffHz(), 1000.0f);
-    EXPECT_EQ (filter.getCoefficients().getG(), g);
+    EXPECT_EQ (filter.getCoefficients().getCutoffPart().cutoffHz, 1000.0f);
+    EXPECT_EQ (filter.getCoefficients().getCutoffPart().g, g);
     filter.setOctaveOffset (5.0e-6f);
     EXPECT_EQ (filter.getCoefficients().getStageCoefficient (0), stage0);
     filter.setCutoff (INFINITY);
-    EXPECT_EQ (filter.getCoefficients().getG(), g);
+    EXPECT_EQ (filter.getCoefficients().getCutoffPart().g, g);
 
     filter.setCutoff (1000.002f);
-    EXPECT_NE (filter.getCoefficients().getG(), g);
+    EXPECT_NE (filter.getCoefficients().getCutoffPart().g, g);
 }
 
 TEST (VoiceFilter, LowPassModelsRollOffFourPolesAboveCutoff)
@@ -414,8 +412,8 @@ TEST (VoiceFilter, SharedCoefficientsMatchEachFiltersOwnSetters)
             }
             else
             {
-                copy.takeCutoffPart (coefficients);
-                cutoffOnly.setCutoffCoefficients (coefficients);
+                copy.takeCutoffPart (coefficients.getCutoffPart());
+                cutoffOnly.setCutoffCoefficients (coefficients.getCutoffPart());
             }
             fromCopy.setCoefficients (copy);
 
@@ -506,47 +504,6 @@ TEST (VoiceFilter, OutputStaysFiniteUnderExtremeSettings)
     }
 }
 
-TEST (VoiceFilter, RunawayFeedbackLoopIsCaughtAndCleared)
-{
-    // The voice's feedback path with its amount at 1 (0.35 per 2x sample), drive at 0 dB and 12 dB
-    // of make-up gain: the loop gain is 0.35 * 3.98 = 1.39, so the signal grows without bound.
-    const auto makeUp = std::pow (10.0f, 12.0f / 20.0f);
-
-    const auto run = [&] (bool recover)
-    {
-        auto filter = makeFilter (ladder, 5000.0f, 0.0f);
-        DriveStage drive;
-        drive.prepare (filterTwoX);
-        auto tap = 0.0f;
-        auto firstBad = -1;
-        auto recoveries = 0;
-
-        for (int n = 0; n < 20000; ++n)
-        {
-            const auto x = 0.5f * (float) std::sin (n * 0.02) + 0.35f * tap;
-            const auto y = filter.process (drive.process (x) * makeUp);
-            tap = y;
-
-            if (recover && (filter.clearIfUnstable() | drive.clearIfUnstable()))
-            {
-                tap = 0.0f;
-                ++recoveries;
-            }
-
-            if (! std::isfinite (y) && firstBad < 0)
-                firstBad = n;
-        }
-        return std::make_pair (firstBad, recoveries);
-    };
-
-    const auto unguarded = run (false);
-    ASSERT_GE (unguarded.first, 0) << "the loop was expected to run away";
-
-    const auto guarded = run (true);
-    EXPECT_EQ (guarded.first, -1);
-    EXPECT_GT (guarded.second, 0);
-}
-
 TEST (VoiceFilter, ProcessingAllocatesNothing)
 {
     auto filter = makeFilter (diode, 800.0f, 0.7f);
@@ -564,7 +521,6 @@ TEST (VoiceFilter, ProcessingAllocatesNothing)
         filter.setResonance ((float) (n % 100) / 100.0f);
         filter.setPhaseMix (0.5f);
         filter.process (0.5f * (float) std::sin (n * 0.05));
-        filter.clearIfUnstable();
     }
     EXPECT_EQ (guard.allocations(), 0u);
 }
@@ -660,7 +616,7 @@ TEST (VoiceFilter, RunsGiveWhatSampleBySampleGives)
             for (int i = n; i < n + length; ++i)
                 samples.push_back (2.0f * (float) std::sin (2.0 * filterPi * 110.0 * i / filterTwoX) + (i % 97 == 0 ? 1.0f : 0.0f));
             auto ran = samples;
-            runs.process (ran.data(), length);
+            runs.processEach (length, [&ran] (int i, auto filter) { ran[(size_t) i] = filter (ran[(size_t) i]); });
 
             for (int i = 0; i < length; ++i, ++n)
                 ASSERT_EQ (ran[(size_t) i], alone.process (samples[(size_t) i])) << "model " << c.model << ", sample " << n;
