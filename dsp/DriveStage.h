@@ -138,25 +138,15 @@ public:
 
     // A run of count samples through each of numStages stages (runs[k] in place through stages[k]),
     // as process() on every sample gives. The plain diode keeps no state between samples, so its
-    // samples are independent: they run four at a time, a stage's run in its own lanes and the
-    // leftovers of all stages packed together.
+    // samples run four at a time.
     static constexpr int maxRunLength = 16;
-    static constexpr int maxRunStages = 8;
 
     LANTERN_FORCE_INLINE static void processRuns (DriveStage* const* stages, float* const* runs, int numStages, int count) noexcept
     {
-        assert (numStages <= maxRunStages && count <= maxRunLength);
-        if (count <= 0)
-            return;
-
-        DiodeLeftovers leftovers;
-        for (int k = 0; k < numStages; ++k)
-            stages[k]->processRun (runs[k], count, leftovers);
-        leftovers.process();
-
-        for (int k = 0; k < numStages; ++k)
-            if (stages[k]->runsPlainDiode())
-                stages[k]->previousOutput = runs[k][count - 1];
+        assert (count <= maxRunLength);
+        if (count > 0)
+            for (int k = 0; k < numStages; ++k)
+                stages[k]->processRun (runs[k], count);
     }
 
     LANTERN_FORCE_INLINE float process (float x) noexcept
@@ -171,37 +161,9 @@ public:
     }
 
 private:
-    // Plain diode samples of several stages, each with its stage's settings, packed to run four at
-    // a time and then put back where they came from.
-    struct DiodeLeftovers
-    {
-        static constexpr int capacity = maxRunStages * 3;
-        float in[capacity + 3], halfDrives[capacity + 3], scales[capacity + 3], out[capacity + 3];
-        float* from[capacity];
-        int count = 0;
-
-        void add (float* x, const DriveStage& stage) noexcept
-        {
-            in[count] = *x;
-            halfDrives[count] = stage.halfDrive;
-            scales[count] = stage.diodeOutputScale;
-            from[count++] = x;
-        }
-
-        LANTERN_FORCE_INLINE void process() noexcept
-        {
-            for (int i = count; i % 4 != 0; ++i)
-                in[i] = halfDrives[i] = scales[i] = 0.0f;
-            for (int i = 0; i < count; i += 4)
-                plainDiode (Float4::load (in + i), Float4::load (halfDrives + i), Float4::load (scales + i)).store (out + i);
-            for (int i = 0; i < count; ++i)
-                *from[i] = out[i];
-        }
-    };
-
-    // One stage's part of processRuns: the plain diode four samples at a time, its leftovers handed
-    // to the packed run (which sets the last output), any other shape sample by sample.
-    LANTERN_FORCE_INLINE void processRun (float* x, int count, DiodeLeftovers& leftovers) noexcept
+    // One stage's part of processRuns: the plain diode four samples at a time, any other shape
+    // sample by sample.
+    LANTERN_FORCE_INLINE void processRun (float* x, int count) noexcept
     {
         if (! runsPlainDiode())
         {
@@ -220,7 +182,8 @@ private:
         for (; i + 4 <= count; i += 4)
             plainDiode (Float4::load (x + i), halfDrives, scales).store (x + i);
         for (; i < count; ++i)
-            leftovers.add (x + i, *this);
+            x[i] = diodeSample (x[i]);
+        previousOutput = x[count - 1];
     }
 
     // Slot 3 stands for every number that is not a shape, so fading out of one fades out of the

@@ -429,9 +429,9 @@ TEST (DriveStage, PlainDiodeLanesGiveWhatProcessGives)
 
 TEST (DriveStage, LanesAndRunsGiveWhatEachStageGivesAlone)
 {
-    // Diode stages share four-lane evaluations, a run's samples in lanes and the leftovers of all
-    // stages packed together; other shapes and a fading stage take their own way. Every stage must
-    // come out as process() on it would, sample by sample, state included.
+    // Diode stages run four samples at a time in lanes and their leftovers one by one; other shapes
+    // and a fading stage take their own way. Every stage must come out as process() on it would,
+    // sample by sample, state included.
     struct Case { int mode; float dB; bool fading; };
     const Case rows[][4] = {
         { { DriveStage::diodeShape, 6.0f, false }, { DriveStage::diodeShape, 10.0f, false }, { DriveStage::diodeShape, 24.0f, false }, { DriveStage::diodeShape, 0.0f, false } },
