@@ -21,9 +21,6 @@ public:
     static constexpr std::int32_t diodeShape = 1;
     static constexpr std::int32_t foldShape = 2;
 
-    // Far above anything the voice can produce legitimately (about +100 dB over full scale).
-    static constexpr float defaultStateLimit = 1.0e5f;
-
     // Sets the shape crossfade to 5 ms at the stage's rate (the voice's 2x rate); a rate that is not
     // positive counts as 44100 Hz. Then resets.
     void prepare (double sampleRate) noexcept;
@@ -57,25 +54,7 @@ public:
     bool hasPendingMode() const noexcept { return hasPending; }
     std::int32_t getPendingMode() const noexcept { return pendingMode; }
 
-    // True when the signal state holds a non-finite value or one beyond the limit, as a feedback
-    // loop with a gain above 1 leaves it.
-    bool hasUnstableState (float limit = defaultStateLimit) const noexcept
-    {
-        // A sum rather than a maximum, so that a NaN in either carries through to the comparison.
-        return ! (std::abs (previousInput) + std::abs (previousOutput) <= limit);
-    }
-
-    // Clears the signal state when it is unstable; returns whether it did. Settings and a running
-    // crossfade stay.
-    bool clearIfUnstable (float limit = defaultStateLimit) noexcept
-    {
-        if (! hasUnstableState (limit))
-            return false;
-
-        clearSignalState();
-        return true;
-    }
-
+    // Silence in the signal state, as after a runaway loop; settings and a running crossfade stay.
     void clearSignalState() noexcept
     {
         previousInput = 0.0f;

@@ -319,7 +319,7 @@ TEST (DriveStage, AnUnknownShapePassesTheSignalAndFadesLikeAShape)
     EXPECT_EQ (stage.process (0.25f), 0.25f);
 }
 
-TEST (DriveStage, UnstableStateIsDetectedAndCleared)
+TEST (DriveStage, ClearedStateRecoversFromAnyPoison)
 {
     struct Case { const char* name; float poison; };
     const Case cases[] = {
@@ -330,14 +330,9 @@ TEST (DriveStage, UnstableStateIsDetectedAndCleared)
 
     for (const auto& c : cases)
     {
-        auto stage = makeStage (DriveStage::softShape, 0.0f);
+        auto stage = makeStage (DriveStage::softShape, 24.0f);
         stage.process (c.poison);
-        ASSERT_TRUE (stage.hasUnstableState()) << c.name;
-        EXPECT_TRUE (stage.clearIfUnstable()) << c.name;
-        EXPECT_FALSE (stage.hasUnstableState()) << c.name;
-        EXPECT_FALSE (stage.clearIfUnstable()) << c.name;
-
-        stage.setDriveDb (24.0f);
+        stage.clearSignalState();
         for (int n = 0; n < 100; ++n)
             ASSERT_TRUE (std::isfinite (stage.process (sine (440.0, n)))) << c.name;
     }
@@ -377,7 +372,7 @@ TEST (DriveStage, ProcessingAllocatesNothing)
         stage.setDriveDb ((float) (n % 24));
         stage.process (sine (330.0, n));
     }
-    stage.clearIfUnstable();
+    stage.clearSignalState();
     EXPECT_EQ (guard.allocations(), 0u);
 }
 

@@ -527,7 +527,7 @@ TEST (VoiceFilter, RunawayFeedbackLoopIsCaughtAndCleared)
             const auto y = filter.process (drive.process (x) * makeUp);
             tap = y;
 
-            if (recover && (filter.clearIfUnstable() | drive.clearIfUnstable()))
+            if (recover && filter.clearIfUnstable())
             {
                 tap = 0.0f;
                 ++recoveries;
