@@ -97,14 +97,48 @@ public:
     template <typename Lanes>
     LANTERN_FORCE_INLINE static Lanes plainDiode (Lanes x, Lanes halfDrives, Lanes outputScales) noexcept
     {
-        return outputScales * diodeNewton (halfDrives * x) * Lanes (diodeOutputLevel);
+        return outputScales * plainDiodeCurve (halfDrives * x) * Lanes (diodeOutputLevel);
     }
 
-    // plainDiode's curve before its output scale, for an input already multiplied by the half
-    // drive: plainDiode (x) is outputScales * plainDiodeCurve (halfDrives * x) * diodeOutputLevel. For a caller
-    // that folds the scales into factors of its own.
-    template <typename Lanes>
-    LANTERN_FORCE_INLINE static Lanes plainDiodeCurve (Lanes halfDriven) noexcept { return diodeNewton (halfDriven); }
+    // The diode's curve y + Is·(e^(y/Vt) - reverseShare·e^(-y/Vt)) = v: reverseShare below 1 makes
+    // the two polarities clip differently.
+    static constexpr float diodeIs = 0.1f;
+    static constexpr float diodeVt = 0.026f;
+    static constexpr float diodeReverseShare = 0.7f;
+
+    // Two Newton steps on the curve from y = v. The exponent y/Vt is clamped to +-30. Each step's
+    // quotient has numerator and denominator multiplied by c = e^(y/Vt), which leaves one
+    // exponential and one division:
+    //   y' = y - (c·(y - v) + Is·c² - reverseShare·Is) / (c + (Is/Vt)·c² + reverseShare·Is/Vt).
+    // The first step starts from y = v, where c·(y - v) is c·(+0) = +0 for every finite v, which
+    // leaves the sum beside it unchanged; it is left out. An infinite or NaN v ends in NaN either way.
+    // The sums are ordered for a short chain from v to the result, which the voice's feedback loop
+    // waits on: the first step works in y/Vt, the exponent the second one needs, and each quotient's
+    // c² term is formed once.
+    // Each constant times c is taken from c's factors (fastExpFactors), the same bits a step
+    // sooner. This is plainDiode before its output scale, for an input already multiplied by the
+    // half drive: for a caller that folds the scales into factors of its own.
+    template <typename T>
+    static T plainDiodeCurve (T v) noexcept
+    {
+        constexpr auto perVt = 1.0f / diodeVt;
+        constexpr auto isPerVt = diodeIs / diodeVt;
+        constexpr auto reverse = diodeReverseShare * diodeIs;
+        constexpr auto reversePerVt = reverse / diodeVt;
+
+        const auto clamped = [] (T exponent) { return laneMin (laneMax (exponent, T (-30.0f)), T (30.0f)); };
+        const auto e0 = v * T (perVt);
+        const auto first = fastExpFactors (clamped (e0));
+        const auto c0 = first.mantissa * first.scale;
+        const auto q0 = first.mantissa * (first.scale * T (isPerVt)) * c0;
+        const auto e = e0 - (q0 - T (reversePerVt)) / (q0 + (c0 + T (reversePerVt)));
+        const auto y = e * T (diodeVt);
+
+        const auto second = fastExpFactors (clamped (e));
+        const auto c = second.mantissa * second.scale;
+        const auto numerator = second.mantissa * (second.scale * T (diodeIs)) * c + (c * (y - v) - T (reverse));
+        return y - numerator / (second.mantissa * (second.scale * T (isPerVt)) * c + (c + T (reversePerVt)));
+    }
 
     float getHalfDrive() const noexcept { return halfDrive; }
     float getDiodeOutputScale() const noexcept { return diodeOutputScale; }
@@ -237,45 +271,6 @@ private:
     // Out of line: two double-precision antiderivatives are far more work than a call.
     template <typename Curve>
     float antiAliased (float x, double gain, double norm, double level, AntiderivativeMemo& memo) noexcept;
-
-    // The diode's curve y + Is·(e^(y/Vt) - reverseShare·e^(-y/Vt)) = v: reverseShare below 1 makes
-    // the two polarities clip differently.
-    static constexpr float diodeIs = 0.1f;
-    static constexpr float diodeVt = 0.026f;
-    static constexpr float diodeReverseShare = 0.7f;
-
-    // Two Newton steps on the curve from y = v. The exponent y/Vt is clamped to +-30. Each step's
-    // quotient has numerator and denominator multiplied by c = e^(y/Vt), which leaves one
-    // exponential and one division:
-    //   y' = y - (c·(y - v) + Is·c² - reverseShare·Is) / (c + (Is/Vt)·c² + reverseShare·Is/Vt).
-    // The first step starts from y = v, where c·(y - v) is c·(+0) = +0 for every finite v, which
-    // leaves the sum beside it unchanged; it is left out. An infinite or NaN v ends in NaN either way.
-    // The sums are ordered for a short chain from v to the result, which the voice's feedback loop
-    // waits on: the first step works in y/Vt, the exponent the second one needs, and each quotient's
-    // c² term is formed once.
-    // Each constant times c is taken from c's factors (fastExpFactors), the same bits a step
-    // sooner.
-    template <typename T>
-    static T diodeNewton (T v) noexcept
-    {
-        constexpr auto perVt = 1.0f / diodeVt;
-        constexpr auto isPerVt = diodeIs / diodeVt;
-        constexpr auto reverse = diodeReverseShare * diodeIs;
-        constexpr auto reversePerVt = reverse / diodeVt;
-
-        const auto clamped = [] (T exponent) { return laneMin (laneMax (exponent, T (-30.0f)), T (30.0f)); };
-        const auto e0 = v * T (perVt);
-        const auto first = fastExpFactors (clamped (e0));
-        const auto c0 = first.mantissa * first.scale;
-        const auto q0 = first.mantissa * (first.scale * T (isPerVt)) * c0;
-        const auto e = e0 - (q0 - T (reversePerVt)) / (q0 + (c0 + T (reversePerVt)));
-        const auto y = e * T (diodeVt);
-
-        const auto second = fastExpFactors (clamped (e));
-        const auto c = second.mantissa * second.scale;
-        const auto numerator = second.mantissa * (second.scale * T (diodeIs)) * c + (c * (y - v) - T (reverse));
-        return y - numerator / (second.mantissa * (second.scale * T (isPerVt)) * c + (c + T (reversePerVt)));
-    }
 
     float diodeSample (float x) const noexcept { return plainDiode (x, halfDrive, diodeOutputScale); }
 
