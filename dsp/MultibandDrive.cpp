@@ -75,9 +75,9 @@ void MultibandDrive::processPair (MultibandDrive& first, MultibandDrive& second,
 }
 
 // Both splits chained in eight lanes, the low pair in lanes 0 to 3 and the high pair in 4 to 7 a
-// sample behind, on the low one's previous rest; then the diodes over the run's bands. The same
-// operations per lane as process() on every sample of each instance, so the results are equal bit
-// for bit.
+// sample behind, on the low one's previous rest; the diodes two samples' upper bands or four
+// samples' low bands at a time, a turn behind the splits, in their loop. The same operations per lane as process() on every sample of each instance,
+// so the results are equal bit for bit.
 template <typename Eight>
 struct MultibandDrive::PlainDiodePair
 {
@@ -177,11 +177,20 @@ struct MultibandDrive::PlainDiodePair
         for (int i = 2 * n; i % 8 != 0; ++i)
             lowIn[i] = 0.0f;
 
-        // Two samples' upper bands or four samples' low bands at a time.
-        for (int i = 0; i < 4 * n; i += 8)
-            DriveStage::plainDiode (Eight::load (upperIn + i), upperDrives, upperScales).store (upperOut + i);
-        for (int i = 0; i < 2 * n; i += 8)
-            DriveStage::plainDiode (Eight::load (lowIn + i), lowDrives, lowScales).store (lowOut + i);
+        for (int i = 0; i < n; i += 2)
+            shapeUpperPair (i);
+        for (int i = 0; i < n; i += 4)
+            shapeLowFour (i);
+    }
+
+    void shapeUpperPair (int from) noexcept
+    {
+        DriveStage::plainDiode (Eight::load (upperIn + 4 * from), upperDrives, upperScales).store (upperOut + 4 * from);
+    }
+
+    void shapeLowFour (int from) noexcept
+    {
+        DriveStage::plainDiode (Eight::load (lowIn + 2 * from), lowDrives, lowScales).store (lowOut + 2 * from);
     }
 
     // Each sample's band sums mixed into the dry signal.
