@@ -120,8 +120,8 @@ struct MultibandDrive::PlainDiodePair
         for (int start = 0; start < count; start += maxRun)
         {
             n = std::min (maxRun, count - start);
-            split (x + start, y + start, n);
-            shape (n);
+            const auto [upperDone, lowDone] = split (x + start, y + start, n);
+            shape (upperDone, lowDone, n);
             mix (x + start, y + start, n);
         }
         lows.store();
@@ -143,8 +143,9 @@ struct MultibandDrive::PlainDiodePair
     // Sample i's low bands from the low split's output (first's low and rest, second's).
     void storeLows (int i, Float4 lowSplit) noexcept { Float4::pick<0, 2, 0, 2> (lowSplit, lowSplit).storeLow (lowIn + 2 * i); }
 
-    // The splits over n samples.
-    void split (const float* x, const float* y, int n) noexcept;
+    // The splits over n samples; returns up to which sample the upper and the low bands went
+    // through the diodes on the way.
+    std::pair<int, int> split (const float* x, const float* y, int n) noexcept;
 
     static Splits chain (const LinkwitzRileyCrossover::Sections<Float4>& lead, const LinkwitzRileyCrossover::Sections<Float4>& follow) noexcept
     {
@@ -169,17 +170,18 @@ struct MultibandDrive::PlainDiodePair
         part (s.y2, lows.lanes.y2, highs.lanes.y2);
     }
 
-    // The bands of n samples through the diodes, the last evaluations filled with silence.
-    void shape (int n) noexcept
+    // The upper bands from sample upperFrom and the low ones from lowFrom up to sample n - 1
+    // through the diodes, the last evaluations filled with silence.
+    void shape (int upperFrom, int lowFrom, int n) noexcept
     {
         for (int i = 4 * n; i % 8 != 0; ++i)
             upperIn[i] = 0.0f;
         for (int i = 2 * n; i % 8 != 0; ++i)
             lowIn[i] = 0.0f;
 
-        for (int i = 0; i < n; i += 2)
+        for (int i = upperFrom; i < n; i += 2)
             shapeUpperPair (i);
-        for (int i = 0; i < n; i += 4)
+        for (int i = lowFrom; i < n; i += 4)
             shapeLowFour (i);
     }
 
@@ -205,7 +207,7 @@ struct MultibandDrive::PlainDiodePair
 };
 
 template <typename Eight>
-void MultibandDrive::PlainDiodePair<Eight>::split (const float* x, const float* y, int n) noexcept
+std::pair<int, int> MultibandDrive::PlainDiodePair<Eight>::split (const float* x, const float* y, int n) noexcept
 {
     // The high split runs a sample behind the low one, on the low one's previous rest.
     auto rest = lows.split (Float4 (x[0], x[0], y[0], y[0]));
@@ -219,19 +221,29 @@ void MultibandDrive::PlainDiodePair<Eight>::split (const float* x, const float* 
         both.highHalf().store (upperIn + 4 * i - 4);
     };
 
-    // Four samples a turn, so that the histories swap places instead of moving.
-    auto i = 1;
+    // Four samples a turn, so that the histories swap places instead of moving. The splits wait
+    // on their recursions: the diodes of the four samples a turn behind fill the wait.
+    auto i = 1, upperDone = 0, lowDone = 0;
     for (; i + 3 < n; i += 4)
     {
         step (i);
         step (i + 1);
         step (i + 2);
         step (i + 3);
+        if (i >= 5)
+        {
+            shapeUpperPair (upperDone);
+            shapeUpperPair (upperDone + 2);
+            shapeLowFour (lowDone);
+            upperDone += 4;
+            lowDone += 4;
+        }
     }
     for (; i < n; ++i)
         step (i);
     unchain (splits);
     highs.split (Float4::pick<1, 1, 3, 3> (rest, rest)).store (upperIn + 4 * n - 4);
+    return { upperDone, lowDone };
 }
 
 LANTERN_WIDE_FUNCTION void MultibandDrive::processPlainDiodesWide (MultibandDrive& first, MultibandDrive& second, float* x,
