@@ -207,7 +207,7 @@ void VoiceCore::render (const ControlSegment& newSegment, const SegmentSignals& 
     }
     else
     {
-        if (uses (linkedPairs))
+        if (uses (openDrive))
             renderLinkedInPairs (upLeft, 0, linkedEnd, applyControls);
         else
             renderReference<1> (upLeft, upRight, 0, linkedEnd, applyControls);
@@ -348,7 +348,7 @@ bool VoiceCore::renderStagesThroughOpenDrive (size_t side, float* out, int from,
     const auto& s = *signals;
     const auto count = to - from;
     auto& stage = driveStages[side];
-    if (stage.isCrossfading() || ! stage.passesInput() || ! uses (openDrive))
+    if (stage.isCrossfading() || ! stage.passesInput())
         return false;
 
     auto toneState = feedbackToneState[side];
