@@ -499,35 +499,22 @@ void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
 }
 
 // The multiband drive sits after the feedback tap, outside the loop, so it runs over the core's
-// samples at once; then the clean sub joins. While the sides are one, the left is computed and
-// copied, and the right's multiband takes over the left's state where they part.
+// samples at once, then the clean sub joins: the samples wait with their clean sub, to run with
+// those of the segments after them. While the sides are one the left was computed: the right
+// copies it, and as both multiband drives then see the same samples from the same state, they
+// stay one too.
 void VoiceCore::renderMultiband (int offset2x, int numSamples2x, bool startedLinked) noexcept
 {
     const auto& s = *signals;
-    auto* upLeft = chunkChannels[0] + offset2x;
-    auto* upRight = chunkChannels[1] + offset2x;
-    const auto linkedEnd = startedLinked ? std::min (s.firstParted, numSamples2x) : 0;
-
     if (startedLinked)
-    {
-        if (multibandFrom != multibandTo)
-            flushMultiband();
-        multiband[0].process (upLeft, linkedEnd);
-        for (int at = 0; at < linkedEnd; ++at)
-            upRight[at] = upLeft[at] += s.cleanSub[(size_t) at];
-        if (linkedEnd == numSamples2x)
-            return;
-        multiband[1] = multiband[0];
-    }
+        std::copy_n (chunkChannels[0] + offset2x, std::min (s.firstParted, numSamples2x), chunkChannels[1] + offset2x);
 
-    // The parted samples wait with their clean sub, to run with those of the segments after them.
-    const auto at = offset2x + linkedEnd;
-    if (at != multibandTo && multibandFrom != multibandTo)
+    if (offset2x != multibandTo && multibandFrom != multibandTo)
         flushMultiband();
     if (multibandFrom == multibandTo)
-        multibandFrom = at;
-    std::copy_n (s.cleanSub.data() + linkedEnd, numSamples2x - linkedEnd, pendingCleanSub.data() + at);
-    multibandTo = at + numSamples2x - linkedEnd;
+        multibandFrom = offset2x;
+    std::copy_n (s.cleanSub.data(), numSamples2x, pendingCleanSub.data() + offset2x);
+    multibandTo = offset2x + numSamples2x;
     if (! uses (deferredMultiband))
         flushMultiband();
 }
