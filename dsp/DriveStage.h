@@ -3,7 +3,6 @@
 #include "dsp/FastMath.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -80,7 +79,7 @@ public:
         }
     }
 
-    // Whether the next sample is the diode alone, which processRuns can run four at a time.
+    // Whether the next sample is the diode alone, which processRun can run four at a time.
     bool runsPlainDiode() const noexcept
     {
         return mode == diodeShape && fadeRemaining <= 0 && ! passesInput();
@@ -149,19 +148,6 @@ public:
         previousOutput = lastOutput;
     }
 
-    // A run of count samples through each of numStages stages (runs[k] in place through stages[k]),
-    // as process() on every sample gives. The plain diode keeps no state between samples, so its
-    // samples run four at a time.
-    static constexpr int maxRunLength = 16;
-
-    LANTERN_FORCE_INLINE static void processRuns (DriveStage* const* stages, float* const* runs, int numStages, int count) noexcept
-    {
-        assert (count <= maxRunLength);
-        if (count > 0)
-            for (int k = 0; k < numStages; ++k)
-                stages[k]->processRun (runs[k], count);
-    }
-
     LANTERN_FORCE_INLINE float process (float x) noexcept
     {
         if (fadeRemaining > 0)
@@ -173,9 +159,8 @@ public:
         return y;
     }
 
-private:
-    // One stage's part of processRuns: the plain diode four samples at a time, any other shape
-    // sample by sample.
+    // count samples (at least one) in place, as process() on each gives. The plain diode keeps no
+    // state between samples, so its samples run four at a time.
     LANTERN_FORCE_INLINE void processRun (float* x, int count) noexcept
     {
         if (! runsPlainDiode())
@@ -199,6 +184,7 @@ private:
         previousOutput = x[count - 1];
     }
 
+private:
     // Slot 3 stands for every number that is not a shape, so fading out of one fades out of the
     // unchanged signal instead of out of silence.
     static constexpr std::int32_t numWeights = 4;

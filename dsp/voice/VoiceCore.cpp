@@ -304,8 +304,6 @@ LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, 
 {
     constexpr size_t numSides = 2;
     float driven[numSides][2 * controlInterval], filtered[numSides][2 * controlInterval];
-    DriveStage* stages[] = { &driveStages[0], &driveStages[1] };
-    float* drivenRuns[] = { driven[0], driven[1] };
     const auto filterRuns = [&] { VoiceFilter::processPair (filters[0], filters[1], filtered[0], filtered[1], count); };
 
     if (drivePositionCurrent == (int) DrivePosition::postFilter)
@@ -316,7 +314,8 @@ LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, 
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
                 driven[n][k] = filtered[n][k] = mixFilter (samples[n][k], filtered[n][k], filterShare[k]);
-        DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
+        for (size_t n = 0; n < numSides; ++n)
+            driveStages[n].processRun (driven[n], count);
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
                 samples[n][k] = mixDrive (filtered[n][k], driven[n][k], makeup[k], driveShare[k]);
@@ -325,7 +324,8 @@ LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, 
     {
         for (size_t n = 0; n < numSides; ++n)
             std::copy_n (samples[n], count, driven[n]);
-        DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
+        for (size_t n = 0; n < numSides; ++n)
+            driveStages[n].processRun (driven[n], count);
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
                 filtered[n][k] = driven[n][k] = mixDrive (samples[n][k], driven[n][k], makeup[k], driveShare[k]);

@@ -449,18 +449,13 @@ TEST (DriveStage, LanesAndRunsGiveWhatEachStageGivesAlone)
 
             for (int n = 0; n < 400; n += runLength)
             {
-                float samples[4][DriveStage::maxRunLength];
-                float* runs[4];
-                DriveStage* stages[4];
+                float samples[4][16];
                 for (int i = 0; i < 4; ++i)
                 {
                     for (int k = 0; k < runLength; ++k)
                         samples[i][k] = sine (300.0 + 170.0 * i, n + k, twoX, 1.2f);
-                    runs[i] = samples[i];
-                    stages[i] = &together[(size_t) i];
+                    together[(size_t) i].processRun (samples[i], runLength);
                 }
-
-                DriveStage::processRuns (stages, runs, 4, runLength);
 
                 for (int i = 0; i < 4; ++i)
                     for (int k = 0; k < runLength; ++k)
