@@ -3,7 +3,6 @@
 #include "dsp/FastMath.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -20,9 +19,6 @@ public:
     static constexpr std::int32_t softShape = 0;
     static constexpr std::int32_t diodeShape = 1;
     static constexpr std::int32_t foldShape = 2;
-
-    // Far above anything the voice can produce legitimately (about +100 dB over full scale).
-    static constexpr float defaultStateLimit = 1.0e5f;
 
     // Sets the shape crossfade to 5 ms at the stage's rate (the voice's 2x rate); a rate that is not
     // positive counts as 44100 Hz. Then resets.
@@ -57,25 +53,7 @@ public:
     bool hasPendingMode() const noexcept { return hasPending; }
     std::int32_t getPendingMode() const noexcept { return pendingMode; }
 
-    // True when the signal state holds a non-finite value or one beyond the limit, as a feedback
-    // loop with a gain above 1 leaves it.
-    bool hasUnstableState (float limit = defaultStateLimit) const noexcept
-    {
-        // A sum rather than a maximum, so that a NaN in either carries through to the comparison.
-        return ! (std::abs (previousInput) + std::abs (previousOutput) <= limit);
-    }
-
-    // Clears the signal state when it is unstable; returns whether it did. Settings and a running
-    // crossfade stay.
-    bool clearIfUnstable (float limit = defaultStateLimit) noexcept
-    {
-        if (! hasUnstableState (limit))
-            return false;
-
-        clearSignalState();
-        return true;
-    }
-
+    // Silence in the signal state, as after a runaway loop; settings and a running crossfade stay.
     void clearSignalState() noexcept
     {
         previousInput = 0.0f;
@@ -101,7 +79,7 @@ public:
         }
     }
 
-    // Whether the next sample is the diode alone, which processRuns can run four at a time.
+    // Whether the next sample is the diode alone, which processRun can run four at a time.
     bool runsPlainDiode() const noexcept
     {
         return mode == diodeShape && fadeRemaining <= 0 && ! passesInput();
@@ -118,14 +96,48 @@ public:
     template <typename Lanes>
     LANTERN_FORCE_INLINE static Lanes plainDiode (Lanes x, Lanes halfDrives, Lanes outputScales) noexcept
     {
-        return outputScales * diodeNewton (halfDrives * x) * Lanes (diodeOutputLevel);
+        return outputScales * plainDiodeCurve (halfDrives * x) * Lanes (diodeOutputLevel);
     }
 
-    // plainDiode's curve before its output scale, for an input already multiplied by the half
-    // drive: plainDiode (x) is outputScales * plainDiodeCurve (halfDrives * x) * diodeOutputLevel. For a caller
-    // that folds the scales into factors of its own.
-    template <typename Lanes>
-    LANTERN_FORCE_INLINE static Lanes plainDiodeCurve (Lanes halfDriven) noexcept { return diodeNewton (halfDriven); }
+    // The diode's curve y + Is·(e^(y/Vt) - reverseShare·e^(-y/Vt)) = v: reverseShare below 1 makes
+    // the two polarities clip differently.
+    static constexpr float diodeIs = 0.1f;
+    static constexpr float diodeVt = 0.026f;
+    static constexpr float diodeReverseShare = 0.7f;
+
+    // Two Newton steps on the curve from y = v. The exponent y/Vt is clamped to +-30. Each step's
+    // quotient has numerator and denominator multiplied by c = e^(y/Vt), which leaves one
+    // exponential and one division:
+    //   y' = y - (c·(y - v) + Is·c² - reverseShare·Is) / (c + (Is/Vt)·c² + reverseShare·Is/Vt).
+    // The first step starts from y = v, where c·(y - v) is c·(+0) = +0 for every finite v, which
+    // leaves the sum beside it unchanged; it is left out. An infinite or NaN v ends in NaN either way.
+    // The sums are ordered for a short chain from v to the result, which the voice's feedback loop
+    // waits on: the first step works in y/Vt, the exponent the second one needs, and each quotient's
+    // c² term is formed once.
+    // Each constant times c is taken from c's factors (fastExpFactors), the same bits a step
+    // sooner. This is plainDiode before its output scale, for an input already multiplied by the
+    // half drive: for a caller that folds the scales into factors of its own.
+    template <typename T>
+    static T plainDiodeCurve (T v) noexcept
+    {
+        constexpr auto perVt = 1.0f / diodeVt;
+        constexpr auto isPerVt = diodeIs / diodeVt;
+        constexpr auto reverse = diodeReverseShare * diodeIs;
+        constexpr auto reversePerVt = reverse / diodeVt;
+
+        const auto clamped = [] (T exponent) { return laneMin (laneMax (exponent, T (-30.0f)), T (30.0f)); };
+        const auto e0 = v * T (perVt);
+        const auto first = fastExpFactors (clamped (e0));
+        const auto c0 = first.mantissa * first.scale;
+        const auto q0 = first.mantissa * (first.scale * T (isPerVt)) * c0;
+        const auto e = e0 - (q0 - T (reversePerVt)) / (q0 + (c0 + T (reversePerVt)));
+        const auto y = e * T (diodeVt);
+
+        const auto second = fastExpFactors (clamped (e));
+        const auto c = second.mantissa * second.scale;
+        const auto numerator = second.mantissa * (second.scale * T (diodeIs)) * c + (c * (y - v) - T (reverse));
+        return y - numerator / (second.mantissa * (second.scale * T (isPerVt)) * c + (c + T (reversePerVt)));
+    }
 
     float getHalfDrive() const noexcept { return halfDrive; }
     float getDiodeOutputScale() const noexcept { return diodeOutputScale; }
@@ -134,29 +146,6 @@ public:
     {
         previousInput = lastInput;
         previousOutput = lastOutput;
-    }
-
-    // A run of count samples through each of numStages stages (runs[k] in place through stages[k]),
-    // as process() on every sample gives. The plain diode keeps no state between samples, so its
-    // samples are independent: they run four at a time, a stage's run in its own lanes and the
-    // leftovers of all stages packed together.
-    static constexpr int maxRunLength = 16;
-    static constexpr int maxRunStages = 8;
-
-    LANTERN_FORCE_INLINE static void processRuns (DriveStage* const* stages, float* const* runs, int numStages, int count) noexcept
-    {
-        assert (numStages <= maxRunStages && count <= maxRunLength);
-        if (count <= 0)
-            return;
-
-        DiodeLeftovers leftovers;
-        for (int k = 0; k < numStages; ++k)
-            stages[k]->processRun (runs[k], count, leftovers);
-        leftovers.process();
-
-        for (int k = 0; k < numStages; ++k)
-            if (stages[k]->runsPlainDiode())
-                stages[k]->previousOutput = runs[k][count - 1];
     }
 
     LANTERN_FORCE_INLINE float process (float x) noexcept
@@ -170,38 +159,9 @@ public:
         return y;
     }
 
-private:
-    // Plain diode samples of several stages, each with its stage's settings, packed to run four at
-    // a time and then put back where they came from.
-    struct DiodeLeftovers
-    {
-        static constexpr int capacity = maxRunStages * 3;
-        float in[capacity + 3], halfDrives[capacity + 3], scales[capacity + 3], out[capacity + 3];
-        float* from[capacity];
-        int count = 0;
-
-        void add (float* x, const DriveStage& stage) noexcept
-        {
-            in[count] = *x;
-            halfDrives[count] = stage.halfDrive;
-            scales[count] = stage.diodeOutputScale;
-            from[count++] = x;
-        }
-
-        LANTERN_FORCE_INLINE void process() noexcept
-        {
-            for (int i = count; i % 4 != 0; ++i)
-                in[i] = halfDrives[i] = scales[i] = 0.0f;
-            for (int i = 0; i < count; i += 4)
-                plainDiode (Float4::load (in + i), Float4::load (halfDrives + i), Float4::load (scales + i)).store (out + i);
-            for (int i = 0; i < count; ++i)
-                *from[i] = out[i];
-        }
-    };
-
-    // One stage's part of processRuns: the plain diode four samples at a time, its leftovers handed
-    // to the packed run (which sets the last output), any other shape sample by sample.
-    LANTERN_FORCE_INLINE void processRun (float* x, int count, DiodeLeftovers& leftovers) noexcept
+    // count samples (at least one) in place, as process() on each gives. The plain diode keeps no
+    // state between samples, so its samples run four at a time.
+    LANTERN_FORCE_INLINE void processRun (float* x, int count) noexcept
     {
         if (! runsPlainDiode())
         {
@@ -220,9 +180,11 @@ private:
         for (; i + 4 <= count; i += 4)
             plainDiode (Float4::load (x + i), halfDrives, scales).store (x + i);
         for (; i < count; ++i)
-            leftovers.add (x + i, *this);
+            x[i] = diodeSample (x[i]);
+        previousOutput = x[count - 1];
     }
 
+private:
     // Slot 3 stands for every number that is not a shape, so fading out of one fades out of the
     // unchanged signal instead of out of silence.
     static constexpr std::int32_t numWeights = 4;
@@ -295,45 +257,6 @@ private:
     // Out of line: two double-precision antiderivatives are far more work than a call.
     template <typename Curve>
     float antiAliased (float x, double gain, double norm, double level, AntiderivativeMemo& memo) noexcept;
-
-    // The diode's curve y + Is·(e^(y/Vt) - reverseShare·e^(-y/Vt)) = v: reverseShare below 1 makes
-    // the two polarities clip differently.
-    static constexpr float diodeIs = 0.1f;
-    static constexpr float diodeVt = 0.026f;
-    static constexpr float diodeReverseShare = 0.7f;
-
-    // Two Newton steps on the curve from y = v. The exponent y/Vt is clamped to +-30. Each step's
-    // quotient has numerator and denominator multiplied by c = e^(y/Vt), which leaves one
-    // exponential and one division:
-    //   y' = y - (c·(y - v) + Is·c² - reverseShare·Is) / (c + (Is/Vt)·c² + reverseShare·Is/Vt).
-    // The first step starts from y = v, where c·(y - v) is c·(+0) = +0 for every finite v, which
-    // leaves the sum beside it unchanged; it is left out. An infinite or NaN v ends in NaN either way.
-    // The sums are ordered for a short chain from v to the result, which the voice's feedback loop
-    // waits on: the first step works in y/Vt, the exponent the second one needs, and each quotient's
-    // c² term is formed once.
-    // Each constant times c is taken from c's factors (fastExpFactors), the same bits a step
-    // sooner.
-    template <typename T>
-    static T diodeNewton (T v) noexcept
-    {
-        constexpr auto perVt = 1.0f / diodeVt;
-        constexpr auto isPerVt = diodeIs / diodeVt;
-        constexpr auto reverse = diodeReverseShare * diodeIs;
-        constexpr auto reversePerVt = reverse / diodeVt;
-
-        const auto clamped = [] (T exponent) { return laneMin (laneMax (exponent, T (-30.0f)), T (30.0f)); };
-        const auto e0 = v * T (perVt);
-        const auto first = fastExpFactors (clamped (e0));
-        const auto c0 = first.mantissa * first.scale;
-        const auto q0 = first.mantissa * (first.scale * T (isPerVt)) * c0;
-        const auto e = e0 - (q0 - T (reversePerVt)) / (q0 + (c0 + T (reversePerVt)));
-        const auto y = e * T (diodeVt);
-
-        const auto second = fastExpFactors (clamped (e));
-        const auto c = second.mantissa * second.scale;
-        const auto numerator = second.mantissa * (second.scale * T (diodeIs)) * c + (c * (y - v) - T (reverse));
-        return y - numerator / (second.mantissa * (second.scale * T (isPerVt)) * c + (c + T (reversePerVt)));
-    }
 
     float diodeSample (float x) const noexcept { return plainDiode (x, halfDrive, diodeOutputScale); }
 

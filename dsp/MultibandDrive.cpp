@@ -35,10 +35,8 @@ void MultibandDrive::process (float* samples, int count) noexcept
     if (! isActive())
         return;
 
-    constexpr auto maxRun = DriveStage::maxRunLength;
+    constexpr auto maxRun = 16;
     float low[maxRun], mid[maxRun], high[maxRun];
-    DriveStage* const bandStages[] { &lowStage, &midStage, &highStage };
-    float* const bands[] { low, mid, high };
 
     for (int start = 0; start < count; start += maxRun)
     {
@@ -52,7 +50,9 @@ void MultibandDrive::process (float* samples, int count) noexcept
             highSplit.split (rest, mid[i], high[i]);
         }
 
-        DriveStage::processRuns (bandStages, bands, 3, n);
+        lowStage.processRun (low, n);
+        midStage.processRun (mid, n);
+        highStage.processRun (high, n);
         for (int i = 0; i < n; ++i)
             x[i] += (low[i] + mid[i] + high[i] - x[i]) * mix;
     }

@@ -43,12 +43,11 @@ public:
             highSplit.setFrequency (highCrossover);
     }
 
-    void setBandDrives (float lowDbIn, float midDbIn, float highDbIn) noexcept
+    void setBandDrives (float lowDb, float midDb, float highDb) noexcept
     {
-        const float dBs[] { lowDbIn, midDbIn, highDbIn };
-        for (size_t band = 0; band < 3; ++band)
-            if (std::isfinite (dBs[band]))
-                stages()[band]->setDriveDb (std::clamp (dBs[band], 0.0f, 24.0f));
+        lowStage.setDriveDb (lowDb);
+        midStage.setDriveDb (midDb);
+        highStage.setDriveDb (highDb);
     }
 
     void setBandModes (std::int32_t low, std::int32_t mid, std::int32_t high) noexcept

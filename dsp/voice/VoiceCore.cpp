@@ -207,7 +207,7 @@ void VoiceCore::render (const ControlSegment& newSegment, const SegmentSignals& 
     }
     else
     {
-        if (uses (linkedPairs))
+        if (uses (openDrive))
             renderLinkedInPairs (upLeft, 0, linkedEnd, applyControls);
         else
             renderReference<1> (upLeft, upRight, 0, linkedEnd, applyControls);
@@ -304,8 +304,6 @@ LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, 
 {
     constexpr size_t numSides = 2;
     float driven[numSides][2 * controlInterval], filtered[numSides][2 * controlInterval];
-    DriveStage* stages[] = { &driveStages[0], &driveStages[1] };
-    float* drivenRuns[] = { driven[0], driven[1] };
     const auto filterRuns = [&] { VoiceFilter::processPair (filters[0], filters[1], filtered[0], filtered[1], count); };
 
     if (drivePositionCurrent == (int) DrivePosition::postFilter)
@@ -316,7 +314,8 @@ LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, 
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
                 driven[n][k] = filtered[n][k] = mixFilter (samples[n][k], filtered[n][k], filterShare[k]);
-        DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
+        for (size_t n = 0; n < numSides; ++n)
+            driveStages[n].processRun (driven[n], count);
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
                 samples[n][k] = mixDrive (filtered[n][k], driven[n][k], makeup[k], driveShare[k]);
@@ -325,7 +324,8 @@ LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, 
     {
         for (size_t n = 0; n < numSides; ++n)
             std::copy_n (samples[n], count, driven[n]);
-        DriveStage::processRuns (stages, drivenRuns, (int) numSides, count);
+        for (size_t n = 0; n < numSides; ++n)
+            driveStages[n].processRun (driven[n], count);
         for (size_t n = 0; n < numSides; ++n)
             for (int k = 0; k < count; ++k)
                 filtered[n][k] = driven[n][k] = mixDrive (samples[n][k], driven[n][k], makeup[k], driveShare[k]);
@@ -348,7 +348,7 @@ bool VoiceCore::renderStagesThroughOpenDrive (size_t side, float* out, int from,
     const auto& s = *signals;
     const auto count = to - from;
     auto& stage = driveStages[side];
-    if (stage.isCrossfading() || ! stage.passesInput() || ! uses (openDrive))
+    if (stage.isCrossfading() || ! stage.passesInput())
         return false;
 
     auto toneState = feedbackToneState[side];
@@ -499,35 +499,22 @@ void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
 }
 
 // The multiband drive sits after the feedback tap, outside the loop, so it runs over the core's
-// samples at once; then the clean sub joins. While the sides are one, the left is computed and
-// copied, and the right's multiband takes over the left's state where they part.
+// samples at once, then the clean sub joins: the samples wait with their clean sub, to run with
+// those of the segments after them. While the sides are one the left was computed: the right
+// copies it, and as both multiband drives then see the same samples from the same state, they
+// stay one too.
 void VoiceCore::renderMultiband (int offset2x, int numSamples2x, bool startedLinked) noexcept
 {
     const auto& s = *signals;
-    auto* upLeft = chunkChannels[0] + offset2x;
-    auto* upRight = chunkChannels[1] + offset2x;
-    const auto linkedEnd = startedLinked ? std::min (s.firstParted, numSamples2x) : 0;
-
     if (startedLinked)
-    {
-        if (multibandFrom != multibandTo)
-            flushMultiband();
-        multiband[0].process (upLeft, linkedEnd);
-        for (int at = 0; at < linkedEnd; ++at)
-            upRight[at] = upLeft[at] += s.cleanSub[(size_t) at];
-        if (linkedEnd == numSamples2x)
-            return;
-        multiband[1] = multiband[0];
-    }
+        std::copy_n (chunkChannels[0] + offset2x, std::min (s.firstParted, numSamples2x), chunkChannels[1] + offset2x);
 
-    // The parted samples wait with their clean sub, to run with those of the segments after them.
-    const auto at = offset2x + linkedEnd;
-    if (at != multibandTo && multibandFrom != multibandTo)
+    if (offset2x != multibandTo && multibandFrom != multibandTo)
         flushMultiband();
     if (multibandFrom == multibandTo)
-        multibandFrom = at;
-    std::copy_n (s.cleanSub.data() + linkedEnd, numSamples2x - linkedEnd, pendingCleanSub.data() + at);
-    multibandTo = at + numSamples2x - linkedEnd;
+        multibandFrom = offset2x;
+    std::copy_n (s.cleanSub.data(), numSamples2x, pendingCleanSub.data() + offset2x);
+    multibandTo = offset2x + numSamples2x;
     if (! uses (deferredMultiband))
         flushMultiband();
 }

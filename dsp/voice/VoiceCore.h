@@ -29,18 +29,16 @@ class VoiceCore
 public:
     enum Strategy : std::uint32_t
     {
-        // Linked sides without feedback, over as many samples as the settings allow.
-        linkedPairs = 1u << 0,
-        // Within linkedPairs, a drive at 0 dB passes its input: the stages follow each other in one
-        // pass per sample.
-        openDrive = 1u << 1,
+        // Linked sides without feedback, over as many samples as the settings allow; a drive at 0 dB
+        // passes its input, so the stages follow each other in one pass per sample.
+        openDrive = 1u << 0,
         // Parted sides without feedback, both in lanes over as many samples as the settings allow.
-        pairRuns = 1u << 2,
+        pairRuns = 1u << 1,
         // Parted sides with feedback round the plain diode, in lanes with the sums reordered.
-        fedBackLanes = 1u << 3,
+        fedBackLanes = 1u << 2,
         // The multiband drive runs once over many segments while its settings hold.
-        deferredMultiband = 1u << 4,
-        allStrategies = (1u << 5) - 1
+        deferredMultiband = 1u << 3,
+        allStrategies = (1u << 4) - 1
     };
 
     // The feedback tap passes unchanged up to the knee, +36 dB over full scale: the factory

@@ -148,27 +148,21 @@ bool VoiceCore::startLanes (int from, bool applyControls) noexcept
 
 Float4 VoiceCore::settleLaneTaps (Float4 tap) noexcept
 {
-    float taps[4];
-    tap.store (taps);
-    for (size_t side = 0; side < 2; ++side)
-        if (! (std::abs (taps[side]) <= tapKnee))
-            taps[side] = settleTap (taps[side]);
+    float taps[] { tap.lane0(), tap.lane1() };
+    for (auto& side : taps)
+        if (! (std::abs (side) <= tapKnee))
+            side = settleTap (side);
     return Float4::pair (taps[0], taps[1]);
 }
 
 // The lanes' states back to the sides: each drive stage takes its last input and output.
 void VoiceCore::endLanes (Float4 lastDriveIn, Float4 lastDriveOut, Float4 tap, Float4 tone) noexcept
 {
-    float in[4], out[4], taps[4], tones[4];
-    lastDriveIn.store (in);
-    lastDriveOut.store (out);
-    tap.store (taps);
-    tone.store (tones);
-    for (size_t side = 0; side < 2; ++side)
+    for (int side = 0; side < 2; ++side)
     {
-        driveStages[side].endPlainDiodeRun (in[side], out[side]);
-        feedbackTap[side] = taps[side];
-        feedbackToneState[side] = tones[side];
+        driveStages[(size_t) side].endPlainDiodeRun (lastDriveIn.lane (side), lastDriveOut.lane (side));
+        feedbackTap[(size_t) side] = tap.lane (side);
+        feedbackToneState[(size_t) side] = tone.lane (side);
     }
 }
 

@@ -319,7 +319,7 @@ TEST (DriveStage, AnUnknownShapePassesTheSignalAndFadesLikeAShape)
     EXPECT_EQ (stage.process (0.25f), 0.25f);
 }
 
-TEST (DriveStage, UnstableStateIsDetectedAndCleared)
+TEST (DriveStage, ClearedStateRecoversFromAnyPoison)
 {
     struct Case { const char* name; float poison; };
     const Case cases[] = {
@@ -330,14 +330,9 @@ TEST (DriveStage, UnstableStateIsDetectedAndCleared)
 
     for (const auto& c : cases)
     {
-        auto stage = makeStage (DriveStage::softShape, 0.0f);
+        auto stage = makeStage (DriveStage::softShape, 24.0f);
         stage.process (c.poison);
-        ASSERT_TRUE (stage.hasUnstableState()) << c.name;
-        EXPECT_TRUE (stage.clearIfUnstable()) << c.name;
-        EXPECT_FALSE (stage.hasUnstableState()) << c.name;
-        EXPECT_FALSE (stage.clearIfUnstable()) << c.name;
-
-        stage.setDriveDb (24.0f);
+        stage.clearSignalState();
         for (int n = 0; n < 100; ++n)
             ASSERT_TRUE (std::isfinite (stage.process (sine (440.0, n)))) << c.name;
     }
@@ -377,7 +372,7 @@ TEST (DriveStage, ProcessingAllocatesNothing)
         stage.setDriveDb ((float) (n % 24));
         stage.process (sine (330.0, n));
     }
-    stage.clearIfUnstable();
+    stage.clearSignalState();
     EXPECT_EQ (guard.allocations(), 0u);
 }
 
@@ -429,9 +424,9 @@ TEST (DriveStage, PlainDiodeLanesGiveWhatProcessGives)
 
 TEST (DriveStage, LanesAndRunsGiveWhatEachStageGivesAlone)
 {
-    // Diode stages share four-lane evaluations, a run's samples in lanes and the leftovers of all
-    // stages packed together; other shapes and a fading stage take their own way. Every stage must
-    // come out as process() on it would, sample by sample, state included.
+    // Diode stages run four samples at a time in lanes and their leftovers one by one; other shapes
+    // and a fading stage take their own way. Every stage must come out as process() on it would,
+    // sample by sample, state included.
     struct Case { int mode; float dB; bool fading; };
     const Case rows[][4] = {
         { { DriveStage::diodeShape, 6.0f, false }, { DriveStage::diodeShape, 10.0f, false }, { DriveStage::diodeShape, 24.0f, false }, { DriveStage::diodeShape, 0.0f, false } },
@@ -454,18 +449,13 @@ TEST (DriveStage, LanesAndRunsGiveWhatEachStageGivesAlone)
 
             for (int n = 0; n < 400; n += runLength)
             {
-                float samples[4][DriveStage::maxRunLength];
-                float* runs[4];
-                DriveStage* stages[4];
+                float samples[4][16];
                 for (int i = 0; i < 4; ++i)
                 {
                     for (int k = 0; k < runLength; ++k)
                         samples[i][k] = sine (300.0 + 170.0 * i, n + k, twoX, 1.2f);
-                    runs[i] = samples[i];
-                    stages[i] = &together[(size_t) i];
+                    together[(size_t) i].processRun (samples[i], runLength);
                 }
-
-                DriveStage::processRuns (stages, runs, 4, runLength);
 
                 for (int i = 0; i < 4; ++i)
                     for (int k = 0; k < runLength; ++k)

@@ -141,8 +141,7 @@ TEST (VoiceCorePath, EveryStrategyGivesTheReferencePathsSamples)
         std::uint32_t mask;
     };
     const Strategy strategies[] = {
-        { "linked pairs", VoiceCore::linkedPairs },
-        { "linked pairs through an open drive", VoiceCore::linkedPairs | VoiceCore::openDrive },
+        { "linked sides through an open drive", VoiceCore::openDrive },
         { "pair runs", VoiceCore::pairRuns },
         { "fed-back lanes", VoiceCore::fedBackLanes },
         { "deferred multiband", VoiceCore::deferredMultiband },
