@@ -406,7 +406,9 @@ TEST (DriveStage, PlainDiodeLanesGiveWhatProcessGives)
             const auto expected = alone[i].process (in[i]);
             ASSERT_EQ (std::isnan (out[i]), std::isnan (expected)) << "input " << in[i] << " at " << drives[i] << " dB";
             if (! std::isnan (expected))
+            {
                 ASSERT_EQ (out[i], expected) << "input " << in[i] << " at " << drives[i] << " dB";
+            }
 
             lanes[i].endPlainDiodeRun (in[i], out[i]);
             for (auto* stage : { &lanes[i], &alone[i] })
@@ -416,7 +418,9 @@ TEST (DriveStage, PlainDiodeLanesGiveWhatProcessGives)
                 const auto next = sine (500.0, n, twoX, 0.9f);
                 const auto fromLanes = lanes[i].process (next), fromAlone = alone[i].process (next);
                 if (! std::isnan (fromAlone))
+                {
                     ASSERT_EQ (fromLanes, fromAlone) << "input " << in[i] << " at " << drives[i] << " dB, fade sample " << n;
+                }
             }
         }
     }

@@ -216,7 +216,9 @@ TEST (LoudnessBound, FeedbackTapBendsOnlyBeyondItsKnee)
     {
         const auto bent = VoiceCore::boundTap (tap);
         if (tap < 1.0e4f)
+        {
             EXPECT_GT (bent, previous) << tap;
+        }
         EXPECT_GE (bent, previous) << tap;
         EXPECT_LE (bent, ceiling) << tap;
         EXPECT_EQ (VoiceCore::boundTap (-tap), -bent) << tap;

@@ -720,9 +720,13 @@ TEST_F (MasterFxChainTest, MonoBufferKeepsEqualSidesAndFoldsDifferentOnes)
         }
 
         if (c.sidesDiffer)
+        {
             EXPECT_GT (folded, 1000) << c.name;
+        }
         else
+        {
             EXPECT_EQ (folded, 0);
+        }
     }
 }
 

@@ -176,7 +176,7 @@ TEST (PostEq, PairsMatchTheSampleBySampleCallsToTheBit)
     {
         // Odd lengths and runs longer than the pair's working pieces.
         static constexpr int lengths[] { 64, 1, 7, 300, 2, 129 };
-        left.resize (lengths[block % 6]);
+        left.resize ((size_t) lengths[block % 6]);
         right.resize (left.size());
 
         for (size_t side = 0; side < 2; ++side)

@@ -156,8 +156,10 @@ TEST (VoiceCorePath, EveryStrategyGivesTheReferencePathsSamples)
         const auto reference = renderCorePatch (patch, 0, 512);
         ASSERT_GT (reference.getMagnitude (0, corePathLength / 2), 1.0e-3f) << patch.name;
         if (patch.linked)
+        {
             EXPECT_EQ (std::memcmp (reference.getReadPointer (0), reference.getReadPointer (1), sizeof (float) * corePathLength), 0)
                 << patch.name << ": linked sides must stay one";
+        }
 
         const auto all = renderCorePatch (patch, VoiceCore::allStrategies, 512);
         for (const auto& strategy : strategies)
