@@ -80,28 +80,37 @@ Float4 PdOscillator::pwmTargets (Float4 p, Float4 increment, Float4 pw) const no
 
 // One sample of waveform w at phase p, morphing towards the next waveform, in each lane. warped,
 // morphing: whether any lane warps or morphs; the others pass through as they would alone. One
-// sample's two cosines share a register.
-template <int w, typename T>
-forcedinline T PdOscillator::sampleOf (T p, const SampleSettings<T>& s, T pwmTarget, bool warped, bool morphing) noexcept
+// sample's two cosines share a register; in lanes the waveform's cosine is taken before the
+// target's constants are read, which keeps fewer registers live across it.
+template <int w, typename T, typename Shapes>
+forcedinline T PdOscillator::sampleOf (T p, const SampleSettings<T, Shapes>& s, T pwmTarget, bool warped, bool morphing) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
     const auto q = warped ? laneSelect (s.pulseWidth == T (0.5f), p, warpPhase (p, s.pulseWidth)) : p;
+    T a (0.0f), b (0.0f);
+    s.shapes.template constants<w, false> (a, b);
     if (! morphing)
-        return valueOf<w> (s.a, s.b, q) * s.gain;
+        return valueOf<w> (a, b, q) * s.gain;
 
     auto y = pwmTarget, e = pwmTarget;
     if constexpr (next == pwmWaveform)
     {
-        y = valueOf<w> (s.a, s.b, q) * s.gain;
+        y = valueOf<w> (a, b, q) * s.gain;
     }
     else
     {
-        const auto x = trigArgument<w> (s.a, s.b, q), z = trigArgument<next> (s.nextA, s.nextB, q);
-        auto c = x, d = z;
+        const auto x = trigArgument<w> (a, b, q);
+        auto c = x;
+        if constexpr (! std::is_same_v<T, float>)
+            c = trigOf<w> (x);
+        T nextA (0.0f), nextB (0.0f);
+        s.shapes.template constants<next, true> (nextA, nextB);
+        const auto z = trigArgument<next> (nextA, nextB, q);
+        auto d = z;
         if constexpr (std::is_same_v<T, float>)
             cyclesPair<readsSine<w>, readsSine<next>> (x, z, c, d);
         else
-            c = trigOf<w> (x), d = trigOf<next> (z);
+            d = trigOf<next> (z);
         y = finishValue<w> (q, c) * s.gain;
         e = finishValue<next> (q, d) * s.nextGain;
     }
@@ -112,7 +121,8 @@ forcedinline T PdOscillator::sampleOf (T p, const SampleSettings<T>& s, T pwmTar
 PdOscillator::SampleSettings<Float4> PdOscillator::interleaved (const SampleSettings<float>& x, const SampleSettings<float>& y) noexcept
 {
     const auto both = [] (float u, float v) noexcept { return Float4 (u, v, u, v); };
-    return { both (x.a, y.a),       both (x.b, y.b),         both (x.nextA, y.nextA), both (x.nextB, y.nextB),
+    return { { both (x.shapes.a, y.shapes.a), both (x.shapes.b, y.shapes.b), both (x.shapes.nextA, y.shapes.nextA),
+               both (x.shapes.nextB, y.shapes.nextB) },
              both (x.pulseWidth, y.pulseWidth), both (x.morph, y.morph), both (x.gain, y.gain), both (x.nextGain, y.nextGain) };
 }
 
@@ -127,10 +137,7 @@ float PdOscillator::morphSample (float p, float d, const WaveSettings& s, bool u
     {
         constexpr auto w = decltype (v)::value, next = (w + 1) % numWaveforms;
         const auto morphing = s.morph > 0.0f;
-        SampleSettings<float> settings { 0.0f, 0.0f, 0.0f, 0.0f, s.pulseWidth, s.morph, s.gain, gains[next] };
-        makeShape<w> (d, settings.a, settings.b, maxResonance);
-        if (morphing)
-            makeShape<next> (d, settings.nextA, settings.nextB, maxResonance);
+        const SampleSettings<float, ShapesAt<float>> settings { { d }, s.pulseWidth, s.morph, s.gain, gains[next] };
         const auto pwm = next == pwmWaveform && morphing ? pwmSample (p, s.pulseWidth, gains[next], phaseIncrement, useBlep) : 0.0f;
         y = sampleOf<w> (p, settings, pwm, s.pulseWidth != 0.5f, morphing);
     });
@@ -568,16 +575,12 @@ void PdOscillator::movingRunOf (float* out, int start, int end, const MovingSett
         const auto p = Float4 (p0, p1, p2, p3), increment = Float4 (increment0, increment0, increment1, increment1);
         const auto dcw = dcwFor (Float4 (level0, level1, level2, level3), increment);
 
-        SampleSettings<Float4> settings { 0.0f, 0.0f, 0.0f, 0.0f, Float4 (pw0, pw0, pw1, pw1), Float4 (morph0, morph0, morph1, morph1),
-                                          gain, nextGain };
-        makeShape<w> (dcw, settings.a, settings.b, maxResonance);
+        const SampleSettings<Float4, ShapesAt<Float4>> settings { { dcw }, Float4 (pw0, pw0, pw1, pw1), Float4 (morph0, morph0, morph1, morph1),
+                                                                  gain, nextGain };
         auto pwm = Float4 (0.0f);
-        if (morphing)
-        {
-            makeShape<next> (dcw, settings.nextA, settings.nextB, maxResonance);
-            if constexpr (next == pwmWaveform)
+        if constexpr (next == pwmWaveform)
+            if (morphing)
                 pwm = pwmTargets (p, increment, settings.pulseWidth);
-        }
 
         sampleOf<w> (p, settings, pwm, (pw0 != 0.5f) | (pw1 != 0.5f), morphing).store (out + i);
         lastLevel = level3;

@@ -108,12 +108,42 @@ private:
     // or a reset still fading, and a DCW amount advance() left to be worked out.
     static constexpr std::uint8_t samplesToFade = 1, dcwUnsettled = 2;
 
-    // What a sample reads besides its phase, one value per lane: the constants of the waveform and
-    // of the one it morphs towards, the pulse width, the morph amount and both gains.
+    // The constants of a sample's waveform and of the one it morphs towards (target), one value per
+    // lane: held ones...
     template <typename T>
+    struct HeldShapes
+    {
+        T a, b, nextA, nextB;
+
+        template <int waveformIndex, bool target>
+        void constants (T& x, T& y) const noexcept
+        {
+            x = target ? nextA : a;
+            y = target ? nextB : b;
+        }
+    };
+
+    // ...or those of a DCW amount, worked out where the sample reads them: a run whose amount moves
+    // holds no registers on the target's constants while the waveform's cosine is taken.
+    template <typename T>
+    struct ShapesAt
+    {
+        T dcw;
+
+        template <int waveformIndex, bool target>
+        void constants (T& x, T& y) const noexcept
+        {
+            pdwave::makeShape<waveformIndex> (dcw, x, y, maxResonance);
+        }
+    };
+
+    // What a sample reads besides its phase, one value per lane: the constants, the pulse width,
+    // the morph amount and both gains.
+    template <typename T, typename Shapes = HeldShapes<T>>
     struct SampleSettings
     {
-        T a, b, nextA, nextB, pulseWidth, morph, gain, nextGain;
+        Shapes shapes;
+        T pulseWidth, morph, gain, nextGain;
     };
 
     template <typename T>
@@ -131,11 +161,11 @@ private:
     void refreshShapes (bool morphing) noexcept;
     SampleSettings<float> heldSettings() const noexcept
     {
-        return { shape.a, shape.b, nextShape.a, nextShape.b, pulseWidth, morph, gain, nextGain };
+        return { { shape.a, shape.b, nextShape.a, nextShape.b }, pulseWidth, morph, gain, nextGain };
     }
     static SampleSettings<Float4> interleaved (const SampleSettings<float>& x, const SampleSettings<float>& y) noexcept;
-    template <int waveformIndex, typename T>
-    static T sampleOf (T p, const SampleSettings<T>& settings, T pwmTarget, bool warped, bool morphing) noexcept;
+    template <int waveformIndex, typename T, typename Shapes>
+    static T sampleOf (T p, const SampleSettings<T, Shapes>& settings, T pwmTarget, bool warped, bool morphing) noexcept;
     static float pwmSample (float p, float pw, float g, float dt, bool useBlep) noexcept;
     Float4 pwmTargets (Float4 p, Float4 increment, Float4 pw) const noexcept;
     float currentSample (float p) noexcept;
