@@ -80,40 +80,38 @@ Float4 PdOscillator::pwmTargets (Float4 p, Float4 increment, Float4 pw) const no
 
 // One sample of waveform w at phase p, morphing towards the next waveform, in each lane. warped,
 // morphing: whether any lane warps or morphs; the others pass through as they would alone. One
-// sample's two cosines share a register; in lanes the waveform's cosine is taken before the
-// target's constants are read, which keeps fewer registers live across it.
+// sample's two cosines share a register; in lanes the waveform's value is finished before the
+// target's constants are read, which keeps fewer registers live across the cosines.
 template <int w, typename T, typename Shapes>
 forcedinline T PdOscillator::sampleOf (T p, const SampleSettings<T, Shapes>& s, T pwmTarget, bool warped, bool morphing) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
     const auto q = warped ? laneSelect (s.pulseWidth == T (0.5f), p, warpPhase (p, s.pulseWidth)) : p;
-    T a (0.0f), b (0.0f);
+    T a (0.0f), b (0.0f), nextA (0.0f), nextB (0.0f);
     s.shapes.template constants<w, false> (a, b);
     if (! morphing)
         return valueOf<w> (a, b, q) * s.gain;
 
-    auto y = pwmTarget, e = pwmTarget;
+    T y (0.0f), e = pwmTarget;
     if constexpr (next == pwmWaveform)
     {
-        y = valueOf<w> (a, b, q) * s.gain;
+        y = valueOf<w> (a, b, q);
+    }
+    else if constexpr (std::is_same_v<T, float>)
+    {
+        s.shapes.template constants<next, true> (nextA, nextB);
+        auto c = trigArgument<w> (a, b, q), d = trigArgument<next> (nextA, nextB, q);
+        cyclesPair<readsSine<w>, readsSine<next>> (c, d, c, d);
+        y = finishValue<w> (q, c);
+        e = finishValue<next> (q, d) * s.nextGain;
     }
     else
     {
-        const auto x = trigArgument<w> (a, b, q);
-        auto c = x;
-        if constexpr (! std::is_same_v<T, float>)
-            c = trigOf<w> (x);
-        T nextA (0.0f), nextB (0.0f);
+        y = valueOf<w> (a, b, q);
         s.shapes.template constants<next, true> (nextA, nextB);
-        const auto z = trigArgument<next> (nextA, nextB, q);
-        auto d = z;
-        if constexpr (std::is_same_v<T, float>)
-            cyclesPair<readsSine<w>, readsSine<next>> (x, z, c, d);
-        else
-            d = trigOf<next> (z);
-        y = finishValue<w> (q, c) * s.gain;
-        e = finishValue<next> (q, d) * s.nextGain;
+        e = valueOf<next> (nextA, nextB, q) * s.nextGain;
     }
+    y = y * s.gain;
     return laneSelect (T (0.0f) < s.morph, y + (e - y) * s.morph, y);
 }
 
