@@ -285,8 +285,8 @@ struct Int4
     friend Int4 operator<< (Int4 a, int n) noexcept { return Int4 (_mm_slli_epi32 (a.v, n)); }
     friend Int4 operator>> (Int4 a, int n) noexcept { return Int4 (_mm_srli_epi32 (a.v, n)); }
 
-    Float4 toFloat() const noexcept { return Float4 (_mm_cvtepi32_ps (v)); }
-    friend Float4 signedToFloat (Int4 a) noexcept { return a.toFloat(); }
+    // Each lane's bits read as a signed whole number.
+    friend Float4 signedToFloat (Int4 a) noexcept { return Float4 (_mm_cvtepi32_ps (a.v)); }
     std::uint32_t lane (int i) const noexcept
     {
         alignas (16) std::uint32_t lanes[4];
@@ -314,17 +314,15 @@ struct Int4
 
     friend Int4 operator<< (Int4 a, int n) noexcept { return apply (a, a, [n] (std::uint32_t x, std::uint32_t) { return x << n; }); }
     friend Int4 operator>> (Int4 a, int n) noexcept { return apply (a, a, [n] (std::uint32_t x, std::uint32_t) { return x >> n; }); }
-    friend Float4 signedToFloat (Int4 a) noexcept { return a.toFloat(); }
-
-    Float4 toFloat() const noexcept
+    friend Float4 signedToFloat (Int4 a) noexcept
     {
-        return { (float) (std::int32_t) v[0], (float) (std::int32_t) v[1], (float) (std::int32_t) v[2], (float) (std::int32_t) v[3] };
+        return { (float) (std::int32_t) a.v[0], (float) (std::int32_t) a.v[1], (float) (std::int32_t) a.v[2], (float) (std::int32_t) a.v[3] };
     }
     std::uint32_t lane (int i) const noexcept { return v[i]; }
 #endif
 };
 
-// The bits of one lane read as a signed whole number, as Int4's toFloat reads each of its lanes.
+// The bits of one lane read as a signed whole number, as signedToFloat reads each of Int4's lanes.
 inline float signedToFloat (std::uint32_t bits) noexcept { return (float) (std::int32_t) bits; }
 
 // Two doubles that take the same arithmetic: the coefficient maths of two settings at once.

@@ -58,7 +58,7 @@ Float4 BitCrusher::quantisePair (Float4 x, Float4& dither) noexcept
     if (crushDither)
     {
         const auto u1Left = nextBits(), u2Left = nextBits(), u1Right = nextBits(), u2Right = nextBits();
-        const auto u = Int4 (u1Left, u1Right, u2Left, u2Right).toFloat() * Float4 (uniformScale);
+        const auto u = signedToFloat (Int4 (u1Left, u1Right, u2Left, u2Right)) * Float4 (uniformScale);
         const auto d = (u + Float4::pick<2, 3, 2, 3> (u, u) - Float4 (1.0f)) * steps * Float4 (0.5f);
         x = x + d - dither;
         dither = d;

@@ -137,8 +137,8 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getDelayRingSize() const noexcept { return (int) delayLeft.size(); }
     // Both sides share one delay time.
-    float getTargetDelayLeft() const noexcept { return targetDelay; }
-    float getCurrentDelayLeft() const noexcept { return currentDelay; }
+    float getTargetDelay() const noexcept { return targetDelay; }
+    float getCurrentDelay() const noexcept { return currentDelay; }
     float getCeilingGain() const noexcept { return ceilingGain; }
     float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
     // A switched-off delay whose tail has died and whose line has been cleared is not run.

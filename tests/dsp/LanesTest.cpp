@@ -277,7 +277,7 @@ TEST (IntegerLanes, EveryLaneTakesTheScalarOperation)
         state = state ^ (state >> 17);
         state = (state | Int4 (1)) ^ (state << 5);
         float out[4];
-        state.toFloat().store (out);
+        signedToFloat (state).store (out);
 
         for (size_t k = 0; k < 4; ++k)
         {

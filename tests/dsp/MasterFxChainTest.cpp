@@ -251,15 +251,15 @@ TEST_F (MasterFxChainTest, DelayTimeGlidesButJumpsAfterReset)
     set ("delayEnable", 1.0f);
     set ("delayTimeMs", 100.0f);
     start (48000.0);
-    EXPECT_FLOAT_EQ (chain->getCurrentDelayLeft(), 4800.0f);
+    EXPECT_FLOAT_EQ (chain->getCurrentDelay(), 4800.0f);
 
     set ("delayTimeMs", 300.0f);
     render (Channels (2, std::vector<float> (1440, 0.0f)), 64); // 30 ms: one time constant
     const auto expected = 14400.0 - 9600.0 * std::exp (-1.0);
-    EXPECT_NEAR (chain->getCurrentDelayLeft(), expected, 0.002 * 9600.0);
+    EXPECT_NEAR (chain->getCurrentDelay(), expected, 0.002 * 9600.0);
 
     chain->reset();
-    EXPECT_FLOAT_EQ (chain->getCurrentDelayLeft(), 14400.0f);
+    EXPECT_FLOAT_EQ (chain->getCurrentDelay(), 14400.0f);
 }
 
 // The delay runs its two channels in the lanes of one register; each must stay to the bit what
@@ -291,7 +291,7 @@ TEST_F (MasterFxChainTest, DelayLanesMatchTheScalarLoop)
             in[0][(size_t) i] = noise (rng);
             in[1][(size_t) i] = 0.3f * noise (rng);
         }
-        const auto firstDelay = chain->getTargetDelayLeft();
+        const auto firstDelay = chain->getTargetDelay();
         Channels out (2);
         for (const auto part : { 0, 1 })
         {
@@ -307,7 +307,7 @@ TEST_F (MasterFxChainTest, DelayLanesMatchTheScalarLoop)
 
         const auto size = chain->getDelayRingSize();
         const auto mask = size - 1;
-        const auto secondDelay = chain->getTargetDelayLeft();
+        const auto secondDelay = chain->getTargetDelay();
         const auto tone = (float) (1.0 - std::exp (-6.283185307179586 * 3000.0 / rate));
         const auto dc = (float) std::exp (-6.283185307179586 * 120.0 / rate);
         const auto glide = (float) (1.0 - std::exp (-1.0 / (0.03 * rate)));
