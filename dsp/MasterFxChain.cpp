@@ -37,13 +37,6 @@ inline void copyFinite (const float* source, float* destination, int n) noexcept
 }
 } // namespace
 
-const std::array<const char*, MasterFxChain::numParameters> MasterFxChain::parameterIds {
-    "delayEnable", "delayPingPong", "delayTimeMs", "delayFeedback", "delayTone", "delayMix",
-    "reverbEnable", "reverbPredelayMs", "reverbBandwidth", "reverbDecay", "reverbDamping", "reverbMix",
-    "crushEnable", "crushBits", "crushRateHz", "crushJitter", "crushDither", "crushMix",
-    "outputGain", "limiterEnable", "limiterCeilingDb", "limiterReleaseMs"
-};
-
 void BitCrusher::setBits (float bits) noexcept
 {
     crushBits = std::clamp (finiteOr (bits, 12.0f), 4.0f, 16.0f);
@@ -133,18 +126,11 @@ void MasterFxChain::prepare (double newSampleRate)
     delayLeft.assign ((size_t) size, 0.0f);
     delayRight.assign ((size_t) size, 0.0f);
     mask = size - 1;
-    writeIndex = 0;
 
     updateDelayFilters();
-    resetDelay();
-
     reverb.prepare (newSampleRate);
-
     crusher.crushSampleRate = r;
-    crusher.clearState();
-
-    updateReleaseCoefficient();
-    limiterGain = 1.0f;
+    reset();
 }
 
 void MasterFxChain::reset() noexcept
@@ -208,22 +194,13 @@ void MasterFxChain::updateDelayParameters() noexcept
 
     const auto limit = std::min ((double) (getDelayRingSize() - 2) / r, 1.5);
     const auto t = std::max (0.001, std::min ((double) finiteOr (valueOf (delayTimeMsParam, 250.0f), 250.0f) * 0.001, limit));
-    const auto samples = (float) (r * t);
-    if (std::abs (samples - targetDelay) >= 1.0e-6f)
-        targetDelay = samples;
+    targetDelay = (float) (r * t);
 
     storeIfMoved (delayFeedback, valueOf (delayFeedbackParam, 0.4f), 0.0f, 0.95f);
 
-    auto tone = valueOf (delayToneParam, 6000.0f);
-    if (std::isfinite (tone))
-    {
-        tone = std::clamp (tone, 200.0f, 20000.0f);
-        if (std::abs (tone - toneHz) >= 0.001f)
-        {
-            toneHz = tone;
-            updateDelayFilters();
-        }
-    }
+    const auto tone = valueOf (delayToneParam, 6000.0f);
+    if (std::isfinite (tone) && setIfChanged (toneHz, tone, 200.0f, 20000.0f, 0.001f))
+        updateDelayFilters();
 
     storeIfMoved (delayMix, valueOf (delayMixParam, 0.3f), 0.0f, 1.0f);
 }
@@ -232,15 +209,10 @@ void MasterFxChain::updateLimiterParameters() noexcept
 {
     limiterEnabled = isOn (limiterEnableParam, 1.0f);
 
-    ceilingDb = std::clamp (finiteOr (valueOf (limiterCeilingDbParam, -0.3f), -0.3f), -12.0f, 0.0f);
+    const auto ceilingDb = std::clamp (finiteOr (valueOf (limiterCeilingDbParam, -0.3f), -0.3f), -12.0f, 0.0f);
     ceilingGain = std::pow (10.0f, ceilingDb / 20.0f);
 
-    releaseMs = std::clamp (finiteOr (valueOf (limiterReleaseMsParam, 80.0f), 80.0f), 10.0f, 500.0f);
-    updateReleaseCoefficient();
-}
-
-void MasterFxChain::updateReleaseCoefficient() noexcept
-{
+    const auto releaseMs = std::clamp (finiteOr (valueOf (limiterReleaseMsParam, 80.0f), 80.0f), 10.0f, 500.0f);
     releaseCoefficient = (float) (1.0 - std::exp (-1.0 / std::max (sampleRate * releaseMs * 0.001, 1.0)));
 }
 

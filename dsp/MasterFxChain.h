@@ -17,6 +17,13 @@ namespace juce
 class AudioProcessorValueTreeState;
 }
 
+// The master effects' parameters by their IDs, in binding order.
+#define LANTERN_MASTER_FX_PARAMETERS(X) \
+    X (delayEnable) X (delayPingPong) X (delayTimeMs) X (delayFeedback) X (delayTone) X (delayMix) \
+    X (reverbEnable) X (reverbPredelayMs) X (reverbBandwidth) X (reverbDecay) X (reverbDamping) X (reverbMix) \
+    X (crushEnable) X (crushBits) X (crushRateHz) X (crushJitter) X (crushDither) X (crushMix) \
+    X (outputGain) X (limiterEnable) X (limiterCeilingDb) X (limiterReleaseMs)
+
 namespace lantern::dsp
 {
 // Sample-and-hold rate reduction with jitter, and quantisation with optional high-passed
@@ -92,34 +99,17 @@ private:
 class MasterFxChain
 {
 public:
+#define LANTERN_MASTER_FX_PARAMETER_INDEX(id) id##Param,
     enum ParameterIndex
     {
-        delayEnableParam,
-        delayPingPongParam,
-        delayTimeMsParam,
-        delayFeedbackParam,
-        delayToneParam,
-        delayMixParam,
-        reverbEnableParam,
-        reverbPredelayMsParam,
-        reverbBandwidthParam,
-        reverbDecayParam,
-        reverbDampingParam,
-        reverbMixParam,
-        crushEnableParam,
-        crushBitsParam,
-        crushRateHzParam,
-        crushJitterParam,
-        crushDitherParam,
-        crushMixParam,
-        outputGainParam,
-        limiterEnableParam,
-        limiterCeilingDbParam,
-        limiterReleaseMsParam,
+        LANTERN_MASTER_FX_PARAMETERS (LANTERN_MASTER_FX_PARAMETER_INDEX)
         numParameters
     };
+#undef LANTERN_MASTER_FX_PARAMETER_INDEX
 
-    static const std::array<const char*, numParameters> parameterIds;
+#define LANTERN_MASTER_FX_PARAMETER_ID(id) #id,
+    static constexpr std::array<const char*, numParameters> parameterIds { LANTERN_MASTER_FX_PARAMETERS (LANTERN_MASTER_FX_PARAMETER_ID) };
+#undef LANTERN_MASTER_FX_PARAMETER_ID
 
     // Message thread, once, before audio starts. IDs the tree lacks stay null and use fallbacks.
     void bindParameters (juce::AudioProcessorValueTreeState& state);
@@ -157,7 +147,6 @@ private:
     void updateDelayFilters() noexcept;
     void resetDelay() noexcept;
     void updateLimiterParameters() noexcept;
-    void updateReleaseCoefficient() noexcept;
 
     // The stages, each over a run of at most chunkSize samples held in the chain's own buffers.
     static constexpr int chunkSize = 256;
@@ -196,9 +185,7 @@ private:
 
     // Limiter
     bool limiterEnabled = true;
-    float ceilingDb = -0.3f;
     float ceilingGain = 0.96605088f;
-    float releaseMs = 80.0f;
     float releaseCoefficient = 2.834065e-4f; // 1 - exp (-1 / (44100 * 0.08))
     float limiterGain = 1.0f;
 
