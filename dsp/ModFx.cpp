@@ -12,7 +12,6 @@ void ModFx::prepare (double newSampleRate)
     const auto size = nextPowerOfTwo ((int) std::ceil (sampleRate * 0.04) + 4);
     ring.assign ((size_t) size, 0.0f);
     mask = size - 1;
-    longestDelay = (float) size - 1.0f;
     msToSamples = (float) (0.001 * sampleRate);
     updateLfoIncrement();
 
@@ -39,8 +38,7 @@ void ModFx::setEnabled (bool shouldBeEnabled) noexcept
 
 float ModFx::readDelay (const Running& state, float delaySamples) const noexcept
 {
-    const auto d = std::clamp (delaySamples, 0.0f, longestDelay);
-    const auto p = (float) state.writeIndex - d;
+    const auto p = (float) state.writeIndex - delaySamples;
     const auto i = std::floor (p);
     // Masking a two's-complement index equals (size + i mod size) mod size for a power-of-two size.
     const auto j = (std::int32_t) i & mask;

@@ -87,7 +87,8 @@ private:
     // The chorus and the flanger, one sample.
     float tick (Running& state, float x) noexcept;
 
-    // Linear interpolation at a fractional delay of delaySamples behind the next write position.
+    // Linear interpolation at a fractional delay of delaySamples behind the next write position;
+    // the modes' delays (0.5 to 26 ms) lie well inside the ring.
     float readDelay (const Running& state, float delaySamples) const noexcept;
 
     void updateLfoIncrement() noexcept { lfoIncrement = twoPi * rateHz / (float) sampleRate; }
@@ -109,7 +110,6 @@ private:
     // Per-sample constants, computed when the rate or the sample rate moves.
     float lfoIncrement = 0.0f;
     float msToSamples = 0.0f;
-    float longestDelay = 0.0f;
     std::vector<float> ring;
     std::int32_t mask = 0;
 };
