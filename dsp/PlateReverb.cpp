@@ -212,8 +212,7 @@ void PlateReverb::prepare (double newSampleRate)
             chunkLength = std::min (chunkLength, tapLine (side, t).mask + 2 - scaledTaps[(size_t) side][t]);
     chunkLength = std::max (chunkLength, 1);
 
-    updateTankCoefficients();
-    updateFilterCoefficients();
+    updateCoefficients();
     reset();
 }
 
@@ -243,9 +242,6 @@ void PlateReverb::reset() noexcept
 
 void PlateReverb::process (float* left, float* right, int numSamples) noexcept
 {
-    if (predelay.ring.empty())
-        return;
-
     if (idle && ! enabled)
     {
         for (int n = 0; n < numSamples; ++n)
@@ -442,19 +438,19 @@ void PlateReverb::setPredelayMs (float ms) noexcept
 void PlateReverb::setBandwidth (float newBandwidth) noexcept
 {
     if (storeIfMoved (bandwidth, newBandwidth, 0.0f, 1.0f))
-        updateFilterCoefficients();
+        updateCoefficients();
 }
 
 void PlateReverb::setDecay (float newDecay) noexcept
 {
     if (storeIfMoved (decay, newDecay, 0.0f, 0.95f))
-        updateTankCoefficients();
+        updateCoefficients();
 }
 
 void PlateReverb::setDamping (float newDamping) noexcept
 {
     if (storeIfMoved (damping, newDamping, 0.0f, 1.0f))
-        updateFilterCoefficients();
+        updateCoefficients();
 }
 
 void PlateReverb::setMix (float newMix) noexcept
@@ -462,14 +458,10 @@ void PlateReverb::setMix (float newMix) noexcept
     storeIfMoved (mix, newMix, 0.0f, 1.0f);
 }
 
-void PlateReverb::updateFilterCoefficients() noexcept
+void PlateReverb::updateCoefficients() noexcept
 {
     bandwidthCoefficient = bandwidth * 0.995f + 0.005f;
     dampingCoefficient = 1.0f - damping * 0.95f;
-}
-
-void PlateReverb::updateTankCoefficients() noexcept
-{
     const auto decayDiffusion = std::clamp (decay * 0.5f + 0.25f, 0.25f, 0.5f);
 
     for (auto& branch : tank)

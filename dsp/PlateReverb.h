@@ -68,8 +68,7 @@ private:
     // The modulated lines' excursion at the reference rate, in samples.
     static constexpr float excursionAtReference = 8.0f;
 
-    void updateFilterCoefficients() noexcept;
-    void updateTankCoefficients() noexcept;
+    void updateCoefficients() noexcept;
     bool holdsOnlyZeros() const noexcept;
 
     // The LFO's phase in radians, moved on by one sample of a 1 Hz sine.
