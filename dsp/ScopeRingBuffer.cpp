@@ -36,33 +36,18 @@ void ScopeRingBuffer::push (const juce::AudioBuffer<float>& buffer) noexcept
     const auto skipped = n - stored;
     const auto base = writeCount.load (std::memory_order_relaxed) + (std::uint64_t) skipped;
 
-    // The mix first, in pieces the vector unit takes; then the slots, each in the order the
-    // reader relies on. Slots are written in runs that do not wrap around the ring.
-    constexpr int piece = 256;
-    alignas (16) float mono[piece];
-
-    for (int done = 0; done < stored;)
+    for (int i = 0; i < stored; ++i)
     {
-        const auto first = base + (std::uint64_t) done;
-        const auto slot = (size_t) (first & mask);
-        const auto count = std::min ({ piece, stored - done, capacity - (int) slot });
+        const auto sequence = base + (std::uint64_t) i;
+        const auto slot = (size_t) (sequence & mask);
+        const auto mono = (left[skipped + i] + right[skipped + i]) * 0.5f;
 
-        for (int i = 0; i < count; ++i)
-            mono[i] = (left[skipped + done + i] + right[skipped + done + i]) * 0.5f;
-
-        auto* stamp = stamps.data() + slot;
-        auto* sample = samples.data() + slot;
-        for (int i = 0; i < count; ++i)
-        {
-            // The zero stamp must be visible before the new sample, and the sample before the final
-            // stamp: a release fence orders the first pair, the release store the second.
-            stamp[i].store (0, std::memory_order_relaxed);
-            std::atomic_thread_fence (std::memory_order_release);
-            sample[i].store (bitsOf (mono[i]), std::memory_order_relaxed);
-            stamp[i].store (first + (std::uint64_t) i + 1, std::memory_order_release);
-        }
-
-        done += count;
+        // The zero stamp must be visible before the new sample, and the sample before the final
+        // stamp: a release fence orders the first pair, the release store the second.
+        stamps[slot].store (0, std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_release);
+        samples[slot].store (bitsOf (mono), std::memory_order_relaxed);
+        stamps[slot].store (sequence + 1, std::memory_order_release);
     }
 
     writeCount.store (base + (std::uint64_t) stored, std::memory_order_release);
