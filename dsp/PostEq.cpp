@@ -10,15 +10,6 @@ namespace lantern::dsp
 namespace
 {
 constexpr double pi = 3.141592653589793;
-
-void setNormalised (PostEq::Biquad& f, double b0, double b1, double b2, double a0, double a1, double a2) noexcept
-{
-    f.b0 = (float) (b0 / a0);
-    f.b1 = (float) (b1 / a0);
-    f.b2 = (float) (b2 / a0);
-    f.a1 = (float) (a1 / a0);
-    f.a2 = (float) (a2 / a0);
-}
 } // namespace
 
 void PostEq::prepare (double sampleRate)
@@ -83,13 +74,12 @@ void PostEq::setShelf (Biquad& f, double gainDb, double hz, double rate, bool hi
     const auto cw = sign * std::cos (w);
     const auto alpha = std::sin (w) / 2.0 * std::sqrt (2.0);
     const auto beta = 2.0 * std::sqrt (A) * alpha;
-    setNormalised (f,
-                   A * ((A + 1.0) - (A - 1.0) * cw + beta),
-                   sign * (2.0 * A * ((A - 1.0) - (A + 1.0) * cw)),
-                   A * ((A + 1.0) - (A - 1.0) * cw - beta),
-                   (A + 1.0) + (A - 1.0) * cw + beta,
-                   sign * (-2.0 * ((A - 1.0) + (A + 1.0) * cw)),
-                   (A + 1.0) + (A - 1.0) * cw - beta);
+    const auto a0 = (A + 1.0) + (A - 1.0) * cw + beta;
+    f.b0 = (float) (A * ((A + 1.0) - (A - 1.0) * cw + beta) / a0);
+    f.b1 = (float) (sign * (2.0 * A * ((A - 1.0) - (A + 1.0) * cw)) / a0);
+    f.b2 = (float) (A * ((A + 1.0) - (A - 1.0) * cw - beta) / a0);
+    f.a1 = (float) (sign * (-2.0 * ((A - 1.0) + (A + 1.0) * cw)) / a0);
+    f.a2 = (float) (((A + 1.0) + (A - 1.0) * cw - beta) / a0);
 }
 
 // RBJ peaking EQ at Q = 4, cutting 18 dB at full depth, as Simper's bell: k = 1/(Q·A), the
