@@ -67,16 +67,16 @@ bool BitCrusher::holdsNext (float increment, float fs) noexcept
     // With jitter the step keeps its division: m * (rate / fs) rounds differently, and one sample
     // held a step earlier or later is heard through the quantiser.
     if (crushJitter > 0.0f)
-        crushPhase += ((nextUniform() - 0.5f) * 1.5f * crushJitter + 1.0f) * crushRateHz / fs;
+        state.phase += ((nextUniform() - 0.5f) * 1.5f * crushJitter + 1.0f) * crushRateHz / fs;
     else
-        crushPhase += increment;
+        state.phase += increment;
 
-    if (! (crushPhase >= 1.0f) && hasHeld)
+    if (! (state.phase >= 1.0f) && state.hasHeld)
         return false;
 
     // The phase only grows from 0, so truncation is its floor while it fits an int.
-    crushPhase -= crushPhase < 2147483648.0f ? (float) (std::int32_t) crushPhase : std::floor (crushPhase);
-    hasHeld = true;
+    state.phase -= state.phase < 2147483648.0f ? (float) (std::int32_t) state.phase : std::floor (state.phase);
+    state.hasHeld = true;
     return true;
 }
 
@@ -85,7 +85,7 @@ void BitCrusher::run (float* left, float* right, int numSamples) noexcept
     const auto fs = (float) crushSampleRate;
     const auto increment = crushRateHz / fs;
     const auto mix = Float4 (crushMix);
-    auto heldPair = Float4::loadLow (held), dither = Float4::loadLow (ditherStates);
+    auto heldPair = Float4::loadLow (state.held), dither = Float4::loadLow (state.dither);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -97,8 +97,8 @@ void BitCrusher::run (float* left, float* right, int numSamples) noexcept
         right[i] = out.lane1();
     }
 
-    heldPair.storeLow (held);
-    dither.storeLow (ditherStates);
+    heldPair.storeLow (state.held);
+    dither.storeLow (state.dither);
 }
 
 void BitCrusher::process (float* left, float* right, int numSamples) noexcept

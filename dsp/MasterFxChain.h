@@ -39,34 +39,29 @@ struct BitCrusher
     float crushRateHz = 22050.0f;
     float crushJitter = 0.0f;
     float crushMix = 1.0f;
-    // Left and right.
-    float held[2] {};
-    float ditherStates[2] {};
-    float crushPhase = 0.0f;
-    bool hasHeld = false;
-    std::uint32_t noiseState = noiseSeed;
+    // What the crusher moves on; left and right where there are two.
+    struct State
+    {
+        float held[2] {}, dither[2] {};
+        float phase = 0.0f;
+        bool hasHeld = false;
+        std::uint32_t noise = noiseSeed;
+    } state;
 
     // The quantiser's step from crushBits: 2^(bits - 1) levels per polarity, which may be fractional.
     float step = 1.0f / 2048.0f;
 
     void setBits (float bits) noexcept;
 
-    void clearState() noexcept
-    {
-        held[0] = held[1] = 0.0f;
-        ditherStates[0] = ditherStates[1] = 0.0f;
-        crushPhase = 0.0f;
-        hasHeld = false;
-        noiseState = noiseSeed;
-    }
+    void clearState() noexcept { state = {}; }
 
     // xorshift32 (Marsaglia 2003, shifts 13, 17, 5); the low 24 bits, and those as a value in 0..1.
     std::int32_t nextBits() noexcept
     {
-        noiseState ^= noiseState << 13;
-        noiseState ^= noiseState >> 17;
-        noiseState ^= noiseState << 5;
-        return (std::int32_t) (noiseState & 0xFFFFFFu);
+        state.noise ^= state.noise << 13;
+        state.noise ^= state.noise >> 17;
+        state.noise ^= state.noise << 5;
+        return (std::int32_t) (state.noise & 0xFFFFFFu);
     }
     static constexpr float uniformScale = 1.0f / 16777216.0f;
     float nextUniform() noexcept { return (float) nextBits() * uniformScale; }
