@@ -106,9 +106,7 @@ void ScopeRingBuffer::reset() noexcept
     writeCount.store (0, std::memory_order_release);
     readCursor.store (0, std::memory_order_relaxed);
 
-    for (auto& sample : samples)
-        sample.store (0, std::memory_order_relaxed);
-
+    // A zero stamp marks a slot as never written, so the samples themselves need no clearing.
     for (auto& stamp : stamps)
         stamp.store (0, std::memory_order_release);
 }
