@@ -93,7 +93,7 @@ struct ModFx::PhaserRun
     ModFx* const* sides;
     const ModFx& left = *sides[0];
     const ModFx& right = *sides[1];
-    float phases[2];
+    float phases[2] { left.running.lfoPhase, right.running.lfoPhase };
     Float4 x1[stages] { Float4 (0.0f), Float4 (0.0f), Float4 (0.0f), Float4 (0.0f) };
     Float4 y1[stages] { Float4 (0.0f), Float4 (0.0f), Float4 (0.0f), Float4 (0.0f) };
     Float4 fed = Float4::pair (left.running.phaserFeedback, right.running.phaserFeedback);
@@ -110,8 +110,6 @@ struct ModFx::PhaserRun
     explicit PhaserRun (ModFx* const* fx) noexcept
         : sides (fx)
     {
-        for (int side = 0; side < 2; ++side)
-            phases[side] = sides[side]->running.lfoPhase;
         for (int stage = 0; stage < stages; ++stage)
         {
             x1[stage] = Float4::pair (left.running.x1[stage], right.running.x1[stage]);

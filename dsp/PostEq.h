@@ -7,25 +7,6 @@ namespace lantern::dsp
 class PostEq
 {
 public:
-    // Direct form I.
-    struct Biquad
-    {
-        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-
-        float process (float x) noexcept
-        {
-            const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return y;
-        }
-
-        void clearState() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
-    };
-
     void prepare (double sampleRate);
     // Clears the filter states; settings and coefficients stay.
     void reset() noexcept;
@@ -61,6 +42,25 @@ public:
     }
 
 private:
+    // Direct form I.
+    struct Biquad
+    {
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+
+        float process (float x) noexcept
+        {
+            const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+
+        void clearState() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+    };
+
     // The notch as Simper's trapezoidal state-variable bell (Cytomic, "Solving the continuous SVF
     // equations using trapezoidal integration and equivalent currents", 2013), the cookbook's
     // response in another form. Its integrator states stay bounded when its coefficients move: a
