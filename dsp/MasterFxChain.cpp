@@ -39,8 +39,8 @@ inline void copyFinite (const float* source, float* destination, int n) noexcept
 
 void BitCrusher::setBits (float bits) noexcept
 {
-    crushBits = std::clamp (finiteOr (bits, 12.0f), 4.0f, 16.0f);
-    step = 1.0f / std::pow (2.0f, crushBits - 1.0f);
+    const auto clamped = std::clamp (finiteOr (bits, 12.0f), 4.0f, 16.0f);
+    step = 1.0f / std::pow (2.0f, clamped - 1.0f);
 }
 
 Float4 BitCrusher::quantisePair (Float4 x, Float4& dither) noexcept

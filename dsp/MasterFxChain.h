@@ -35,7 +35,6 @@ struct BitCrusher
     double crushSampleRate = 44100.0;
     bool crushEnabled = false;
     bool crushDither = false;
-    float crushBits = 12.0f;
     float crushRateHz = 22050.0f;
     float crushJitter = 0.0f;
     float crushMix = 1.0f;
@@ -48,7 +47,7 @@ struct BitCrusher
         std::uint32_t noise = noiseSeed;
     } state;
 
-    // The quantiser's step from crushBits: 2^(bits - 1) levels per polarity, which may be fractional.
+    // The quantiser's step from the bits: 2^(bits - 1) levels per polarity, which may be fractional.
     float step = 1.0f / 2048.0f;
 
     void setBits (float bits) noexcept;
