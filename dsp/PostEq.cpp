@@ -56,10 +56,6 @@ void PostEq::setNotchDepth (float newDepth) noexcept
 // Each shelf takes half of the tilt as its plateau, the low one cutting where the high one lifts.
 void PostEq::updateTilt() noexcept
 {
-    // Until prepare gives a rate the coefficients stay zero: silence rather than NaN.
-    if (rate <= 0.0)
-        return;
-
     setShelf (lowShelf, -0.5 * (double) tiltDb, 200.0, rate, false);
     setShelf (highShelf, 0.5 * (double) tiltDb, 2500.0, rate, true);
 }
@@ -86,9 +82,6 @@ void PostEq::setShelf (Biquad& f, double gainDb, double hz, double rate, bool hi
 // band's share k·(A² - 1), prewarped at the centre as the cookbook is.
 void PostEq::updateNotch() noexcept
 {
-    if (rate <= 0.0)
-        return;
-
     const auto A = std::pow (10.0, -18.0 * (double) notchDepth / 40.0);
     const auto f0 = std::clamp ((double) notchHz, 10.0, std::max (10.0, 0.45 * rate));
     const auto g = std::tan (pi * f0 / rate), k = 1.0 / (4.0 * A);
