@@ -2,28 +2,6 @@
 
 namespace lantern::dsp
 {
-void DriveStage::prepare (double sampleRate) noexcept
-{
-    const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
-    fadeLength = std::max (1, (int) (rate * 0.005 + 0.5));
-    // A request waiting for a fade that prepare stops would otherwise fire at the end of some
-    // later, unrelated fade.
-    reset();
-}
-
-void DriveStage::reset() noexcept
-{
-    clearSignalState();
-    finishCrossfade();
-}
-
-void DriveStage::finishCrossfade() noexcept
-{
-    fadeRemaining = 0;
-    hasPending = false;
-    setWeightsOneHot (mode);
-}
-
 void DriveStage::applyDriveDb (float clamped) noexcept
 {
     driveDb = clamped;
@@ -34,26 +12,15 @@ void DriveStage::applyDriveDb (float clamped) noexcept
 
 float DriveStage::processFading (float x) noexcept
 {
-    const auto incoming = shape (mode, x);
-    auto outgoing = 0.0f;
-    for (std::int32_t i = 0; i < numWeights; ++i)
-        if (fromWeights[i] > 0.0f)
-            outgoing += shape (i, x) * fromWeights[i];
-
+    const auto incoming = shape (shapes.current, x);
+    const auto outgoing = shape (shapes.previous, x);
     previousInput = x;
 
-    const auto r = 1.0f - (float) fadeRemaining / (float) fadeLength;
+    const auto r = shapes.progress();
     const auto mixed = (1.0f - r) * outgoing + r * incoming;
     const auto y = std::min (previousOutput + maxFadeStep, std::max (previousOutput - maxFadeStep, mixed));
     previousOutput = y;
-
-    if (--fadeRemaining == 0 && hasPending)
-    {
-        hasPending = false;
-        if (pendingMode != mode)
-            startCrossfadeTo (pendingMode);
-    }
-
+    shapes.step();
     return y;
 }
 
@@ -71,17 +38,4 @@ float DriveStage::antiAliased (float x, double gain, double norm, double level, 
 
 template float DriveStage::antiAliased<DriveStage::SoftCurve> (float, double, double, double, AntiderivativeMemo&) noexcept;
 template float DriveStage::antiAliased<DriveStage::FoldCurve> (float, double, double, double, AntiderivativeMemo&) noexcept;
-
-void DriveStage::requestMode (std::int32_t newMode) noexcept
-{
-    if (newMode == mode)
-        hasPending = false;
-    else if (fadeRemaining > 0)
-    {
-        pendingMode = newMode;
-        hasPending = true;
-    }
-    else
-        startCrossfadeTo (newMode);
-}
 } // namespace lantern::dsp

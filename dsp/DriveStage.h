@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/FastMath.h"
+#include "dsp/DspUtilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +22,22 @@ public:
 
     // Sets the shape crossfade to 5 ms at the stage's rate (the voice's 2x rate); a rate that is not
     // positive counts as 44100 Hz. Then resets.
-    void prepare (double sampleRate) noexcept;
+    void prepare (double sampleRate) noexcept
+    {
+        shapes.prepare (sampleRate);
+        reset();
+    }
 
     // Clears the signal state and any crossfade or pending request; shape and drive stay.
-    void reset() noexcept;
+    void reset() noexcept
+    {
+        clearSignalState();
+        finishCrossfade();
+    }
 
     // Ends a running crossfade at once on the current shape and drops a pending request, keeping
     // the signal state (used at note starts).
-    void finishCrossfade() noexcept;
+    void finishCrossfade() noexcept { shapes.finish(); }
 
     // Inline, as the voice hands it a new value on every sample while the drive ramps: only a move
     // of 0.001 dB or more recomputes.
@@ -43,15 +51,15 @@ public:
             applyDriveDb (clamped);
     }
 
-    void requestMode (std::int32_t newMode) noexcept;
+    void requestMode (std::int32_t newMode) noexcept { shapes.request (newMode); }
 
-    std::int32_t getMode() const noexcept { return mode; }
+    std::int32_t getMode() const noexcept { return shapes.current; }
     float getDriveDb() const noexcept { return driveDb; }
     float getDrive() const noexcept { return drive; }
-    int getFadeLength() const noexcept { return fadeLength; }
-    bool isCrossfading() const noexcept { return fadeRemaining > 0; }
-    bool hasPendingMode() const noexcept { return hasPending; }
-    std::int32_t getPendingMode() const noexcept { return pendingMode; }
+    int getFadeLength() const noexcept { return shapes.length; }
+    bool isCrossfading() const noexcept { return shapes.running(); }
+    bool hasPendingMode() const noexcept { return shapes.hasPending; }
+    std::int32_t getPendingMode() const noexcept { return shapes.pending; }
 
     // Silence in the signal state, as after a runaway loop; settings and a running crossfade stay.
     void clearSignalState() noexcept
@@ -82,7 +90,7 @@ public:
     // Whether the next sample is the diode alone, which processRun can run four at a time.
     bool runsPlainDiode() const noexcept
     {
-        return mode == diodeShape && fadeRemaining <= 0 && ! passesInput();
+        return shapes.current == diodeShape && ! shapes.running() && ! passesInput();
     }
 
     // The diode's output is outputScale * y * diodeOutputLevel, with outputScale = 2 / max (drive, 1);
@@ -150,10 +158,10 @@ public:
 
     LANTERN_FORCE_INLINE float process (float x) noexcept
     {
-        if (fadeRemaining > 0)
+        if (shapes.running())
             return processFading (x);
 
-        const auto y = shape (mode, x);
+        const auto y = shape (shapes.current, x);
         previousOutput = y;
         previousInput = x;
         return y;
@@ -166,7 +174,7 @@ public:
         if (! runsPlainDiode())
         {
             // Without a fade, only the state moves on.
-            if (fadeRemaining <= 0 && passesInput())
+            if (! shapes.running() && passesInput())
                 previousInput = previousOutput = x[count - 1];
             else
                 for (int i = 0; i < count; ++i)
@@ -185,28 +193,7 @@ public:
     }
 
 private:
-    // Slot 3 stands for every number that is not a shape, so fading out of one fades out of the
-    // unchanged signal instead of out of silence.
-    static constexpr std::int32_t numWeights = 4;
     static constexpr float maxFadeStep = 0.3f;
-
-    static std::int32_t weightSlot (std::int32_t shapeMode) noexcept
-    {
-        return shapeMode >= 0 && shapeMode < 3 ? shapeMode : 3;
-    }
-
-    void setWeightsOneHot (std::int32_t shapeMode) noexcept
-    {
-        std::fill (fromWeights, fromWeights + numWeights, 0.0f);
-        fromWeights[weightSlot (shapeMode)] = 1.0f;
-    }
-
-    void startCrossfadeTo (std::int32_t newMode) noexcept
-    {
-        setWeightsOneHot (mode);
-        mode = newMode;
-        fadeRemaining = fadeLength;
-    }
 
     // The antiderivative at the previous input is the one the previous sample computed at its own
     // input, as long as the drive stayed: keeping it halves the transcendental calls, bit for bit.
@@ -262,11 +249,12 @@ private:
 
     void applyDriveDb (float clampedDb) noexcept;
 
-    // The shape crossfade, out of line: it runs 5 ms at a time and evaluates up to four shapes.
+    // The shape crossfade, out of line: it runs 5 ms at a time and evaluates two shapes.
     float processFading (float x) noexcept;
 
-    std::int32_t mode = softShape;
-    float fromWeights[numWeights] { 1.0f, 0.0f, 0.0f, 0.0f };
+    // A number that is not a shape passes the signal, so fading out of one fades out of the
+    // unchanged signal instead of out of silence.
+    ChoiceFade shapes;
     float driveDb = 0.0f;
     float drive = 1.0f;
     float halfDrive = 0.5f;
@@ -274,9 +262,5 @@ private:
     float previousInput = 0.0f;
     float previousOutput = 0.0f;
     AntiderivativeMemo softAntiderivative, foldAntiderivative;
-    std::int32_t fadeLength = 1;
-    std::int32_t fadeRemaining = 0;
-    std::int32_t pendingMode = softShape;
-    bool hasPending = false;
 };
 } // namespace lantern::dsp

@@ -52,15 +52,9 @@ public:
 
     void setBandModes (std::int32_t low, std::int32_t mid, std::int32_t high) noexcept
     {
-        const std::int32_t requested[] { low, mid, high };
-        for (size_t band = 0; band < 3; ++band)
-        {
-            if (requested[band] == modes[band])
-                continue;
-
-            modes[band] = requested[band];
-            stages()[band]->requestMode (requested[band]);
-        }
+        lowStage.requestMode (low);
+        midStage.requestMode (mid);
+        highStage.requestMode (high);
     }
 
     // Whether pairs of plain diodes may run in Float8 (prepare allows it wherever the CPU can)
@@ -108,7 +102,6 @@ private:
     float mix = 1.0f;
     float lowCrossover = 200.0f;
     float highCrossover = 2200.0f;
-    std::int32_t modes[3] {};
     LinkwitzRileyCrossover lowSplit { 200.0f };
     LinkwitzRileyCrossover highSplit { 2200.0f };
     DriveStage lowStage, midStage, highStage;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace lantern::dsp
 {
@@ -11,7 +10,6 @@ namespace lantern::dsp
 struct OnePole
 {
     double sampleRate = 44100.0;
-    float cutoff = 10.0f;
     float coefficient = 0.995f;
     float previousInput = 0.0f;
     float previousOutput = 0.0f;
@@ -29,23 +27,23 @@ struct OnePole
         previousOutput = 0.0f;
     }
 
+    // The cutoff is held to 0.45 times the rate; a rate that is not positive passes nothing.
     void setCutoff (float hz) noexcept
     {
-        const auto limit = sampleRate > 0.0 ? (float) (0.45 * sampleRate) : 20000.0f;
-        cutoff = std::clamp (hz, 0.0f, limit);
-        updateCoefficient();
-    }
+        if (! (sampleRate > 0.0))
+        {
+            coefficient = 0.0f;
+            return;
+        }
 
-    void updateCoefficient() noexcept
-    {
-        coefficient = sampleRate > 0.0
-                          ? (float) std::exp (-2.0 * 3.14159265358979323846 * (double) cutoff / sampleRate)
-                          : 0.0f;
+        const auto cutoff = std::clamp (hz, 0.0f, (float) (0.45 * sampleRate));
+        coefficient = (float) std::exp (-2.0 * 3.14159265358979323846 * (double) cutoff / sampleRate);
     }
 
     float process (float x) noexcept { return step (x, previousInput, previousOutput, coefficient); }
 
-    // A run in place, each sample as process makes it; the state stays in registers.
+    // A run in place, each sample as process makes it; the state stays in registers, and four
+    // samples a turn cost fewer instructions than one.
     void process (float* samples, int numSamples) noexcept
     {
         auto x1 = previousInput, y1 = previousOutput;
@@ -65,14 +63,6 @@ struct OnePole
         y1 = (x + y1 - x1) * c;
         x1 = x;
         return y1;
-    }
-
-    // The same coefficient and, to the bit, the same state: the same input gives the same output.
-    bool matches (const OnePole& other) const noexcept
-    {
-        const float mine[] { coefficient, previousInput, previousOutput };
-        const float theirs[] { other.coefficient, other.previousInput, other.previousOutput };
-        return std::memcmp (mine, theirs, sizeof (mine)) == 0;
     }
 };
 } // namespace lantern::dsp

@@ -113,30 +113,16 @@ void VoiceFilter::prepare (double sampleRate) noexcept
 
     clearStates();
     updateFeedbackGains();
-
-    fadeLength = std::max (1, (int) (coefficients.sampleRate * 0.005 + 0.5));
-    fadeRemaining = 0;
-    hasPending = false;
+    models.prepare (sampleRate);
 }
 
 float VoiceFilter::processCrossfading (float x) noexcept
 {
     // The angle in cycles: a quarter cycle over the fade.
-    const auto turns = (1.0f - (float) fadeRemaining / (float) fadeLength) * 0.25f;
-    const auto incoming = processModel (model, x);
-    const auto outgoing = processModel (previousModel, x);
-
-    if (--fadeRemaining == 0 && hasPending)
-    {
-        hasPending = false;
-        if (pendingModel != model)
-        {
-            previousModel = model;
-            model = pendingModel;
-            fadeRemaining = fadeLength;
-        }
-    }
-
+    const auto turns = models.progress() * 0.25f;
+    const auto incoming = processModel (models.current, x);
+    const auto outgoing = processModel (models.previous, x);
+    models.step();
     return outgoing * cosCycles (turns) + incoming * sinCycles (turns);
 }
 
@@ -165,15 +151,7 @@ void VoiceFilter::processPair (VoiceFilter& first, VoiceFilter& second, float* s
 void VoiceFilter::reset() noexcept
 {
     clearStates();
-    fadeRemaining = 0;
-    hasPending = false;
-}
-
-void VoiceFilter::finishCrossfade() noexcept
-{
-    previousModel = model;
-    fadeRemaining = 0;
-    hasPending = false;
+    models.finish();
 }
 
 void VoiceFilter::clearStates() noexcept
@@ -194,22 +172,5 @@ void VoiceFilter::updateFeedbackGains() noexcept
 {
     for (std::int32_t m = 0; m < filtermodels::numModels; ++m)
         feedbackGains[m] = filtermodels::fullResonance[m] * resonance;
-}
-
-void VoiceFilter::requestModel (std::int32_t newModel) noexcept
-{
-    if (newModel == model)
-        hasPending = false;
-    else if (fadeRemaining > 0)
-    {
-        pendingModel = newModel;
-        hasPending = true;
-    }
-    else
-    {
-        previousModel = model;
-        model = newModel;
-        fadeRemaining = fadeLength;
-    }
 }
 } // namespace lantern::dsp

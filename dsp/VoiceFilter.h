@@ -121,7 +121,7 @@ public:
 
     // Ends a running crossfade at once on the current model and drops a pending request, keeping
     // the states (used at note starts).
-    void finishCrossfade() noexcept;
+    void finishCrossfade() noexcept { models.finish(); }
 
     void setCutoff (float hz) noexcept { coefficients.setCutoff (hz); }
     void setOctaveOffset (float octaves) noexcept { coefficients.setOctaveOffset (octaves); }
@@ -143,13 +143,13 @@ public:
             phaseNotch = newNotch;
     }
 
-    void requestModel (std::int32_t newModel) noexcept;
+    void requestModel (std::int32_t newModel) noexcept { models.request (newModel); }
 
-    std::int32_t getModel() const noexcept { return model; }
-    bool isCrossfading() const noexcept { return fadeRemaining > 0; }
-    bool hasPendingModel() const noexcept { return hasPending; }
-    std::int32_t getPendingModel() const noexcept { return pendingModel; }
-    int getFadeLength() const noexcept { return fadeLength; }
+    std::int32_t getModel() const noexcept { return models.current; }
+    bool isCrossfading() const noexcept { return models.running(); }
+    bool hasPendingModel() const noexcept { return models.hasPending; }
+    std::int32_t getPendingModel() const noexcept { return models.pending; }
+    int getFadeLength() const noexcept { return models.length; }
     float getResonance() const noexcept { return resonance; }
     float getFeedbackGain (std::int32_t forModel) const noexcept
     {
@@ -159,7 +159,7 @@ public:
     // Whether the next sample runs the phase model, so that its stage coefficients are needed.
     bool runsPhaseModel() const noexcept
     {
-        return model == filtermodels::phase || (fadeRemaining > 0 && previousModel == filtermodels::phase);
+        return models.current == filtermodels::phase || (models.running() && models.previous == filtermodels::phase);
     }
 
     // One sample of one model, updating that model's state only.
@@ -177,8 +177,8 @@ public:
     // every call site.
     LANTERN_FORCE_INLINE float process (float x) noexcept
     {
-        if (fadeRemaining < 1)
-            return processModel (model, x);
+        if (! models.running())
+            return processModel (models.current, x);
 
         return processCrossfading (x);
     }
@@ -190,7 +190,8 @@ public:
     template <typename Body>
     LANTERN_FORCE_INLINE void processEach (int count, Body body) noexcept
     {
-        if (fadeRemaining < 1 && filtermodels::withFourPole (model, [this, count, &body] (auto m) { eachOf<decltype (m)::value> (count, body); }))
+        if (! models.running()
+            && filtermodels::withFourPole (models.current, [this, count, &body] (auto m) { eachOf<decltype (m)::value> (count, body); }))
             return;
 
         for (int i = 0; i < count; ++i)
@@ -248,12 +249,12 @@ public:
         // Both on the same four-pole model without a crossfade.
         static bool serves (const VoiceFilter& first, const VoiceFilter& second) noexcept
         {
-            return first.fadeRemaining < 1 && second.fadeRemaining < 1 && second.model == first.model
-                && filtermodels::isFourPole (first.model);
+            return ! first.models.running() && ! second.models.running() && second.models.current == first.models.current
+                && filtermodels::isFourPole (first.models.current);
         }
 
         PairRun (VoiceFilter& firstFilter, VoiceFilter& secondFilter) noexcept
-            : first (firstFilter), second (secondFilter), model (firstFilter.model),
+            : first (firstFilter), second (secondFilter), model (firstFilter.models.current),
               lowCut (Float4::pair (firstFilter.lowCutState, secondFilter.lowCutState))
         {
             Float4::transposeFromTwo (first.poles (model).s, second.poles (model).s, s);
@@ -386,9 +387,6 @@ private:
     void clearStates() noexcept;
     void updateFeedbackGains() noexcept;
 
-    std::int32_t model = filtermodels::ladder;
-    std::int32_t previousModel = filtermodels::ladder;
-
     Coefficients coefficients;
 
     // By model number; the phase model's slot stays empty.
@@ -400,10 +398,7 @@ private:
     float feedback = 0.0f;
     float phaseStates[numPhaseStages] {};
 
-    std::int32_t fadeLength = 1;
-    std::int32_t fadeRemaining = 0;
-    bool hasPending = false;
-    std::int32_t pendingModel = filtermodels::ladder;
+    ChoiceFade models;
     float resonance = 0.0f;
 };
 } // namespace lantern::dsp

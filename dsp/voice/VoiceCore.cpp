@@ -112,10 +112,7 @@ void VoiceCore::requestSettings (int driveMode, int filterModel, int drivePositi
     else if (drivePosition != drivePositionCurrent)
     {
         if (drivePositionFade.running())
-        {
-            swapDriveFilterPairs();
-            clearCrossfadePair();
-        }
+            takeCrossfadePair();
 
         drivePositionFrom = drivePositionCurrent;
         drivePositionFade.remaining = drivePositionFade.length;
@@ -123,14 +120,12 @@ void VoiceCore::requestSettings (int driveMode, int filterModel, int drivePositi
     }
 }
 
-void VoiceCore::swapDriveFilterPairs() noexcept
+// The crossfade pair, which runs the new drive position, becomes the main one; the old main pair
+// goes back to silence, ready for the next fade.
+void VoiceCore::takeCrossfadePair() noexcept
 {
     std::swap (driveStages, crossfadeDriveStages);
     std::swap (filters, crossfadeFilters);
-}
-
-void VoiceCore::clearCrossfadePair() noexcept
-{
     for (auto& stage : crossfadeDriveStages)
         stage.reset();
     for (auto& filter : crossfadeFilters)
@@ -264,8 +259,7 @@ void VoiceCore::endPositionFadeSample() noexcept
 {
     if (--drivePositionFade.remaining == 0)
     {
-        swapDriveFilterPairs();
-        clearCrossfadePair();
+        takeCrossfadePair();
         drivePositionFrom = drivePositionCurrent;
     }
 }

@@ -119,8 +119,7 @@ private:
     void renderMultiband (int offset2x, int numSamples2x, bool startedLinked) noexcept;
     void flushMultiband() noexcept;
     void partSides() noexcept;
-    void swapDriveFilterPairs() noexcept;
-    void clearCrossfadePair() noexcept;
+    void takeCrossfadePair() noexcept;
 
     // Within a segment flat ramps repeat what its first sample handed over; a drive-position fade
     // hands the drive and filter settings to its crossfade pair on every sample.

@@ -67,7 +67,8 @@ TEST (OutputStage, OnePoleRunsMatchTheSampleBySampleCallToTheBit)
 
         for (int i = 0; i < length; ++i)
             ASSERT_TRUE (outputSameBits (samples[(size_t) i], expected[(size_t) i])) << length << ", sample " << i;
-        EXPECT_TRUE (run.matches (single)) << length;
+        EXPECT_TRUE (outputSameBits (run.previousInput, single.previousInput)
+                     && outputSameBits (run.previousOutput, single.previousOutput)) << length;
     }
 }
 
