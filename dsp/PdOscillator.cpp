@@ -17,7 +17,6 @@ PdOscillator::PdOscillator() noexcept : gains (waveformGains()) {}
 
 void PdOscillator::prepare (double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate;
     inverseSampleRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
     phase = 0.0f;
     phaseIncrement = 0.0f;

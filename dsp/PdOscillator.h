@@ -81,7 +81,6 @@ public:
         syncSource = partner;
     }
 
-    double sampleRate = 44100.0;
     float inverseSampleRate = 1.0f / 44100.0f;
     float phase = 0.0f;
     float phaseIncrement = 0.0f;

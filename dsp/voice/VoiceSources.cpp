@@ -96,10 +96,9 @@ void VoiceSources::prepare (double rate2x, int fadeLength2x) noexcept
     for (auto& oscillator : oscillators)
         oscillator.prepare (rate2x);
 
+    // The right oscillators' partners follow the pairs' linking.
     oscillators[0].syncSource = &oscillators[2];
     oscillators[2].syncSource = &oscillators[0];
-    oscillators[1].syncSource = &oscillators[3];
-    oscillators[3].syncSource = &oscillators[1];
     linkPairsAndStopSub();
     subOscillator.fadeLength = fadeLength2x;
 
