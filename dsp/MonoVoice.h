@@ -105,8 +105,6 @@ private:
 
     LiveModulation liveModulation;
 
-    float monoLowCutoff = -1.0f;
-
     // Flat settings of the last segment are already in the oscillators, drive and filter.
     bool flatControlsApplied = false;
     int runawayCount = 0;
