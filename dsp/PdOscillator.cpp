@@ -236,10 +236,7 @@ void PdOscillator::restartPhase (float newPhase) noexcept
     oldPhase = phase;
     oldDcw = lastDcw;
     oldPhaseIncrement = phaseIncrement;
-    oldWaveform = waveform;
-    oldGain = gain;
-    oldPulseWidth = pulseWidth;
-    oldMorph = morph;
+    oldSettings = { waveform, gain, pulseWidth, morph };
     fadeRemaining = fadeLength;
     phase = newPhase;
     pending |= samplesToFade;
@@ -620,8 +617,7 @@ float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept
 
     if (fadeRemaining > 0)
     {
-        const WaveSettings old { oldWaveform, oldGain, oldPulseWidth, oldMorph };
-        const auto o = morphSample (oldPhase, oldDcw, old, false);
+        const auto o = morphSample (oldPhase, oldDcw, oldSettings, false);
         const auto r = 1.0f - (float) fadeRemaining / (float) fadeLength;
         const auto s = (3.0f - 2.0f * r) * r * r;
         y = (1.0f - s) * o + s * y;
