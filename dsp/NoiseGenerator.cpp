@@ -1,8 +1,9 @@
 #include "dsp/NoiseGenerator.h"
 
 #include <algorithm>
-#include <iterator>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 namespace lantern::dsp
 {
@@ -23,26 +24,21 @@ struct BitMatrix
     }
 };
 
-// powers[k] moves the generator on by 2^k steps.
-struct JumpTable
+// The k-th matrix moves the generator on by 2^k steps.
+constexpr std::array<BitMatrix, 32> makeJumpTable()
 {
-    BitMatrix powers[32];
-};
-
-constexpr JumpTable makeJumpTable()
-{
-    JumpTable table {};
+    std::array<BitMatrix, 32> powers {};
     for (int bit = 0; bit < 32; ++bit)
-        table.powers[0].columns[bit] = NoiseGenerator::xorshift (1u << bit);
+        powers[0].columns[bit] = NoiseGenerator::xorshift (1u << bit);
 
-    for (int k = 1; k < 32; ++k)
+    for (size_t k = 1; k < 32; ++k)
         for (int bit = 0; bit < 32; ++bit)
-            table.powers[k].columns[bit] = table.powers[k - 1].apply (table.powers[k - 1].columns[bit]);
+            powers[k].columns[bit] = powers[k - 1].apply (powers[k - 1].columns[bit]);
 
-    return table;
+    return powers;
 }
 
-constexpr JumpTable jumpTable = makeJumpTable();
+constexpr auto jumpTable = makeJumpTable();
 
 // The generator runs through every non-zero state once per period.
 constexpr std::uint64_t period = 0xFFFFFFFFull;
@@ -52,9 +48,9 @@ void NoiseGenerator::jumpAhead() noexcept
 {
     auto steps = owedDraws % period;
     owedDraws = 0;
-    for (int k = 0; steps != 0; ++k, steps >>= 1)
+    for (size_t k = 0; steps != 0; ++k, steps >>= 1)
         if ((steps & 1u) != 0)
-            state = jumpTable.powers[k].apply (state);
+            state = jumpTable[k].apply (state);
 }
 
 void NoiseGenerator::fillPair (NoiseGenerator& a, NoiseGenerator& b, float* outA, float* outB, int count) noexcept
