@@ -214,9 +214,9 @@ void MonoVoice::applyEffectSettings (const VoiceEffectSettings& settings) noexce
 
 void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    const auto sounding = control.isActive();
-    if (! sounding && modFx[0].getTailLevel() <= silenceThreshold && modFx[1].getTailLevel() <= silenceThreshold)
+    if (isSilent())
         return;
+    const auto sounding = control.isActive();
 
     prepareChunk();
 
