@@ -71,7 +71,6 @@ void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
     for (auto& blocker : dcBlockers)
         blocker.prepare (newSampleRate, 10.0f);
     monoLowFilter.prepare (newSampleRate, 120.0f);
-    monoLowCutoff = 120.0f;
 
     chunkLength = std::max (64, maxBlockSize);
     downsampler.prepare (chunkLength);
@@ -128,11 +127,8 @@ void MonoVoice::handOverDcwEnvelopes() noexcept
 {
     const auto changed = control.takeDcwEnvelopeChanges();
     for (size_t pair = 0; pair < 2; ++pair)
-    {
-        if ((changed >> pair & 1u) == 0)
-            continue;
-        sources.setDcwEnvelope ((int) pair, control.dcwEnvelopeParameters ((int) pair));
-    }
+        if ((changed >> pair & 1u) != 0)
+            sources.setDcwEnvelope ((int) pair, control.dcwEnvelopeParameters ((int) pair));
 }
 
 //==============================================================================
@@ -218,9 +214,9 @@ void MonoVoice::applyEffectSettings (const VoiceEffectSettings& settings) noexce
 
 void MonoVoice::renderChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
 {
-    const auto sounding = control.isActive();
-    if (! sounding && modFx[0].getTailLevel() <= silenceThreshold && modFx[1].getTailLevel() <= silenceThreshold)
+    if (isSilent())
         return;
+    const auto sounding = control.isActive();
 
     prepareChunk();
 
@@ -352,18 +348,9 @@ void MonoVoice::renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int st
     const auto monoLowMoves = share.isSmoothing() || hz.isSmoothing();
     const auto monoLowShareNow = share.getTargetValue(), monoLowHzNow = hz.getTargetValue();
 
-    const auto tuneLowCut = [this] (float cutoffHz) noexcept
-    {
-        if (cutoffHz != monoLowCutoff)
-        {
-            monoLowCutoff = cutoffHz;
-            monoLowFilter.setCutoff (cutoffHz);
-        }
-    };
-
     if (! monoLowMoves)
     {
-        tuneLowCut (monoLowHzNow);
+        monoLowFilter.setCutoff (monoLowHzNow);
         addSides (dcBlockers, monoLowFilter, monoLowShareNow, left, right, outLeft, outRight, numSamples);
         return;
     }
@@ -372,7 +359,7 @@ void MonoVoice::renderMonoLowAndOutput (juce::AudioBuffer<float>& buffer, int st
     for (int k = 0; k < numSamples; ++k)
     {
         const auto monoLowShare = share.getNextValue();
-        tuneLowCut (hz.getNextValue());
+        monoLowFilter.setCutoff (hz.getNextValue());
         addSides (dcBlockers, monoLowFilter, monoLowShare, left + k, right + k, outLeft + k,
                   outRight != nullptr ? outRight + k : nullptr, 1);
     }

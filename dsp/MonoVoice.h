@@ -16,11 +16,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
-#include <limits>
 #include <vector>
 
 namespace lantern::dsp
@@ -104,8 +101,6 @@ private:
     std::int32_t fadeInLength = 1, fadeInRemaining = 0;
 
     LiveModulation liveModulation;
-
-    float monoLowCutoff = -1.0f;
 
     // Flat settings of the last segment are already in the oscillators, drive and filter.
     bool flatControlsApplied = false;

@@ -18,9 +18,9 @@ public:
 
     static constexpr std::uint32_t defaultSeed = 0xC0FFEE13u;
 
-    // Sets the rate (the voice's base rate; a rate that is not positive counts as 44100 Hz), the
-    // brown-noise coefficient and the seed, and clears the colour filters. A seed of 0 would lock
-    // xorshift at 0, so it is replaced by the default seed. The colour stays.
+    // Sets the brown-noise coefficient for the rate (the voice's base rate; a rate that is not
+    // positive counts as 44100 Hz) and the seed, and clears the colour filters. A seed of 0 would
+    // lock xorshift at 0, so it is replaced by the default seed. The colour stays.
     void prepare (double newSampleRate, std::uint32_t seed) noexcept;
 
     // Clears the colour filters; the generator keeps its place in the sequence.
@@ -28,7 +28,6 @@ public:
 
     void setColour (std::int32_t newColour) noexcept { colour = newColour; }
     std::int32_t getColour() const noexcept { return colour; }
-    double getSampleRate() const noexcept { return sampleRate; }
     float getBrownCoefficient() const noexcept { return brownCoefficient; }
 
     // numSamples samples in a row, as as many calls of next() give them.
@@ -63,7 +62,7 @@ public:
     }
 
     // a.fill (outA, count) then b.fill (outB, count), to the bit, states after included. Where both
-    // are pink or both brown the two generators run side by side in the lanes of one register.
+    // are pink the two generators run side by side in the lanes of one register.
     static void fillPair (NoiseGenerator& a, NoiseGenerator& b, float* outA, float* outB, int count) noexcept;
 
     // Marsaglia's 32-bit xorshift (13, 17, 5): the generator's step, for one state or one per lane.
@@ -84,14 +83,13 @@ private:
         {
             case white: return w;
             case pink:  return pinkStep (pinkState, w);
-            case brown: return brownStep (brownState, w, brownCoefficient);
+            case brown: return brownStep (w);
             default:    return 0.0f;
         }
     }
 
-    // The models over any lane type, one generator per lane: the pair runs them in Float4.
-
-    // Paul Kellet's refined pink filter (music-dsp archive, "pink noise filters").
+    // Paul Kellet's refined pink filter (music-dsp archive, "pink noise filters"), over any lane
+    // type, one generator per lane: the pair runs it in Float4.
     template <typename T>
     static T pinkStep (T (&s)[7], T w) noexcept
     {
@@ -107,11 +105,10 @@ private:
     }
 
     // A 16 Hz leaky integrator with a little white added; clipped, not rescaled.
-    template <typename T>
-    static T brownStep (T& level, T w, T coefficient) noexcept
+    float brownStep (float w) noexcept
     {
-        level = laneMin (laneMax (level + (w - level) * coefficient + T (0.02f) * w, T (-1.0f)), T (1.0f));
-        return level;
+        brownState = laneMin (laneMax (brownState + (w - brownState) * brownCoefficient + 0.02f * w, -1.0f), 1.0f);
+        return brownState;
     }
 
     void catchUp() noexcept
@@ -133,7 +130,6 @@ private:
         return signedToFloat (s) * 4.656612873077392578125e-10f; // 2^-31
     }
 
-    double sampleRate = 44100.0;
     std::uint32_t state = defaultSeed;
     std::uint64_t owedDraws = 0;
     std::int32_t colour = white;

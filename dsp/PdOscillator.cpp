@@ -17,7 +17,6 @@ PdOscillator::PdOscillator() noexcept : gains (waveformGains()) {}
 
 void PdOscillator::prepare (double newSampleRate) noexcept
 {
-    sampleRate = newSampleRate;
     inverseSampleRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
     phase = 0.0f;
     phaseIncrement = 0.0f;
@@ -237,10 +236,7 @@ void PdOscillator::restartPhase (float newPhase) noexcept
     oldPhase = phase;
     oldDcw = lastDcw;
     oldPhaseIncrement = phaseIncrement;
-    oldWaveform = waveform;
-    oldGain = gain;
-    oldPulseWidth = pulseWidth;
-    oldMorph = morph;
+    oldSettings = { waveform, gain, pulseWidth, morph };
     fadeRemaining = fadeLength;
     phase = newPhase;
     pending |= samplesToFade;
@@ -621,8 +617,7 @@ float PdOscillator::eventsTick (bool synced, float sourceWrapFraction) noexcept
 
     if (fadeRemaining > 0)
     {
-        const WaveSettings old { oldWaveform, oldGain, oldPulseWidth, oldMorph };
-        const auto o = morphSample (oldPhase, oldDcw, old, false);
+        const auto o = morphSample (oldPhase, oldDcw, oldSettings, false);
         const auto r = 1.0f - (float) fadeRemaining / (float) fadeLength;
         const auto s = (3.0f - 2.0f * r) * r * r;
         y = (1.0f - s) * o + s * y;

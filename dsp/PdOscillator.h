@@ -81,7 +81,6 @@ public:
         syncSource = partner;
     }
 
-    double sampleRate = 44100.0;
     float inverseSampleRate = 1.0f / 44100.0f;
     float phase = 0.0f;
     float phaseIncrement = 0.0f;
@@ -100,8 +99,7 @@ public:
     std::int32_t fadeLength = 1;
     std::int32_t fadeRemaining = 0;
     float oldPhase = 0.0f, oldDcw = 0.0f, oldPhaseIncrement = 0.0f;
-    std::int32_t oldWaveform = 0;
-    float oldGain = 1.0f, oldPulseWidth = 0.5f, oldMorph = 0.0f;
+    WaveSettings oldSettings;
 
 private:
     // What the next tick must look at besides the plain sample: a sync correction still to apply

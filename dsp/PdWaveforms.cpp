@@ -1,6 +1,5 @@
 #include "dsp/PdWaveforms.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -10,40 +9,29 @@ using namespace pdwave;
 
 namespace
 {
-constexpr float twoPi = 6.28318530717958647692f;
 constexpr int gainTablePoints = 4096;
 
 std::array<float, numWaveforms> computeWaveformGains() noexcept
 {
-    // Reference loudness: the saw at full DCW (m = 0.01).
-    const auto rising = 0.49f / 0.99f;
-    const auto falling = 0.49f / 0.01f;
-    double referenceSum = 0.0;
-
-    for (int i = 0; i < gainTablePoints; ++i)
-    {
-        const auto q = (float) i / (float) gainTablePoints;
-        const auto v = std::cos (twoPi * (q + std::min ((1.0f - q) * rising, q * falling)));
-        referenceSum += (double) v * (double) v;
-    }
-
-    const auto reference = std::sqrt (referenceSum / gainTablePoints);
-    std::array<float, numWaveforms> gains {};
-
-    for (int w = 0; w < numWaveforms; ++w)
+    const auto rmsAtFullDcw = [] (int w)
     {
         double sum = 0.0;
-
         for (int i = 0; i < gainTablePoints; ++i)
         {
             const auto v = pdWaveform (w, (float) i / (float) gainTablePoints, 1.0f, pdMaxResonance);
             sum += (double) v * (double) v;
         }
+        return std::sqrt (sum / gainTablePoints);
+    };
 
-        const auto rms = std::sqrt (sum / gainTablePoints);
+    // Each waveform as loud as the saw, all at full DCW.
+    const auto reference = rmsAtFullDcw (0);
+    std::array<float, numWaveforms> gains {};
+    for (int w = 0; w < numWaveforms; ++w)
+    {
+        const auto rms = rmsAtFullDcw (w);
         gains[(size_t) w] = rms > 1.0e-6 ? (float) (reference / rms) : 1.0f;
     }
-
     return gains;
 }
 } // namespace

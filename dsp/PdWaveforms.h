@@ -208,15 +208,10 @@ template <int waveform>
 constexpr bool readsSine = waveform == 7;
 
 template <int waveform, typename T>
-LANTERN_FORCE_INLINE T trigOf (T x) noexcept
-{
-    return fasttrig::cyclesLanes<readsSine<waveform>> (x);
-}
-
-template <int waveform, typename T>
 LANTERN_FORCE_INLINE T valueOf (T a, T b, T p) noexcept
 {
-    return finishValue<waveform> (p, trigOf<waveform> (trigArgument<waveform> (a, b, p)));
+    const auto c = fasttrig::cyclesLanes<readsSine<waveform>> (trigArgument<waveform> (a, b, p));
+    return finishValue<waveform> (p, c);
 }
 
 template <int waveform, typename T>

@@ -46,13 +46,7 @@ void setUp (PdOscillator& o, const Setting& s)
         o.tick();
 }
 
-#if defined(__GNUC__)
- #define LANTERN_BENCH_NOINLINE __attribute__ ((noinline))
-#else
- #define LANTERN_BENCH_NOINLINE
-#endif
-
-LANTERN_BENCH_NOINLINE float renderTicks (PdOscillator& o, int segments)
+LANTERN_NO_INLINE float renderTicks (PdOscillator& o, int segments)
 {
     float out[segment];
     auto sink = 0.0f;
@@ -65,7 +59,7 @@ LANTERN_BENCH_NOINLINE float renderTicks (PdOscillator& o, int segments)
     return sink;
 }
 
-LANTERN_BENCH_NOINLINE float renderRuns (PdOscillator& o, int segments)
+LANTERN_NO_INLINE float renderRuns (PdOscillator& o, int segments)
 {
     float out[segment];
     auto sink = 0.0f;
@@ -94,7 +88,7 @@ struct Moving
     }
 };
 
-LANTERN_BENCH_NOINLINE float renderMovingTicks (PdOscillator& o, int segments)
+LANTERN_NO_INLINE float renderMovingTicks (PdOscillator& o, int segments)
 {
     const Moving m (o);
     float out[segment];
@@ -114,7 +108,7 @@ LANTERN_BENCH_NOINLINE float renderMovingTicks (PdOscillator& o, int segments)
     return sink;
 }
 
-LANTERN_BENCH_NOINLINE float renderMovingRuns (PdOscillator& o, int segments)
+LANTERN_NO_INLINE float renderMovingRuns (PdOscillator& o, int segments)
 {
     const Moving m (o);
     float out[segment];
@@ -127,7 +121,7 @@ LANTERN_BENCH_NOINLINE float renderMovingRuns (PdOscillator& o, int segments)
     return sink;
 }
 
-LANTERN_BENCH_NOINLINE float advanceSingly (PdOscillator& o, int segments)
+LANTERN_NO_INLINE float advanceSingly (PdOscillator& o, int segments)
 {
     for (int s = 0; s < segments; ++s)
         for (int i = 0; i < segment; ++i)
@@ -135,7 +129,7 @@ LANTERN_BENCH_NOINLINE float advanceSingly (PdOscillator& o, int segments)
     return o.phase;
 }
 
-LANTERN_BENCH_NOINLINE float advanceRuns (PdOscillator& o, int segments)
+LANTERN_NO_INLINE float advanceRuns (PdOscillator& o, int segments)
 {
     for (int s = 0; s < segments; ++s)
         o.advanceRun (segment);

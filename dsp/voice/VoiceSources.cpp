@@ -96,10 +96,9 @@ void VoiceSources::prepare (double rate2x, int fadeLength2x) noexcept
     for (auto& oscillator : oscillators)
         oscillator.prepare (rate2x);
 
+    // The right oscillators' partners follow the pairs' linking.
     oscillators[0].syncSource = &oscillators[2];
     oscillators[2].syncSource = &oscillators[0];
-    oscillators[1].syncSource = &oscillators[3];
-    oscillators[3].syncSource = &oscillators[1];
     linkPairsAndStopSub();
     subOscillator.fadeLength = fadeLength2x;
 
@@ -544,8 +543,9 @@ LANTERN_FORCE_INLINE void VoiceSources::findWhereSidesPart (int count, std::arra
 }
 
 // The sub over the segment, its increment and DCW amount taking the ramps' k-th values for the
-// samples 2k and 2k + 1 (within a segment that repeats the last, the values handed over before), as subShape and advanceSub give it sample by sample. Heard throughout, without a fade
-// and with a DCW amount that holds, it reads one shape at all its phases, four at a time.
+// samples 2k and 2k + 1 (within a segment that repeats the last, the values handed over before),
+// as subShape and advanceSub give it sample by sample. Heard throughout, without a fade and with
+// a DCW amount that holds, it reads one shape at all its phases, four at a time.
 void VoiceSources::renderSub (int count) noexcept
 {
     const auto* subIncrement = segment->controls[cSubIncrement].data() + segment->position;
@@ -721,6 +721,7 @@ void VoiceSources::handOverOscillatorControls (size_t i) noexcept
     oscillators[0].pulseWidth = oscillators[1].pulseWidth = c[cPw1][i];
     oscillators[2].pulseWidth = oscillators[3].pulseWidth = c[cPw2][i];
 }
+
 void VoiceSources::render (const ControlSegment& controlSegment, int count, bool applyControls) noexcept
 {
     segment = &controlSegment;

@@ -208,7 +208,6 @@ TEST (NoiseGenerator, DegenerateSeedAndRateStillMakeNoise)
     for (const auto& c : cases)
     {
         auto noise = makeNoise (NoiseGenerator::brown, c.seed, c.rate);
-        EXPECT_EQ (noise.getSampleRate(), 44100.0) << "rate " << c.rate;
         EXPECT_EQ (noise.getBrownCoefficient(), expectedBrown) << "rate " << c.rate;
 
         noise.setColour (NoiseGenerator::white);

@@ -50,7 +50,7 @@ float plainTick (PdOscillator& o, float& dcw)
 
     if (o.fadeRemaining > 0)
     {
-        const auto old = o.morphSample (o.oldPhase, o.oldDcw, { o.oldWaveform, o.oldGain, o.oldPulseWidth, o.oldMorph }, false);
+        const auto old = o.morphSample (o.oldPhase, o.oldDcw, o.oldSettings, false);
         const auto r = 1.0f - (float) o.fadeRemaining / (float) o.fadeLength;
         const auto s = (3.0f - 2.0f * r) * r * r;
         y = (1.0f - s) * old + s * y;
@@ -74,10 +74,7 @@ void plainRestart (PdOscillator& o, float dcw, float newPhase)
     o.oldPhase = o.phase;
     o.oldDcw = dcw;
     o.oldPhaseIncrement = o.phaseIncrement;
-    o.oldWaveform = o.waveform;
-    o.oldGain = o.gain;
-    o.oldPulseWidth = o.pulseWidth;
-    o.oldMorph = o.morph;
+    o.oldSettings = { o.waveform, o.gain, o.pulseWidth, o.morph };
     o.fadeRemaining = o.fadeLength;
     o.phase = newPhase;
 }
