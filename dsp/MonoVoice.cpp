@@ -25,16 +25,6 @@ float smoothstepProgress (int remaining, int length) noexcept
 }
 
 
-// The post EQ keeps its filters clear while it is switched off, so switching it off and back on
-// is its reset.
-void clearFilterState (PostEq& eq) noexcept
-{
-    const auto enabled = eq.isEnabled();
-    eq.setEnabled (false);
-    eq.setEnabled (enabled);
-}
-
-
 } // namespace
 
 
@@ -95,7 +85,7 @@ void MonoVoice::reset() noexcept
     for (auto& effect : modFx)
         effect.reset();
     for (auto& eq : postEq)
-        clearFilterState (eq);
+        eq.reset();
     for (auto& blocker : dcBlockers)
         blocker.reset();
     monoLowFilter.reset();
