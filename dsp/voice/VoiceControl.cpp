@@ -44,21 +44,13 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
 {
     parameters = &voiceParameters;
     sampleRate = newSampleRate;
+    inverseRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
     for (auto* walk : { &drift, &smoothRandom })
         walk->prepare (newSampleRate);
-    noteRandomGenerator.setSeed (0x51A7E11);
-    beatPhase = 0.0f;
-
-    if (newSampleRate > 0.0)
-        for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-            envelope->setSampleRate (newSampleRate);
-    // Envelope rates follow a new sample rate only when their parameters are set again.
-    appliedValid.fill (false);
-
-    lfo.inverseSampleRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
-    lfoPhase = lfoSampleHold = 0.0f;
-    lfo.updateRate();
-    lfoRandom.setSeed (0x10F010F);
+    // Envelope rates follow a new sample rate only when their parameters are set again, which the
+    // reset below asks for.
+    for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+        envelope->setSampleRate (newSampleRate);
 
     matrix.bind (source);
     if (source != nullptr)
@@ -76,10 +68,9 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
     matrix.refresh (controllers.macros);
     jumpSmoothersToTargets();
 
-    controlRestart = true;
-    current.position = controlInterval;
+    reset();
+    lfoRandom.setSeed (0x10F010F);
     lastRateKnobHz = -1.0f;
-    lfoRateOffset = 0.0f;
     updateLfoRate();
 }
 
@@ -158,7 +149,7 @@ void VoiceControl::noteOff() noexcept
 void VoiceControl::restartLfo() noexcept
 {
     lfoPhase = lfoSampleHold = 0.0f;
-    if (lfo.shape == (int) LfoShape::sampleAndHold)
+    if (lfoShape == (int) LfoShape::sampleAndHold)
         lfoSampleHold = nextSampleHoldValue();
 }
 
@@ -180,7 +171,7 @@ void VoiceControl::beginChunk (const ControllerValues& controllers, int currentN
         }
     }
 
-    lfo.bpm = controllers.bpm > 0.0f ? controllers.bpm : 120.0f;
+    bpm = controllers.bpm > 0.0f ? controllers.bpm : 120.0f;
     updateLfoRate();
 
     hzDetune = readInt (detuneMode) != 0;
@@ -232,7 +223,6 @@ void VoiceControl::publish (LiveModulation& live) noexcept
     const auto& amounts = matrix.getSlotAmounts();
     for (size_t s = 0; s < amounts.size(); ++s)
         live.slotAmounts[s].store (amounts[s], std::memory_order_relaxed);
-    live.filterEnvLevel.store (sources[(size_t) toInt (ModSource::filterEnv)], std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -374,11 +364,11 @@ float VoiceControl::nextSampleHoldValue() noexcept
     return 2.0f * lfoRandom.nextFloat() - 1.0f;
 }
 
-// The rate knob and the routes' offset set the LFO's rate, the phase knob its offset.
+// The rate knob and the routes' offset set the LFO's rate, or in sync the tempo and the division
+// the knob points at; the phase knob sets its offset.
 void VoiceControl::updateLfoRate() noexcept
 {
     const auto rateKnobHz = smoothed (sLfoRate);
-    lfo.rateHz = std::clamp (rateKnobHz + lfoRateOffset, 0.001f, 200.0f);
 
     // The sync division follows the unmodulated knob, so it only moves when the knob does.
     if (! (rateKnobHz == lastRateKnobHz))
@@ -386,16 +376,16 @@ void VoiceControl::updateLfoRate() noexcept
         lastRateKnobHz = rateKnobHz;
         const auto position = std::clamp (lfoRateRange.convertTo0to1 (rateKnobHz), 0.0f, 1.0f);
         const auto index = std::clamp ((int) std::floor (position * 9.0f + 0.5f), 0, numLfoSyncDivisions - 1);
-        lfo.syncBeats = std::clamp (lfoSyncDivisions[index].beats, 1.0f / 32.0f, 16.0f);
+        lfoSyncBeats = lfoSyncDivisions[index].beats;
     }
+    const auto hz = readInt (lfo1Sync) == 1 ? (bpm / 60.0f) / lfoSyncBeats : std::clamp (rateKnobHz + lfoRateOffset, 0.001f, 200.0f);
+    lfoIncrement = inverseRate * hz;
 
     const auto shape = std::clamp (readInt (lfo1Shape), 0, 3);
-    if (shape != lfo.shape && shape == (int) LfoShape::sampleAndHold)
+    if (shape != lfoShape && shape == (int) LfoShape::sampleAndHold)
         lfoSampleHold = nextSampleHoldValue();
-    lfo.shape = shape;
-    lfo.synced = readInt (lfo1Sync) == 1;
-    lfo.updateRate();
-    lfo.phaseOffset = smoothed (sLfoPhase) / 360.0f;
+    lfoShape = shape;
+    lfoPhaseOffset = smoothed (sLfoPhase) / 360.0f;
 }
 
 void VoiceControl::updateGlideCoefficient() noexcept
@@ -548,7 +538,7 @@ void VoiceControl::rampControls (const ControlValues& from, int firstRamped) noe
 // Whether an evaluation now would repeat the last one: no smoother, envelope, glide or drift
 // moves, and no route reads a source that moves by itself. Settings read directly and the matrix's
 // routes are taken afresh on every chunk's first evaluation.
-bool VoiceControl::controlIsSettled() noexcept
+bool VoiceControl::controlIsSettled() const noexcept
 {
     if (glidedNote != targetNote || driftRunning || routesReadMovingSources)
         return false;
@@ -557,10 +547,8 @@ bool VoiceControl::controlIsSettled() noexcept
         if (! envelope->isSteady())
             return false;
 
-    // A smoother that has arrived stays put until it gets a new target, once per chunk.
-    if (smoothersMayMove)
-        smoothersMayMove = anySmootherMoving();
-
+    // The last step found whether a smoother still moves; one that has arrived stays put until it
+    // gets a new target, once per chunk.
     return ! smoothersMayMove;
 }
 
@@ -632,14 +620,14 @@ void VoiceControl::advancePeriodicSources (Count count) noexcept
     auto phase = lfoPhase, beat = beatPhase;
     const auto step = [&]
     {
-        if (stepPhase (phase, lfo.phaseIncrement) && lfo.shape == (int) LfoShape::sampleAndHold)
+        if (stepPhase (phase, lfoIncrement) && lfoShape == (int) LfoShape::sampleAndHold)
             lfoSampleHold = nextSampleHoldValue();
         stepPhase (beat, beatIncrement);
     };
 
     for (int i = 0; i < count - 1; ++i)
         step();
-    periodicReading = { phase, lfo.phaseOffset, lfoSampleHold, beat, lfo.shape };
+    periodicReading = { phase, lfoPhaseOffset, lfoSampleHold, beat, lfoShape };
     step();
     lfoPhase = phase;
     beatPhase = beat;

@@ -20,8 +20,6 @@ void VoiceControl::readChunkSettings() noexcept
     subOctaves = read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f;
     multibandEnabled = readSwitch (mbdEnable);
     multibandModeChoices = { readInt (mbdLowMode), readInt (mbdMidMode), readInt (mbdHighMode) };
-    inverseRate = sampleRate > 0.0 ? (float) (1.0 / sampleRate) : 0.0f;
-    inverseRate2x = sampleRate > 0.0 ? (float) (0.5 / sampleRate) : 0.0f;
 }
 
 void VoiceControl::evaluateControl (ControlValues& out, bool held) noexcept
@@ -187,7 +185,7 @@ void VoiceControl::toneControls (ControlValues& out, bool held) noexcept
     if (! held)
     {
         out[cSubSend] = std::clamp (smoothed (sSubDriveSend), 0.0f, 1.0f);
-        out[cTone] = 1.0f - std::exp (-twoPi * smoothed (sFeedbackTone) * inverseRate2x);
+        out[cTone] = 1.0f - std::exp (-twoPi * smoothed (sFeedbackTone) * (0.5f * inverseRate));
     }
 
     if (redo ({ D::output, D::amp }))
