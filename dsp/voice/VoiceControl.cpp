@@ -565,10 +565,9 @@ bool VoiceControl::anySmootherMoving() const noexcept
 }
 
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
-// only, each source on its own. The amp envelope's values are kept for the VCA. A steady envelope
-// (idle or sustaining) holds its level, so one step is as good as many; once all four have taken a
-// whole segment's step while steady, they and the amp's values hold until an event or new
-// settings move them.
+// only, each source on its own. The amp envelope's values are kept for the VCA; a steady one
+// (idle or sustaining) holds its level. Once all four envelopes have taken a whole segment's steps
+// while steady, they and the amp's values hold until an event or new settings move them.
 void VoiceControl::advanceControl (int first, int end) noexcept
 {
     // A whole segment, the usual case, steps with its length known to the compiler.
