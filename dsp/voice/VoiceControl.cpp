@@ -388,15 +388,11 @@ void VoiceControl::updateLfoRate() noexcept
     lfoPhaseOffset = smoothed (sLfoPhase) / 360.0f;
 }
 
+// A glide of at most 2 s; none jumps to the note.
 void VoiceControl::updateGlideCoefficient() noexcept
 {
-    const auto t = read (glideTime);
-    const auto limited = std::min (t, 2.0f);
-
-    if (t < 0.0f || limited <= 0.0f || sampleRate <= 0.0)
-        glideCoefficient = 1.0f;
-    else
-        glideCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * (double) limited)));
+    const auto t = std::min (read (glideTime), 2.0f);
+    glideCoefficient = t > 0.0f && sampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (sampleRate * (double) t))) : 1.0f;
 }
 
 

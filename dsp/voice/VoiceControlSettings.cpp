@@ -127,7 +127,7 @@ void VoiceControl::pitchControls (ControlValues& out, bool held) noexcept
 float VoiceControl::updateDriftRunning() noexcept
 {
     const auto amount = routed (ModDestination::drift, sDrift, [] (float a) { return a; });
-    driftRunning = ! (amount < 0.0f || std::min (amount, 1.0f) == 0.0f);
+    driftRunning = amount > 0.0f;
     return amount;
 }
 
