@@ -493,40 +493,32 @@ void VoiceControl::rampControls (const ControlValues& from, int firstRamped) noe
     }
 
     // A segment ramps from its first sample (firstRamped 1: a fresh one's first sample holds its
-    // own value) or from the last segment's end (0, the usual case, unrolled by the compiler).
-    const auto rampFrom = [this, moving, &from] (auto firstStep)
+    // own value) or from the last segment's end (0, the usual case).
+    const auto steps = (float) (controlInterval - firstRamped);
+    for (auto bits = moving; bits != 0; bits &= bits - 1)
     {
-        constexpr auto steps = (float) (controlInterval - firstStep);
-        for (auto bits = moving; bits != 0; bits &= bits - 1)
+        const auto c = lowestBit (bits);
+        const auto start = from[c], end = controlTo[c];
+        auto& ramp = current.controls[c];
+
+        // Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and
+        // smoothers, which a geometric ramp follows exactly; the rest moves linearly.
+        ramp[0] = start;
+        if (rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f)
         {
-            const auto c = lowestBit (bits);
-            const auto start = from[c], end = controlTo[c];
-            auto& ramp = current.controls[c];
-
-            // Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and
-            // smoothers, which a geometric ramp follows exactly; the rest moves linearly.
-            ramp[0] = start;
-            if (rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f)
-            {
-                const auto ratio = std::exp2 (std::log2 (end / start) / steps);
-                auto value = start;
-                for (int i = firstStep; i < controlInterval - 1; ++i)
-                    ramp[(size_t) i] = value *= ratio;
-            }
-            else
-            {
-                const auto step = (end - start) / steps;
-                for (int i = firstStep; i < controlInterval - 1; ++i)
-                    ramp[(size_t) i] = start + step * (float) (i - firstStep + 1);
-            }
-            ramp[controlInterval - 1] = end;
+            const auto ratio = std::exp2 (std::log2 (end / start) / steps);
+            auto value = start;
+            for (int i = firstRamped; i < controlInterval - 1; ++i)
+                ramp[(size_t) i] = value *= ratio;
         }
-    };
-
-    if (firstRamped == 0)
-        rampFrom (std::integral_constant<int, 0> {});
-    else
-        rampFrom (std::integral_constant<int, 1> {});
+        else
+        {
+            const auto step = (end - start) / steps;
+            for (int i = firstRamped; i < controlInterval - 1; ++i)
+                ramp[(size_t) i] = start + step * (float) (i - firstRamped + 1);
+        }
+        ramp[controlInterval - 1] = end;
+    }
 
     current.moving = moving;
 }
