@@ -112,9 +112,6 @@ bool VoiceControl::noteOn (int note, float noteVelocity, bool legato, const Cont
     const auto wasIdle = ! ampEnvelope.isActive();
 
     setTargetNote (note);
-    if (wasIdle)
-        glidedNote = targetNote;
-
     velocity = std::clamp (noteVelocity, 0.0f, 1.0f);
     noteRandom = 2.0f * noteRandomGenerator.nextFloat() - 1.0f;
     velocityFilterEnvScale = 1.0f + (velocity - 1.0f) * std::clamp (read (velToFilterEnv), 0.0f, 1.0f);
@@ -128,6 +125,7 @@ bool VoiceControl::noteOn (int note, float noteVelocity, bool legato, const Cont
 
     if (wasIdle)
     {
+        glidedNote = targetNote;
         updateSmootherTargets (controllers);
         jumpSmoothersToTargets();
     }

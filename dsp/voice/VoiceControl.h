@@ -140,9 +140,6 @@ struct VoiceControlState
 class VoiceControl : private VoiceControlState
 {
 public:
-    // The loudest gain the output destination's routes may set: the output parameter's maximum.
-    static constexpr float maxOutputRouteDb = 6.0f;
-
     void prepare (double newSampleRate, const VoiceParameters& voiceParameters, const VoiceParameterSource* source,
                   const ControllerValues& controllers);
     void reset() noexcept;

@@ -192,6 +192,7 @@ void VoiceControl::toneControls (ControlValues& out, bool held) noexcept
     {
         // As with the levels, routes may not lift the output above the loudest setting its
         // absolute form reaches, the output parameter's maximum (66 - 60 dB).
+        constexpr auto maxOutputRouteDb = 6.0f;
         const auto& t = matrix.getTargets();
         const auto outputDb = std::min ((t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output),
                                         maxOutputRouteDb);
@@ -271,23 +272,21 @@ void VoiceControl::multibandControls (bool held) noexcept
 void VoiceControl::effectControls() noexcept
 {
     using D = ModDestination;
-    auto& sm = smoothers;
     const auto& t = matrix.getTargets();
     effectControlsPending = false;
 
     auto& e = effectSettings;
     e.modFxOn = readSwitch (modFxEnable);
     e.modFxMode = readInt (modFxMode);
-    e.rate = std::clamp ((t.hasAbsolute (D::modFxRate) ? 0.05f * std::pow (160.0f, t.absolute (D::modFxRate)) : sm[sModFxRate].getCurrentValue())
-                             + t.sum (D::modFxRate), 0.05f, 8.0f);
+    e.rate = std::clamp (routed (D::modFxRate, sModFxRate, [] (float a) { return 0.05f * std::pow (160.0f, a); }), 0.05f, 8.0f);
     e.depth = routedUnit (D::modFxDepth, sModFxDepth);
-    e.feedback = std::clamp (sm[sModFxFeedback].getCurrentValue(), 0.0f, 0.95f);
-    e.mix = std::clamp (sm[sModFxMix].getCurrentValue(), 0.0f, 1.0f);
+    e.feedback = std::clamp (smoothed (sModFxFeedback), 0.0f, 0.95f);
+    e.mix = std::clamp (smoothed (sModFxMix), 0.0f, 1.0f);
     e.eqOn = readSwitch (postEqEnable);
-    e.tilt = std::clamp (sm[sPostEqTilt].getCurrentValue(), -12.0f, 12.0f);
+    e.tilt = std::clamp (smoothed (sPostEqTilt), -12.0f, 12.0f);
     const auto notchBase = t.hasAbsolute (D::eqNotchHz) ? 80.0f * std::pow (100.0f, t.absolute (D::eqNotchHz))
                                                         : multiplicativeSmoothers[mNotchHz].getCurrentValue();
     e.notchHz = std::clamp (notchBase * semitoneRatio (t.sum (D::eqNotchHz)), 50.0f, 12000.0f);
-    e.notchDepth = std::clamp (sm[sNotchDepth].getCurrentValue(), 0.0f, 1.0f);
+    e.notchDepth = std::clamp (smoothed (sNotchDepth), 0.0f, 1.0f);
 }
 } // namespace lantern::dsp
