@@ -635,8 +635,6 @@ float VoiceControl::lfoReading() const noexcept
     }
 }
 
-float VoiceControl::beatReading() const noexcept { return std::sin (twoPi * periodicReading.beatPhase); }
-
 // A note event inside a segment: the modulation state goes back to the event's sample, and the
 // next chunk starts a fresh segment there. Events fall on the same samples whatever the host's
 // block size, so the sound does not depend on it.

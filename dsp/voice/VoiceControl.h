@@ -50,7 +50,6 @@ struct MultibandSettings
 // smooth random source).
 struct RandomWalk
 {
-    RandomWalk() = default;
     RandomWalk (juce::int64 seedToUse, double periodSecondsToUse, double glideSecondsToUse) noexcept
         : seed (seedToUse), periodSeconds (periodSecondsToUse), glideSeconds (glideSecondsToUse)
     {
@@ -251,7 +250,6 @@ private:
     template <typename Count>
     void advancePeriodicSources (Count count) noexcept;
     float lfoReading() const noexcept;
-    float beatReading() const noexcept;
     void readChunkSettings() noexcept;
     void evaluateControl (ControlValues& out, bool held) noexcept;
     void gatherSources() noexcept;

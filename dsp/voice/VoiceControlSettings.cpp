@@ -51,7 +51,7 @@ void VoiceControl::gatherSources() noexcept
     set (ModSource::ampEnv, ampEnvelope.getLevel());
     set (ModSource::noteRandom, noteRandom);
     set (ModSource::smoothRandom, smoothRandom.value);
-    set (ModSource::beatPhase, beatReading());
+    set (ModSource::beatPhase, std::sin (twoPi * periodicReading.beatPhase));
 }
 
 void VoiceControl::applyMatrix() noexcept
