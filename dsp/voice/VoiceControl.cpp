@@ -208,11 +208,6 @@ void VoiceControl::skipChunkSmoothers (int numSamples) noexcept
         smoother.skip (numSamples);
 }
 
-Envelope::Parameters VoiceControl::dcwEnvelopeParameters (int oscillator) const noexcept
-{
-    return appliedEnvelopes[oscillator == 0 ? 2u : 3u];
-}
-
 void VoiceControl::publish (LiveModulation& live) noexcept
 {
     gatherSources();

@@ -184,7 +184,7 @@ public:
         changedDcwEnvelopes = 0;
         return changed;
     }
-    Envelope::Parameters dcwEnvelopeParameters (int oscillator) const noexcept;
+    Envelope::Parameters dcwEnvelopeParameters (int oscillator) const noexcept { return appliedEnvelopes[oscillator == 0 ? 2u : 3u]; }
     // The second oscillator's phase offset the routes add, in degrees.
     float osc2PhaseOffsetModulation() const noexcept { return osc2PhaseOffsetMod; }
 
