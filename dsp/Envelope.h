@@ -98,14 +98,7 @@ public:
         state = s;
     }
 
-    void advance (int count) noexcept
-    {
-        // A steady envelope holds its level: one step is as good as many.
-        if (isSteady())
-            getNextSample();
-        else
-            advance (count, [] (int, float) {});
-    }
+    void advance (int count) noexcept { advance (count, [] (int, float) {}); }
 
 private:
     enum class State { idle, attack, decay, sustain, release };

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 namespace lantern::dsp
 {
 // Tempo-sync divisions of the LFO, shared with the editor's LFO card.
@@ -17,23 +15,4 @@ inline constexpr LfoSyncDivision lfoSyncDivisions[] = {
     { "1/24", 1.0f / 6.0f }, { "1/32", 0.125f },
 };
 inline constexpr int numLfoSyncDivisions = 10;
-
-// The voice LFO's rate and shape; the control unit runs its phase. This record owns the rate rule.
-struct Lfo
-{
-    float inverseSampleRate = 1.0f / 44100.0f;
-    float phaseIncrement = 0.0f;
-    float rateHz = 1.0f;
-    float bpm = 120.0f;
-    float phaseOffset = 0.0f;
-    std::int32_t shape = 0;
-    float syncBeats = 0.5f;
-    bool synced = false;
-
-    void updateRate() noexcept
-    {
-        const auto hz = synced ? (syncBeats > 0.0f ? (bpm / 60.0f) / syncBeats : 0.0f) : rateHz;
-        phaseIncrement = inverseSampleRate * hz;
-    }
-};
 } // namespace lantern::dsp

@@ -82,25 +82,18 @@ struct ModulationTargets
     };
 };
 
-// Source values, slot amounts and filter-envelope level of each chunk's last sample, for the
-// editor's modulation rings, which read them at 20 Hz. Written by the audio thread and read by
-// the message thread;
-// relaxed atomics make that well defined without costing anything on x86-64. A reader may see
-// values of two neighbouring samples mixed, which only affects the display.
+// Source values and slot amounts of each chunk's last sample, for the editor's modulation rings,
+// which read them at 20 Hz. Written by the audio thread and read by the message thread; relaxed
+// atomics make that well defined without costing anything on x86-64. A reader may see values of
+// two neighbouring samples mixed, which only affects the display.
 struct LiveModulation
 {
     std::array<std::atomic<float>, numModSources> sourceValues {};
     std::array<std::atomic<float>, 8> slotAmounts {};
-    std::atomic<float> filterEnvLevel { 0.0f };
 
     float source (int index) const noexcept
     {
         return index >= 0 && index < numModSources ? sourceValues[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
-    }
-
-    float slotAmount (int index) const noexcept
-    {
-        return index >= 0 && index < 8 ? slotAmounts[(size_t) index].load (std::memory_order_relaxed) : 0.0f;
     }
 
     void clear() noexcept
@@ -109,7 +102,6 @@ struct LiveModulation
             v.store (0.0f, std::memory_order_relaxed);
         for (auto& v : slotAmounts)
             v.store (0.0f, std::memory_order_relaxed);
-        filterEnvLevel.store (0.0f, std::memory_order_relaxed);
     }
 };
 } // namespace lantern::dsp

@@ -113,11 +113,6 @@ float ModulationMatrix::runSlot (const Slot& slot, float v) noexcept
     const auto* slotRoutes = routes.data() + slot.firstRoute;
     const auto absolute = slot.mode == (int) MatrixMode::absolute;
     auto amountSum = 0.0f;
-
-    // Every amount would be zero (a macro at rest, a wheel at its stop): nothing to add.
-    if (v == 0.0f && ! absolute)
-        return amountSum;
-
     for (int r = 0; r < slot.routeCount; ++r)
     {
         const auto& route = slotRoutes[r];
@@ -129,10 +124,7 @@ float ModulationMatrix::runSlot (const Slot& slot, float v) noexcept
                 continue;
         }
 
-        // A zero amount adds nothing and leaves the amp factor at 1.
         const auto amount = route.depth * v;
-        if (amount == 0.0f)
-            continue;
         amountSum += amount;
         targets.add (route.destination, amount, v);
     }

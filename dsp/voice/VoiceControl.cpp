@@ -44,21 +44,13 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
 {
     parameters = &voiceParameters;
     sampleRate = newSampleRate;
+    inverseRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
     for (auto* walk : { &drift, &smoothRandom })
         walk->prepare (newSampleRate);
-    noteRandomGenerator.setSeed (0x51A7E11);
-    beatPhase = 0.0f;
-
-    if (newSampleRate > 0.0)
-        for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-            envelope->setSampleRate (newSampleRate);
-    // Envelope rates follow a new sample rate only when their parameters are set again.
-    appliedValid.fill (false);
-
-    lfo.inverseSampleRate = newSampleRate > 0.0 ? (float) (1.0 / newSampleRate) : 0.0f;
-    lfoPhase = lfoSampleHold = 0.0f;
-    lfo.updateRate();
-    lfoRandom.setSeed (0x10F010F);
+    // Envelope rates follow a new sample rate only when their parameters are set again, which the
+    // reset below asks for.
+    for (auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
+        envelope->setSampleRate (newSampleRate);
 
     matrix.bind (source);
     if (source != nullptr)
@@ -76,10 +68,9 @@ void VoiceControl::prepare (double newSampleRate, const VoiceParameters& voicePa
     matrix.refresh (controllers.macros);
     jumpSmoothersToTargets();
 
-    controlRestart = true;
-    current.position = controlInterval;
+    reset();
+    lfoRandom.setSeed (0x10F010F);
     lastRateKnobHz = -1.0f;
-    lfoRateOffset = 0.0f;
     updateLfoRate();
 }
 
@@ -121,9 +112,6 @@ bool VoiceControl::noteOn (int note, float noteVelocity, bool legato, const Cont
     const auto wasIdle = ! ampEnvelope.isActive();
 
     setTargetNote (note);
-    if (wasIdle)
-        glidedNote = targetNote;
-
     velocity = std::clamp (noteVelocity, 0.0f, 1.0f);
     noteRandom = 2.0f * noteRandomGenerator.nextFloat() - 1.0f;
     velocityFilterEnvScale = 1.0f + (velocity - 1.0f) * std::clamp (read (velToFilterEnv), 0.0f, 1.0f);
@@ -137,6 +125,7 @@ bool VoiceControl::noteOn (int note, float noteVelocity, bool legato, const Cont
 
     if (wasIdle)
     {
+        glidedNote = targetNote;
         updateSmootherTargets (controllers);
         jumpSmoothersToTargets();
     }
@@ -158,7 +147,7 @@ void VoiceControl::noteOff() noexcept
 void VoiceControl::restartLfo() noexcept
 {
     lfoPhase = lfoSampleHold = 0.0f;
-    if (lfo.shape == (int) LfoShape::sampleAndHold)
+    if (lfoShape == (int) LfoShape::sampleAndHold)
         lfoSampleHold = nextSampleHoldValue();
 }
 
@@ -180,7 +169,7 @@ void VoiceControl::beginChunk (const ControllerValues& controllers, int currentN
         }
     }
 
-    lfo.bpm = controllers.bpm > 0.0f ? controllers.bpm : 120.0f;
+    bpm = controllers.bpm > 0.0f ? controllers.bpm : 120.0f;
     updateLfoRate();
 
     hzDetune = readInt (detuneMode) != 0;
@@ -219,11 +208,6 @@ void VoiceControl::skipChunkSmoothers (int numSamples) noexcept
         smoother.skip (numSamples);
 }
 
-Envelope::Parameters VoiceControl::dcwEnvelopeParameters (int oscillator) const noexcept
-{
-    return appliedEnvelopes[oscillator == 0 ? 2u : 3u];
-}
-
 void VoiceControl::publish (LiveModulation& live) noexcept
 {
     gatherSources();
@@ -232,7 +216,6 @@ void VoiceControl::publish (LiveModulation& live) noexcept
     const auto& amounts = matrix.getSlotAmounts();
     for (size_t s = 0; s < amounts.size(); ++s)
         live.slotAmounts[s].store (amounts[s], std::memory_order_relaxed);
-    live.filterEnvLevel.store (sources[(size_t) toInt (ModSource::filterEnv)], std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -374,11 +357,11 @@ float VoiceControl::nextSampleHoldValue() noexcept
     return 2.0f * lfoRandom.nextFloat() - 1.0f;
 }
 
-// The rate knob and the routes' offset set the LFO's rate, the phase knob its offset.
+// The rate knob and the routes' offset set the LFO's rate, or in sync the tempo and the division
+// the knob points at; the phase knob sets its offset.
 void VoiceControl::updateLfoRate() noexcept
 {
     const auto rateKnobHz = smoothed (sLfoRate);
-    lfo.rateHz = std::clamp (rateKnobHz + lfoRateOffset, 0.001f, 200.0f);
 
     // The sync division follows the unmodulated knob, so it only moves when the knob does.
     if (! (rateKnobHz == lastRateKnobHz))
@@ -386,27 +369,23 @@ void VoiceControl::updateLfoRate() noexcept
         lastRateKnobHz = rateKnobHz;
         const auto position = std::clamp (lfoRateRange.convertTo0to1 (rateKnobHz), 0.0f, 1.0f);
         const auto index = std::clamp ((int) std::floor (position * 9.0f + 0.5f), 0, numLfoSyncDivisions - 1);
-        lfo.syncBeats = std::clamp (lfoSyncDivisions[index].beats, 1.0f / 32.0f, 16.0f);
+        lfoSyncBeats = lfoSyncDivisions[index].beats;
     }
+    const auto hz = readInt (lfo1Sync) == 1 ? (bpm / 60.0f) / lfoSyncBeats : std::clamp (rateKnobHz + lfoRateOffset, 0.001f, 200.0f);
+    lfoIncrement = inverseRate * hz;
 
     const auto shape = std::clamp (readInt (lfo1Shape), 0, 3);
-    if (shape != lfo.shape && shape == (int) LfoShape::sampleAndHold)
+    if (shape != lfoShape && shape == (int) LfoShape::sampleAndHold)
         lfoSampleHold = nextSampleHoldValue();
-    lfo.shape = shape;
-    lfo.synced = readInt (lfo1Sync) == 1;
-    lfo.updateRate();
-    lfo.phaseOffset = smoothed (sLfoPhase) / 360.0f;
+    lfoShape = shape;
+    lfoPhaseOffset = smoothed (sLfoPhase) / 360.0f;
 }
 
+// A glide of at most 2 s; none jumps to the note.
 void VoiceControl::updateGlideCoefficient() noexcept
 {
-    const auto t = read (glideTime);
-    const auto limited = std::min (t, 2.0f);
-
-    if (t < 0.0f || limited <= 0.0f || sampleRate <= 0.0)
-        glideCoefficient = 1.0f;
-    else
-        glideCoefficient = (float) (1.0 - std::exp (-1.0 / (sampleRate * (double) limited)));
+    const auto t = std::min (read (glideTime), 2.0f);
+    glideCoefficient = t > 0.0f && sampleRate > 0.0 ? (float) (1.0 - std::exp (-1.0 / (sampleRate * (double) t))) : 1.0f;
 }
 
 
@@ -507,40 +486,32 @@ void VoiceControl::rampControls (const ControlValues& from, int firstRamped) noe
     }
 
     // A segment ramps from its first sample (firstRamped 1: a fresh one's first sample holds its
-    // own value) or from the last segment's end (0, the usual case, unrolled by the compiler).
-    const auto rampFrom = [this, moving, &from] (auto firstStep)
+    // own value) or from the last segment's end (0, the usual case).
+    const auto steps = (float) (controlInterval - firstRamped);
+    for (auto bits = moving; bits != 0; bits &= bits - 1)
     {
-        constexpr auto steps = (float) (controlInterval - firstStep);
-        for (auto bits = moving; bits != 0; bits &= bits - 1)
+        const auto c = lowestBit (bits);
+        const auto start = from[c], end = controlTo[c];
+        auto& ramp = current.controls[c];
+
+        // Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and
+        // smoothers, which a geometric ramp follows exactly; the rest moves linearly.
+        ramp[0] = start;
+        if (rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f)
         {
-            const auto c = lowestBit (bits);
-            const auto start = from[c], end = controlTo[c];
-            auto& ramp = current.controls[c];
-
-            // Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and
-            // smoothers, which a geometric ramp follows exactly; the rest moves linearly.
-            ramp[0] = start;
-            if (rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f)
-            {
-                const auto ratio = std::exp2 (std::log2 (end / start) / steps);
-                auto value = start;
-                for (int i = firstStep; i < controlInterval - 1; ++i)
-                    ramp[(size_t) i] = value *= ratio;
-            }
-            else
-            {
-                const auto step = (end - start) / steps;
-                for (int i = firstStep; i < controlInterval - 1; ++i)
-                    ramp[(size_t) i] = start + step * (float) (i - firstStep + 1);
-            }
-            ramp[controlInterval - 1] = end;
+            const auto ratio = std::exp2 (std::log2 (end / start) / steps);
+            auto value = start;
+            for (int i = firstRamped; i < controlInterval - 1; ++i)
+                ramp[(size_t) i] = value *= ratio;
         }
-    };
-
-    if (firstRamped == 0)
-        rampFrom (std::integral_constant<int, 0> {});
-    else
-        rampFrom (std::integral_constant<int, 1> {});
+        else
+        {
+            const auto step = (end - start) / steps;
+            for (int i = firstRamped; i < controlInterval - 1; ++i)
+                ramp[(size_t) i] = start + step * (float) (i - firstRamped + 1);
+        }
+        ramp[controlInterval - 1] = end;
+    }
 
     current.moving = moving;
 }
@@ -548,7 +519,7 @@ void VoiceControl::rampControls (const ControlValues& from, int firstRamped) noe
 // Whether an evaluation now would repeat the last one: no smoother, envelope, glide or drift
 // moves, and no route reads a source that moves by itself. Settings read directly and the matrix's
 // routes are taken afresh on every chunk's first evaluation.
-bool VoiceControl::controlIsSettled() noexcept
+bool VoiceControl::controlIsSettled() const noexcept
 {
     if (glidedNote != targetNote || driftRunning || routesReadMovingSources)
         return false;
@@ -557,10 +528,8 @@ bool VoiceControl::controlIsSettled() noexcept
         if (! envelope->isSteady())
             return false;
 
-    // A smoother that has arrived stays put until it gets a new target, once per chunk.
-    if (smoothersMayMove)
-        smoothersMayMove = anySmootherMoving();
-
+    // The last step found whether a smoother still moves; one that has arrived stays put until it
+    // gets a new target, once per chunk.
     return ! smoothersMayMove;
 }
 
@@ -577,10 +546,9 @@ bool VoiceControl::anySmootherMoving() const noexcept
 }
 
 // Moves the modulation state on sample by sample, as the audio would have; cheap scalar steps
-// only, each source on its own. The amp envelope's values are kept for the VCA. A steady envelope
-// (idle or sustaining) holds its level, so one step is as good as many; once all four have taken a
-// whole segment's step while steady, they and the amp's values hold until an event or new
-// settings move them.
+// only, each source on its own. The amp envelope's values are kept for the VCA; a steady one
+// (idle or sustaining) holds its level. Once all four envelopes have taken a whole segment's steps
+// while steady, they and the amp's values hold until an event or new settings move them.
 void VoiceControl::advanceControl (int first, int end) noexcept
 {
     // A whole segment, the usual case, steps with its length known to the compiler.
@@ -632,14 +600,14 @@ void VoiceControl::advancePeriodicSources (Count count) noexcept
     auto phase = lfoPhase, beat = beatPhase;
     const auto step = [&]
     {
-        if (stepPhase (phase, lfo.phaseIncrement) && lfo.shape == (int) LfoShape::sampleAndHold)
+        if (stepPhase (phase, lfoIncrement) && lfoShape == (int) LfoShape::sampleAndHold)
             lfoSampleHold = nextSampleHoldValue();
         stepPhase (beat, beatIncrement);
     };
 
     for (int i = 0; i < count - 1; ++i)
         step();
-    periodicReading = { phase, lfo.phaseOffset, lfoSampleHold, beat, lfo.shape };
+    periodicReading = { phase, lfoPhaseOffset, lfoSampleHold, beat, lfoShape };
     step();
     lfoPhase = phase;
     beatPhase = beat;
@@ -661,8 +629,6 @@ float VoiceControl::lfoReading() const noexcept
         default: return reading.lfoSampleHold;
     }
 }
-
-float VoiceControl::beatReading() const noexcept { return std::sin (twoPi * periodicReading.beatPhase); }
 
 // A note event inside a segment: the modulation state goes back to the event's sample, and the
 // next chunk starts a fresh segment there. Events fall on the same samples whatever the host's

@@ -50,7 +50,6 @@ struct MultibandSettings
 // smooth random source).
 struct RandomWalk
 {
-    RandomWalk() = default;
     RandomWalk (juce::int64 seedToUse, double periodSecondsToUse, double glideSecondsToUse) noexcept
         : seed (seedToUse), periodSeconds (periodSecondsToUse), glideSeconds (glideSecondsToUse)
     {
@@ -140,9 +139,6 @@ struct VoiceControlState
 class VoiceControl : private VoiceControlState
 {
 public:
-    // The loudest gain the output destination's routes may set: the output parameter's maximum.
-    static constexpr float maxOutputRouteDb = 6.0f;
-
     void prepare (double newSampleRate, const VoiceParameters& voiceParameters, const VoiceParameterSource* source,
                   const ControllerValues& controllers);
     void reset() noexcept;
@@ -188,7 +184,7 @@ public:
         changedDcwEnvelopes = 0;
         return changed;
     }
-    Envelope::Parameters dcwEnvelopeParameters (int oscillator) const noexcept;
+    Envelope::Parameters dcwEnvelopeParameters (int oscillator) const noexcept { return appliedEnvelopes[oscillator == 0 ? 2u : 3u]; }
     // The second oscillator's phase offset the routes add, in degrees.
     float osc2PhaseOffsetModulation() const noexcept { return osc2PhaseOffsetMod; }
 
@@ -246,7 +242,7 @@ private:
     const ControlSegment& holdSegment() noexcept;
     std::uint32_t movedControls (const ControlValues& from) const noexcept;
     void rampControls (const ControlValues& from, int firstRamped) noexcept;
-    bool controlIsSettled() noexcept;
+    bool controlIsSettled() const noexcept;
     bool anySmootherMoving() const noexcept;
     void advanceControl (int first, int end) noexcept;
     template <typename Count>
@@ -254,7 +250,6 @@ private:
     template <typename Count>
     void advancePeriodicSources (Count count) noexcept;
     float lfoReading() const noexcept;
-    float beatReading() const noexcept;
     void readChunkSettings() noexcept;
     void evaluateControl (ControlValues& out, bool held) noexcept;
     void gatherSources() noexcept;
@@ -272,6 +267,7 @@ private:
 
     const VoiceParameters* parameters = nullptr;
     double sampleRate = 44100.0;
+    float inverseRate = 0.0f;
 
     // The filter envelope's settings, smoothed; only a chunk's start reads them.
     std::array<juce::SmoothedValue<float>, 4> filterEnvelopeSmoothers;
@@ -280,9 +276,11 @@ private:
     std::uint32_t changedDcwEnvelopes = 0;
     std::array<float, 16> envelopeOffsets {};
 
-    Lfo lfo;
+    // The LFO's rate and shape; its phase is part of the state.
     juce::NormalisableRange<float> lfoRateRange { 0.05f, 20.0f };
-    float lastRateKnobHz = -1.0f;
+    float lastRateKnobHz = -1.0f, lfoSyncBeats = 0.5f, bpm = 120.0f;
+    float lfoIncrement = 0.0f, lfoPhaseOffset = 0.0f;
+    std::int32_t lfoShape = 0;
     float lfoRateOffset = 0.0f, lfoDepthOffset = 0.0f, osc2PhaseOffsetMod = 0.0f;
 
     float targetNote = 0.0f;
@@ -317,7 +315,7 @@ private:
 
     // Settings read once per chunk for its evaluations.
     bool hzDetune = false, followMode = false, autoMakeupOn = false, reeseLocked = false, multibandEnabled = false;
-    float subOctaves = 0.0f, inverseRate = 0.0f, inverseRate2x = 0.0f;
+    float subOctaves = 0.0f;
     std::array<std::int32_t, 3> multibandModeChoices {};
     std::int32_t mainDriveMode = 0;        // the drive's shape at this evaluation
     std::int32_t makeupDriveMode = -1;     // the drive's shape the make-up was last worked out for

@@ -20,8 +20,6 @@ void VoiceControl::readChunkSettings() noexcept
     subOctaves = read (subSemitone) / 12.0f + (float) (readInt (subOctave) - 2) + read (subFine) / 1200.0f;
     multibandEnabled = readSwitch (mbdEnable);
     multibandModeChoices = { readInt (mbdLowMode), readInt (mbdMidMode), readInt (mbdHighMode) };
-    inverseRate = sampleRate > 0.0 ? (float) (1.0 / sampleRate) : 0.0f;
-    inverseRate2x = sampleRate > 0.0 ? (float) (0.5 / sampleRate) : 0.0f;
 }
 
 void VoiceControl::evaluateControl (ControlValues& out, bool held) noexcept
@@ -53,7 +51,7 @@ void VoiceControl::gatherSources() noexcept
     set (ModSource::ampEnv, ampEnvelope.getLevel());
     set (ModSource::noteRandom, noteRandom);
     set (ModSource::smoothRandom, smoothRandom.value);
-    set (ModSource::beatPhase, beatReading());
+    set (ModSource::beatPhase, std::sin (twoPi * periodicReading.beatPhase));
 }
 
 void VoiceControl::applyMatrix() noexcept
@@ -129,7 +127,7 @@ void VoiceControl::pitchControls (ControlValues& out, bool held) noexcept
 float VoiceControl::updateDriftRunning() noexcept
 {
     const auto amount = routed (ModDestination::drift, sDrift, [] (float a) { return a; });
-    driftRunning = ! (amount < 0.0f || std::min (amount, 1.0f) == 0.0f);
+    driftRunning = amount > 0.0f;
     return amount;
 }
 
@@ -187,13 +185,14 @@ void VoiceControl::toneControls (ControlValues& out, bool held) noexcept
     if (! held)
     {
         out[cSubSend] = std::clamp (smoothed (sSubDriveSend), 0.0f, 1.0f);
-        out[cTone] = 1.0f - std::exp (-twoPi * smoothed (sFeedbackTone) * inverseRate2x);
+        out[cTone] = 1.0f - std::exp (-twoPi * smoothed (sFeedbackTone) * (0.5f * inverseRate));
     }
 
     if (redo ({ D::output, D::amp }))
     {
         // As with the levels, routes may not lift the output above the loudest setting its
         // absolute form reaches, the output parameter's maximum (66 - 60 dB).
+        constexpr auto maxOutputRouteDb = 6.0f;
         const auto& t = matrix.getTargets();
         const auto outputDb = std::min ((t.hasAbsolute (D::output) ? 66.0f * t.absolute (D::output) - 60.0f : 0.0f) + t.sum (D::output),
                                         maxOutputRouteDb);
@@ -273,23 +272,21 @@ void VoiceControl::multibandControls (bool held) noexcept
 void VoiceControl::effectControls() noexcept
 {
     using D = ModDestination;
-    auto& sm = smoothers;
     const auto& t = matrix.getTargets();
     effectControlsPending = false;
 
     auto& e = effectSettings;
     e.modFxOn = readSwitch (modFxEnable);
     e.modFxMode = readInt (modFxMode);
-    e.rate = std::clamp ((t.hasAbsolute (D::modFxRate) ? 0.05f * std::pow (160.0f, t.absolute (D::modFxRate)) : sm[sModFxRate].getCurrentValue())
-                             + t.sum (D::modFxRate), 0.05f, 8.0f);
+    e.rate = std::clamp (routed (D::modFxRate, sModFxRate, [] (float a) { return 0.05f * std::pow (160.0f, a); }), 0.05f, 8.0f);
     e.depth = routedUnit (D::modFxDepth, sModFxDepth);
-    e.feedback = std::clamp (sm[sModFxFeedback].getCurrentValue(), 0.0f, 0.95f);
-    e.mix = std::clamp (sm[sModFxMix].getCurrentValue(), 0.0f, 1.0f);
+    e.feedback = std::clamp (smoothed (sModFxFeedback), 0.0f, 0.95f);
+    e.mix = std::clamp (smoothed (sModFxMix), 0.0f, 1.0f);
     e.eqOn = readSwitch (postEqEnable);
-    e.tilt = std::clamp (sm[sPostEqTilt].getCurrentValue(), -12.0f, 12.0f);
+    e.tilt = std::clamp (smoothed (sPostEqTilt), -12.0f, 12.0f);
     const auto notchBase = t.hasAbsolute (D::eqNotchHz) ? 80.0f * std::pow (100.0f, t.absolute (D::eqNotchHz))
                                                         : multiplicativeSmoothers[mNotchHz].getCurrentValue();
     e.notchHz = std::clamp (notchBase * semitoneRatio (t.sum (D::eqNotchHz)), 50.0f, 12000.0f);
-    e.notchDepth = std::clamp (sm[sNotchDepth].getCurrentValue(), 0.0f, 1.0f);
+    e.notchDepth = std::clamp (smoothed (sNotchDepth), 0.0f, 1.0f);
 }
 } // namespace lantern::dsp

@@ -121,8 +121,8 @@ TEST (ModulationMatrix, PublishesSourcesAndCurvedSlotAmounts)
             v *= std::abs (v);
 
         EXPECT_FLOAT_EQ (live.source (1), 0.7f);
-        EXPECT_FLOAT_EQ (live.slotAmount (0), 0.5f * 0.7f);
-        EXPECT_FLOAT_EQ (live.slotAmount (1), 0.5f * v) << c.mode << " " << c.curve;
+        EXPECT_FLOAT_EQ (live.slotAmounts[0].load(), 0.5f * 0.7f);
+        EXPECT_FLOAT_EQ (live.slotAmounts[1].load(), 0.5f * v) << c.mode << " " << c.curve;
         EXPECT_NE (noteRandom, 0.0f);
     }
 }
