@@ -158,13 +158,13 @@ private:
         decayRate = rate (1.0f - parameters.sustain, parameters.decay);
 
         if (state == State::release)
-            releaseRate = parameters.release > 0.0f ? rate (releaseStartLevel, parameters.release) : -1.0f;
+            releaseRate = rate (releaseStartLevel, parameters.release);
 
         if (state == State::attack && attackRate <= 0.0f)
             state = decayRate > 0.0f ? State::decay : State::sustain;
         else if (state == State::decay && (decayRate <= 0.0f || level <= parameters.sustain))
             state = State::sustain;
-        else if (state == State::release && releaseRate <= 0.0f && parameters.release <= 0.0f)
+        else if (state == State::release && parameters.release <= 0.0f)
             reset();
     }
 
