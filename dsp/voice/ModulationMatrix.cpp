@@ -150,10 +150,10 @@ void ModulationMatrix::copyFollowRoutes() noexcept
     for (const auto& [to, from] : copies)
     {
         t.sums[(size_t) toInt (to)] = t.sums[(size_t) toInt (from)];
+        if (ModulationTargets::takesAbsolute (toInt (to)))
+            t.absolutes[(size_t) toInt (to)] = t.absolutes[(size_t) toInt (from)];
         if (routesAny (destinationBits ({ from })))
             routedDestinations |= destinationBits ({ to });
     }
-    for (const auto& [to, from] : { std::pair<D, D> { D::osc2Dcw, D::osc1Dcw }, { D::osc2Pw, D::osc1Pw }, { D::osc2Level, D::osc1Level } })
-        t.absolutes[(size_t) toInt (to)] = t.absolutes[(size_t) toInt (from)];
 }
 } // namespace lantern::dsp
