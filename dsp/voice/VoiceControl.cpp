@@ -408,7 +408,7 @@ const ControlSegment& VoiceControl::beginSegment (int samplesLeftInChunk, int ma
     if (fresh)
         readChunkSettings();
 
-    ControlValues from;
+    auto from = controlTo;
     auto firstRamped = 0;
     if (controlRestart)
     {
@@ -416,10 +416,6 @@ const ControlSegment& VoiceControl::beginSegment (int samplesLeftInChunk, int ma
         advanceControl (0, 1);
         evaluateControl (from, false);
         firstRamped = 1;
-    }
-    else
-    {
-        from = controlTo;
     }
 
     controlRestart = controlDirty = current.flat = current.repeatsLast = false;
@@ -493,9 +489,6 @@ void VoiceControl::rampControls (const ControlValues& from, int firstRamped) noe
         const auto c = lowestBit (bits);
         const auto start = from[c], end = controlTo[c];
         auto& ramp = current.controls[c];
-
-        // Frequencies, cutoff and gains mostly follow exponentials of linear envelopes and
-        // smoothers, which a geometric ramp follows exactly; the rest moves linearly.
         ramp[0] = start;
         if (rampsGeometrically ((Control) c) && start > 0.0f && end > 0.0f)
         {
