@@ -514,16 +514,9 @@ void VoiceControl::rampControls (const ControlValues& from, int firstRamped) noe
 // routes are taken afresh on every chunk's first evaluation.
 bool VoiceControl::controlIsSettled() const noexcept
 {
-    if (glidedNote != targetNote || driftRunning || routesReadMovingSources)
-        return false;
-
-    for (const auto* envelope : { &ampEnvelope, &filterEnvelope, &dcwEnvelope1, &dcwEnvelope2 })
-        if (! envelope->isSteady())
-            return false;
-
-    // The last step found whether a smoother still moves; one that has arrived stays put until it
-    // gets a new target, once per chunk.
-    return ! smoothersMayMove;
+    // Held envelopes stay steady until an event or new settings. The last step found whether a
+    // smoother still moves; one that has arrived stays put until it gets a new target, once per chunk.
+    return glidedNote == targetNote && ! driftRunning && ! routesReadMovingSources && envelopesHeld && ! smoothersMayMove;
 }
 
 // The smoothers the control stage steps; the filter envelope's own move once per chunk.
