@@ -142,16 +142,15 @@ bool ModulationMatrix::reads (ModSource s) const noexcept
 void ModulationMatrix::copyFollowRoutes() noexcept
 {
     using D = ModDestination;
-    auto& t = targets;
     const std::pair<D, D> copies[] = { { D::osc2Dcw, D::osc1Dcw }, { D::osc2Pw, D::osc1Pw },
                                        { D::osc2Level, D::osc1Level }, { D::osc2Semi, D::osc1Semi },
                                        { D::osc2DcwAttack, D::osc1DcwAttack }, { D::osc2DcwDecay, D::osc1DcwDecay },
                                        { D::osc2DcwSustain, D::osc1DcwSustain }, { D::osc2DcwRelease, D::osc1DcwRelease } };
     for (const auto& [to, from] : copies)
     {
-        t.sums[(size_t) toInt (to)] = t.sums[(size_t) toInt (from)];
+        targets.sums[(size_t) toInt (to)] = targets.sums[(size_t) toInt (from)];
         if (ModulationTargets::takesAbsolute (toInt (to)))
-            t.absolutes[(size_t) toInt (to)] = t.absolutes[(size_t) toInt (from)];
+            targets.absolutes[(size_t) toInt (to)] = targets.absolutes[(size_t) toInt (from)];
         if (routesAny (destinationBits ({ from })))
             routedDestinations |= destinationBits ({ to });
     }

@@ -280,17 +280,15 @@ void VoiceControl::updateSmootherTargets (const ControllerValues& controllers) n
     set (sAftertouch, controllers.aftertouch);
     set (sPitchBend, controllers.pitchBendSemitones);
 
-    auto& multiplicative = multiplicativeSmoothers;
-    multiplicative[mCutoff].setTargetValue (clamped (filterCutoff, 20.0f, 20000.0f));
-    multiplicative[mLowCross].setTargetValue (clamped (mbdLowCross, 60.0f, 600.0f, 200.0f));
-    multiplicative[mHighCross].setTargetValue (clamped (mbdHighCross, 800.0f, 8000.0f, 2200.0f));
-    multiplicative[mNotchHz].setTargetValue (clamped (postEqNotchHz, 80.0f, 8000.0f, 800.0f));
+    multiplicativeSmoothers[mCutoff].setTargetValue (clamped (filterCutoff, 20.0f, 20000.0f));
+    multiplicativeSmoothers[mLowCross].setTargetValue (clamped (mbdLowCross, 60.0f, 600.0f, 200.0f));
+    multiplicativeSmoothers[mHighCross].setTargetValue (clamped (mbdHighCross, 800.0f, 8000.0f, 2200.0f));
+    multiplicativeSmoothers[mNotchHz].setTargetValue (clamped (postEqNotchHz, 80.0f, 8000.0f, 800.0f));
 
-    auto& filterEnvelopeTargets = filterEnvelopeSmoothers;
-    filterEnvelopeTargets[0].setTargetValue (clamped (filterAttack, 0.001f, 8.0f, 0.005f));
-    filterEnvelopeTargets[1].setTargetValue (clamped (filterDecay, 0.001f, 8.0f, 0.5f));
-    filterEnvelopeTargets[2].setTargetValue (clamped (filterSustain, 0.0f, 1.0f, 0.6f));
-    filterEnvelopeTargets[3].setTargetValue (clamped (filterRelease, 0.001f, 8.0f, 0.3f));
+    filterEnvelopeSmoothers[0].setTargetValue (clamped (filterAttack, 0.001f, 8.0f, 0.005f));
+    filterEnvelopeSmoothers[1].setTargetValue (clamped (filterDecay, 0.001f, 8.0f, 0.5f));
+    filterEnvelopeSmoothers[2].setTargetValue (clamped (filterSustain, 0.0f, 1.0f, 0.6f));
+    filterEnvelopeSmoothers[3].setTargetValue (clamped (filterRelease, 0.001f, 8.0f, 0.3f));
 }
 
 void VoiceControl::jumpSmoothersToTargets() noexcept
