@@ -4,7 +4,6 @@
 #include "dsp/FastTrig.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace lantern::dsp
 {
@@ -411,13 +410,8 @@ void PlateReverb::noteBlockEnd() noexcept
 
 bool PlateReverb::holdsOnlyZeros() const noexcept
 {
-    // Compared as bits, since a -0 could still reach the output's sign.
-    const auto isPositiveZero = [] (float x) noexcept
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof (bits));
-        return bits == 0u;
-    };
+    // Only +0: a -0 could still reach the output's sign.
+    const auto isPositiveZero = [] (float x) noexcept { return x == 0.0f && ! std::signbit (x); };
     const auto silent = [&] (const DelayLine& line) noexcept { return std::all_of (line.ring.begin(), line.ring.end(), isPositiveZero); };
     const auto allSilent = [&] (const std::array<DelayLine, 4>& lines) noexcept { return std::all_of (lines.begin(), lines.end(), silent); };
 
