@@ -394,7 +394,7 @@ void MasterFxChain::limit (float* left, float* right, int numSamples, float peak
     for (int i = 0; i < numSamples; ++i)
     {
         const auto p = std::max (std::abs (left[i]), std::abs (right[i]));
-        const auto target = (p > ceiling && p > 0.0f) ? ceiling / p : 1.0f;
+        const auto target = p > ceiling ? ceiling / p : 1.0f;
 
         if (target < gain)
             gain = target;
