@@ -192,8 +192,7 @@ void MasterFxChain::updateDelayParameters() noexcept
     delayEnabled = isOn (delayEnableParam, 0.0f);
     pingPong = isOn (delayPingPongParam, 0.0f);
 
-    const auto limit = std::min ((double) (getDelayRingSize() - 2) / r, 1.5);
-    const auto t = std::max (0.001, std::min ((double) finiteOr (valueOf (delayTimeMsParam, 250.0f), 250.0f) * 0.001, limit));
+    const auto t = std::clamp ((double) finiteOr (valueOf (delayTimeMsParam, 250.0f), 250.0f) * 0.001, 0.001, 1.5);
     targetDelay = (float) (r * t);
 
     storeIfMoved (delayFeedback, valueOf (delayFeedbackParam, 0.4f), 0.0f, 0.95f);
