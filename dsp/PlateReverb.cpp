@@ -424,9 +424,7 @@ void PlateReverb::setPredelayMs (float ms) noexcept
     if (! std::isfinite (ms))
         ms = 0.0f;
 
-    const auto limit = std::min ((double) (predelay.mask - 1) / sampleRate, 0.2);
-    const auto seconds = std::clamp ((double) ms * 0.001, 0.0, std::max (0.0, limit));
-    predelaySamples = (std::int32_t) (sampleRate * seconds);
+    predelaySamples = (std::int32_t) (sampleRate * std::clamp ((double) ms * 0.001, 0.0, 0.2));
 }
 
 void PlateReverb::setBandwidth (float newBandwidth) noexcept
