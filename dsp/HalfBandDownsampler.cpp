@@ -46,8 +46,10 @@ void HalfBandDownsampler::reset() noexcept
     std::fill (std::begin (heldDelayed), std::end (heldDelayed), 0.0f);
 }
 
-void HalfBandDownsampler::process (const float* left, const float* right, float* outLeft, float* outRight, int numSamples) noexcept
+void HalfBandDownsampler::process (float* outLeft, float* outRight, int numSamples) noexcept
 {
+    const auto* left = getOversampledChannel (0);
+    const auto* right = getOversampledChannel (1);
     const Float4 a[] { Float4::load (coefficients[0]), Float4::load (coefficients[1]), Float4::load (coefficients[2]) };
     Float4 s[] { Float4::load (state[0]), Float4::load (state[1]), Float4::load (state[2]) };
     auto held = Float4::load (heldDelayed);

@@ -29,18 +29,12 @@ public:
     float getLatencyInSamples() const noexcept { return latency; }
 
     // The oversampled buffer of one channel (0 or 1): room for 2 * maxSamples samples, to be
-    // written by the caller and consumed by process (outLeft, outRight, numSamples).
+    // written by the caller and consumed by process.
     float* getOversampledChannel (int channel) noexcept { return buffer.data() + (channel != 0 ? bufferLength + channelGap : 0); }
 
-    // Reads 2 * numSamples samples of each oversampled channel and writes numSamples samples per
-    // output channel. The outputs must not overlap the inputs.
-    void process (const float* left, const float* right, float* outLeft, float* outRight, int numSamples) noexcept;
-
-    // Decimates the first 2 * numSamples samples of the buffer; numSamples up to the prepared maximum.
-    void process (float* outLeft, float* outRight, int numSamples) noexcept
-    {
-        process (getOversampledChannel (0), getOversampledChannel (1), outLeft, outRight, numSamples);
-    }
+    // Decimates the first 2 * numSamples samples of each channel's buffer into numSamples samples
+    // per output channel; numSamples up to the prepared maximum.
+    void process (float* outLeft, float* outRight, int numSamples) noexcept;
 
 private:
     // Lanes: left direct branch, right direct branch, left delayed branch, right delayed branch.

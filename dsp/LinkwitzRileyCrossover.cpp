@@ -29,9 +29,6 @@ float LinkwitzRileyCrossover::clampToRate (float hz) const noexcept
 
 void LinkwitzRileyCrossover::setFrequency (float hz) noexcept
 {
-    if (! std::isfinite (hz))
-        return;
-
     const auto clamped = clampToRate (hz);
     if (std::abs (clamped - frequency) < 0.01f)
         return;

@@ -15,8 +15,8 @@ public:
     // to the new rate.
     void prepare (double newSampleRate) noexcept;
 
-    // Clamped to 20 Hz .. 0.45 times the rate (the lower bound gives way at tiny rates, so the
-    // range never inverts); the coefficients follow when it moved by at least 0.01 Hz.
+    // A finite frequency, clamped to 20 Hz .. 0.45 times the rate (the lower bound gives way at tiny
+    // rates, so the range never inverts); the coefficients follow when it moved by at least 0.01 Hz.
     void setFrequency (float hz) noexcept;
 
     void reset() noexcept;

@@ -118,18 +118,17 @@ void MasterFxChain::bindParameters (juce::AudioProcessorValueTreeState& state)
 
 void MasterFxChain::prepare (double newSampleRate)
 {
-    const auto r = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    sampleRate = r;
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
 
     // 1.5 s of delay plus the interpolation's headroom, masked as a power of two.
-    const auto size = nextPowerOfTwo ((int) std::ceil (1.5 * r) + 4);
+    const auto size = nextPowerOfTwo ((int) std::ceil (1.5 * sampleRate) + 4);
     delayLeft.assign ((size_t) size, 0.0f);
     delayRight.assign ((size_t) size, 0.0f);
     mask = size - 1;
 
     updateDelayFilters();
-    reverb.prepare (newSampleRate);
-    crusher.crushSampleRate = r;
+    reverb.prepare (sampleRate);
+    crusher.crushSampleRate = sampleRate;
     reset();
 }
 
@@ -187,14 +186,11 @@ void MasterFxChain::updateParameters() noexcept
 
 void MasterFxChain::updateDelayParameters() noexcept
 {
-    const auto r = sampleRate;
-
     delayEnabled = isOn (delayEnableParam, 0.0f);
     pingPong = isOn (delayPingPongParam, 0.0f);
 
-    const auto limit = std::min ((double) (getDelayRingSize() - 2) / r, 1.5);
-    const auto t = std::max (0.001, std::min ((double) finiteOr (valueOf (delayTimeMsParam, 250.0f), 250.0f) * 0.001, limit));
-    targetDelay = (float) (r * t);
+    const auto t = std::clamp ((double) finiteOr (valueOf (delayTimeMsParam, 250.0f), 250.0f) * 0.001, 0.001, 1.5);
+    targetDelay = (float) (sampleRate * t);
 
     storeIfMoved (delayFeedback, valueOf (delayFeedbackParam, 0.4f), 0.0f, 0.95f);
 
@@ -394,7 +390,7 @@ void MasterFxChain::limit (float* left, float* right, int numSamples, float peak
     for (int i = 0; i < numSamples; ++i)
     {
         const auto p = std::max (std::abs (left[i]), std::abs (right[i]));
-        const auto target = (p > ceiling && p > 0.0f) ? ceiling / p : 1.0f;
+        const auto target = p > ceiling ? ceiling / p : 1.0f;
 
         if (target < gain)
             gain = target;

@@ -4,7 +4,6 @@
 #include "dsp/FastTrig.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace lantern::dsp
 {
@@ -411,13 +410,8 @@ void PlateReverb::noteBlockEnd() noexcept
 
 bool PlateReverb::holdsOnlyZeros() const noexcept
 {
-    // Compared as bits, since a -0 could still reach the output's sign.
-    const auto isPositiveZero = [] (float x) noexcept
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof (bits));
-        return bits == 0u;
-    };
+    // Only +0: a -0 could still reach the output's sign.
+    const auto isPositiveZero = [] (float x) noexcept { return x == 0.0f && ! std::signbit (x); };
     const auto silent = [&] (const DelayLine& line) noexcept { return std::all_of (line.ring.begin(), line.ring.end(), isPositiveZero); };
     const auto allSilent = [&] (const std::array<DelayLine, 4>& lines) noexcept { return std::all_of (lines.begin(), lines.end(), silent); };
 
@@ -430,9 +424,7 @@ void PlateReverb::setPredelayMs (float ms) noexcept
     if (! std::isfinite (ms))
         ms = 0.0f;
 
-    const auto limit = std::min ((double) (predelay.mask - 1) / sampleRate, 0.2);
-    const auto seconds = std::clamp ((double) ms * 0.001, 0.0, std::max (0.0, limit));
-    predelaySamples = (std::int32_t) (sampleRate * seconds);
+    predelaySamples = (std::int32_t) (sampleRate * std::clamp ((double) ms * 0.001, 0.0, 0.2));
 }
 
 void PlateReverb::setBandwidth (float newBandwidth) noexcept

@@ -39,7 +39,7 @@ public:
 
     // Settings are taken over once per block; each is stored only when it moved by at least 1e-6.
     void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
-    // Held at 0.2 s and at what the predelay ring can hold.
+    // Held at 0.2 s.
     void setPredelayMs (float ms) noexcept;
     void setBandwidth (float newBandwidth) noexcept;
     void setDecay (float newDecay) noexcept;

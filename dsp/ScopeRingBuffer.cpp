@@ -1,27 +1,9 @@
 #include "dsp/ScopeRingBuffer.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace lantern::dsp
 {
-namespace
-{
-std::uint32_t bitsOf (float value) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &value, sizeof (bits));
-    return bits;
-}
-
-float floatOf (std::uint32_t bits) noexcept
-{
-    float value;
-    std::memcpy (&value, &bits, sizeof (value));
-    return value;
-}
-} // namespace
-
 void ScopeRingBuffer::push (const juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto n = buffer.getNumSamples();
@@ -46,7 +28,7 @@ void ScopeRingBuffer::push (const juce::AudioBuffer<float>& buffer) noexcept
         // stamp: a release fence orders the first pair, the release store the second.
         stamps[slot].store (0, std::memory_order_relaxed);
         std::atomic_thread_fence (std::memory_order_release);
-        samples[slot].store (bitsOf (mono), std::memory_order_relaxed);
+        samples[slot].store (mono, std::memory_order_relaxed);
         stamps[slot].store (sequence + 1, std::memory_order_release);
     }
 
@@ -80,14 +62,14 @@ int ScopeRingBuffer::read (float* destination, int maxSamples) noexcept
         if (stamp != sequence + 1)
             break;
 
-        const auto bits = samples[slot].load (std::memory_order_relaxed);
+        const auto sample = samples[slot].load (std::memory_order_relaxed);
 
         // Keeps the sample load ahead of the second stamp load (seqlock reader).
         std::atomic_thread_fence (std::memory_order_acquire);
         if (stamps[slot].load (std::memory_order_relaxed) != stamp)
             break;
 
-        destination[copied] = floatOf (bits);
+        destination[copied] = sample;
     }
 
     if (copied > 0)

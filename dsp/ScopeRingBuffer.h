@@ -36,7 +36,7 @@ public:
 private:
     static constexpr std::uint64_t mask = capacity - 1;
 
-    std::array<std::atomic<std::uint32_t>, capacity> samples;
+    std::array<std::atomic<float>, capacity> samples;
     std::array<std::atomic<std::uint64_t>, capacity> stamps;
     std::atomic<std::uint64_t> writeCount { 0 };
     // Reader-owned, but reset on panic runs on the audio thread, hence atomic (relaxed).

@@ -44,11 +44,7 @@ float SynthEngine::processMasterFx (juce::AudioBuffer<float>& buffer, double sam
     scope.push (buffer);
 
     const auto numSamples = buffer.getNumSamples();
-    float peak = 0.0f;
-
-    if (numSamples > 0 && ! buffer.hasBeenCleared())
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            peak = std::max (peak, buffer.getMagnitude (channel, 0, numSamples));
+    const auto peak = buffer.getMagnitude (0, numSamples);
 
     const auto blockLevel = peak > 0.0f ? std::max (levelFloorDb, 20.0f * std::log10 (peak)) : levelFloorDb;
     const auto release = sampleRate > 0.0 ? (float) (levelReleaseDbPerSecond * numSamples / sampleRate) : 1.0f;

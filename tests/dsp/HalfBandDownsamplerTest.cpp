@@ -192,8 +192,8 @@ TEST (HalfBandDownsampler, ResetClearsTheState)
     used.prepare (maxBlock);
     fresh.prepare (maxBlock);
 
-    const auto processUsed = [&used] (const float* l, const float* r, float* ol, float* orr, int n) { used.process (l, r, ol, orr, n); };
-    const auto processFresh = [&fresh] (const float* l, const float* r, float* ol, float* orr, int n) { fresh.process (l, r, ol, orr, n); };
+    const auto processUsed = throughOwnBuffer (used);
+    const auto processFresh = throughOwnBuffer (fresh);
 
     render (processUsed, noiseLeft, noiseRight, blocks, length);
     used.reset();
