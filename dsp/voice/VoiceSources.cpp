@@ -304,8 +304,7 @@ std::array<float, 2> VoiceSources::tickPair (int pair, bool heard) noexcept
     auto& linked = oscillatorPairLinked[(size_t) pair];
 
     // A linked pair parts where its frequencies differ, or where it syncs to a pair that parted.
-    const auto staysLinked = left.frequency == right.frequency && (! left.syncEnabled || oscillatorPairLinked[(size_t) (1 - pair)]);
-    if (linked && ! staysLinked)
+    if (linked && (left.frequency != right.frequency || (left.syncEnabled && ! oscillatorPairLinked[(size_t) (1 - pair)])))
         partPair ((size_t) pair, right.frequency);
 
     if (! heard)
