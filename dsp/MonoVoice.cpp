@@ -1,11 +1,9 @@
 #include "dsp/MonoVoice.h"
 
-#include "dsp/FastTrig.h"
 #include "dsp/VoiceOutput.h"
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace lantern::dsp
 {
@@ -44,7 +42,6 @@ bool MonoVoice::isSilent() const noexcept
 //==============================================================================
 void MonoVoice::prepare (double newSampleRate, int maxBlockSize)
 {
-    sampleRate = newSampleRate;
     const auto rate2x = 2.0 * newSampleRate;
 
     const auto fadeLength2x = std::max (1, (int) std::floor (0.005 * rate2x + 0.5));

@@ -96,7 +96,6 @@ private:
     VoiceSources sources;
     VoiceCore core;
 
-    double sampleRate = 44100.0;
     int chunkLength = 0;
     std::int32_t fadeInLength = 1, fadeInRemaining = 0;
 

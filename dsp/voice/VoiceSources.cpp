@@ -303,30 +303,23 @@ std::array<float, 2> VoiceSources::tickPair (int pair, bool heard) noexcept
     auto& right = oscillators[(size_t) (2 * pair + 1)];
     auto& linked = oscillatorPairLinked[(size_t) pair];
 
-    if (linked)
-    {
-        if (left.frequency == right.frequency && (! left.syncEnabled || oscillatorPairLinked[(size_t) (1 - pair)]))
-        {
-            if (! heard)
-            {
-                left.advance();
-                return { 0.0f, 0.0f };
-            }
-
-            const auto y = left.tick();
-            return { y, y };
-        }
-
+    // A linked pair parts where its frequencies differ, or where it syncs to a pair that parted.
+    if (linked && (left.frequency != right.frequency || (left.syncEnabled && ! oscillatorPairLinked[(size_t) (1 - pair)])))
         partPair ((size_t) pair, right.frequency);
-    }
 
     if (! heard)
     {
         left.advance();
-        right.advance();
+        if (! linked)
+            right.advance();
         return { 0.0f, 0.0f };
     }
 
+    if (linked)
+    {
+        const auto y = left.tick();
+        return { y, y };
+    }
     return PdOscillator::tickBoth (left, right);
 }
 
