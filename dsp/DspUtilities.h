@@ -28,13 +28,8 @@ inline bool storeIfMoved (float& target, float value, float min, float max) noex
     return std::isfinite (value) && setIfChanged (target, value, min, max, 1.0e-6f);
 }
 
-// tanh as a (13, 6) rational minimax fit, the form Eigen uses for single precision; within
-// 4.2e-7 of the exact value, relative and absolute, over the whole line (a few float steps), at
-// a fraction of std::tanh's cost. Saturation to +-1 beyond |x| = 7.9, x itself below 4e-4.
-inline float fastTanh (float x) noexcept
-{
-    return rationalTanh (x);
-}
+// tanh for one float (rationalTanh).
+inline float fastTanh (float x) noexcept { return rationalTanh (x); }
 
 // A choice among models or shapes that crossfades over 5 ms whenever it changes. A request during
 // a fade waits for its end (only the latest one is kept); a request for the current choice drops

@@ -73,10 +73,11 @@ T fastTanQuarter (T x) noexcept
 }
 
 
-// fastTanh's (13, 6) rational fit for one float or four: the same operations in the same order, so
-// for every input each lane equals fastTanh bit for bit (within 4.2e-7 of tanh, absolute and
-// relative; a NaN stays a NaN). Defined here, inline, so that the filters keep it in registers
-// instead of calling it.
+// tanh as a (13, 6) rational minimax fit, the form Eigen uses for single precision, for one float
+// or four with the same operations in every lane: within 4.2e-7 of the exact value, relative and
+// absolute, over the whole line (a few float steps), at a fraction of std::tanh's cost. Saturation
+// to +-1 beyond |x| = 7.9, x itself below 4e-4; a NaN stays a NaN. Inline, so that the filters
+// keep it in registers instead of calling it.
 template <typename T>
 LANTERN_FORCE_INLINE T rationalTanh (T x) noexcept
 {

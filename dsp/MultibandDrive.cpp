@@ -6,18 +6,16 @@ namespace lantern::dsp
 {
 void MultibandDrive::prepare (double newSampleRate) noexcept
 {
-    const auto sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
     wideLanes = hasFloat8();
 
     // The splits restart from the stored settings, fitted to the new rate.
-    lowSplit.prepare (sampleRate);
+    lowSplit.prepare (newSampleRate);
     lowSplit.setFrequency (lowCrossover);
-    highSplit.prepare (sampleRate);
+    highSplit.prepare (newSampleRate);
     highSplit.setFrequency (highCrossover);
 
     for (auto* stage : stages())
-        stage->prepare (sampleRate);
-    reset();
+        stage->prepare (newSampleRate);
 }
 
 void MultibandDrive::reset() noexcept

@@ -17,7 +17,7 @@ namespace lantern::dsp
 class MultibandDrive
 {
 public:
-    // A rate that is not positive counts as 44100 Hz.
+    // A rate that is not positive counts as 44100 Hz. Starts from silence.
     void prepare (double newSampleRate) noexcept;
     void reset() noexcept;
 

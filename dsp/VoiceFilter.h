@@ -224,18 +224,18 @@ private:
     template <std::int32_t fourPoleModel>
     LANTERN_FORCE_INLINE float fourPoleSample (float x) noexcept
     {
-        return fourPoleSample<fourPoleModel> (x, poles (fourPoleModel), lowCutState, getFeedbackGain (fourPoleModel));
+        return fourPoleSample<fourPoleModel> (x, fourPoles[fourPoleModel], lowCutState, getFeedbackGain (fourPoleModel));
     }
 
     template <std::int32_t fourPoleModel, typename Body>
     LANTERN_FORCE_INLINE void eachOf (int count, Body& body) noexcept
     {
-        auto p = poles (fourPoleModel);
+        auto p = fourPoles[fourPoleModel];
         auto lowCut = lowCutState;
         const auto k = getFeedbackGain (fourPoleModel);
         for (int i = 0; i < count; ++i)
             body (i, [this, &p, &lowCut, k] (float x) { return fourPoleSample<fourPoleModel> (x, p, lowCut, k); });
-        poles (fourPoleModel) = p;
+        fourPoles[fourPoleModel] = p;
         lowCutState = lowCut;
     }
 
@@ -257,7 +257,7 @@ public:
             : first (firstFilter), second (secondFilter), model (firstFilter.models.current),
               lowCut (Float4::pair (firstFilter.lowCutState, secondFilter.lowCutState))
         {
-            Float4::transposeFromTwo (first.poles (model).s, second.poles (model).s, s);
+            Float4::transposeFromTwo (first.fourPoles[model].s, second.fourPoles[model].s, s);
             refreshCoefficients();
         }
 
@@ -322,7 +322,7 @@ public:
 
         void store() const noexcept
         {
-            Float4::transposeToTwo (s, first.poles (model).s, second.poles (model).s);
+            Float4::transposeToTwo (s, first.fourPoles[model].s, second.fourPoles[model].s);
             first.lowCutState = lowCut.lane0();
             second.lowCutState = lowCut.lane1();
         }
@@ -362,9 +362,6 @@ public:
     };
 
 private:
-    FourPoleState& poles (std::int32_t forModel) noexcept { return fourPoles[forModel]; }
-    const FourPoleState& poles (std::int32_t forModel) const noexcept { return fourPoles[forModel]; }
-
     float processPhase (float x) noexcept
     {
         coefficients.refreshStages();

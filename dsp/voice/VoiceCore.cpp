@@ -138,15 +138,14 @@ void VoiceCore::takeCrossfadePair() noexcept
 void VoiceCore::applyMultiband (const MultibandSettings& settings) noexcept
 {
     const auto enabled = settings.enabled;
-    if (multibandFrom != multibandTo && (enabled != multiband[0].isEnabled() || enabled != multiband[1].isEnabled()))
+    if (enabled != multiband[0].isEnabled() || enabled != multiband[1].isEnabled())
         flushMultiband();
     for (auto& band : multiband)
         band.setEnabled (enabled);
     if (! enabled || settings.sameBands (appliedMultiband))
         return;
 
-    if (multibandFrom != multibandTo)
-        flushMultiband();
+    flushMultiband();
     for (auto& band : multiband)
     {
         band.setMix (settings.mix);
@@ -251,13 +250,7 @@ LANTERN_FORCE_INLINE void VoiceCore::referenceSample (float* upLeft, float* upRi
         outs[side][at] = y;
     }
 
-    if (drivePositionFade.running())
-        endPositionFadeSample();
-}
-
-void VoiceCore::endPositionFadeSample() noexcept
-{
-    if (--drivePositionFade.remaining == 0)
+    if (drivePositionFade.running() && --drivePositionFade.remaining == 0)
     {
         takeCrossfadePair();
         drivePositionFrom = drivePositionCurrent;
@@ -503,7 +496,7 @@ void VoiceCore::renderMultiband (int offset2x, int numSamples2x, bool startedLin
     if (startedLinked)
         std::copy_n (chunkChannels[0] + offset2x, std::min (s.firstParted, numSamples2x), chunkChannels[1] + offset2x);
 
-    if (offset2x != multibandTo && multibandFrom != multibandTo)
+    if (offset2x != multibandTo)
         flushMultiband();
     if (multibandFrom == multibandTo)
         multibandFrom = offset2x;
@@ -513,16 +506,13 @@ void VoiceCore::renderMultiband (int offset2x, int numSamples2x, bool startedLin
         flushMultiband();
 }
 
-void VoiceCore::finishChunk() noexcept
-{
-    if (multibandFrom != multibandTo)
-        flushMultiband();
-}
-
-// Runs the multiband drive over what renderMultiband left pending; due before its settings or
-// state change and before the chunk is read.
+// Runs the multiband drive over what renderMultiband left pending, if anything; due before its
+// settings or state change and before the chunk is read.
 void VoiceCore::flushMultiband() noexcept
 {
+    if (multibandFrom == multibandTo)
+        return;
+
     auto* upLeft = chunkChannels[0] + multibandFrom;
     auto* upRight = chunkChannels[1] + multibandFrom;
     const auto* cleanSub = pendingCleanSub.data() + multibandFrom;

@@ -81,7 +81,7 @@ public:
     void render (const ControlSegment& segment, const SegmentSignals& signals, float* chunkLeft, float* chunkRight,
                  int chunkOffset, int count, bool applyControls) noexcept;
     // Due before the chunk's oversampled samples are read.
-    void finishChunk() noexcept;
+    void finishChunk() noexcept { flushMultiband(); }
     // Whether the loop ran away since the last call; it starts from silence then.
     bool takeRunaway() noexcept { return std::exchange (runaway, false); }
 
@@ -115,7 +115,6 @@ private:
     void driveAndFilterRuns (float* const* samples, int count, const float* makeup, const float* driveShare,
                              const float* filterShare) noexcept;
     float crossfadeDrivePosition (size_t side, float x, size_t i) noexcept;
-    void endPositionFadeSample() noexcept;
     void renderMultiband (int offset2x, int numSamples2x, bool startedLinked) noexcept;
     void flushMultiband() noexcept;
     void partSides() noexcept;
