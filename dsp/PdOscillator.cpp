@@ -78,14 +78,15 @@ Float4 PdOscillator::pwmTargets (Float4 p, Float4 increment, Float4 pw) const no
 }
 
 // One sample of waveform w at phase p, morphing towards the next waveform, in each lane. warped,
-// morphing: whether any lane warps or morphs; the others pass through as they would alone. One
-// sample's two cosines share a register; in lanes the waveform's value is finished before the
-// target's constants are read, which keeps fewer registers live across the cosines.
+// morphing: whether any lane warps or morphs. The others need no select: the warp at width 0.5
+// gives the phase back exactly, and a mix at morph 0 gives the waveform's own value (a -0 may
+// come out +0). One sample's two cosines share a register; in lanes the waveform's value is
+// finished before the target's constants are read, which keeps fewer registers live across them.
 template <int w, typename T, typename Shapes>
 forcedinline T PdOscillator::sampleOf (T p, const SampleSettings<T, Shapes>& s, T pwmTarget, bool warped, bool morphing) noexcept
 {
     constexpr auto next = (w + 1) % numWaveforms;
-    const auto q = warped ? laneSelect (s.pulseWidth == T (0.5f), p, warpPhase (p, s.pulseWidth)) : p;
+    const auto q = warped ? warpPhase (p, s.pulseWidth) : p;
     T a (0.0f), b (0.0f), nextA (0.0f), nextB (0.0f);
     s.shapes.template constants<w, false> (a, b);
     if (! morphing)
@@ -111,7 +112,7 @@ forcedinline T PdOscillator::sampleOf (T p, const SampleSettings<T, Shapes>& s, 
         e = valueOf<next> (nextA, nextB, q) * s.nextGain;
     }
     y = y * s.gain;
-    return laneSelect (T (0.0f) < s.morph, y + (e - y) * s.morph, y);
+    return y + (e - y) * s.morph;
 }
 
 // Lanes 0 and 2 take x's settings, lanes 1 and 3 y's.
