@@ -105,7 +105,14 @@ bool skipEntity (Text& p) noexcept
     return true;
 }
 
-// work: the parsing cost charged so far for entities, see maxEntityWork.
+// What the scan has counted so far, against the limits of the header.
+struct Counts
+{
+    juce::int64 entityWork = 0;
+    int elements = 0;
+    int attributes = 0;
+};
+
 bool skipQuoted (Text& p, juce::int64& work) noexcept
 {
     const auto quote = *p;
@@ -142,10 +149,15 @@ bool skipQuoted (Text& p, juce::int64& work) noexcept
 enum class Tag { opened, closedAtOnce, refused };
 
 // Reads a start tag from just after its '<' up to and including its '>'.
-Tag readStartTag (Text& p, juce::int64& work) noexcept
+Tag readStartTag (Text& p, Counts& counts) noexcept
 {
     if (! isNameCharacter (*p) && (! skipGap (p) || ! isNameCharacter (*p)))
         return Tag::refused;
+
+    if (++counts.elements > maxDocumentElements)
+        return Tag::refused;
+
+    int attributes = 0;
 
     while (isNameCharacter (*p))
         ++p;
@@ -167,7 +179,7 @@ Tag readStartTag (Text& p, juce::int64& work) noexcept
             return Tag::opened;
         }
 
-        if (! isNameCharacter (*p))
+        if (! isNameCharacter (*p) || ++attributes > maxElementAttributes || ++counts.attributes > maxDocumentAttributes)
             return Tag::refused;
 
         while (isNameCharacter (*p))
@@ -178,7 +190,7 @@ Tag readStartTag (Text& p, juce::int64& work) noexcept
 
         ++p;
 
-        if (! skipGap (p) || (*p != '"' && *p != '\'') || ! skipQuoted (p, work))
+        if (! skipGap (p) || (*p != '"' && *p != '\'') || ! skipQuoted (p, counts.entityWork))
             return Tag::refused;
     }
 }
@@ -219,7 +231,7 @@ bool isBoundedXml (const juce::String& text, int maxDepth)
 
     auto p = text.getCharPointer();
     int depth = 0;
-    juce::int64 entityWork = 0;
+    Counts counts;
 
     for (;;)
     {
@@ -260,7 +272,7 @@ bool isBoundedXml (const juce::String& text, int maxDepth)
         {
             ++p;
 
-            switch (readStartTag (p, entityWork))
+            switch (readStartTag (p, counts))
             {
                 case Tag::refused:
                     return false;

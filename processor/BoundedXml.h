@@ -17,11 +17,29 @@ constexpr int maxDocumentDepth = 16;
 // far below it.
 constexpr juce::int64 maxEntityWork = juce::int64 (1) << 33;
 
+// Lantern's largest document, a state chunk, holds about 650 elements and 1,700 attributes, none
+// more than seven on one element. Every element becomes a node of the parsed tree and again of the
+// ValueTree made from it, and every distinct attribute name is inserted into JUCE's sorted pool of
+// identifiers, which moves the names after it: a flood of either costs seconds to minutes before
+// any reader sees the tree. The limits leave room for later versions and for what travels along
+// from them, and keep the parse and every pass over its result within milliseconds.
+constexpr int maxDocumentElements = 4096;
+constexpr int maxDocumentAttributes = 8192;
+constexpr int maxElementAttributes = 64;
+
 // The longest texts a document may give Lantern: a name the editor shows (preset, macro, parameter
 // ID), and a preset's source, which holds a full path. Longer texts are cut where they are read or
 // set, so that nothing a document brings grows what the plug-in writes back.
 constexpr int maxNameLength = 128;
 constexpr int maxSourceLength = 4096;
+
+// A document from a later version keeps what this one does not know (parameter entries and
+// elements), without effect, so that a save here loses none of it. What travels is bounded, so
+// that every document the plug-in writes reopens as fast as its own: this many elements in all,
+// nested ones included, each with its first maxForeignAttributes attributes, every value cut to
+// maxNameLength.
+constexpr int maxForeignElements = 256;
+constexpr int maxForeignAttributes = 16;
 
 // JUCE's XML parser recurses once per nested element (and ValueTree::fromXml once more), so a
 // crafted document a few thousand levels deep overflows the stack of whichever thread loads it,
@@ -30,8 +48,9 @@ constexpr int maxSourceLength = 4096;
 // deeper than maxDepth. What the scan cannot vouch for is refused too: a document type declaration
 // (its entities expand into markup the scan never sees), processing instructions inside elements
 // (the parser never returns from one followed by text), entities other than predefined, numeric or
-// plain named ones, malformed tags, unterminated comments, sections, quotes or elements, and
-// attribute values whose entities would cost more than maxEntityWork to parse.
+// plain named ones, malformed tags, unterminated comments, sections, quotes or elements, attribute
+// values whose entities would cost more than maxEntityWork to parse, and more elements or
+// attributes than the limits above. The scan stops at the first thing it refuses.
 bool isBoundedXml (const juce::String& text, int maxDepth = maxDocumentDepth);
 
 // Parses the text only when isBoundedXml accepts it; null when refused or unparsable.

@@ -4,6 +4,7 @@
 #include "processor/BoundedXml.h"
 #include "processor/StateMigration.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -80,37 +81,39 @@ void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type)
             tree.removeChild (i, nullptr);
 }
 
-// The XML parser keeps every copy of a repeated attribute and ValueTree::fromXml keeps them all as
-// properties: reads see the first, but a save writes every copy and the next load may see another.
-// Only the first copy of each survives, the one that was read.
-void keepFirstOfEachProperty (juce::ValueTree& element)
+bool isShortName (const juce::Identifier& name)
 {
-    const auto count = element.getNumProperties();
-    juce::NamedValueSet unique;
+    return name.toString().length() <= lantern::maxNameLength;
+}
 
-    for (int i = 0; i < count; ++i)
+// What a later version wrote and this one does not know, copied within the bounds of
+// maxForeignElements and maxForeignAttributes; budget counts the elements still allowed. Names
+// cannot be cut without changing what they mean: an element or attribute with a longer name than
+// any Lantern writes stays behind. The parser keeps every copy of a repeated attribute and reads
+// see the first, so only the first travels.
+juce::ValueTree copyForeign (const juce::ValueTree& element, int& budget)
+{
+    --budget;
+    juce::ValueTree copy (element.getType());
+
+    for (int i = 0; i < element.getNumProperties() && copy.getNumProperties() < lantern::maxForeignAttributes; ++i)
     {
         const auto name = element.getPropertyName (i);
 
-        if (! unique.contains (name))
-            unique.set (name, element.getProperty (name));
+        if (isShortName (name) && ! copy.hasProperty (name))
+            copy.setProperty (name, element.getProperty (name).toString().substring (0, lantern::maxNameLength), nullptr);
     }
 
-    if (unique.size() == count)
-        return;
+    for (const auto& child : element)
+    {
+        if (budget <= 0)
+            break;
 
-    element.removeAllProperties (nullptr);
+        if (isShortName (child.getType()))
+            copy.appendChild (copyForeign (child, budget), nullptr);
+    }
 
-    for (const auto& property : unique)
-        element.setProperty (property.name, property.value, nullptr);
-}
-
-void keepFirstOfEachPropertyThroughout (juce::ValueTree& tree)
-{
-    keepFirstOfEachProperty (tree);
-
-    for (auto child : tree)
-        keepFirstOfEachPropertyThroughout (child);
+    return copy;
 }
 
 // What a document holds besides its parameters: each element once, with these attributes. Numbers
@@ -199,10 +202,15 @@ double legalValue (const juce::RangedAudioParameter& parameter, const juce::var&
     return compat::approximatelyEqual (legal, value) ? written : (double) legal;
 }
 
+// The longest state text taken: the largest state Lantern writes, every text at its bound and
+// beyond ASCII and all that travels from a later version, stays below half of it. Even at this
+// size the scan and parse take a few hundredths of a second.
+constexpr juce::uint32 maxStateTextBytes = 16 * 1024 * 1024;
+
 // The XML text inside a chunk from copyXmlToBinary: a magic number, the text's length in bytes
 // (without the terminating zero that follows the text), then the text. A chunk shorter than its
-// own stated length lost its end on the way and is refused, as is text nested deeper than
-// Lantern's documents are.
+// own stated length lost its end on the way and is refused, as is text nested deeper or holding
+// more than Lantern's documents do (see isBoundedXml).
 std::optional<juce::String> stateChunkText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
@@ -212,7 +220,7 @@ std::optional<juce::String> stateChunkText (const void* data, int sizeInBytes)
 
     const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-    if (length == 0 || length > (juce::uint32) (sizeInBytes - 8))
+    if (length == 0 || length > (juce::uint32) (sizeInBytes - 8) || length > maxStateTextBytes)
         return std::nullopt;
 
     auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length);
@@ -329,37 +337,51 @@ void LanternAudioProcessor::readPattern (const juce::ValueTree& tree)
 //==============================================================================
 void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
 {
-    keepFirstOfEachPropertyThroughout (tree);
     migrateState (tree);
 
-    // The tree is rebuilt from what the state defines, so that whatever the loader applies the
-    // saver writes back, and nothing else comes along: JUCE's tree binds a parameter to any child
-    // carrying its ID, whatever its element, while the saver rewrites the other elements whole.
+    // The tree is rebuilt from what the state defines and from a bounded copy of what it does not,
+    // so that whatever the loader applies the saver writes back. Unknown entries and elements follow
+    // every parameter's entry: JUCE's tree binds a parameter to the first child carrying its ID,
+    // whatever its element.
     juce::ValueTree clean (valueTreeState.state.getType());
     clean.setProperty (versionProperty, readNumber (tree, versionProperty, 0.0), nullptr);
+    std::vector<juce::ValueTree> foreign, defined;
     std::set<juce::String> seen;
+    auto foreignBudget = lantern::maxForeignElements;
 
     for (const auto& child : tree)
     {
-        if (child.hasType (paramTag))
+        const auto isEntry = child.hasType (paramTag) && child.hasProperty ("id");
+        const auto schema = std::find_if (elementSchemas.begin(), elementSchemas.end(),
+                                          [&] (const auto& s) { return child.hasType (s.type); });
+
+        if (isEntry)
         {
-            const auto id = child["id"].toString();
-            auto* parameter = valueTreeState.getParameter (id);
+            const auto id = child["id"].toString().substring (0, lantern::maxNameLength);
 
             // Readers of a document (migration, the browser) see the first entry of an ID.
-            if (parameter == nullptr || ! seen.insert (id).second)
+            if (! seen.insert (id).second)
                 continue;
 
-            juce::ValueTree entry (paramTag);
-            entry.setProperty ("id", id, nullptr);
-            entry.setProperty ("value", legalValue (*parameter, child["value"]), nullptr);
-            clean.appendChild (entry, nullptr);
+            if (auto* parameter = valueTreeState.getParameter (id))
+            {
+                juce::ValueTree entry (paramTag);
+                entry.setProperty ("id", id, nullptr);
+                entry.setProperty ("value", legalValue (*parameter, child["value"]), nullptr);
+                clean.appendChild (entry, nullptr);
+                continue;
+            }
+        }
+        else if (schema != elementSchemas.end())
+        {
+            if (std::none_of (defined.begin(), defined.end(), [&] (const auto& d) { return d.hasType (schema->type); }))
+                defined.push_back (copyDefined (child, *schema));
+
             continue;
         }
 
-        for (const auto& schema : elementSchemas)
-            if (child.hasType (schema.type) && ! clean.getChildWithName (schema.type).isValid())
-                clean.appendChild (copyDefined (child, schema), nullptr);
+        if (foreignBudget > 0 && isShortName (child.getType()))
+            foreign.push_back (copyForeign (child, foreignBudget));
     }
 
     // Missing parameters take their defaults, written out so that the tree holds every value the
@@ -376,6 +398,12 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
         entry.setProperty ("value", legalValue (*ranged, {}), nullptr);
         clean.appendChild (entry, nullptr);
     }
+
+    for (auto& element : foreign)
+        clean.appendChild (element, nullptr);
+
+    for (auto& element : defined)
+        clean.appendChild (element, nullptr);
 
     tree = clean;
 }

@@ -15,8 +15,9 @@ juce::File userPresetFolder();
 juce::String sanitisePresetFileName (const juce::String& name);
 
 // The document of a user preset file, or null when the file is missing, not a regular file, not
-// XML, nested deeper than any preset, too slow to parse (see isBoundedXml) or over
-// maxPresetFileBytes (logged; the browser parses every file of the folder on each scan).
+// XML, nested deeper or holding more elements or attributes than any preset, too slow to parse (see
+// isBoundedXml) or over maxPresetFileBytes (logged; the browser parses every file of the folder on
+// each scan).
 std::unique_ptr<juce::XmlElement> parseUserPresetFile (const juce::File& file);
 
 // The name a user preset shows: its "displayName" attribute when present (even empty), else the

@@ -104,10 +104,50 @@ TEST (BoundedXml, RefusesHugeDepthsQuicklyAndKeepsFlatBulk)
     // Written through a stream: appending to a juce::String copies the whole text every time.
     juce::MemoryOutputStream flat;
     flat << "<PARAMS>";
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < lantern::maxDocumentElements - 1; ++i)
         flat << "<PARAM id=\"p" << i << "\" value=\"1\"/>";
     flat << "</PARAMS>";
     EXPECT_TRUE (isBoundedXml (flat.toString()));
+}
+
+TEST (BoundedXml, CountsElementsAndAttributesUpToTheirLimits)
+{
+    // children: elements inside the root; each: attributes on each of them.
+    const auto document = [] (int children, int each)
+    {
+        juce::MemoryOutputStream text;
+        text << "<PARAMS>";
+        for (int i = 0; i < children; ++i)
+        {
+            text << "<PARAM";
+            for (int a = 0; a < each; ++a)
+                text << " a" << a << "=\"1\"";
+            text << (i % 2 == 0 ? "/>" : "></PARAM>");
+        }
+        text << "</PARAMS>";
+        return text.toString();
+    };
+
+    const auto elements = lantern::maxDocumentElements;
+    const auto perElement = lantern::maxElementAttributes;
+    const auto inAll = lantern::maxDocumentAttributes;
+
+    struct Case { const char* what; int children, each; bool accepted; };
+    const Case cases[] = {
+        { "every element the document may hold", elements - 1, 1, true },
+        { "one element more", elements, 0, false },
+        { "every attribute one element may hold", 1, perElement, true },
+        { "one attribute more", 1, perElement + 1, false },
+        { "every attribute the document may hold", inAll / 32, 32, true },
+        { "one element of attributes more", inAll / 32 + 1, 32, false },
+        // The shapes that took minutes to load: each is refused before a tree is built.
+        { "an element of 100,000 attributes", 1, 100000, false },
+        { "an element of 300,000 attributes", 1, 300000, false },
+        { "a million elements", 1000000, 0, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (isBoundedXml (document (c.children, c.each)), c.accepted) << c.what;
 }
 
 TEST (BoundedXml, RefusesAttributeValuesWhoseEntitiesWouldTakeTooLongToParse)

@@ -71,4 +71,59 @@ inline juce::String nonAsciiText (int length)
     const auto four = juce::String (juce::CharPointer_UTF32 (cycle));
     return juce::String::repeatedString (four, length / 4 + 1).substring (0, length);
 }
+
+//==============================================================================
+// The shapes that kept a host or the editor busy for seconds to minutes, made from a document's
+// text: building them through juce::XmlElement, whose attribute lookups are linear, would itself
+// take that long. States and presets share the format, so the preset tests use them too.
+
+// The text with `insert` placed just before the root's end tag.
+inline juce::String beforeRootEnd (const juce::String& document, const juce::String& insert)
+{
+    const auto end = document.lastIndexOf ("</");
+    return document.substring (0, end) + insert + document.substring (end);
+}
+
+// An element with `count` distinct attributes besides an ID and a value.
+inline juce::String elementWithAttributes (const juce::String& name, int count)
+{
+    juce::MemoryOutputStream text;
+    text << "<" << name << " id=\"drive\" value=\"3\"";
+
+    for (int i = 0; i < count; ++i)
+        text << " a" << i << "=\"" << i << "\"";
+
+    text << "/>";
+    return text.toString();
+}
+
+// The document with its first `name` element, children and all, standing `times` times in a row.
+inline juce::String withElementRepeated (const juce::String& document, const juce::String& name, int times)
+{
+    const auto start = document.indexOf ("<" + name);
+    const auto endTag = "</" + name + ">";
+    const auto close = document.indexOf (start, endTag);
+    const auto end = close >= 0 ? close + endTag.length() : document.indexOf (start, "/>") + 2;
+    const auto element = document.substring (start, end);
+
+    juce::MemoryOutputStream text;
+    text << document.substring (0, start);
+
+    for (int i = 0; i < times; ++i)
+        text << element;
+
+    text << document.substring (end);
+    return text.toString();
+}
+
+// `count` distinct tags separated by commas and semicolons, as a preset's "tags" attribute holds them.
+inline juce::String tagList (int count)
+{
+    juce::MemoryOutputStream text;
+
+    for (int i = 0; i < count; ++i)
+        text << (i == 0 ? "" : (i % 2 == 0 ? ";" : ",")) << "t" << i;
+
+    return text.toString();
+}
 } // namespace lantern::test::mutated

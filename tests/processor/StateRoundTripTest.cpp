@@ -128,7 +128,7 @@ TEST (StateRoundTrip, WhatALoadAppliesTheNextSaveWritesBack)
     }
 }
 
-TEST (StateRoundTrip, OversizedTextsAreCutAndWhatTheStateDoesNotDefineIsDropped)
+TEST (StateRoundTrip, OversizedTextsAreCutAlsoInWhatTheStateDoesNotDefine)
 {
     // Far longer than any text kept, and each of these characters costs an entity when saved.
     constexpr int hugeLength = 50000;
@@ -170,8 +170,9 @@ TEST (StateRoundTrip, OversizedTextsAreCutAndWhatTheStateDoesNotDefineIsDropped)
     EXPECT_FLOAT_EQ (plainValue (p, "delayMix"), 0.5f);
     EXPECT_FLOAT_EQ (p.getStepVelocity (3), 0.25f);
 
-    // The save holds the cut texts and nothing else of the load: a few kilobytes of entities,
-    // which the loader's own bound on parsing work lets through.
+    // The save holds the cut texts, what the state does not define cut alike, and nothing of what
+    // the saver rewrites itself: a few kilobytes of entities, which the loader's own bound on
+    // parsing work lets through.
     const auto saved = saveState (p);
     EXPECT_LT (saved.getSize(), sourceState().getSize() + 64 * 1024);
     EXPECT_TRUE (lantern::isBoundedXml (mutated::textOf (saved)));
@@ -179,14 +180,114 @@ TEST (StateRoundTrip, OversizedTextsAreCutAndWhatTheStateDoesNotDefineIsDropped)
     const auto xml = mutated::documentOf (saved);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumAttributes(), 1) << xml->getAttributeName (1);
-    EXPECT_EQ (xml->getChildByName ("NOTES"), nullptr);
-    EXPECT_EQ (paramElement (*xml, "futureParameter"), nullptr);
+    ASSERT_NE (xml->getChildByName ("NOTES"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("NOTES")->getStringAttribute ("text"), huge.substring (0, lantern::maxNameLength));
+    ASSERT_NE (paramElement (*xml, "futureParameter"), nullptr);
+    EXPECT_EQ (paramElement (*xml, "futureParameter")->getStringAttribute ("value"), huge.substring (0, lantern::maxNameLength));
     EXPECT_FALSE (xml->getChildByName ("UISTATE")->hasAttribute ("notes"));
     EXPECT_EQ (paramElement (*xml, "delayMix")->getDoubleAttribute ("value"), 0.5);
 
     ProcessorHarness reopened;
     ASSERT_TRUE (reopened.processor.loadStateChunk (saved.getData(), (int) saved.getSize()));
     expectSame (Snapshot (p), Snapshot (reopened.processor), "reopened");
+    EXPECT_EQ (saveState (reopened.processor), saved);
+}
+
+TEST (StateRoundTrip, WhatALaterVersionAddsTravelsUnchangedThroughALoadAndASave)
+{
+    const auto source = sourceState();
+    auto state = mutated::documentOf (source);
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("lanternStateVersion", 3);
+    auto* future = state->createNewChildElement ("PARAM");
+    addAttributes (*future, { { "id", "futureParameter" }, { "value", "0.75" }, { "curve", "exp" } });
+    auto* shapes = state->createNewChildElement ("LFOSHAPES");
+    addAttributes (*shapes, { { "count", "2" } });
+    addAttributes (*shapes->createNewChildElement ("POINT"), { { "x", "0" }, { "y", "1" } });
+    addAttributes (*shapes->createNewChildElement ("POINT"), { { "x", "0.5" }, { "y", juce::String::fromUTF8 ("-0.25 \xc3\xa9") } });
+
+    const auto expectCarried = [&] (juce::XmlElement& saved, const char* what)
+    {
+        const auto* savedFuture = paramElement (saved, "futureParameter");
+        ASSERT_NE (savedFuture, nullptr) << what;
+        EXPECT_EQ (savedFuture->toString(), future->toString()) << what;
+        ASSERT_NE (saved.getChildByName ("LFOSHAPES"), nullptr) << what;
+        EXPECT_EQ (saved.getChildByName ("LFOSHAPES")->toString(), shapes->toString()) << what;
+    };
+
+    ProcessorHarness host;
+    auto& p = host.processor;
+    const auto chunk = mutated::chunkOf (*state);
+    ASSERT_TRUE (p.loadStateChunk (chunk.getData(), (int) chunk.getSize()));
+
+    // Without effect: the instance plays what the state without them gives.
+    ProcessorHarness plain;
+    ASSERT_TRUE (plain.processor.loadStateChunk (source.getData(), (int) source.getSize()));
+    expectSame (Snapshot (plain.processor), Snapshot (p), "carried");
+
+    const auto saved = saveState (p);
+    expectCarried (*mutated::documentOf (saved), "saved");
+
+    ProcessorHarness reopened;
+    ASSERT_TRUE (reopened.processor.loadStateChunk (saved.getData(), (int) saved.getSize()));
+    EXPECT_EQ (saveState (reopened.processor), saved);
+
+    // A preset document carries them the same way.
+    ProcessorHarness presets;
+    presets.processor.applyPresetState (*state);
+    expectCarried (*presets.processor.buildPresetState(), "preset");
+}
+
+TEST (StateRoundTrip, WhatTravelsIsBoundedSoThatTheLargestSaveReopens)
+{
+    // Every text the plug-in keeps at its bound and beyond ASCII, and more unknown elements and
+    // attributes than travel, with values longer than any name.
+    constexpr int futureElements = 300, futurePoints = 10, futureAttributes = 18;
+    const auto name = mutated::nonAsciiText (lantern::maxNameLength);
+    const auto value = mutated::nonAsciiText (2 * lantern::maxNameLength);
+    const auto longName = "a" + juce::String::repeatedString ("b", lantern::maxNameLength);
+
+    auto state = mutated::documentOf (sourceState());
+    ASSERT_NE (state, nullptr);
+    state->getChildByName ("UISTATE")->setAttribute ("presetName", name);
+    state->getChildByName ("UISTATE")->setAttribute ("presetSource", mutated::nonAsciiText (lantern::maxSourceLength));
+    for (auto* macro : state->getChildByName ("MACROS")->getChildIterator())
+        addAttributes (*macro, { { "name", name }, { "dest", name } });
+
+    for (int i = 0; i < futureElements; ++i)
+    {
+        auto* element = state->createNewChildElement ("FUTURE");
+        element->setAttribute (longName, value);
+        for (int a = 0; a < futureAttributes; ++a)
+            element->setAttribute ("attribute" + juce::String (a), value);
+        for (int k = 0; i == 0 && k < futurePoints; ++k)
+            element->createNewChildElement ("POINT")->setAttribute ("x", k);
+    }
+
+    const auto chunk = mutated::chunkOf (*state);
+    ProcessorHarness host;
+    ASSERT_TRUE (host.processor.loadStateChunk (chunk.getData(), (int) chunk.getSize()));
+    const auto saved = saveState (host.processor);
+    EXPECT_TRUE (lantern::isBoundedXml (mutated::textOf (saved)));
+
+    // The first elements in document order, the first attributes of each, every value cut.
+    const auto xml = mutated::documentOf (saved);
+    ASSERT_NE (xml, nullptr);
+    int carried = 0;
+    for (auto* element : xml->getChildWithTagNameIterator ("FUTURE"))
+    {
+        ++carried;
+        ASSERT_EQ (element->getNumAttributes(), lantern::maxForeignAttributes);
+        EXPECT_FALSE (element->hasAttribute (longName));
+        for (int a = 0; a < lantern::maxForeignAttributes; ++a)
+            EXPECT_EQ (element->getStringAttribute ("attribute" + juce::String (a)), value.substring (0, lantern::maxNameLength));
+        carried += element->getNumChildElements();
+    }
+    EXPECT_EQ (carried, lantern::maxForeignElements);
+    EXPECT_EQ (xml->getChildByName ("FUTURE")->getNumChildElements(), futurePoints);
+
+    ProcessorHarness reopened;
+    ASSERT_TRUE (reopened.processor.loadStateChunk (saved.getData(), (int) saved.getSize()));
     EXPECT_EQ (saveState (reopened.processor), saved);
 }
 

@@ -1,5 +1,6 @@
 #include "MutatedStates.h"
 #include "StateTestSupport.h"
+#include "processor/BoundedXml.h"
 #include "support/DocumentFuzz.h"
 
 #include <cmath>
@@ -518,4 +519,45 @@ TEST (State, FuzzedChunksNeverReachTheAudioAndRefusalsChangeNothing)
         ASSERT_TRUE (p.loadStateChunk (valid.getData(), (int) valid.getSize())) << "after " << file.what;
         ASSERT_EQ (saveState (p), baseline) << "after " << file.what;
     }
+}
+
+TEST (State, FloodsOfAttributesElementsAndTextAreAnsweredBeforeATreeIsBuilt)
+{
+    ModifiedProcessor source;
+    const auto valid = saveState (source.host.processor);
+    const auto text = mutated::textOf (valid);
+
+    juce::String thirtyMore;
+    for (int i = 0; i < 30; ++i)
+        thirtyMore << "extra" << i << "=\"1\" ";
+
+    // Each of these once took a host from seconds to minutes; the refused ones are turned away
+    // before any tree is built, the accepted ones give what the valid state gives.
+    struct Case { const char* what; juce::String text; bool accepted; };
+    const Case cases[] = {
+        { "a PARAM of 100,000 attributes", mutated::beforeRootEnd (text, mutated::elementWithAttributes ("PARAM", 100000)), false },
+        { "a PARAM of 300,000 attributes", mutated::beforeRootEnd (text, mutated::elementWithAttributes ("PARAM", 300000)), false },
+        { "every PARAM with thirty attributes more", text.replace ("<PARAM id=", "<PARAM " + thirtyMore + "id="), false },
+        { "MACROS 50,000 times", mutated::withElementRepeated (text, "MACROS", 50000), false },
+        { "a state text of 17 megabytes", text.replace ("<PARAMS ", "<PARAMS comment=\"" + juce::String::repeatedString ("e", 17 << 20) + "\" "), false },
+        { "a PARAM of as many attributes as an element holds", mutated::beforeRootEnd (text, mutated::elementWithAttributes ("PARAM", lantern::maxElementAttributes - 2)), true },
+        { "MACROS 300 times", mutated::withElementRepeated (text, "MACROS", 300), true },
+    };
+
+    ProcessorHarness host;
+    auto& p = host.processor;
+    const auto before = saveState (p);
+
+    for (const auto& c : cases)
+    {
+        const auto chunk = mutated::chunkOf (c.text);
+        ASSERT_EQ (p.loadStateChunk (chunk.getData(), (int) chunk.getSize()), c.accepted) << c.what;
+        EXPECT_EQ (saveState (p), c.accepted ? valid : before) << c.what;
+        ASSERT_TRUE (p.loadStateChunk (before.getData(), (int) before.getSize()));
+    }
+
+    // A name of megabytes parses in one pass and is cut where it is read.
+    const auto longName = mutated::chunkOf (text.replace ("name=\"SNARL\"", "name=\"" + juce::String::repeatedString ("e", 4 << 20) + "\""));
+    ASSERT_TRUE (p.loadStateChunk (longName.getData(), (int) longName.getSize()));
+    EXPECT_EQ (p.getMacroName (0), juce::String::repeatedString ("e", lantern::maxNameLength));
 }

@@ -1,3 +1,5 @@
+#include "processor/BoundedXml.h"
+#include "processor/MutatedStates.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
 #include "ui/UserPresetFiles.h"
@@ -352,6 +354,72 @@ TEST_F (PresetBrowserModelTest, AnUnreadableUserFileLoadsNothing)
     model.loadSelected();
     EXPECT_EQ (calls, juce::StringArray ({ "stop" }));
     EXPECT_TRUE (host.processor.presetDirty.load());
+}
+
+TEST_F (PresetBrowserModelTest, FloodedUserFilesGiveOnlyWhatTheBrowserShows)
+{
+    namespace mutated = lantern::test::mutated;
+    using lantern::ui::views::maxPresetTags;
+
+    const auto tagElements = [] (int count)
+    {
+        juce::MemoryOutputStream text;
+        text << "<tags>";
+        for (int i = 0; i < count; ++i)
+            text << "<tag>t" << i << "</tag>";
+        text << "</tags>";
+        return text.toString();
+    };
+    const auto huge = juce::String::repeatedString ("aB", 500000);
+
+    // Each of these once kept the editor from opening, or a load from returning, for seconds to
+    // minutes: every filter pass reads every user file.
+    writeUserPreset ("Tags.xml", "<PARAMS displayName=\"Tags\" tags=\"" + mutated::tagList (40000) + "\"/>");
+    writeUserPreset ("More Tags.xml", "<PARAMS displayName=\"More Tags\" tags=\"" + mutated::tagList (536000) + "\"/>");
+    writeUserPreset ("Tag Elements.xml", "<PARAMS displayName=\"Tag Elements\">" + tagElements (3000) + "</PARAMS>");
+    writeUserPreset ("Too Many Tag Elements.xml", "<PARAMS>" + tagElements (lantern::maxDocumentElements) + "</PARAMS>");
+    const auto attributes = writeUserPreset ("Attributes.xml", "<PARAMS>" + mutated::elementWithAttributes ("PARAM", 100000) + "</PARAMS>");
+    writeUserPreset ("Described.xml", "<PARAMS displayName=\"Described\"><description>"
+                                      + juce::String::repeatedString ("d", 4000000) + "</description></PARAMS>");
+    writeUserPreset ("Detailed.xml", "<PARAMS displayName=\"Detailed\" author=\"" + huge + "\"><MACROS><MACRO index=\"0\" name=\""
+                                     + huge + "\" dest=\"" + huge + "\"/></MACROS></PARAMS>");
+
+    PresetBrowserModel model (host.processor, catalogue, settings.get());
+    model.selectCategory (categoryIndex (model, "__user__"));
+    ASSERT_EQ (names (model.getResults()), juce::StringArray ({ "Attributes", "Described", "Detailed", "More Tags", "Tag Elements",
+                                                                "Tags", "Too Many Tag Elements" }));
+
+    const auto entry = [&] (const juce::String& name)
+    {
+        const auto& entries = model.getUserEntries();
+        return *std::find_if (entries.begin(), entries.end(), [&] (const auto& e) { return e.displayName == name; });
+    };
+
+    for (const auto* name : { "Tags", "More Tags", "Tag Elements" })
+    {
+        const auto tagged = entry (name);
+        ASSERT_EQ (tagged.tags.size(), maxPresetTags) << name;
+        EXPECT_EQ (tagged.tags[0], "t0") << name;
+        EXPECT_EQ (tagged.tags[maxPresetTags - 1], "t" + juce::String (maxPresetTags - 1)) << name;
+        EXPECT_EQ (lantern::ui::views::buildPresetDetail (&tagged).tags.size(), (size_t) maxPresetTags) << name;
+    }
+
+    // Refused before any tree is built: listed by file name, without tags, never loaded.
+    EXPECT_TRUE (entry ("Too Many Tag Elements").tags.isEmpty());
+    EXPECT_EQ (lantern::ui::views::loadPresetDocument (attributes.getFullPathName()), nullptr);
+
+    EXPECT_EQ (entry ("Described").description, juce::String::repeatedString ("d", lantern::ui::views::maxDescriptionLength));
+
+    const auto detailed = entry ("Detailed");
+    const auto detail = lantern::ui::views::buildPresetDetail (&detailed);
+    EXPECT_EQ (detail.author, huge.substring (0, lantern::maxNameLength));
+    EXPECT_EQ (detail.macros[0].name, huge.substring (0, lantern::maxNameLength).toUpperCase());
+    EXPECT_LE (detail.macros[0].destination.length(), 2 * lantern::maxNameLength);
+
+    const auto before = host.processor.getPresetSource();
+    model.selectResult (0);
+    model.loadSelected();
+    EXPECT_EQ (host.processor.getPresetSource(), before);
 }
 
 TEST_F (PresetBrowserModelTest, RefreshRescansAndKeepsTheCategoryById)

@@ -1,5 +1,6 @@
 #include "ui/views/PresetBrowserModel.h"
 
+#include "processor/BoundedXml.h"
 #include "processor/LanternAudioProcessor.h"
 #include "ui/FileLimits.h"
 #include "ui/UserPresetFiles.h"
@@ -27,16 +28,43 @@ juce::String favouriteKey (const juce::String& presetKey)
     return "fav_" + presetKey;
 }
 
-void appendSplitTags (juce::StringArray& tags, const juce::String& text)
+juce::String cut (const juce::String& text, int length = lantern::maxNameLength)
 {
-    for (const auto& piece : juce::StringArray::fromTokens (text.replaceCharacter (';', ','), ",", {}))
-        tags.add (piece.trim());
+    return text.substring (0, length);
 }
 
-juce::String childText (const juce::XmlElement& root, const char* name)
+void addUserTag (juce::StringArray& tags, const juce::String& tag)
+{
+    if (tags.size() < maxPresetTags)
+        tags.add (cut (tag.trim()));
+}
+
+// The comma- or semicolon-separated pieces, empty ones included, read only as far as the tags kept.
+void appendSplitTags (juce::StringArray& tags, const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+
+    for (auto p = text.getCharPointer(); tags.size() < maxPresetTags;)
+    {
+        const auto start = p;
+
+        while (! p.isEmpty() && *p != ',' && *p != ';')
+            ++p;
+
+        addUserTag (tags, juce::String (start, p));
+
+        if (p.isEmpty())
+            break;
+
+        ++p;
+    }
+}
+
+juce::String childText (const juce::XmlElement& root, const char* name, int length = lantern::maxNameLength)
 {
     if (const auto* child = root.getChildByName (name))
-        return child->getAllSubText().trim();
+        return cut (child->getAllSubText().trim(), length);
 
     return {};
 }
@@ -144,9 +172,9 @@ void readMacros (const juce::XmlElement& document, PresetDetail& detail)
 
         auto& summary = detail.macros[(size_t) n];
         const auto fallbackName = summary.name.isNotEmpty() ? summary.name : "MACRO " + juce::String (n + 1);
-        summary.name = macro->getStringAttribute ("name", fallbackName).toUpperCase();
+        summary.name = cut (macro->getStringAttribute ("name", fallbackName)).toUpperCase();
 
-        const auto dest = macro->getStringAttribute ("dest").trim();
+        const auto dest = cut (macro->getStringAttribute ("dest").trim());
         summary.destination = dest.isEmpty() ? juce::String ("UNASSIGNED") : spacedUpper (dest);
 
         const auto depth = (float) macro->getDoubleAttribute ("depth", 0.0);
@@ -159,9 +187,9 @@ void readMacros (const juce::XmlElement& document, PresetDetail& detail)
 
 void readMetadata (const juce::XmlElement& root, PresetDetail& detail)
 {
-    detail.author = root.hasAttribute ("author") ? root.getStringAttribute ("author") : childText (root, "author");
+    detail.author = root.hasAttribute ("author") ? cut (root.getStringAttribute ("author")) : childText (root, "author");
 
-    detail.date = root.hasAttribute ("modified") ? root.getStringAttribute ("modified") : root.getStringAttribute ("created");
+    detail.date = cut (root.hasAttribute ("modified") ? root.getStringAttribute ("modified") : root.getStringAttribute ("created"));
 
     if (detail.date.isEmpty())
         detail.date = childText (root, "modified");
@@ -169,7 +197,7 @@ void readMetadata (const juce::XmlElement& root, PresetDetail& detail)
     if (detail.date.isEmpty())
         detail.date = childText (root, "created");
 
-    detail.pack = root.hasAttribute ("pack") ? root.getStringAttribute ("pack") : childText (root, "pack");
+    detail.pack = root.hasAttribute ("pack") ? cut (root.getStringAttribute ("pack")) : childText (root, "pack");
 }
 
 juce::String searchTextOf (const lantern::presets::Entry& entry, const PresetDetail& detail)
@@ -241,12 +269,8 @@ lantern::presets::Entry readUserPresetEntry (const juce::File& file)
         return entry;
 
     entry.displayName = userPresetDisplayName (*root, file);
-    entry.description = childText (*root, "description");
-
-    const auto tagAttribute = root->getStringAttribute ("tags");
-
-    if (tagAttribute.isNotEmpty())
-        appendSplitTags (entry.tags, tagAttribute);
+    entry.description = childText (*root, "description", maxDescriptionLength);
+    appendSplitTags (entry.tags, root->getStringAttribute ("tags"));
 
     if (const auto* tags = root->getChildByName ("tags"))
     {
@@ -257,12 +281,17 @@ lantern::presets::Entry readUserPresetEntry (const juce::File& file)
         else
         {
             for (const auto* tag : tags->getChildWithTagNameIterator ("tag"))
-                entry.tags.add ((tag->hasAttribute ("name") ? tag->getStringAttribute ("name") : tag->getAllSubText()).trim());
+            {
+                if (entry.tags.size() >= maxPresetTags)
+                    break;
+
+                addUserTag (entry.tags, tag->hasAttribute ("name") ? tag->getStringAttribute ("name") : tag->getAllSubText());
+            }
         }
     }
 
     if (const auto* preview = root->getChildByName ("preview"))
-        entry.preview = preview->getStringAttribute ("src");
+        entry.preview = cut (preview->getStringAttribute ("src"), lantern::maxSourceLength);
 
     return entry;
 }

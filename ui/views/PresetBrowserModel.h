@@ -43,6 +43,12 @@ struct PresetDetail
     juce::String author, date, pack;
 };
 
+// A user preset file gives the browser no more than it can show: its first maxPresetTags tags, each
+// as long as a name may be, and its description cut to maxDescriptionLength characters. A file of
+// half a million tags or a description of megabytes otherwise costs seconds in every filter pass.
+constexpr int maxPresetTags = 64;
+constexpr int maxDescriptionLength = 1024;
+
 // Upper-case labels of the 59 modulation destinations, in lantern::dsp::ModDestination order.
 extern const std::array<const char*, 59> destinationShortLabels;
 
