@@ -48,11 +48,48 @@ float snapDisplayScale (float scale)
     return best;
 }
 
-juce::Point<int> snappedEditorSize (float scale)
+juce::Point<int> editorSizeAt (float scale)
 {
-    const auto s = (double) snapDisplayScale (scale);
+    const auto s = (double) scale;
     // nearbyint rounds halves to the even neighbour in the default rounding mode: 694.5 gives 694.
     return { (int) std::nearbyint (Editor::designWidth * s), (int) std::nearbyint (Editor::designHeight * s) };
+}
+
+juce::Point<int> snappedEditorSize (float scale)
+{
+    return editorSizeAt (snapDisplayScale (scale));
+}
+
+float fitDisplayScale (float chosen, juce::Rectangle<int> room)
+{
+    const auto scale = snapDisplayScale (chosen);
+
+    if (room.isEmpty())
+        return scale;
+
+    const auto fits = [room] (float s)
+    {
+        const auto size = editorSizeAt (s);
+        return size.x <= room.getWidth() && size.y <= room.getHeight();
+    };
+
+    for (auto i = std::size (displayScales); i-- > 0;)
+        if (displayScales[i] <= scale && fits (displayScales[i]))
+            return displayScales[i];
+
+    // Only here below the table: on a small work area, or a large screen at a high system scale,
+    // where even the smallest scale would push the window's bottom under the taskbar. The floor
+    // keeps a degenerate screen from giving an editor of no size.
+    constexpr float smallestShown = 0.25f;
+    const auto widthRatio = (float) room.getWidth() / (float) Editor::designWidth;
+    const auto heightRatio = (float) room.getHeight() / (float) Editor::designHeight;
+    auto shown = juce::jmax (smallestShown, juce::jmin (widthRatio, heightRatio));
+
+    // Rounding to whole pixels must not push the size a pixel past the room.
+    while (shown > smallestShown && ! fits (shown))
+        shown = juce::jmax (smallestShown, shown - 0.0005f);
+
+    return shown;
 }
 
 float scaleForSize (int width, int height)
@@ -239,7 +276,7 @@ public:
     void messageCallback() override
     {
         if (auto* e = editor.getComponent())
-            e->setDisplayScale (e->displayScale);
+            e->fitToScreen();
     }
 
 private:
@@ -253,7 +290,7 @@ void Editor::SnapScaleConstrainer::checkBounds (juce::Rectangle<int>& bounds, co
     juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, stretchingTop, stretchingLeft,
                                                    stretchingBottom, stretchingRight);
 
-    const auto size = snappedEditorSize (scaleForSize (bounds.getWidth(), bounds.getHeight()));
+    const auto size = editorSizeAt (fitDisplayScale (scaleForSize (bounds.getWidth(), bounds.getHeight()), editor.roomOnScreen()));
     bounds.setSize (size.x, size.y);
 
     if (stretchingLeft && ! stretchingRight)
@@ -285,7 +322,7 @@ void Editor::TooltipLayer::visibilityChanged()
 }
 
 //==============================================================================
-Editor::Editor (LanternAudioProcessor& p)
+Editor::Editor (LanternAudioProcessor& p, ScreenArea screen)
     : juce::AudioProcessorEditor (p),
       processor (p),
       undoSteps (p.getValueTreeState()),
@@ -298,16 +335,13 @@ Editor::Editor (LanternAudioProcessor& p)
     setLookAndFeel (&lookAndFeel);
     lookAndFeel.setMenuParent (this);
 
-    // No screen until the editor is on one: off screen (a host's editor before it is attached,
-    // a test) the scale is not limited.
-    screenArea = [this]() -> juce::Rectangle<int>
+    screenArea = screen ? std::move (screen) : ScreenArea ([this]() -> juce::Rectangle<int>
     {
-        if (getPeer() == nullptr)
-            return {};
-
-        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds());
+        const auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto* display = getPeer() != nullptr ? displays.getDisplayForRect (getScreenBounds())
+                                                   : displays.getPrimaryDisplay();
         return display != nullptr ? display->userArea : juce::Rectangle<int>();
-    };
+    });
 
     addAndMakeVisible (root);
     root.addAndMakeVisible (header);
@@ -343,11 +377,7 @@ Editor::Editor (LanternAudioProcessor& p)
     };
 
     settingsPanel.onClose = [this] { closeOverlays(); };
-    settingsPanel.onDisplayScaleChanged = [this] (float scale)
-    {
-        setDisplayScale (scale);
-        settingsPanel.setDisplayScale (displayScale);
-    };
+    settingsPanel.onDisplayScaleChanged = [this] (float scale) { setDisplayScale (scale); };
     settingsPanel.onTooltipsChanged = [this] (bool shown) { setTooltipsShown (shown); };
     settingsPanel.onOpenPresetFolder = [this] { actions.revealUserPresetFolder(); };
     settingsPanel.onAppearanceChanged = [this] (juce::String mode) { setAppearanceMode (mode); };
@@ -373,10 +403,7 @@ Editor::Editor (LanternAudioProcessor& p)
     setConstrainer (&constrainer);
     setResizable (true, true);
 
-    const auto size = snappedEditorSize (displayScale);
-    setSize (size.x, size.y);
-    root.setBounds (0, 0, designWidth, designHeight);
-    root.setTransform (juce::AffineTransform::scale (displayScale));
+    showAtScale (fitDisplayScale (displayScale, roomOnScreen()));
 
     header.onBrowse = [this] { showOverlay (overlay == Overlay::browse ? Overlay::none : Overlay::browse); };
     browseView->onClose = [this] { closeOverlays(); };
@@ -450,46 +477,66 @@ Editor::~Editor()
 }
 
 //==============================================================================
-float Editor::largestScaleFitting (juce::Rectangle<int> area)
+juce::Rectangle<int> Editor::roomOnScreen() const
 {
-    // A window's frame and title bar, and a host's, around the editor.
-    constexpr int frameWidth = 16, frameHeight = 40;
+    const auto area = screenArea ? screenArea() : juce::Rectangle<int>();
 
-    for (auto i = (int) std::size (displayScales) - 1; i > 0; --i)
+    if (area.isEmpty())
+        return {};
+
+    // The work area is in desktop units; a host that scales the editor leaves it fewer of its own.
+    const auto factor = juce::jmax (0.01f, juce::Component::getApproximateScaleFactorForComponent (this));
+    const auto room = [factor] (int available, int frame)
     {
-        const auto size = snappedEditorSize (displayScales[i]);
+        return juce::jmax (1, (int) std::floor ((float) (available - frame) / factor));
+    };
 
-        if (size.x + frameWidth <= area.getWidth() && size.y + frameHeight <= area.getHeight())
-            return displayScales[i];
-    }
-
-    return displayScales[0];
+    return { room (area.getWidth(), windowFrame.x), room (area.getHeight(), windowFrame.y) };
 }
 
 void Editor::parentHierarchyChanged()
 {
-    // On screen at last (a standalone window, a host's frame): a scale chosen on a larger screen,
-    // or before the editor had one, comes down to what this screen holds.
-    if (getPeer() == nullptr || ! screenArea)
+    // On screen at last (a standalone window, a host's frame), perhaps on another display than
+    // the one the editor was sized for. The tabs follow at once; a new size waits for the message
+    // loop, since a host may be attaching the editor right now and must not be asked to resize
+    // from inside that call.
+    if (getPeer() == nullptr)
         return;
 
-    if (const auto area = screenArea(); ! area.isEmpty() && displayScale > largestScaleFitting (area))
-        setDisplayScale (displayScale);
+    pushScaleToSettingsPanel();
+
+    if (! compat::approximatelyEqual (fitDisplayScale (displayScale, roomOnScreen()), shownScale))
+        (new ScaleRestoreMessage (*this))->post();
 }
 
 void Editor::setDisplayScale (float scale)
 {
-    const auto area = screenArea ? screenArea() : juce::Rectangle<int>();
-    const auto largest = area.isEmpty() ? displayScales[std::size (displayScales) - 1] : largestScaleFitting (area);
-    settingsPanel.setLargestDisplayScale (largest);
-    displayScale = snapDisplayScale (juce::jmin (scale, largest));
+    displayScale = snapDisplayScale (scale);
     saveDisplayScale();
+    showAtScale (fitDisplayScale (displayScale, roomOnScreen()));
+}
 
-    const auto size = snappedEditorSize (displayScale);
+void Editor::fitToScreen()
+{
+    showAtScale (fitDisplayScale (displayScale, roomOnScreen()));
+}
+
+void Editor::showAtScale (float scale)
+{
+    // Set before the size, so that resized() takes the new size for the scale shown.
+    shownScale = scale;
+    const auto size = editorSizeAt (shownScale);
     setSize (size.x, size.y);
     root.setBounds (0, 0, designWidth, designHeight);
-    root.setTransform (juce::AffineTransform::scale (displayScale));
-    settingsPanel.setDisplayScale (displayScale);
+    root.setTransform (juce::AffineTransform::scale (shownScale));
+    pushScaleToSettingsPanel();
+}
+
+void Editor::pushScaleToSettingsPanel()
+{
+    // The smallest tab stays open: choosing it shows the editor as large as the screen allows.
+    settingsPanel.setLargestDisplayScale (juce::jmax (displayScales[0], fitDisplayScale (displayScales[std::size (displayScales) - 1], roomOnScreen())));
+    settingsPanel.setDisplayScale (snapDisplayScale (shownScale));
 }
 
 void Editor::storeSetting (const juce::String& key, const juce::var& value)
@@ -519,22 +566,24 @@ void Editor::setAppearanceMode (const juce::String& mode)
 
 void Editor::stepDisplayScale (bool larger)
 {
-    const auto same = [this] (float s)
-    {
-        return compat::approximatelyEqual (displayScale, s);
-    };
+    // From the scale on screen, which is below the choice where the screen is small; a step up
+    // that would not fit changes nothing.
+    const auto count = (int) std::size (displayScales);
 
-    if (larger)
+    for (int i = 0; i < count; ++i)
     {
-        for (int i = 0; i < 3; ++i)
-            if (same (displayScales[i]))
-                return setDisplayScale (displayScales[i + 1]);
-    }
-    else
-    {
-        for (int i = 3; i > 0; --i)
-            if (same (displayScales[i]))
-                return setDisplayScale (displayScales[i - 1]);
+        if (! compat::approximatelyEqual (shownScale, displayScales[i]))
+            continue;
+
+        const auto next = larger ? i + 1 : i - 1;
+
+        if (next < 0 || next >= count)
+            return;
+
+        if (! larger || compat::approximatelyEqual (fitDisplayScale (displayScales[next], roomOnScreen()), displayScales[next]))
+            setDisplayScale (displayScales[next]);
+
+        return;
     }
 }
 
@@ -603,7 +652,7 @@ void Editor::showOverlay (Overlay type)
     {
         case Overlay::settings:
             settingsPanel.toFront (false);
-            settingsPanel.setDisplayScale (displayScale);
+            pushScaleToSettingsPanel();
             settingsPanel.setTooltipsShown (showTooltips);
             settingsPanel.setThemeName (themeName);
             settingsPanel.setAppearanceMode (appearanceMode);
@@ -1357,22 +1406,25 @@ void Editor::recordLoadedPreset (const juce::String& key)
 //==============================================================================
 void Editor::resized()
 {
-    const auto scale = scaleForSize (getWidth(), getHeight());
-
-    if (! compat::approximatelyEqual (scale, displayScale))
+    // A size that stands for another scale than the one shown is the user's choice (a window edge
+    // dragged, a host's zoom); one near the shown size is a host's rounding, and leaves the choice
+    // alone, so that a scale fitted to a small screen is never written back as the choice.
+    if (const auto scale = scaleForSize (getWidth(), getHeight());
+        ! compat::approximatelyEqual (scale, snapDisplayScale (shownScale)))
     {
         displayScale = scale;
         saveDisplayScale();
-        settingsPanel.setDisplayScale (scale);
+        shownScale = fitDisplayScale (displayScale, roomOnScreen());
+        pushScaleToSettingsPanel();
     }
 
-    // A host that ignores the constrainer gets the snapped size back once the resize is over.
-    const auto size = snappedEditorSize (displayScale);
+    // A host that ignores the constrainer gets the fitted size back once the resize is over.
+    const auto size = editorSizeAt (shownScale);
     if (getWidth() != size.x || getHeight() != size.y)
         (new ScaleRestoreMessage (*this))->post();
 
     root.setBounds (0, 0, designWidth, designHeight);
-    root.setTransform (juce::AffineTransform::scale (displayScale));
+    root.setTransform (juce::AffineTransform::scale (shownScale));
 
     header.setBounds (24, 24, 1284, 82);
     footer.setBounds (24, 842, 1284, 60);
@@ -1409,7 +1461,7 @@ void Editor::paintOverChildren (juce::Graphics& g)
     const auto number = juce::Colour::fromRGB (242, 244, 232).withAlpha (0.72f);
 
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale (displayScale));
+    g.addTransform (juce::AffineTransform::scale (shownScale));
 
     g.setColour (fill);
     g.fillRect (area);

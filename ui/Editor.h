@@ -33,8 +33,14 @@ constexpr float displayScales[] = { 0.75f, 1.0f, 1.25f, 1.5f };
 float snapDisplayScale (float scale);
 // The editor's size at a display scale (snapped first), halves rounded to the even neighbour.
 juce::Point<int> snappedEditorSize (float scale);
+// The editor's size at any scale it is shown at, halves rounded to the even neighbour.
+juce::Point<int> editorSizeAt (float scale);
 // The display scale a window size stands for: the mean of both ratios to the design, snapped.
 float scaleForSize (int width, int height);
+// The scale the editor is shown at when `room` is the most the screen gives it: the chosen scale
+// (snapped) when it fits, else the largest smaller one that does; when not even the smallest one
+// fits, just small enough to. An empty room sets no limit.
+float fitDisplayScale (float chosen, juce::Rectangle<int> room);
 // True when the variable holds "1", "true", "yes" or "on" in any case, blanks around ignored.
 bool envFlagEnabled (const char* name);
 
@@ -45,7 +51,7 @@ int countActiveRoutes (LanternAudioProcessor& processor);
 void refreshModulationRings (matrix::RoutingRegistry& registry, LanternAudioProcessor& processor);
 
 // The plug-in window: one fixed 1332 x 926 design drawn at 0.75, 1.0, 1.25 or 1.5 times its size
-// through a single transform, so no child is laid out again when the scale changes. It owns every
+// (smaller only on a screen that holds not even 0.75) through a single transform, so no child is laid out again when the scale changes. It owns every
 // part of the interface, wires their callbacks, polls the processor at 20 Hz (the processor never
 // calls the editor) and is the drag-and-drop container that encloses every source chip.
 class Editor : public juce::AudioProcessorEditor,
@@ -99,7 +105,12 @@ public:
         bool showAssign = false;
     };
 
-    explicit Editor (LanternAudioProcessor& processor);
+    // The work area of the display the editor is on, in desktop units; empty for no limit.
+    using ScreenArea = std::function<juce::Rectangle<int>()>;
+
+    // Without a screen of its own the editor uses the display it is on, or the primary display
+    // while it is on none (a host asks its size before it gives it a window).
+    explicit Editor (LanternAudioProcessor& processor, ScreenArea screen = {});
     ~Editor() override;
 
     // A built-in theme id or "custom"; from the settings key "themeName". After a failed custom
@@ -122,14 +133,21 @@ public:
     // "light" or "dark"; anything else is stored as "auto" and follows the operating system.
     void setAppearanceMode (const juce::String& mode);
 
+    // The user's choice, remembered in the settings file; the editor shows it as large as the
+    // screen allows.
     void setDisplayScale (float scale);
     float getDisplayScale() const noexcept { return displayScale; }
-    // The largest scale whose window fits the screen area, with room for a window's frame and
-    // title bar; the smallest scale when none does. setDisplayScale clamps to it.
-    static float largestScaleFitting (juce::Rectangle<int> screenArea);
-    // The user area of the display the editor is on (the main display while it is on none);
-    // replaced by tests to stand for a given screen.
-    std::function<juce::Rectangle<int>()> screenArea;
+    float getShownScale() const noexcept { return shownScale; }
+    // Shows the chosen scale again as large as the screen now allows; the choice stays.
+    void fitToScreen();
+    // The most room the screen gives the editor, in its own units: the work area less the window
+    // around the editor.
+    juce::Rectangle<int> roomOnScreen() const;
+
+    ScreenArea screenArea;
+    // What the window puts around the editor, in desktop units: a host's frame and title bar
+    // unless the window that holds the editor says otherwise.
+    juce::Point<int> windowFrame { 16, 40 };
     void parentHierarchyChanged() override;
     void setTooltipsShown (bool shouldShow);
     bool areTooltipsShown() const noexcept { return showTooltips; }
@@ -208,13 +226,19 @@ public:
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details) override;
 
 private:
-    // Lets the window take only the four snapped sizes; the edge opposite a dragged one stays put.
+    // Lets the window take only the snapped sizes that fit the screen (or, where none does, the
+    // fitted one); the edge opposite a dragged one stays put.
     class SnapScaleConstrainer : public juce::ComponentBoundsConstrainer
     {
     public:
+        explicit SnapScaleConstrainer (Editor& e) : editor (e) {}
+
         void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
                           const juce::Rectangle<int>& limits, bool stretchingTop, bool stretchingLeft,
                           bool stretchingBottom, bool stretchingRight) override;
+
+    private:
+        Editor& editor;
     };
 
     class TooltipLayer : public juce::TooltipWindow
@@ -228,6 +252,8 @@ private:
 
     void darkModeSettingChanged() override;
     void saveDisplayScale();
+    void showAtScale (float scale);
+    void pushScaleToSettingsPanel();
     void storeSetting (const juce::String& key, const juce::var& value);
     void stepDisplayScale (bool larger);
     void refreshPageStates();
@@ -263,10 +289,11 @@ private:
     juce::String lastPresetName, lastPresetSource;
     int lastProgram = -1;
     float displayScale = 1.0f;
+    float shownScale = 1.0f;
     bool showTooltips = true;
     bool debugGridVisible = false;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
-    SnapScaleConstrainer constrainer;
+    SnapScaleConstrainer constrainer { *this };
     // Last, so they go first: no toast or delayed step outlives the editor.
     wicker::widgets::Toast::Owner toasts;
     DelayedActions delayedActions;

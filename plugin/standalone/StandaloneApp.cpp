@@ -1,11 +1,38 @@
 // The standalone program: JUCE's plug-in holder and window, started at 44100 Hz with 512-sample
 // blocks unless the saved device setup says otherwise.
 
+#include "ui/Editor.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 namespace
 {
+// The whole window, title bar and border included, lies in the work area of its display: the
+// editor learns what the window puts around it and shows its scale as large as the rest allows,
+// then the window moves inside the work area (a saved position may have put it partly outside).
+void fitWindowToWorkArea (juce::StandaloneFilterWindow& window)
+{
+    auto* processor = window.getAudioProcessor();
+
+    if (auto* editor = dynamic_cast<lantern::ui::Editor*> (processor != nullptr ? processor->getActiveEditor() : nullptr))
+    {
+        juce::Point<int> frame { window.getWidth() - editor->getWidth(), window.getHeight() - editor->getHeight() };
+
+        if (auto* peer = window.getPeer())
+            if (const auto native = peer->getFrameSizeIfPresent())
+                frame += { native->getLeftAndRight(), native->getTopAndBottom() };
+
+        editor->windowFrame = frame;
+        editor->fitToScreen();
+    }
+
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds());
+
+    if (display != nullptr)
+        window.setTopLeftPosition (window.getBounds().constrainedWithin (display->userArea).getTopLeft());
+}
+
 class LanternStandaloneApp final : public juce::JUCEApplication
 {
 public:
@@ -36,6 +63,7 @@ public:
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             appProperties.getUserSettings(), false, juce::String(), &preferred);
+        fitWindowToWorkArea (*mainWindow);
         mainWindow->setVisible (true);
     }
 

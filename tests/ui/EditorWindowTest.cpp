@@ -25,6 +25,21 @@ std::unique_ptr<juce::PropertiesFile> readSettings()
     return lantern::ui::openSettingsFile ("Lantern", "settings");
 }
 
+// A screen whose whole area is the work area, in desktop units.
+Editor::ScreenArea screenOf (int width, int height)
+{
+    return [width, height] { return juce::Rectangle<int> (0, 0, width, height); };
+}
+
+// Large enough for every scale, so that a test does not depend on the size of the test display.
+const auto largeScreen = screenOf (3840, 2160);
+
+juce::Button* scaleTab (Editor& editor, float scale)
+{
+    const auto title = juce::String (juce::roundToInt (scale * 100.0f)) + "% editor scale";
+    return wicker::widget_test::findChild<juce::Button> (editor.getSettingsPanel(), [&title] (juce::Button& b) { return b.getTitle() == title; });
+}
+
 // Sets an environment variable for one scope and restores the earlier state.
 class ScopedEnv
 {
@@ -101,7 +116,7 @@ TEST (EditorScale, OpensAtTheSnappedSizeOfTheStoredScale)
         writeSettings ([&] (juce::PropertiesFile& f) { f.setValue ("displayScale", c.stored); });
 
         lantern::test::ProcessorHarness host;
-        Editor editor (host.processor);
+        Editor editor (host.processor, largeScreen);
         EXPECT_EQ (editor.getWidth(), c.width) << c.stored;
         EXPECT_EQ (editor.getHeight(), c.height) << c.stored;
         EXPECT_EQ (editor.getRoot().getBounds(), juce::Rectangle<int> (0, 0, 1332, 926));
@@ -109,43 +124,207 @@ TEST (EditorScale, OpensAtTheSnappedSizeOfTheStoredScale)
     }
 }
 
-// A window larger than its screen puts its footer out of view: the scale comes down to the largest
-// whose window, frame and title bar included, fits the screen the editor is on, and the Settings
-// tabs of the larger scales are disabled.
-TEST (EditorScale, AScaleLargerThanTheScreenHoldsComesDownToOneThatFits)
+// Screens as Windows reports them: the desktop in units of the system scale, less a taskbar of
+// 48 units at the bottom. The window around the editor is the standalone program's: a 4 px border
+// on each side and a 26 px title bar.
+TEST (EditorScale, TheShownScaleIsTheLargestUpToTheChoiceWhoseWindowFitsTheWorkArea)
 {
-    const struct
+    constexpr int taskbar = 48;
+    const juce::Point<int> frame { 8, 34 };
+    constexpr float fillsTheRoom = 0.0f;
+
+    struct Case
+    {
+        int width, height, systemPercent;
+        float chosen, shown;
+    };
+
+    const Case cases[] = {
+        { 3840, 2160, 100, 1.5f, 1.5f },
+        { 3840, 2160, 150, 1.5f, 1.25f },
+        { 2560, 1440, 100, 1.5f, 1.25f },
+        { 2560, 1440, 100, 1.0f, 1.0f },
+        { 1920, 1200, 100, 1.5f, 1.0f },
+        { 1920, 1080, 100, 1.5f, 1.0f },
+        { 1920, 1080, 100, 0.75f, 0.75f },
+        { 1920, 1080, 125, 1.0f, 0.75f },
+        { 2880, 1800, 200, 1.25f, 0.75f },
+        { 1280, 800, 100, 1.0f, 0.75f },
+        // Not even 0.75 fits: the editor fills the height that is left, whatever the choice.
+        { 1920, 1080, 150, 1.0f, fillsTheRoom },
+        { 1920, 1080, 150, 0.75f, fillsTheRoom },
+        { 1366, 768, 100, 1.5f, fillsTheRoom },
+        { 800, 600, 100, 1.0f, fillsTheRoom },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto trace = juce::String (c.width) + "x" + juce::String (c.height) + " at " + juce::String (c.systemPercent)
+                           + "%, chosen " + juce::String (c.chosen);
+        const juce::Rectangle<int> workArea (0, 0, c.width * 100 / c.systemPercent, c.height * 100 / c.systemPercent - taskbar);
+        const juce::Rectangle<int> room (0, 0, workArea.getWidth() - frame.x, workArea.getHeight() - frame.y);
+
+        const auto shown = lantern::ui::fitDisplayScale (c.chosen, room);
+        const auto size = lantern::ui::editorSizeAt (shown);
+        EXPECT_LE (size.x + frame.x, workArea.getWidth()) << trace;
+        EXPECT_LE (size.y + frame.y, workArea.getHeight()) << trace;
+
+        if (c.shown != fillsTheRoom)
+        {
+            EXPECT_FLOAT_EQ (shown, c.shown) << trace;
+            continue;
+        }
+
+        EXPECT_LT (shown, 0.75f) << trace;
+        EXPECT_GE (size.y, room.getHeight() - 1) << trace;
+
+        // Shrunk below the table only because the system scale is high: on the glass it is still
+        // larger than the smallest scale at 100 %.
+        if (c.systemPercent > 100)
+        {
+            EXPECT_GT (size.x * c.systemPercent / 100, lantern::ui::snappedEditorSize (0.75f).x) << trace;
+            EXPECT_GT (size.y * c.systemPercent / 100, lantern::ui::snappedEditorSize (0.75f).y) << trace;
+        }
+    }
+
+    // No screen known: the choice, snapped.
+    EXPECT_FLOAT_EQ (lantern::ui::fitDisplayScale (1.3f, {}), 1.25f);
+}
+
+// The fitted scale is only what is shown: the file keeps the user's choice through the start on a
+// small screen, the move onto a screen, the host's resizes and the close, and a large screen shows
+// it again.
+TEST (EditorScale, AScaleTheScreenCannotHoldIsShownSmallerAndKeptInTheFile)
+{
+    struct Case
+    {
+        const char* stored;
+        int width, height;
+        int shownWidth; // 0: below the smallest scale
+    };
+
+    const Case cases[] = {
+        { "1.5", 1920, 1032, 1332 },
+        { "1.25", 1920, 1152, 1332 },
+        { "1.5", 1536, 816, 999 },
+        { "1.0", 1280, 672, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto trace = juce::String (c.stored) + " on " + juce::String (c.width) + "x" + juce::String (c.height);
+        const lantern::test::ThemeStateGuard themeState;
+        const lantern::test::ScratchHome home;
+        writeSettings ([&] (juce::PropertiesFile& f) { f.setValue ("displayScale", c.stored); });
+        const auto stored = juce::String (c.stored).getDoubleValue();
+
+        lantern::test::ProcessorHarness host;
+        {
+            Editor editor (host.processor, screenOf (c.width, c.height));
+            EXPECT_FLOAT_EQ ((float) editor.getDisplayScale(), (float) stored) << trace;
+            EXPECT_LE (editor.getWidth() + editor.windowFrame.x, c.width) << trace;
+            EXPECT_LE (editor.getHeight() + editor.windowFrame.y, c.height) << trace;
+
+            if (c.shownWidth > 0)
+                EXPECT_EQ (editor.getWidth(), c.shownWidth) << trace;
+            else
+                EXPECT_LT (editor.getShownScale(), 0.75f) << trace;
+
+            EXPECT_EQ (editor.getRoot().getTransform(), juce::AffineTransform::scale (editor.getShownScale())) << trace;
+
+            // A host that sets the size it was asked for, or one a pixel off, changes no choice.
+            const auto shown = editor.getBounds();
+            editor.setBounds (shown);
+            editor.setBounds (shown.withSizeKeepingCentre (shown.getWidth() + 1, shown.getHeight() - 1));
+            EXPECT_TRUE (lantern::test::pumpUntil ([&] { return editor.getBounds().getWidth() == shown.getWidth(); }, 2000)) << trace;
+            editor.fitToScreen();
+            EXPECT_EQ (editor.getBounds().getWidth(), shown.getWidth()) << trace;
+            EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), stored) << trace;
+        }
+
+        EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), stored) << trace;
+
+        Editor onALargeScreen (host.processor, largeScreen);
+        EXPECT_EQ (onALargeScreen.getWidth(), lantern::ui::snappedEditorSize ((float) stored).x) << trace;
+    }
+}
+
+// An editor sized for one display and then put on a smaller one (the primary display, then a
+// laptop panel) comes down to fit once the message loop runs, and the choice stays.
+TEST (EditorScale, PutOnASmallerScreenTheEditorComesDownAndTheChoiceStays)
+{
+    const lantern::test::ThemeStateGuard themeState;
+    const lantern::test::ScratchHome home;
+    writeSettings ([] (juce::PropertiesFile& f) { f.setValue ("displayScale", 1.5); });
+    lantern::test::ProcessorHarness host;
+
+    auto area = juce::Rectangle<int> (0, 0, 3840, 2160);
+    Editor editor (host.processor, [&area] { return area; });
+    ASSERT_EQ (editor.getWidth(), 1998);
+
+    area = { 0, 0, 1920, 1032 };
+    wicker::widget_test::ignoreXErrors();
+    editor.addToDesktop (0);
+    EXPECT_FALSE (scaleTab (editor, 1.5f)->isEnabled()) << "the tabs follow the new screen at once";
+    EXPECT_TRUE (lantern::test::pumpUntil ([&] { return editor.getWidth() == 1332; }, 2000));
+    editor.removeFromDesktop();
+
+    EXPECT_FLOAT_EQ (editor.getDisplayScale(), 1.5f);
+    EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), 1.5);
+}
+
+// The Settings tabs of scales the screen cannot hold are disabled from the first time the panel is
+// seen, not only after a scale change, and their tooltips say why; 75% stays open, since choosing it
+// shows the editor as large as the screen allows.
+TEST (EditorScale, ScaleTabsThatDoNotFitAreDisabledFromTheStartWithTheReason)
+{
+    struct Case
     {
         int width, height;
         float largest;
-    } screens[] = { { 3840, 2160, 1.5f }, { 2560, 1440, 1.5f }, { 1920, 1200, 1.25f }, { 1920, 1080, 1.0f },
-                    { 1366, 768, 0.75f }, { 800, 600, 0.75f } };
+    };
 
-    for (const auto& screen : screens)
+    const Case cases[] = { { 3840, 2112, 1.5f }, { 2560, 1392, 1.25f }, { 1920, 1032, 1.0f }, { 1280, 672, 0.75f } };
+
+    for (const auto& c : cases)
     {
         const lantern::test::ThemeStateGuard themeState;
         const lantern::test::ScratchHome home;
         lantern::test::ProcessorHarness host;
-        Editor editor (host.processor);
-        const juce::Rectangle<int> area (0, 0, screen.width, screen.height);
-        editor.screenArea = [area] { return area; };
-
-        editor.setDisplayScale (1.5f);
-        EXPECT_FLOAT_EQ (editor.getDisplayScale(), screen.largest) << screen.width << "x" << screen.height;
-
-        if (screen.largest > 0.75f)
-        {
-            EXPECT_LE (editor.getWidth() + 16, screen.width) << screen.width;
-            EXPECT_LE (editor.getHeight() + 40, screen.height) << screen.height;
-        }
+        Editor editor (host.processor, screenOf (c.width, c.height));
+        editor.showOverlay (Editor::Overlay::settings);
 
         for (const auto scale : lantern::ui::widgets::SettingsPanel::scaleTable)
         {
-            const auto title = juce::String (juce::roundToInt (scale * 100.0f)) + "% editor scale";
-            auto* tab = wicker::widget_test::findChild<juce::Button> (editor.getSettingsPanel(), [&title] (juce::Button& b) { return b.getTitle() == title; });
-            ASSERT_NE (tab, nullptr) << title;
-            EXPECT_EQ (tab->isEnabled(), scale <= screen.largest) << screen.width << " " << title;
+            const auto trace = juce::String (c.width) + " " + juce::String (scale);
+            auto* tab = scaleTab (editor, scale);
+            ASSERT_NE (tab, nullptr) << trace;
+            const auto fits = scale <= c.largest;
+            EXPECT_EQ (tab->isEnabled(), fits) << trace;
+            EXPECT_EQ (tab->getTooltip().contains ("too large for this screen"), ! fits) << trace;
+            EXPECT_TRUE (tab->getTooltip().startsWith (tab->getTitle())) << trace;
         }
+    }
+}
+
+// Where the fitted scale is below the table, a drag of the window's edge keeps the fitted size.
+TEST (EditorScale, BelowTheSmallestScaleTheWindowKeepsTheFittedSize)
+{
+    const lantern::test::ThemeStateGuard themeState;
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor, screenOf (1280, 672));
+    const auto shown = editor.getBounds();
+    ASSERT_LT (shown.getWidth(), 999);
+
+    const juce::Rectangle<int> limits (0, 0, 10000, 10000);
+
+    for (const auto dragged : { shown.withWidth (shown.getWidth() + 300), shown.withHeight (shown.getHeight() - 200) })
+    {
+        auto bounds = dragged;
+        editor.getConstrainer()->checkBounds (bounds, shown, limits, false, false, true, true);
+        EXPECT_EQ (bounds.getWidth(), shown.getWidth());
+        EXPECT_EQ (bounds.getHeight(), shown.getHeight());
     }
 }
 
@@ -154,7 +333,7 @@ TEST (EditorScale, SettingAScaleResizesAndIsRememberedAtOnce)
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    Editor editor (host.processor);
+    Editor editor (host.processor, largeScreen);
 
     editor.setDisplayScale (1.3f);
     EXPECT_FLOAT_EQ (editor.getDisplayScale(), 1.25f);
@@ -173,7 +352,7 @@ TEST (EditorScale, DraggingAnEdgeJumpsBetweenSnappedSizesAndKeepsTheOppositeEdge
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    Editor editor (host.processor);
+    Editor editor (host.processor, largeScreen);
     auto* constrainer = editor.getConstrainer();
     ASSERT_NE (constrainer, nullptr);
 
@@ -215,7 +394,7 @@ TEST (EditorScale, AHostForcingAnOddSizeGetsTheSnappedSizeBack)
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    Editor editor (host.processor);
+    Editor editor (host.processor, largeScreen);
 
     editor.setBounds (0, 0, 1400, 900);
     EXPECT_FLOAT_EQ (editor.getDisplayScale(), 1.0f);
@@ -240,7 +419,7 @@ TEST (EditorKeys, ZoomKeysStepThroughTheScalesAndAreConsumedAtTheEnds)
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    Editor editor (host.processor);
+    Editor editor (host.processor, largeScreen);
     const auto ctrl = juce::ModifierKeys::commandModifier;
 
     struct Step { juce::KeyPress key; float expected; };
@@ -262,6 +441,34 @@ TEST (EditorKeys, ZoomKeysStepThroughTheScalesAndAreConsumedAtTheEnds)
 
     EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('=', {}, '=')));
     EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('q', ctrl, 'q')));
+}
+
+// With 1.5 chosen on a screen that shows 1.0, the keys step from 1.0: up to 1.25 would not fit and
+// changes nothing, down gives 0.75, which becomes the choice.
+TEST (EditorKeys, ZoomKeysStepFromTheShownScaleAndNeverPastWhatFits)
+{
+    const lantern::test::ThemeStateGuard themeState;
+    const lantern::test::ScratchHome home;
+    writeSettings ([] (juce::PropertiesFile& f) { f.setValue ("displayScale", 1.5); });
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor, screenOf (1920, 1032));
+    const auto ctrl = juce::ModifierKeys::commandModifier;
+
+    struct Step { juce::KeyPress key; float chosen, shown; };
+    const Step steps[] = {
+        { juce::KeyPress ('=', ctrl, '='), 1.5f, 1.0f },
+        { juce::KeyPress ('-', ctrl, '-'), 0.75f, 0.75f },
+        { juce::KeyPress ('=', ctrl, '='), 1.0f, 1.0f },
+        { juce::KeyPress ('=', ctrl, '='), 1.0f, 1.0f },
+    };
+
+    for (const auto& s : steps)
+    {
+        EXPECT_TRUE (editor.keyPressed (s.key)) << s.key.getTextDescription();
+        EXPECT_FLOAT_EQ (editor.getDisplayScale(), s.chosen);
+        EXPECT_FLOAT_EQ (editor.getShownScale(), s.shown);
+        EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), s.chosen);
+    }
 }
 
 TEST (EditorKeys, UndoAndRedoGoThroughTheProcessorsHistory)
@@ -425,7 +632,7 @@ TEST (EditorSettings, KeysWrittenByAnotherHolderOfTheFileSurviveTheEditorsSaves)
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    Editor editor (host.processor);
+    Editor editor (host.processor, largeScreen);
 
     // The browser keeps its own object on the same file and writes a favourite after the editor
     // opened.

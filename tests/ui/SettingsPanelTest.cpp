@@ -94,6 +94,25 @@ TEST_F (SettingsPanelFixture, ScaleTabsReportTheirScaleAndWaitForTheEditorToLigh
     }
 }
 
+// A tab the screen cannot hold is disabled and its tooltip says why; on a larger screen it is open
+// again and the reason gone.
+TEST_F (SettingsPanelFixture, ScaleTabsLargerThanTheScreenHoldsAreDisabledWithTheReason)
+{
+    for (const auto largest : { 1.0f, 1.5f, 0.75f, 1.25f })
+    {
+        panel.setLargestDisplayScale (largest);
+
+        for (const auto value : SettingsPanel::scaleTable)
+        {
+            const auto title = juce::String (juce::roundToInt (value * 100.0f)) + "% editor scale";
+            auto& tab = button (title);
+            const auto fits = value <= largest;
+            EXPECT_EQ (tab.isEnabled(), fits) << largest << " " << title;
+            EXPECT_EQ (tab.getTooltip(), fits ? title : title + ": too large for this screen") << largest;
+        }
+    }
+}
+
 TEST_F (SettingsPanelFixture, TooltipTabsReportAndToggleAtOnce)
 {
     panel.setTooltipsShown (true);

@@ -301,7 +301,8 @@ TEST (SourceAssignmentMenuInEditor, ListsEveryControlUnderItsCardAndFitsInsideTh
     const ThemeStateGuard themeState;
     const ScratchHome home;
     ProcessorHarness host;
-    lantern::ui::Editor editor (host.processor);
+    // A screen that holds every scale, whatever the test display's size.
+    lantern::ui::Editor editor (host.processor, [] { return juce::Rectangle<int> (0, 0, 3840, 2160); });
     const auto collected = matrix::collectDestinations (editor.getRoutingRegistry());
 
     juce::StringArray sections;

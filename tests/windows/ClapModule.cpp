@@ -41,6 +41,8 @@ public:
         if (plugin == nullptr)
             return;
 
+        closeEditor();
+
         if (active)
             plugin->deactivate (plugin);
 
@@ -129,8 +131,49 @@ public:
         return state->load (plugin, &stream);
     }
 
+    bool openEditor (void* parent, int& width, int& height) override
+    {
+        if (editorOpen)
+            return false;
+
+        gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
+
+        if (gui == nullptr || ! gui->is_api_supported (plugin, CLAP_WINDOW_API_WIN32, false)
+            || ! gui->create (plugin, CLAP_WINDOW_API_WIN32, false))
+            return false;
+
+        editorOpen = true;
+        std::uint32_t w = 0, h = 0;
+        clap_window_t window {};
+        window.api = CLAP_WINDOW_API_WIN32;
+        window.win32 = parent;
+
+        if (! gui->set_scale (plugin, 1.0) || ! gui->get_size (plugin, &w, &h) || ! gui->set_parent (plugin, &window)
+            || ! gui->show (plugin))
+        {
+            closeEditor();
+            return false;
+        }
+
+        width = (int) w;
+        height = (int) h;
+        return true;
+    }
+
+    void closeEditor() override
+    {
+        if (! editorOpen)
+            return;
+
+        gui->hide (plugin);
+        gui->destroy (plugin);
+        editorOpen = false;
+    }
+
 private:
     TestHost host;
+    const clap_plugin_gui_t* gui = nullptr;
+    bool editorOpen = false;
     const clap_plugin_t* plugin = nullptr;
     const clap_plugin_state_t* state = nullptr;
     bool active = false;

@@ -74,20 +74,13 @@ std::vector<char> withOctaveRaised (const std::vector<char>& state)
     return { text.begin(), text.end() };
 }
 
-struct Format
-{
-    const char* name;
-    std::unique_ptr<Module> (*load) (const std::string&);
-    const char* file;
-};
-
 class PluginHost : public testing::TestWithParam<Format>
 {
 };
 
 TEST_P (PluginHost, PlaysNote69At440HzAndRestoresItsStateInASecondInstance)
 {
-    const auto module = GetParam().load (GetParam().file);
+    const auto module = GetParam().loadModule();
     ASSERT_TRUE (module->error.empty()) << module->error;
 
     const auto first = module->create();
@@ -118,7 +111,6 @@ TEST_P (PluginHost, PlaysNote69At440HzAndRestoresItsStateInASecondInstance)
 }
 
 INSTANTIATE_TEST_SUITE_P (Modules, PluginHost,
-                          testing::Values (Format { "Vst3", loadVst3, LANTERN_VST3_MODULE },
-                                           Format { "Clap", loadClap, LANTERN_CLAP_MODULE }),
+                          testing::Values (vst3Format, clapFormat),
                           [] (const testing::TestParamInfo<Format>& info) { return std::string (info.param.name); });
 } // namespace

@@ -19,6 +19,11 @@ public:
 
     virtual std::vector<char> saveState() = 0;
     virtual bool loadState (const std::vector<char>& state) = 0;
+
+    // Opens the editor as a child of the window `parent` (an HWND), as a host embeds it, with the
+    // size the plug-in asked for; false when it did not open. closeEditor takes it away again.
+    virtual bool openEditor (void* parent, int& width, int& height) = 0;
+    virtual void closeEditor() = 0;
 };
 
 // A plug-in module loaded from its file, as a Windows host loads it. `error` says why create()
@@ -34,8 +39,30 @@ public:
 constexpr double sampleRate = 48000.0;
 constexpr std::uint32_t blockSize = 512;
 
+// The module files of the build under test, from the command line (--vst3 FILE, --clap FILE), so
+// that the tests load the build they belong to wherever it lies.
+struct ModuleFiles
+{
+    std::string vst3, clap;
+};
+
+const ModuleFiles& moduleFiles();
+
 std::unique_ptr<Module> loadVst3 (const std::string& moduleFile);
 std::unique_ptr<Module> loadClap (const std::string& moduleFile);
+
+// One of the two formats, for tests run once for each.
+struct Format
+{
+    const char* name;
+    std::unique_ptr<Module> (*load) (const std::string&);
+    std::string ModuleFiles::*file;
+
+    std::unique_ptr<Module> loadModule() const { return load (moduleFiles().*file); }
+};
+
+inline const Format vst3Format { "Vst3", loadVst3, &ModuleFiles::vst3 };
+inline const Format clapFormat { "Clap", loadClap, &ModuleFiles::clap };
 
 // A module file loaded as a Windows host loads it, and freed again when this goes. Declared first
 // in an owner, it outlives the owner's calls into the module.

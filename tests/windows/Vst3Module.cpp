@@ -1,5 +1,5 @@
 // Loads the VST3 module file and drives its audio component through the VST3 interfaces alone,
-// as a host does: no controller, no editor.
+// as a host does; the controller is made, and connected to the component, only for the editor.
 
 #include "PluginModules.h"
 
@@ -10,14 +10,23 @@
 #include <windows.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstevents.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 #include <public.sdk/source/common/memorystream.h>
 
 #include <algorithm>
 #include <cstring>
+
+namespace Steinberg
+{
+DEF_CLASS_IID (IPlugView)
+DEF_CLASS_IID (IPlugFrame)
+} // namespace Steinberg
 
 namespace lantern::windows_test
 {
@@ -100,10 +109,42 @@ public:
 
 HostApplication hostApplication;
 
+// The host's frame around an editor: a resize the editor asks for is granted at once.
+class PlugFrame final : public IPlugFrame
+{
+public:
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
+    {
+        return view != nullptr && newSize != nullptr ? view->onSize (newSize) : kInvalidArgument;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPlugFrame::iid))
+        {
+            *object = this;
+            return kResultOk;
+        }
+
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+template <typename Interface>
+Interface* queryFrom (FUnknown* object)
+{
+    void* result = nullptr;
+    return object != nullptr && object->queryInterface (Interface::iid, &result) == kResultOk ? static_cast<Interface*> (result) : nullptr;
+}
+
 class Vst3Instance final : public Instance
 {
 public:
-    Vst3Instance (IComponent* c) : component (c)
+    Vst3Instance (IPluginFactory& f, IComponent* c) : factory (f), component (c)
     {
         component->initialize (&hostApplication);
         component->queryInterface (IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
@@ -111,13 +152,66 @@ public:
 
     ~Vst3Instance() override
     {
+        closeEditor();
         stop();
+
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+
+        for (auto* point : { componentPoint, controllerPoint })
+            if (point != nullptr)
+                point->release();
+
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
 
         if (processor != nullptr)
             processor->release();
 
         component->terminate();
         component->release();
+    }
+
+    bool openEditor (void* parent, int& width, int& height) override
+    {
+        if (view != nullptr || ! makeController())
+            return false;
+
+        view = controller->createView (ViewType::kEditor);
+
+        if (view == nullptr)
+            return false;
+
+        ViewRect size;
+        view->setFrame (&frame);
+
+        if (view->isPlatformTypeSupported (kPlatformTypeHWND) != kResultTrue || view->getSize (&size) != kResultOk
+            || view->attached (parent, kPlatformTypeHWND) != kResultOk)
+        {
+            closeEditor();
+            return false;
+        }
+
+        width = size.getWidth();
+        height = size.getHeight();
+        return true;
+    }
+
+    void closeEditor() override
+    {
+        if (view == nullptr)
+            return;
+
+        view->removed();
+        view->setFrame (nullptr);
+        view->release();
+        view = nullptr;
     }
 
     bool valid() const { return processor != nullptr; }
@@ -206,6 +300,37 @@ public:
     }
 
 private:
+    // The controller, as a host makes it: from the class the component names, initialised, and
+    // connected to the component both ways.
+    bool makeController()
+    {
+        if (controller != nullptr)
+            return true;
+
+        TUID controllerClass {};
+        void* object = nullptr;
+
+        if (component->getControllerClassId (controllerClass) != kResultOk
+            || factory.createInstance (controllerClass, IEditController::iid, &object) != kResultOk || object == nullptr)
+            return false;
+
+        controller = static_cast<IEditController*> (object);
+
+        if (controller->initialize (&hostApplication) != kResultOk)
+            return false;
+
+        componentPoint = queryFrom<IConnectionPoint> (component);
+        controllerPoint = queryFrom<IConnectionPoint> (controller);
+
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->connect (controllerPoint);
+            controllerPoint->connect (componentPoint);
+        }
+
+        return true;
+    }
+
     void start()
     {
         if (processing)
@@ -237,8 +362,14 @@ private:
         processing = false;
     }
 
+    IPluginFactory& factory;
     IComponent* component = nullptr;
     IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+    IConnectionPoint* componentPoint = nullptr;
+    IConnectionPoint* controllerPoint = nullptr;
+    PlugFrame frame;
+    IPlugView* view = nullptr;
     bool processing = false;
 };
 
@@ -303,7 +434,7 @@ public:
             || component == nullptr)
             return {};
 
-        auto instance = std::make_unique<Vst3Instance> (component);
+        auto instance = std::make_unique<Vst3Instance> (*factory, component);
         return instance->valid() ? std::move (instance) : nullptr;
     }
 

@@ -41,6 +41,12 @@ constexpr const char* productVersion = JucePlugin_VersionString;
 constexpr const char* productVersion = "0.6.0";
 #endif
 
+// "75% editor scale" ... "150% editor scale".
+juce::String scaleTabText (float scale)
+{
+    return juce::String (juce::roundToInt (scale * 100.0f)) + "% editor scale";
+}
+
 juce::Font captionFont()
 {
     return fontForStyle (TextStyle::bodySmall);
@@ -145,7 +151,7 @@ SettingsPanel::SettingsPanel()
     {
         auto& tab = scaleTabs[i];
         const auto scale = scaleTable[i];
-        const auto text = juce::String (juce::roundToInt (scale * 100.0f)) + "% editor scale";
+        const auto text = scaleTabText (scale);
         tab.setRadioGroupId (scaleRadioGroup);
         // The tab only lights once the editor has applied the scale and pushed it back.
         tab.setClickingTogglesState (false);
@@ -272,7 +278,12 @@ void SettingsPanel::setDisplayScale (float scale)
 void SettingsPanel::setLargestDisplayScale (float scale)
 {
     for (size_t i = 0; i < scaleTabs.size(); ++i)
-        scaleTabs[i].setEnabled (scaleTable[i] <= scale + 0.001f);
+    {
+        // A disabled tab still shows its tooltip, which says why it cannot be chosen.
+        const auto fits = scaleTable[i] <= scale + 0.001f;
+        scaleTabs[i].setEnabled (fits);
+        scaleTabs[i].setTooltip (fits ? scaleTabText (scaleTable[i]) : scaleTabText (scaleTable[i]) + ": too large for this screen");
+    }
 }
 
 void SettingsPanel::setTooltipsShown (bool shown)

@@ -56,7 +56,8 @@ public:
 
     // Marks the scale tab whose value approximately equals scale; none for a value off the table.
     void setDisplayScale (float scale);
-    // Scales above this do not fit the screen: their tabs are shown disabled.
+    // Scales above this do not fit the screen: their tabs are shown disabled, and their tooltips
+    // say so.
     void setLargestDisplayScale (float scale);
     void setTooltipsShown (bool shown);
     // Case-sensitive; an unknown mode marks "auto".

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Starts the Windows program under Wine at 150 % display scaling on a 1920 x 1080 screen (a
+# laptop's usual setting, where even the smallest editor scale is too tall) and expects the whole
+# window, title bar included, on screen. The scaling lives in a Wine prefix of this test's own, so
+# the other tests keep 100 %; the screen is an X display of its own, whatever the caller runs on.
+# usage: window_fits_screen_under_wine.sh WINE WINESERVER PROGRAM PREFIX
+set -u
+
+if [ -z "${LANTERN_SCREEN_OF_ITS_OWN:-}" ]; then
+    LANTERN_SCREEN_OF_ITS_OWN=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+fi
+
+wine="$1"
+wineserver="$2"
+program="$3"
+export WINEPREFIX="$4"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+
+if [ ! -f "$WINEPREFIX/.lantern-150" ]; then
+    "$wine" wineboot --init > /dev/null 2>&1
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f > /dev/null 2>&1 || exit 1
+    "$wineserver" -w
+    touch "$WINEPREFIX/.lantern-150"
+fi
+
+# A fresh settings folder each run: the program opens at its default scale.
+settings=$(mktemp -d)
+trap 'rm -rf "$settings"; "$wineserver" -k 2>/dev/null' EXIT
+export WICKER_SETTINGS_HOME="Z:$settings"
+
+"$wine" "$program" > "$settings/out.log" 2>&1 &
+pid=$!
+geometry=""
+
+for _ in $(seq 1 300); do
+    xwininfo -root -tree 2>/dev/null | grep -q '"Lantern"' && break
+    kill -0 "$pid" 2>/dev/null || { echo "the program exited before opening its window"; cat "$settings/out.log"; exit 1; }
+    sleep 0.2
+done
+
+# The window is fitted once it is built; the last geometry is the one that counts.
+sleep 4
+geometry=$(xwininfo -root -tree 2>/dev/null | awk '/"Lantern": \(/ { print $(NF - 1); exit }')
+kill "$pid"
+wait "$pid" 2>/dev/null
+[ -n "$geometry" ] || { echo "no window titled Lantern appeared"; exit 1; }
+
+read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+IFS='x+' read -r width height x y <<< "$geometry"
+echo "window $geometry on a ${screen_width}x${screen_height} screen"
+
+if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + width)) -gt "$screen_width" ] || [ $((y + height)) -gt "$screen_height" ]; then
+    echo "the window reaches past the screen"; exit 1
+fi
