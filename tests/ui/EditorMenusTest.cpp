@@ -72,10 +72,18 @@ TEST_F (EditorMenus, CompareItemsAreEnabledRightAfterOpeningAndRecallRestores)
         EXPECT_TRUE (item->isEnabled) << text;
     }
 
-    const auto opened = host.processor.getValueTreeState().getParameter ("filterReso")->getValue();
+    auto& reso = *host.processor.getValueTreeState().getParameter ("filterReso");
+    const auto opened = reso.getValue();
     host.setParameter ("filterReso", 0.9f);
+    const auto edited = reso.getValue();
     run (menu, "Recall A");
-    EXPECT_FLOAT_EQ (host.processor.getValueTreeState().getParameter ("filterReso")->getValue(), opened);
+    EXPECT_FLOAT_EQ (reso.getValue(), opened);
+
+    // The recall is undoable like any edit: Undo gives the edited sound back.
+    const auto global = editor->buildGlobalMenu();
+    ASSERT_TRUE (findItem (global, "Undo")->isEnabled);
+    run (global, "Undo");
+    EXPECT_NEAR (reso.getValue(), edited, 1.0e-5f);
 }
 
 TEST_F (EditorMenus, GlobalMenuOffersTheMatrixUnlessItShows)
