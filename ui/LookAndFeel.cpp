@@ -5,6 +5,7 @@
 #include "ui/theme/SurfacePainter.h"
 #include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace lantern::ui
 {
@@ -30,7 +31,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     state.hovered = isHighlighted;
     state.pressed = isDown;
     state.active = button.getToggleState();
-    state.focused = button.hasKeyboardFocus (false);
+    state.focused = wicker::widgets::showsFocusOutline (button);
     state.enabled = button.isEnabled();
     state.variant = surfaceVariantOf (button, (int) SurfaceVariant::command);
     paintSurface (g, button.getLocalBounds().toFloat(), state);
@@ -240,7 +241,7 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool i
     SurfaceState state;
     state.hovered = box.isMouseOver (true);
     state.pressed = isButtonDown;
-    state.focused = box.hasKeyboardFocus (false);
+    state.focused = wicker::widgets::showsFocusOutline (box);
     state.enabled = box.isEnabled();
     state.variant = surfaceVariantOf (box, (int) SurfaceVariant::choice);
     paintSurface (g, juce::Rectangle<int> (0, 0, width, height).toFloat(), state);
