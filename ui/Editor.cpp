@@ -296,7 +296,7 @@ Editor::Editor (LanternAudioProcessor& p)
 {
     installWidgetServices();
     setLookAndFeel (&lookAndFeel);
-    lookAndFeel.setMenuParent (this);
+    lookAndFeel.setMenuParent (&root);
 
     // No screen until the editor is on one: off screen (a host's editor before it is attached,
     // a test) the scale is not limited.

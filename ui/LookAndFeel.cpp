@@ -90,12 +90,14 @@ void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSe
 
 juce::Component* LookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
 {
-    if (auto* target = options.getTargetComponent())
+    auto* target = options.getTargetComponent();
+
+    if (auto* surface = menuParent.getComponent(); surface != nullptr && (target == nullptr || surface->isParentOf (target)))
+        return surface;
+
+    if (target != nullptr)
         if (auto* editor = target->findParentComponentOfClass<juce::AudioProcessorEditor>())
             return editor;
-
-    if (auto* editor = menuParent.getComponent())
-        return editor;
 
     return juce::LookAndFeel_V4::getParentComponentForMenuOptions (options);
 }
