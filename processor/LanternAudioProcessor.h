@@ -126,7 +126,9 @@ public:
     juce::ChangeBroadcaster& getMacroBroadcaster() noexcept { return macroBroadcaster; }
     juce::ChangeBroadcaster& getPatternBroadcaster() noexcept { return patternBroadcaster; }
 
-    // Puts a stored parameter tree back as it is (an A/B snapshot), as an edit: it marks the preset dirty.
+    // Puts a stored parameter tree back as it is (an A/B snapshot), as an edit: it marks the preset
+    // dirty, and every value it moves is recorded in the undo history's running step, so one undo
+    // gives the sound before it back and the history before it stays. Message thread.
     void recallParameterState (const juce::ValueTree& tree);
     // True while a whole state is put in place (host state, preset, snapshot). Editor listeners that
     // answer single edits with writes of their own (the oscillator edit link, the detune unit) leave
@@ -155,6 +157,8 @@ private:
     void readMacros (const juce::ValueTree& tree);
     void readPattern (const juce::ValueTree& tree);
     void replaceParameterState (const juce::ValueTree& tree);
+    // Swaps the whole tree in, outside the undo history: for loads, which start a history anew.
+    void putParameterState (const juce::ValueTree& tree);
     void notifyMacroChanged();
 
     void handleUiEvent (const UiEvent& event);

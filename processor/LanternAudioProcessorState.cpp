@@ -419,7 +419,7 @@ void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
             discarded.push_back (i);
 
     stateLoadGuard = true;
-    recallParameterState (tree);
+    putParameterState (tree);
 
     // The audio thread wrote a discarded value to the raw value only. Where the load brought that
     // same value, the tree adapter saw no change and left the parameter, which the host reads, on
@@ -442,11 +442,46 @@ void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
     undoManager.clearUndoHistory();
 }
 
-void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
+void LanternAudioProcessor::putParameterState (const juce::ValueTree& tree)
 {
     const juce::ScopedLock lock (parameterTreeLock);
     replacingState.store (true, std::memory_order_relaxed);
     valueTreeState.replaceState (tree);
+    replacingState.store (false, std::memory_order_relaxed);
+}
+
+void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
+{
+    // Not replaceState: that swaps the tree outside the history and clears it. Writing the values
+    // into the live tree through the undo manager records each move as the tree's own flush does,
+    // and the tree's listener passes each one on to its parameter.
+    const juce::ScopedLock lock (parameterTreeLock);
+
+    // The tree hears of parameter changes only when it is flushed (a copy runs the flush): a change
+    // it has not heard of yet would make a stored value look unchanged, and the recall skip it.
+    valueTreeState.copyState();
+
+    replacingState.store (true, std::memory_order_relaxed);
+    auto live = valueTreeState.state;
+
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        const auto stored = tree.getChild (i);
+        const auto id = stored.getProperty ("id");
+
+        if (id.isVoid() || ! stored.hasProperty ("value"))
+            continue;
+
+        // Snapshots come from this tree, so the same index nearly always holds the same parameter.
+        auto target = live.getChild (i);
+
+        if (target.getProperty ("id") != id)
+            target = live.getChildWithProperty ("id", id);
+
+        if (target.isValid())
+            target.setProperty ("value", stored.getProperty ("value"), &undoManager);
+    }
+
     replacingState.store (false, std::memory_order_relaxed);
 }
 

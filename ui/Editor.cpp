@@ -333,7 +333,7 @@ Editor::Editor (LanternAudioProcessor& p, ScreenArea screen)
 {
     installWidgetServices();
     setLookAndFeel (&lookAndFeel);
-    lookAndFeel.setMenuParent (this);
+    lookAndFeel.setMenuParent (&root);
 
     screenArea = screen ? std::move (screen) : ScreenArea ([this]() -> juce::Rectangle<int>
     {

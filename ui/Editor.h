@@ -16,6 +16,7 @@
 #include "ui/views/WorkspaceHost.h"
 #include "ui/widgets/shared/HelpPanel.h"
 #include "ui/widgets/shared/SettingsPanel.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 #include "wicker/widgets/Toast.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -264,6 +265,8 @@ private:
     UndoSteps undoSteps;
     EditorActions actions;
     LookAndFeel lookAndFeel;
+    // Focus outlines show only while the editor is driven from the keyboard.
+    wicker::widgets::KeyboardNavigation keyboardNavigation { *this };
     presets::Catalogue presetCatalogue;
     learning::Catalogue learningCatalogue;
     std::unique_ptr<TooltipLayer> tooltipLayer;

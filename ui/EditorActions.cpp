@@ -40,8 +40,14 @@ bool EditorActions::recallSnapshot (bool a)
     if (! snapshot.isValid())
         return false;
 
-    // A fresh copy: the live tree must never share nodes with the stored snapshot.
-    processor.recallParameterState (snapshot.createCopy());
+    // One undo step of its own, so that an accidental recall is taken back by one undo and the
+    // edits before it stay in their steps.
+    auto& state = processor.getValueTreeState();
+    UndoSteps::begin (state);
+    processor.recallParameterState (snapshot);
+
+    // A parameter that snaps the stored value writes its own back into the tree: in this step too.
+    UndoSteps::flush (state);
     return true;
 }
 

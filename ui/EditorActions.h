@@ -19,6 +19,7 @@ public:
     explicit EditorActions (LanternAudioProcessor& processor);
 
     void captureSnapshot (bool a);
+    // One undo step: the edits before it stay in the history.
     bool recallSnapshot (bool a);
     bool hasSnapshot (bool a) const;
     bool hasBothSnapshots() const;

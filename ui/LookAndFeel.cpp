@@ -5,6 +5,7 @@
 #include "ui/theme/SurfacePainter.h"
 #include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace lantern::ui
 {
@@ -30,7 +31,7 @@ void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
     state.hovered = isHighlighted;
     state.pressed = isDown;
     state.active = button.getToggleState();
-    state.focused = button.hasKeyboardFocus (false);
+    state.focused = wicker::widgets::showsFocusOutline (button);
     state.enabled = button.isEnabled();
     state.variant = surfaceVariantOf (button, (int) SurfaceVariant::command);
     paintSurface (g, button.getLocalBounds().toFloat(), state);
@@ -89,12 +90,14 @@ void LookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSe
 
 juce::Component* LookAndFeel::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
 {
-    if (auto* target = options.getTargetComponent())
+    auto* target = options.getTargetComponent();
+
+    if (auto* surface = menuParent.getComponent(); surface != nullptr && (target == nullptr || surface->isParentOf (target)))
+        return surface;
+
+    if (target != nullptr)
         if (auto* editor = target->findParentComponentOfClass<juce::AudioProcessorEditor>())
             return editor;
-
-    if (auto* editor = menuParent.getComponent())
-        return editor;
 
     return juce::LookAndFeel_V4::getParentComponentForMenuOptions (options);
 }
@@ -240,7 +243,7 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool i
     SurfaceState state;
     state.hovered = box.isMouseOver (true);
     state.pressed = isButtonDown;
-    state.focused = box.hasKeyboardFocus (false);
+    state.focused = wicker::widgets::showsFocusOutline (box);
     state.enabled = box.isEnabled();
     state.variant = surfaceVariantOf (box, (int) SurfaceVariant::choice);
     paintSurface (g, juce::Rectangle<int> (0, 0, width, height).toFloat(), state);

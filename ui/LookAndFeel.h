@@ -29,11 +29,13 @@ public:
     juce::Font getPopupMenuFont() override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
-    // Menus open inside the editor that holds their target (or the one given here, for menus
-    // without a target): a desktop window, or one in the standalone's whole window, can reach past
-    // the editor into the title bar or off the screen.
+    // Menus open inside the editor: a desktop window, or one in the standalone's whole window, can
+    // reach past it into the title bar or off the screen. The editor names its scaled surface here;
+    // menus of everything on it (and menus without a target) open on that surface, so they are
+    // drawn at the editor's display scale like the rest of it. A target elsewhere in an editor
+    // opens its menu on that editor.
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
-    void setMenuParent (juce::Component* editor) { menuParent = editor; }
+    void setMenuParent (juce::Component* surface) { menuParent = surface; }
     void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,

@@ -9,6 +9,7 @@
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/FocusRing.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace lantern::ui::widgets
 {
@@ -108,7 +109,7 @@ void StatusFooter::FooterButton::paintButton (juce::Graphics& g, bool highlighte
         g.fillRect (b.getRight() - 1.0f, b.getY() + 6.0f, 1.0f, juce::jmax (0.0f, b.getHeight() - 12.0f));
     }
 
-    if (hasKeyboardFocus (false))
+    if (wicker::widgets::showsFocusOutline (*this))
         wicker::widgets::paintFocusRing (g, b.reduced (2.0f), 0, 4.0f);
 
     if (activeState)

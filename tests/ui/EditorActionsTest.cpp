@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "ui/EditorActions.h"
+#include "ui/UndoSteps.h"
 
 #include <map>
 #include <set>
@@ -153,6 +154,62 @@ TEST_F (EditorActionsTest, UndoAndRedoWalkTheProcessorsHistory)
     ASSERT_TRUE (actions.redo());
     EXPECT_NEAR (value ("filterReso"), 0.66f, 1.0e-4f);
     EXPECT_FALSE (actions.canRedo());
+}
+
+// A recall taken by accident must cost nothing: one undo gives the sound before it back, further
+// undos reach the edits made before it, and redo walks forward to the recalled sound again.
+TEST_F (EditorActionsTest, RecallIsOneUndoStepAndTheHistoryBeforeItStays)
+{
+    EditorActions actions (host.processor);
+    auto& state = host.processor.getValueTreeState();
+    state.copyState();
+    host.processor.getUndoManager().clearUndoHistory();
+
+    // Each edit in a step of its own, as the editor cuts them.
+    const auto edit = [&] (const char* id, float plainValue)
+    {
+        lantern::ui::UndoSteps::begin (state);
+        host.setParameter (id, plainValue);
+    };
+
+    const auto expectSound = [this] (const std::vector<float>& expected, const char* when)
+    {
+        const auto now = allValues();
+        for (size_t i = 0; i < now.size(); ++i)
+            EXPECT_NEAR (now[i], expected[i], 1.0e-5f) << when << ": " << host.processor.getParameters()[(int) i]->getName (64);
+    };
+
+    const auto opened = allValues();
+    edit ("filterCutoff", 900.0f);
+    edit ("osc2Detune", -5.0f);
+    const auto firstEdits = allValues();
+    edit ("drive", 12.0f);
+    const auto beforeRecall = allValues();
+
+    ASSERT_TRUE (actions.recallSnapshot (true));
+    expectSound (opened, "recalled");
+
+    ASSERT_TRUE (actions.canUndo());
+    ASSERT_TRUE (actions.undo());
+    expectSound (beforeRecall, "one undo");
+    ASSERT_TRUE (actions.undo());
+    expectSound (firstEdits, "two undos");
+    ASSERT_TRUE (actions.undo());
+    ASSERT_TRUE (actions.undo());
+    expectSound (opened, "every undo");
+    EXPECT_FALSE (actions.canUndo());
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (actions.redo());
+    expectSound (beforeRecall, "redo to the recall");
+    ASSERT_TRUE (actions.redo());
+    expectSound (opened, "the recall redone");
+    EXPECT_FALSE (actions.canRedo());
+
+    // A recall that moves nothing leaves no empty step to undo.
+    host.processor.getUndoManager().clearUndoHistory();
+    ASSERT_TRUE (actions.recallSnapshot (true));
+    EXPECT_FALSE (actions.canUndo());
 }
 
 struct Range { const char* id; float low, high; bool choice; };

@@ -72,10 +72,18 @@ TEST_F (EditorMenus, CompareItemsAreEnabledRightAfterOpeningAndRecallRestores)
         EXPECT_TRUE (item->isEnabled) << text;
     }
 
-    const auto opened = host.processor.getValueTreeState().getParameter ("filterReso")->getValue();
+    auto& reso = *host.processor.getValueTreeState().getParameter ("filterReso");
+    const auto opened = reso.getValue();
     host.setParameter ("filterReso", 0.9f);
+    const auto edited = reso.getValue();
     run (menu, "Recall A");
-    EXPECT_FLOAT_EQ (host.processor.getValueTreeState().getParameter ("filterReso")->getValue(), opened);
+    EXPECT_FLOAT_EQ (reso.getValue(), opened);
+
+    // The recall is undoable like any edit: Undo gives the edited sound back.
+    const auto global = editor->buildGlobalMenu();
+    ASSERT_TRUE (findItem (global, "Undo")->isEnabled);
+    run (global, "Undo");
+    EXPECT_NEAR (reso.getValue(), edited, 1.0e-5f);
 }
 
 TEST_F (EditorMenus, GlobalMenuOffersTheMatrixUnlessItShows)
@@ -192,13 +200,16 @@ TEST_F (EditorMenus, RenamingInTheNavigatorRenamesThePreset)
 // look-and-feel, or it is drawn in the stock typeface.
 // The header's menus, a Matrix row's source menu and the Settings theme menu all open inside the
 // editor (none reaches into a window's title bar or off the screen), drawn with the editor's
-// look-and-feel, in rows of one height.
-TEST_F (EditorMenus, EveryMenuOpensInsideTheEditorInRowsOfOneHeight)
+// look-and-feel, in rows of one height. They open on the editor's scaled surface: at every display
+// scale their rows and text are the editor's own size, as on screen at 1.0 times that scale.
+TEST_F (EditorMenus, EveryMenuOpensInsideTheEditorInRowsOfOneHeightAtTheEditorsScale)
 {
     lantern::test::ignoreXErrors();
     editor->setActivePage (MainPage::matrix);
     auto* host = editor->getWorkspaceHost();
     ASSERT_NE (host, nullptr);
+    auto& surface = editor->getRoot();
+    const auto textHeight = lantern::ui::fontForStyle (lantern::ui::TextStyle::body).getHeight();
 
     const struct
     {
@@ -212,36 +223,51 @@ TEST_F (EditorMenus, EveryMenuOpensInsideTheEditorInRowsOfOneHeight)
         { "settings theme", [this] { editor->getSettingsPanel().getThemeChoice().showPopup(); } },
     };
 
-    for (const auto& m : menus)
+    for (const auto scale : { 0.75f, 1.0f, 1.25f })
     {
-        m.show();
+        editor->setDisplayScale (scale);
+        ASSERT_EQ (editor->getDisplayScale(), scale);
 
-        juce::Component* window = nullptr;
-        for (auto* child : editor->getChildren())
-            if (child->getName() == "menu" && child->isVisible())
-                window = child;
-
-        ASSERT_NE (window, nullptr) << m.name << ": no menu inside the editor";
-        EXPECT_TRUE (editor->getLocalBounds().contains (window->getBounds())) << m.name << " " << window->getBounds().toString();
-        EXPECT_NE (dynamic_cast<lantern::ui::LookAndFeel*> (&window->getLookAndFeel()), nullptr) << m.name;
-
-        int items = 0;
-        for (auto* item : window->getChildren())
+        for (const auto& m : menus)
         {
-            // Separators are the only rows of another height, and they are thinner.
-            EXPECT_LE (item->getHeight(), lantern::ui::LookAndFeel::menuItemHeight) << m.name;
-            items += item->getHeight() == lantern::ui::LookAndFeel::menuItemHeight ? 1 : 0;
-        }
+            SCOPED_TRACE (juce::String (m.name) + " at " + juce::String (scale));
+            m.show();
 
-        EXPECT_GE (items, 3) << m.name;
-        juce::PopupMenu::dismissAllActiveMenus();
-        lantern::test::pumpUntil ([this]
-                                  {
-                                      for (auto* child : editor->getChildren())
-                                          if (child->getName() == "menu")
-                                              return false;
-                                      return true;
-                                  }, 5000);
+            juce::Component* window = nullptr;
+            for (auto* child : surface.getChildren())
+                if (child->getName() == "menu" && child->isVisible())
+                    window = child;
+
+            ASSERT_NE (window, nullptr) << "no menu inside the editor";
+            EXPECT_TRUE (surface.getLocalBounds().contains (window->getBounds())) << window->getBounds().toString();
+            EXPECT_NE (dynamic_cast<lantern::ui::LookAndFeel*> (&window->getLookAndFeel()), nullptr);
+            EXPECT_EQ (window->getLookAndFeel().getPopupMenuFont().getHeight(), textHeight);
+
+            int items = 0;
+            for (auto* item : window->getChildren())
+            {
+                // Separators are the only rows of another height, and they are thinner.
+                EXPECT_LE (item->getHeight(), lantern::ui::LookAndFeel::menuItemHeight);
+
+                if (item->getHeight() != lantern::ui::LookAndFeel::menuItemHeight)
+                    continue;
+
+                ++items;
+                // What reaches the screen: the row, and the text drawn in it, at the editor's scale.
+                EXPECT_NEAR ((float) item->getScreenBounds().getHeight(), (float) lantern::ui::LookAndFeel::menuItemHeight * scale, 1.0f);
+                EXPECT_NEAR (juce::Component::getApproximateScaleFactorForComponent (item) * textHeight, textHeight * scale, 0.01f);
+            }
+
+            EXPECT_GE (items, 3);
+            juce::PopupMenu::dismissAllActiveMenus();
+            lantern::test::pumpUntil ([&surface]
+                                      {
+                                          for (auto* child : surface.getChildren())
+                                              if (child->getName() == "menu")
+                                                  return false;
+                                          return true;
+                                      }, 5000);
+        }
     }
 }
 

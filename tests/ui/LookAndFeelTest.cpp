@@ -1,10 +1,19 @@
 #include "support/ImageCompare.h"
+#include "support/ProcessorHarness.h"
+#include "support/ScratchHome.h"
+#include "ui/Editor.h"
 #include "ui/LookAndFeel.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
+#include "wicker/WidgetTestHost.h"
+#include "wicker/theme/Theme.h"
 #include "wicker/typography/TextRecorder.h"
+#include "wicker/widgets/ChoiceDropdown.h"
+#include "wicker/widgets/KeyboardNavigation.h"
+#include "wicker/widgets/Knob.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -432,3 +441,162 @@ TEST (LookAndFeel, TooltipsUseTheBodyFaceOnTheThemesSurface)
 
     EXPECT_EQ (image.getPixelAt (bounds.getWidth() / 2, 2), lantern::ui::palette::bgSurface);
 }
+
+namespace
+{
+using lantern::ui::Editor;
+using wicker::widget_test::findChild;
+using wicker::widgets::showsFocusOutline;
+
+// An editor on screen, driven through its window as the user drives it: clicks and key presses
+// arrive at its peer. It needs the display's keyboard focus, so these tests run alone.
+class FocusOutline : public testing::Test
+{
+protected:
+    FocusOutline()
+    {
+        wicker::widget_test::ignoreXErrors();
+        editor.setVisible (true);
+        editor.addToDesktop (0);
+        pump();
+    }
+
+    ~FocusOutline() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump();
+        editor.removeFromDesktop();
+    }
+
+    static void pump() { lantern::test::dispatchPendingMessages (1000); }
+
+    void mouse (juce::Component& target, juce::ModifierKeys buttons)
+    {
+        const auto at = editor.getLocalPoint (&target, target.getLocalBounds().getCentre().toFloat());
+        editor.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, time += 1000);
+    }
+
+    void click (juce::Component& target)
+    {
+        mouse (target, juce::ModifierKeys::leftButtonModifier);
+        mouse (target, {});
+        pump();
+    }
+
+    void press (const juce::KeyPress& key)
+    {
+        editor.getPeer()->handleKeyPress (key);
+        pump();
+    }
+
+    template <typename T>
+    T& showing (std::function<bool (T&)> matches = [] (T&) { return true; })
+    {
+        auto* found = findChild<T> (editor, [&matches] (T& c) { return c.isShowing() && matches (c); });
+        EXPECT_NE (found, nullptr);
+        return *found;
+    }
+
+    // Whether the outline colour is painted anywhere on the component.
+    static bool paintsOutline (juce::Component& c)
+    {
+        const auto focus = wicker::theme::current().colour (wicker::theme::ColourRole::borderFocus);
+        const auto image = wicker::widget_test::snapshot (c);
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (wicker::widget_test::close (image.getPixelAt (x, y), focus, 2))
+                    return true;
+
+        return false;
+    }
+
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor { host.processor };
+    // A second apart, so that no two clicks make a double click.
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+// Whatever a click leaves focused carries no outline; the Tab key that follows outlines the next
+// control at once, and the next click takes the outline away again.
+TEST_F (FocusOutline, ShowsOnlyAfterTheKeyboardMovedTheFocus)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Component&()> act; // clicks, and returns what holds the focus then
+    };
+
+    const Case cases[] = {
+        { "knob clicked",
+          [this]() -> juce::Component& {
+              auto& knob = showing<wicker::widgets::Knob>();
+              click (knob);
+              return knob;
+          } },
+        { "dropdown after choosing from it",
+          [this]() -> juce::Component& {
+              auto& box = showing<wicker::widgets::ChoiceDropdown>().getComboBox();
+              click (box);
+              juce::PopupMenu::dismissAllActiveMenus();
+              pump();
+              return box;
+          } },
+        { "A/B clicked",
+          [this]() -> juce::Component& {
+              auto& button = editor.getHeader().getCompareButton();
+              click (button);
+              juce::PopupMenu::dismissAllActiveMenus();
+              pump();
+              return button;
+          } },
+        // A drag from the footer ends with the focus handed on by the code, not by the user.
+        { "menu button given the focus after a chip was dragged",
+          [this]() -> juce::Component& {
+              auto& chip = *editor.getFooter().getSourceChip (0);
+              click (chip);
+              auto& button = editor.getHeader().getMenuButton();
+              button.grabKeyboardFocus();
+              pump();
+              return button;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& focused = c.act();
+        ASSERT_TRUE (focused.hasKeyboardFocus (false)) << "the display gave no focus";
+        EXPECT_FALSE (showsFocusOutline (focused));
+        EXPECT_FALSE (paintsOutline (focused));
+
+        press (juce::KeyPress (juce::KeyPress::tabKey));
+        auto* next = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (next, nullptr);
+        EXPECT_TRUE (showsFocusOutline (*next)) << next->getName();
+
+        click (editor.getHeader().getCompareButton());
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump();
+        EXPECT_FALSE (showsFocusOutline (editor.getHeader().getCompareButton()));
+    }
+}
+
+// The knob the keyboard reached draws its outline; the same knob clicked does not.
+TEST_F (FocusOutline, AKnobDrawsItsOutlineOnlyWhenReachedByKeyboard)
+{
+    auto& knob = showing<wicker::widgets::Knob>();
+    click (knob);
+    ASSERT_TRUE (knob.hasKeyboardFocus (false));
+    EXPECT_FALSE (paintsOutline (knob));
+
+    // Shift+Tab and Tab land back on the knob.
+    press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    press (juce::KeyPress (juce::KeyPress::tabKey));
+    ASSERT_TRUE (knob.hasKeyboardFocus (false));
+    EXPECT_TRUE (paintsOutline (knob));
+}
+} // namespace

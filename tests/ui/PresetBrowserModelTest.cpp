@@ -5,6 +5,8 @@
 #include "ui/UserPresetFiles.h"
 #include "ui/views/PresetBrowserModel.h"
 
+#include <functional>
+
 namespace
 {
 using lantern::test::ProcessorHarness;
@@ -438,5 +440,45 @@ TEST_F (PresetBrowserModelTest, RefreshRescansAndKeepsTheCategoryById)
     EXPECT_EQ (model.getCandidate()->xml, file.getFullPathName());
     EXPECT_TRUE (model.isCandidateCurrent());
     EXPECT_EQ (model.getListCurrentKey(), file.getFullPathName());
+}
+} // namespace
+
+namespace
+{
+// Opening the browser again over a user folder nobody touched reads no preset again: the entries
+// stay the very same objects. Any change is still seen at once: a file added, removed, or
+// rewritten within the same second at the same size.
+TEST_F (PresetBrowserModelTest, RefreshRereadsTheUserFolderOnlyWhenAFileChanged)
+{
+    const auto pad = writeUserPreset ("pad.xml", "<PARAMS displayName=\"Pad A\"/>");
+    writeUserPreset ("lead.xml", "<PARAMS displayName=\"Lead\"/>");
+    PresetBrowserModel model (host.processor, catalogue, settings.get());
+    model.selectCategory (categoryIndex (model, "__user__"));
+    ASSERT_EQ (names (model.getResults()), juce::StringArray ({ "Lead", "Pad A" }));
+
+    const auto* untouched = model.getUserEntries().data();
+    model.refresh();
+    EXPECT_EQ (model.getUserEntries().data(), untouched) << "the unchanged folder was read again";
+    EXPECT_EQ (names (model.getResults()), juce::StringArray ({ "Lead", "Pad A" }));
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> make;
+        juce::StringArray results;
+    };
+
+    const Case cases[] = {
+        { "rewritten at the same size", [&] { pad.replaceWithText ("<PARAMS displayName=\"Pad B\"/>"); }, { "Lead", "Pad B" } },
+        { "added", [&] { writeUserPreset ("bass.xml", "<PARAMS displayName=\"Bass\"/>"); }, { "Bass", "Lead", "Pad B" } },
+        { "removed", [&] { pad.deleteFile(); }, { "Bass", "Lead" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.make();
+        model.refresh();
+        EXPECT_EQ (names (model.getResults()), c.results) << c.change;
+    }
 }
 } // namespace

@@ -295,7 +295,7 @@ TEST_F (SourceAssignmentMenu, ColumnsBreakBetweenSectionsAndNeverRunTallerThanAs
 }
 
 // A whole editor: every routable control is an item under its card's header, and the menu opens
-// inside the editor, in columns and without scrolling, at every display scale.
+// on the editor's scaled surface, in columns and without scrolling, at every display scale.
 TEST (SourceAssignmentMenuInEditor, ListsEveryControlUnderItsCardAndFitsInsideTheEditor)
 {
     const ThemeStateGuard themeState;
@@ -326,7 +326,8 @@ TEST (SourceAssignmentMenuInEditor, ListsEveryControlUnderItsCardAndFitsInsideTh
     {
         editor.setDisplayScale (scale);
         const auto options = matrix::sourceAssignmentMenuOptions (chip);
-        ASSERT_EQ (options.getParentComponent(), &editor);
+        auto& surface = editor.getRoot();
+        ASSERT_EQ (options.getParentComponent(), &surface);
 
         auto& lookAndFeel = chip.getLookAndFeel();
         const auto menu = SourceAssignmentMenu::items (matrix::buildSourceAssignmentMenu (
@@ -353,23 +354,21 @@ TEST (SourceAssignmentMenuInEditor, ListsEveryControlUnderItsCardAndFitsInsideTh
 
         EXPECT_EQ (seen, std::vector<int> (collected.size(), 1)) << scale;
 
-        if (scale <= 1.0f)
-        {
-            EXPECT_GT (columns, 1) << scale << ": one column would be taller than the editor";
-        }
+        // The menu grows and shrinks with the editor, so it is laid out the same at every scale.
+        EXPECT_GT (columns, 1) << scale << ": one column would be taller than the editor";
 
-        // The menu the chip opens is a child of the editor: it lies inside it, and no row of it is
+        // The menu the chip opens is a child of the surface: it lies inside it, and no row of it is
         // scrolled out of sight.
-        const auto before = editor.getChildren();
+        const auto before = surface.getChildren();
         ASSERT_TRUE (chip.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
         juce::Component* window = nullptr;
 
-        for (auto* child : editor.getChildren())
+        for (auto* child : surface.getChildren())
             if (! before.contains (child))
                 window = child;
 
         ASSERT_NE (window, nullptr) << scale;
-        EXPECT_TRUE (editor.getLocalBounds().contains (window->getBounds())) << scale << " " << window->getBounds().toString();
+        EXPECT_TRUE (surface.getLocalBounds().contains (window->getBounds())) << scale << " " << window->getBounds().toString();
         EXPECT_EQ (window->getNumChildComponents(), (int) menu.size()) << scale;
 
         for (auto* row : window->getChildren())

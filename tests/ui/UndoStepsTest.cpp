@@ -179,6 +179,22 @@ TEST_F (UndoStepsTest, EachActionIsOneStepThatUndoRestoresAndRedoBringsBack)
               actions.captureSnapshot (false);
           },
           [&] { actions.morph (0.5f); } },
+        { "recall A",
+          [&] {
+              drag ("filterCutoff", { 300.0f });
+              actions.captureSnapshot (true);
+              drag ("filterCutoff", { 2400.0f });
+              drag ("drive", { 7.0f });
+          },
+          [&] { actions.recallSnapshot (true); } },
+        { "recall B right after recall A",
+          [&] {
+              drag ("filterReso", { 0.2f });
+              actions.captureSnapshot (false);
+              drag ("filterReso", { 0.7f });
+              actions.recallSnapshot (true);
+          },
+          [&] { actions.recallSnapshot (false); }, false },
         { "route made by a drop", {}, [&] { lantern::ui::assignModulationRoute (host.processor, 5, cutoff); } },
         { "route removed from its control",
           [&] { lantern::ui::assignModulationRoute (host.processor, 5, cutoff); },

@@ -1,6 +1,8 @@
+#include "wicker/WidgetTestHost.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/FocusRing.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 #include "wicker/widgets/TextEditorStyle.h"
 
 #include <gtest/gtest.h>
@@ -111,5 +113,100 @@ TEST (TextEditorStyle, KindsSetJustificationAndFontAndAllKindsSetColoursAndBorde
     juce::TextEditor numeric;
     widgets::styleTextEditor (numeric, 2);
     EXPECT_EQ (numeric.getFont().getTypefacePtr(), typography::font (typography::TextStyle::value).getTypefacePtr());
+}
+} // namespace
+
+namespace
+{
+using wicker::widgets::KeyboardNavigation;
+
+// A window of its own, so that key presses and clicks arrive through its peer as the user's do.
+// Nothing here needs the keyboard focus: with none in the window, keys go to the window itself.
+struct NavigatedWindow
+{
+    // Windows side by side: a click reaches the window under it, as on a real screen.
+    explicit NavigatedWindow (int x = 0)
+    {
+        wicker::widget_test::ignoreXErrors();
+        root.setBounds (x, 0, 200, 120);
+        root.setVisible (true);
+        root.addToDesktop (0);
+    }
+
+    ~NavigatedWindow() { root.removeFromDesktop(); }
+
+    void press (juce::KeyPress key) { root.getPeer()->handleKeyPress (key); }
+
+    void click()
+    {
+        auto& peer = *root.getPeer();
+        const juce::Point<float> at (50.0f, 50.0f);
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 1000);
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time += 1000);
+    }
+
+    juce::Component root;
+    KeyboardNavigation navigation { root };
+    // Clicks a second apart, so that none counts as a double click.
+    juce::int64 time = juce::Time::currentTimeMillis();
+};
+
+TEST (KeyboardNavigation, KeysTurnTheOutlineOnAndClicksTurnItOff)
+{
+    NavigatedWindow window;
+    EXPECT_FALSE (window.navigation.isActive()) << "focus given when a window opens came from no key";
+
+    struct Step
+    {
+        const char* input;
+        std::function<void (NavigatedWindow&)> act;
+        bool active;
+    };
+
+    const Step steps[] = {
+        { "Tab", [] (auto& w) { w.press (juce::KeyPress (juce::KeyPress::tabKey)); }, true },
+        { "click", [] (auto& w) { w.click(); }, false },
+        { "Shift+Tab", [] (auto& w) { w.press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0)); }, true },
+        { "click again", [] (auto& w) { w.click(); }, false },
+        { "Ctrl+Z, a shortcut", [] (auto& w) { w.press (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)); }, false },
+        { "Alt+F", [] (auto& w) { w.press (juce::KeyPress ('f', juce::ModifierKeys::altModifier, 0)); }, false },
+        { "an arrow key", [] (auto& w) { w.press (juce::KeyPress (juce::KeyPress::downKey)); }, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.act (window);
+        EXPECT_EQ (window.navigation.isActive(), step.active) << step.input;
+    }
+}
+
+// Each editor keeps its own: the keyboard in one window says nothing about another.
+TEST (KeyboardNavigation, EachRootKeepsItsOwnState)
+{
+    NavigatedWindow first, second (300);
+    first.press (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_TRUE (first.navigation.isActive());
+    EXPECT_FALSE (second.navigation.isActive());
+
+    second.press (juce::KeyPress (juce::KeyPress::tabKey));
+    first.click();
+    EXPECT_FALSE (first.navigation.isActive());
+    EXPECT_TRUE (second.navigation.isActive());
+}
+
+// A widget without a root that tracks the keyboard (a window of its own) outlines whenever it has
+// the focus; under one, never while it has not.
+TEST (KeyboardNavigation, WithoutARootTheFocusAloneDecides)
+{
+    juce::Component lone;
+    EXPECT_FALSE (wicker::widgets::showsFocusOutline (lone));
+
+    NavigatedWindow window;
+    juce::Component child;
+    window.root.addAndMakeVisible (child);
+    window.press (juce::KeyPress (juce::KeyPress::tabKey));
+    EXPECT_FALSE (wicker::widgets::showsFocusOutline (child)) << "active, but the child has no focus";
 }
 } // namespace

@@ -188,12 +188,10 @@ void applySourceAssignment (RoutingRegistry& registry, juce::AudioProcessorValue
 
 juce::PopupMenu::Options sourceAssignmentMenuOptions (juce::Component& target)
 {
-    auto options = juce::PopupMenu::Options().withTargetComponent (&target);
-
-    if (auto* editor = target.findParentComponentOfClass<juce::AudioProcessorEditor>())
-        options = options.withParentComponent (editor);
-
-    return options;
+    // The parent the menu window will take, named here so that the column height can be measured
+    // on it: the editor's look-and-feel opens menus on the editor's scaled surface.
+    const auto options = juce::PopupMenu::Options().withTargetComponent (&target);
+    return options.withParentComponent (target.getLookAndFeel().getParentComponentForMenuOptions (options));
 }
 
 int sourceAssignmentColumnHeight (const juce::PopupMenu::Options& options, juce::LookAndFeel& lookAndFeel)
@@ -214,6 +212,8 @@ int sourceAssignmentColumnHeight (const juce::PopupMenu::Options& options, juce:
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (point))
         area = area.getIntersection (display->safeAreaInsets.subtractedFrom (display->totalArea));
 
+    // The window lays its rows out in the parent's coordinates, which the display scale stretches.
+    area = parent->getLocalArea (nullptr, area);
     return juce::jmax (1, area.getHeight() - 2 * border - 24);
 }
 

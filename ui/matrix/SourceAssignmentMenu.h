@@ -46,10 +46,11 @@ juce::PopupMenu buildSourceAssignmentMenu (const juce::String& sourceLabel, int 
 void applySourceAssignment (RoutingRegistry& registry, juce::AudioProcessorValueTreeState& state, int source,
                             const std::vector<DestinationItem>& items, int result);
 
-// How the menu is shown on a target: inside the target's editor when it has one, so that the
-// columns and the position keep the menu within the editor.
+// How the menu is shown on a target: on the parent its look-and-feel gives menus (the editor's
+// scaled surface), so that the columns and the position keep the menu within the editor.
 juce::PopupMenu::Options sourceAssignmentMenuOptions (juce::Component& target);
-// The tallest column that still fits the options' parent component; 0 when there is none.
+// The tallest column, in the parent's coordinates, that still fits the options' parent component;
+// 0 when there is none.
 int sourceAssignmentColumnHeight (const juce::PopupMenu::Options& options, juce::LookAndFeel& lookAndFeel);
 
 // Shows the registry's menu on the target asynchronously and returns at once; with no routable

@@ -1177,6 +1177,8 @@ BrowseView::BrowseView (LanternAudioProcessor& processor, const lantern::presets
     : impl (std::make_unique<Impl> (*this, processor, catalogue))
 {
     setWantsKeyboardFocus (true);
+    // The browser covers the page it opens over: opaque, it spares every paint the page beneath.
+    setOpaque (true);
     addAndMakeVisible (*impl);
 }
 
@@ -1204,7 +1206,8 @@ PresetPreviewController& BrowseView::getAudition() noexcept
 
 void BrowseView::paint (juce::Graphics& g)
 {
-    g.fillAll (token ("bg.ground"));
+    // Nothing of the page beneath may show through, whatever alpha a custom theme gives the ground.
+    g.fillAll (token ("bg.ground").withAlpha (1.0f));
 }
 
 bool BrowseView::keyPressed (const juce::KeyPress& key)

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 namespace lantern::ui::views
 {
@@ -499,11 +501,41 @@ bool PresetBrowserModel::isFavouriteKey (const juce::String& key) const
 //==============================================================================
 void PresetBrowserModel::scanUserPresets()
 {
+    // Reading the bytes costs a fraction of parsing them: the browser opens at once over a folder
+    // nobody touched, and still sees a file rewritten within the same second.
+    std::vector<UserFileState> state;
+    const auto folder = userPresetFolder();
+
+    if (folder.isDirectory())
+    {
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
+        {
+            UserFileState fileState { file.getFullPathName(), file.getSize(), 0 };
+            juce::MemoryBlock bytes;
+
+            // The scan never reads pipes, devices or oversized files; neither does this.
+            if (isRegularFile (file) && fileState.size <= maxPresetFileBytes && file.loadFileAsData (bytes))
+                fileState.hash = std::hash<std::string_view> {} (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+
+            state.push_back (std::move (fileState));
+        }
+    }
+
+    std::sort (state.begin(), state.end(), [] (const auto& a, const auto& b) { return a.path < b.path; });
+
+    if (state == userFolderState)
+        return;
+
+    userFolderState = std::move (state);
+
     // Results and the candidate point into the old entries until the next filter pass.
     candidate = nullptr;
     results.clear();
-    detailCache.clear();
-    userEntries = views::scanUserPresets (userPresetFolder());
+
+    for (const auto& entry : userEntries)
+        detailCache.erase (&entry);
+
+    userEntries = views::scanUserPresets (folder);
 }
 
 void PresetBrowserModel::rebuildCategories()
@@ -583,8 +615,17 @@ void PresetBrowserModel::applyFilter()
 
     results.clear();
 
+    // Only a search or a tag reads the preset documents: the unfiltered list is the scope itself.
+    const auto filtering = chipFilter.isNotEmpty() || query.isNotEmpty();
+
     for (const auto* entry : scope)
     {
+        if (! filtering)
+        {
+            results.push_back (entry);
+            continue;
+        }
+
         const auto& detail = detailFor (*entry);
 
         if (chipFilter.isNotEmpty()

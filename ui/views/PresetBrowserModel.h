@@ -73,8 +73,8 @@ bool isFavourite (const juce::PropertiesFile* settings, const lantern::presets::
 // filters, the selected result (the candidate), favourites and loading. The view pushes the user's
 // actions in and redraws from the getters when told through the callbacks. Message thread only.
 //
-// Results and the candidate point into the catalogue and into the scanned user entries; every scan
-// replaces them, so the view must not keep a pointer across refresh().
+// Results and the candidate point into the catalogue and into the scanned user entries; a scan that
+// finds the user folder changed replaces them, so the view must not keep a pointer across refresh().
 class PresetBrowserModel
 {
 public:
@@ -164,8 +164,22 @@ private:
     bool candidateFavourite = false;
     bool candidateCurrent = false;
 
-    // Every filter pass reads each preset document in scope; factory documents never change and
-    // user documents are read again after each scan.
+    // What the last scan found in the user folder: each file's path, size and a hash of its bytes.
+    // A scan that finds the same keeps the entries and their details, so that opening the browser
+    // again parses no preset.
+    struct UserFileState
+    {
+        juce::String path;
+        juce::int64 size = 0;
+        size_t hash = 0;
+
+        bool operator== (const UserFileState& o) const noexcept { return path == o.path && size == o.size && hash == o.hash; }
+    };
+
+    std::vector<UserFileState> userFolderState;
+
+    // A filter pass that searches reads each preset document in scope once; factory documents never
+    // change, and user documents are read again when a scan finds their files changed.
     std::map<const lantern::presets::Entry*, PresetDetail> detailCache;
 };
 } // namespace lantern::ui::views

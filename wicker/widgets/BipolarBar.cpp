@@ -4,6 +4,7 @@
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/InlineValueEditor.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace wicker::widgets
 {
@@ -254,7 +255,7 @@ void BipolarBar::paint (juce::Graphics& g)
     const auto tw = juce::jmin (w, trackWidth);
     const auto ty = y + (float) (h - 8) / 2.0f;
     const auto cx = x + (float) tw / 2.0f;
-    const auto focused = hasKeyboardFocus (false);
+    const auto focused = showsFocusOutline (*this);
 
     g.setColour (barRole (ColourRole::borderSubtle));
     g.fillRoundedRectangle (x, ty, (float) tw, 8.0f, 2.0f);

@@ -3,6 +3,7 @@
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ lantern::ui::SurfaceState surfaceStateOf (const juce::Button& b, bool highlighte
     s.hovered = highlighted;
     s.pressed = down;
     s.active = b.getToggleState();
-    s.focused = b.hasKeyboardFocus (false);
+    s.focused = showsFocusOutline (b);
     s.enabled = b.isEnabled();
     s.variant = variant;
     return s;

@@ -1,6 +1,7 @@
 #include "wicker/widgets/BypassToggleChip.h"
 
 #include "wicker/theme/Theme.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace wicker::widgets
 {
@@ -60,7 +61,7 @@ void BypassToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool do
     using theme::ColourRole;
 
     const auto on = getToggleState();
-    const auto focused = hasKeyboardFocus (false);
+    const auto focused = showsFocusOutline (*this);
     const auto b = getLocalBounds().toFloat();
     const auto disc = b.reduced (1.0f);
 

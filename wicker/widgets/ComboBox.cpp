@@ -1,6 +1,7 @@
 #include "wicker/widgets/ComboBox.h"
 
 #include "ui/theme/SurfacePainter.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace wicker::widgets
 {
@@ -22,7 +23,7 @@ void ComboBox::paint (juce::Graphics& g)
 {
     lantern::ui::SurfaceState s;
     s.hovered = isMouseOver (false);
-    s.focused = hasKeyboardFocus (false);
+    s.focused = showsFocusOutline (*this);
     s.enabled = isEnabled();
     s.variant = (int) lantern::ui::SurfaceVariant::menuChoice;
     lantern::ui::paintSurface (g, getLocalBounds().toFloat(), s);

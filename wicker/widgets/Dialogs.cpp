@@ -5,6 +5,7 @@
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/Buttons.h"
 #include "wicker/widgets/FloatingPanel.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 #include "wicker/widgets/SectionFrame.h"
 #include "wicker/widgets/TextEditorStyle.h"
 
@@ -223,7 +224,7 @@ public:
         g.setColour (role (ColourRole::surfaceRaised));
         g.fillRoundedRectangle (r, 4.0f);
 
-        const auto focused = hasKeyboardFocus (true);
+        const auto focused = showsFocusOutline (*this, true);
         const auto thickness = focused ? 2.0f : 1.0f;
         g.setColour (role (focused ? ColourRole::borderFocus : ColourRole::borderSubtle));
         g.drawRoundedRectangle (r.reduced (thickness * 0.5f), 4.0f, thickness);

@@ -3,6 +3,7 @@
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/InlineChip.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace wicker::widgets
 {
@@ -149,7 +150,7 @@ void InlineChipSlider::paint (juce::Graphics& g)
     spec.hovered = hovered;
     spec.pressed = pressed;
     spec.active = false;
-    spec.focused = hasKeyboardFocus (false);
+    spec.focused = showsFocusOutline (*this);
     spec.enabled = isEnabled();
     spec.showSurface = true;
     spec.displayMode = displayMode;

@@ -2,6 +2,7 @@
 
 #include "wicker/theme/Theme.h"
 #include "wicker/widgets/InlineChip.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace wicker::widgets
 {
@@ -62,7 +63,7 @@ void InlineChipToggle::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHi
     spec.hovered = shouldDrawButtonAsHighlighted;
     spec.pressed = shouldDrawButtonAsDown;
     spec.active = getToggleState();
-    spec.focused = hasKeyboardFocus (false);
+    spec.focused = showsFocusOutline (*this);
     spec.enabled = isEnabled();
     spec.showSurface = true;
     spec.displayMode = 0;

@@ -3,6 +3,7 @@
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 #include <cmath>
 
@@ -770,7 +771,7 @@ void Knob::paint (juce::Graphics& g)
         g.drawEllipse (squareAround (centre, m.ringDiameter).expanded (2.0f), 1.25f);
     }
 
-    if (hasKeyboardFocus (false))
+    if (showsFocusOutline (*this))
     {
         g.setColour (knobRole (ColourRole::borderFocus));
         g.drawRect (body.expanded (2.0f), 2.0f);

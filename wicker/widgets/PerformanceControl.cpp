@@ -3,6 +3,7 @@
 #include "compat/JuceCompat.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace wicker::widgets
 {
@@ -68,7 +69,7 @@ void paintFrame (juce::Graphics& g, const juce::Component& control, const juce::
 
     const juce::Rectangle<float> outline (b.getX() + 0.5f, b.getY() + 0.5f,
                                           juce::jmax (b.getWidth() - 1.0f, 0.0f), juce::jmax (b.getHeight() - 1.0f, 0.0f));
-    const auto focused = control.hasKeyboardFocus (false);
+    const auto focused = showsFocusOutline (control);
     g.setColour (t.colour (focused ? ColourRole::borderFocus : ColourRole::borderSubtle));
     g.drawRoundedRectangle (outline, 2.0f, focused ? 2.0f : 1.0f);
 

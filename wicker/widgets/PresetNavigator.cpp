@@ -3,6 +3,7 @@
 #include "ui/theme/SurfacePainter.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 #include "wicker/widgets/TextEditorStyle.h"
 
 namespace wicker::widgets
@@ -22,7 +23,7 @@ lantern::ui::SurfaceState navigatorSurfaceState (const juce::Button& b, bool hig
     lantern::ui::SurfaceState state;
     state.hovered = highlighted;
     state.pressed = down;
-    state.focused = b.hasKeyboardFocus (false);
+    state.focused = showsFocusOutline (b);
     state.enabled = b.isEnabled();
     state.variant = (int) variant;
     return state;

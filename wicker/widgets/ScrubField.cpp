@@ -4,6 +4,7 @@
 #include "ui/theme/SurfacePainter.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 #include <cmath>
 
@@ -241,7 +242,7 @@ ScrubField::Badge ScrubField::badgeLayout (juce::Rectangle<int> area, const juce
 void ScrubField::paintBadge (juce::Graphics& g, const Badge& badge, juce::Colour colour)
 {
     const auto r = badge.bounds.toFloat();
-    const auto focused = hasKeyboardFocus (false);
+    const auto focused = showsFocusOutline (*this);
 
     if (badge.kind == 3)
     {
@@ -302,7 +303,7 @@ void ScrubField::paint (juce::Graphics& g)
     lantern::ui::SurfaceState s;
     s.hovered = hovered;
     s.pressed = dragging;
-    s.focused = editing || hasKeyboardFocus (false);
+    s.focused = editing || showsFocusOutline (*this);
     s.enabled = isEnabled();
     s.routingTarget = routingHighlight;
     s.dropHover = dragHover;

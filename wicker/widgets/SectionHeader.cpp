@@ -2,6 +2,7 @@
 
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 #include <cmath>
 
@@ -126,14 +127,14 @@ void SectionHeader::paint (juce::Graphics& g)
         chipBounds = { x + w - cw, y, cw, rh };
         titleWidth = (w - cw) - juce::jmin (4, w - cw);
 
-        if (onAction && (hovered || hasKeyboardFocus (false)))
+        if (onAction && (hovered || showsFocusOutline (*this)))
         {
             const juce::Rectangle<float> chip ((float) chipBounds.getX(), (float) chipBounds.getY() + 4.0f,
                                                (float) juce::jmax (0, cw), (float) juce::jmax (0, rh - 8));
             g.setColour (headerRole (hovered ? ColourRole::accentSelection : ColourRole::surfaceOverlay));
             g.fillRoundedRectangle (chip, 2.0f);
 
-            const auto focused = hasKeyboardFocus (false);
+            const auto focused = showsFocusOutline (*this);
             g.setColour (headerRole (focused ? ColourRole::borderFocus : ColourRole::borderSubtle));
             g.drawRoundedRectangle (chip.getX() + 0.5f, chip.getY() + 0.5f,
                                     juce::jmax (0.0f, chip.getWidth() - 1.0f), juce::jmax (0.0f, chip.getHeight() - 1.0f),

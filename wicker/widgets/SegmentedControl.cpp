@@ -3,6 +3,7 @@
 #include "ui/theme/SurfacePainter.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 #include <cmath>
 
@@ -46,7 +47,7 @@ void SegmentCell::paintButton (juce::Graphics& g, bool highlighted, bool down)
     s.hovered = highlighted;
     s.pressed = down;
     s.selected = getToggleState();
-    s.focused = hasKeyboardFocus (false);
+    s.focused = showsFocusOutline (*this);
     s.enabled = isEnabled();
     s.variant = (int) lantern::ui::SurfaceVariant::choice;
     lantern::ui::paintSurface (g, getLocalBounds().toFloat(), s);

@@ -3,6 +3,7 @@
 #include "ui/theme/SurfacePainter.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 #include <cmath>
 
@@ -261,7 +262,7 @@ void SourceChip::paint (juce::Graphics& g)
     lantern::ui::SurfaceState s;
     s.hovered = hovered;
     s.pressed = pressed;
-    s.focused = hasKeyboardFocus (false);
+    s.focused = showsFocusOutline (*this);
     s.enabled = isEnabled();
     s.muted = muted;
     s.draggable = draggable;

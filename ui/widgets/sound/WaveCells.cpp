@@ -4,6 +4,7 @@
 #include "processor/ChoiceLists.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 #include <array>
 
@@ -103,7 +104,7 @@ void WaveCell::paintButton (juce::Graphics& g, bool shouldDrawHighlighted, bool 
     state.hovered = shouldDrawHighlighted;
     state.pressed = shouldDrawDown;
     state.active = selected;
-    state.focused = hasKeyboardFocus (false);
+    state.focused = wicker::widgets::showsFocusOutline (*this);
     state.enabled = enabled;
     state.variant = 13;
     paintSurface (g, bounds, state);
