@@ -1,6 +1,8 @@
 // The standalone program: JUCE's plug-in holder and window, started at 44100 Hz with 512-sample
 // blocks unless the saved device setup says otherwise.
 
+#include "ui/SettingsFile.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
@@ -9,18 +11,6 @@ namespace
 class LanternStandaloneApp final : public juce::JUCEApplication
 {
 public:
-    LanternStandaloneApp()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-       #if JUCE_LINUX || JUCE_BSD
-        options.folderName = "~/.config";
-       #endif
-        appProperties.setStorageParameters (options);
-    }
-
     const juce::String getApplicationName() override { return JucePlugin_Name; }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
@@ -32,17 +22,22 @@ public:
         preferred.sampleRate = 44100.0;
         preferred.bufferSize = 512;
 
+        // The wrapper's keys live in the editor's settings file, and its object, like theirs,
+        // writes only its own changes: the device setup, the state and the window position saved
+        // at quit never put back keys the editor or the browser changed meanwhile.
+        settings = lantern::ui::openSettingsFile ("Lantern", "settings");
+
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(), false, juce::String(), &preferred);
+            settings.get(), false, juce::String(), &preferred);
         mainWindow->setVisible (true);
     }
 
     void shutdown() override
     {
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+        settings = nullptr;
     }
 
     void systemRequestedQuit() override
@@ -66,7 +61,7 @@ public:
     }
 
 private:
-    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
 } // namespace
