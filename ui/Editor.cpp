@@ -5,6 +5,7 @@
 #include "processor/BoundedXml.h"
 #include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
+#include "ui/AudioDeviceStatus.h"
 #include "ui/FileLimits.h"
 #include "ui/SettingsFile.h"
 #include "ui/ThemeSelection.h"
@@ -435,6 +436,8 @@ Editor::Editor (LanternAudioProcessor& p)
     setActivePage (activePage);
     showOverlay (Overlay::none);
 
+    audioRunning = [this] { return isAudioRunning (processor); };
+    footer.setAudioRunning (audioRunning());
     startTimerHz (20);
 }
 
@@ -990,6 +993,7 @@ void Editor::timerCallback()
         endTutorial (false);
     }
 
+    footer.setAudioRunning (audioRunning ? audioRunning() : true);
     footer.setSampleRate (processor.getSampleRate());
     footer.setCpuLoad (processor.cpuLoadPercent.load());
     refreshPageStates();

@@ -1,6 +1,7 @@
 // The standalone program: JUCE's plug-in holder and window, started at 44100 Hz with 512-sample
 // blocks unless the saved device setup says otherwise.
 
+#include "ui/AudioDeviceStatus.h"
 #include "ui/SettingsFile.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -8,7 +9,8 @@
 
 namespace
 {
-class LanternStandaloneApp final : public juce::JUCEApplication
+class LanternStandaloneApp final : public juce::JUCEApplication,
+                                   public lantern::ui::AudioDeviceStatus
 {
 public:
     const juce::String getApplicationName() override { return JucePlugin_Name; }
@@ -38,6 +40,15 @@ public:
     {
         mainWindow = nullptr;
         settings = nullptr;
+    }
+
+    bool isAudioDeviceRunning() const override
+    {
+        if (mainWindow == nullptr)
+            return false;
+
+        auto* device = mainWindow->getDeviceManager().getCurrentAudioDevice();
+        return device != nullptr && device->isPlaying();
     }
 
     void systemRequestedQuit() override
