@@ -353,7 +353,7 @@ Editor::Editor (LanternAudioProcessor& p)
     settingsPanel.onOpenPresetFolder = [this] { actions.revealUserPresetFolder(); };
     settingsPanel.onAppearanceChanged = [this] (juce::String mode) { setAppearanceMode (mode); };
     settingsPanel.onImportTheme = [this] { chooseThemeJson(); };
-    settingsPanel.onOpenThemesFolder = [] { themesFolder (customThemeTemplateJson()).revealToUser(); };
+    settingsPanel.onOpenThemesFolder = [this] { actions.showFolder (themesFolder (customThemeTemplateJson())); };
     settingsPanel.onThemeFileDropped = [this] (const juce::File& file) { importDroppedTheme (file); };
 
     settingsFile = openSettingsFile ("Lantern", "settings");
