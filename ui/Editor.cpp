@@ -5,6 +5,7 @@
 #include "processor/BoundedXml.h"
 #include "processor/ChoiceLists.h"
 #include "processor/LanternAudioProcessor.h"
+#include "ui/AudioDeviceStatus.h"
 #include "ui/FileLimits.h"
 #include "ui/SettingsFile.h"
 #include "ui/ThemeSelection.h"
@@ -382,7 +383,7 @@ Editor::Editor (LanternAudioProcessor& p, ScreenArea screen)
     settingsPanel.onOpenPresetFolder = [this] { actions.revealUserPresetFolder(); };
     settingsPanel.onAppearanceChanged = [this] (juce::String mode) { setAppearanceMode (mode); };
     settingsPanel.onImportTheme = [this] { chooseThemeJson(); };
-    settingsPanel.onOpenThemesFolder = [] { themesFolder (customThemeTemplateJson()).revealToUser(); };
+    settingsPanel.onOpenThemesFolder = [this] { actions.showFolder (themesFolder (customThemeTemplateJson())); };
     settingsPanel.onThemeFileDropped = [this] (const juce::File& file) { importDroppedTheme (file); };
 
     settingsFile = openSettingsFile ("Lantern", "settings");
@@ -462,6 +463,8 @@ Editor::Editor (LanternAudioProcessor& p, ScreenArea screen)
     setActivePage (activePage);
     showOverlay (Overlay::none);
 
+    audioRunning = [this] { return isAudioRunning (processor); };
+    footer.setAudioRunning (audioRunning());
     startTimerHz (20);
 }
 
@@ -1039,6 +1042,7 @@ void Editor::timerCallback()
         endTutorial (false);
     }
 
+    footer.setAudioRunning (audioRunning ? audioRunning() : true);
     footer.setSampleRate (processor.getSampleRate());
     footer.setCpuLoad (processor.cpuLoadPercent.load());
     refreshPageStates();

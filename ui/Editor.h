@@ -212,6 +212,9 @@ public:
     widgets::HelpPanel& getHelpPanel() noexcept { return helpPanel; }
     Header& getHeader() noexcept { return header; }
     widgets::StatusFooter& getFooter() noexcept { return footer; }
+    // Whether audio runs for this processor, asked by every poll (isAudioRunning); replaced by
+    // tests to stand for a device starting and stopping.
+    std::function<bool()> audioRunning;
     views::WorkspaceHost* getWorkspaceHost() const noexcept { return workspaceHost.get(); }
     views::BrowseView* getBrowseView() const noexcept { return browseView.get(); }
     juce::Component& getRoot() noexcept { return root; }

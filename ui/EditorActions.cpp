@@ -223,7 +223,7 @@ void EditorActions::revealUserPresetFolder() const
     if (! folder.isDirectory())
         folder.createDirectory();
 
-    folder.revealToUser();
+    showFolder (folder);
 }
 
 bool EditorActions::saveUserPreset (const juce::String& name)

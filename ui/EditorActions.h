@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ui/OpenFolder.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <random>
 
 class LanternAudioProcessor;
@@ -35,7 +38,11 @@ public:
     bool randomise (const juce::String& group);
 
     juce::File userPresetFolder() const;
+    // Creates the folder when it is missing and shows it through showFolder.
     void revealUserPresetFolder() const;
+    // How the editor's folder commands show a folder; tests replace it to see which folder is shown
+    // without starting a file browser.
+    std::function<void (const juce::File&)> showFolder = openFolder;
     // Writes the current sound to the user folder under the given display name; false when no
     // document could be built or the file could not be written.
     bool saveUserPreset (const juce::String& name);

@@ -81,7 +81,142 @@ juce::String settingsRefusal (const juce::String& content)
 
     return {};
 }
+
+// The file's text when JUCE's reader may see it; otherwise refusal says why. A missing file reads
+// as empty.
+juce::String readSettingsText (const juce::File& file, juce::String& refusal)
+{
+    refusal.clear();
+
+    if (! file.existsAsFile())
+        return {};
+
+    auto content = readTextFileWithin (file, maxSettingsFileBytes, "settings file");
+    refusal = content.isEmpty() && file.getSize() > 0 ? juce::String ("unreadable or too large")
+                                                       : settingsRefusal (content);
+    return refusal.isEmpty() ? content : juce::String();
+}
+
+// The values of a settings text, read as juce::PropertiesFile reads its XML: a value holding XML
+// is that element as one line. Text that is no settings document holds no values.
+void readSettingsValues (const juce::String& content, juce::StringPairArray& values)
+{
+    if (const auto doc = juce::parseXMLIfTagMatches (content, "PROPERTIES"))
+    {
+        for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
+        {
+            const auto name = e->getStringAttribute ("name");
+
+            if (name.isNotEmpty())
+                values.set (name, e->getFirstChildElement() != nullptr
+                                      ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                      : e->getStringAttribute ("val"));
+        }
+    }
+}
 } // namespace
+
+//==============================================================================
+SettingsFile::SettingsFile (const juce::File& file, const Options& options)
+    : juce::PropertiesFile (file, options),
+      known (getAllProperties())
+{
+}
+
+void SettingsFile::propertyChanged()
+{
+    sendChangeMessage();
+    writeChanges();
+}
+
+void SettingsFile::applyChanges (juce::StringPairArray& target)
+{
+    auto& values = getAllProperties();
+
+    for (int i = 0; i < values.size(); ++i)
+    {
+        const auto& key = values.getAllKeys()[i];
+        const auto& value = values.getAllValues()[i];
+
+        if (! known.containsKey (key) || known[key] != value)
+            target.set (key, value);
+    }
+
+    for (const auto& key : known.getAllKeys())
+        if (! values.containsKey (key))
+            target.remove (juce::StringRef (key));
+}
+
+bool SettingsFile::readFile (juce::StringPairArray& onDisk, const char* refusedWhat)
+{
+    const auto file = getFile();
+
+    if (file == juce::File())
+        return false;
+
+    juce::String refusal;
+    const auto content = readSettingsText (file, refusal);
+
+    if (refusal.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("settings file refused (" + refusal + "), " + refusedWhat + ": " + file.getFullPathName());
+        return false;
+    }
+
+    onDisk = getAllProperties();
+    onDisk.clear();
+    readSettingsValues (content, onDisk);
+    return true;
+}
+
+bool SettingsFile::readAgain()
+{
+    const juce::ScopedLock sl (getLock());
+    juce::StringPairArray onDisk;
+
+    if (! readFile (onDisk, "not read again"))
+        return false;
+
+    auto merged = onDisk;
+    applyChanges (merged);
+    getAllProperties() = merged;
+    known = onDisk;
+    return true;
+}
+
+bool SettingsFile::writeChanges()
+{
+    const juce::ScopedLock sl (getLock());
+    juce::StringPairArray merged;
+
+    if (! readFile (merged, "not written"))
+        return false;
+
+    applyChanges (merged);
+
+    // JUCE's writer saves what the object holds, through a temporary file and a rename: the file
+    // is never seen half written.
+    auto& values = getAllProperties();
+    const auto own = values;
+    values = merged;
+
+    if (! save())
+    {
+        values = own;
+        return false;
+    }
+
+    known = merged;
+    return true;
+}
+
+void readSettingsAgain (juce::PropertiesFile& settings)
+{
+    if (auto* shared = dynamic_cast<SettingsFile*> (&settings))
+        shared->readAgain();
+    else
+        settings.reload();
+}
 
 std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix)
 {
@@ -101,20 +236,16 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& appl
         file = juce::File (home).getChildFile (suffix.startsWithChar ('.') ? applicationName + suffix
                                                                            : applicationName + "." + suffix);
 
-    if (file.existsAsFile())
-    {
-        const auto content = readTextFileWithin (file, maxSettingsFileBytes, "settings file");
-        auto refusal = content.isEmpty() && file.getSize() > 0 ? juce::String ("unreadable or too large")
-                                                               : settingsRefusal (content);
+    juce::String refusal;
+    readSettingsText (file, refusal);
 
-        // A refused file is left as it is; this session keeps its settings in memory only.
-        if (refusal.isNotEmpty())
-        {
-            juce::Logger::writeToLog ("settings file refused (" + refusal + "): " + file.getFullPathName());
-            return std::make_unique<juce::PropertiesFile> (juce::File(), options);
-        }
+    // A refused file is left as it is; this session keeps its settings in memory only.
+    if (refusal.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("settings file refused (" + refusal + "): " + file.getFullPathName());
+        file = juce::File();
     }
 
-    return std::make_unique<juce::PropertiesFile> (file, options);
+    return std::make_unique<SettingsFile> (file, options);
 }
 } // namespace lantern::ui

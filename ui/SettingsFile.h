@@ -6,11 +6,48 @@
 
 namespace lantern::ui
 {
+// A property file that several objects keep open at once: the editor, the preset browser and, in
+// the standalone program, JUCE's wrapper each hold one on the same file, and an object may have
+// read it long before it saves. So every change is written at once and written as a merge: the
+// file is read again and only the keys this object changed (or removed) since it last read or
+// wrote the file go over what the file holds now. Everyone else's keys stay as they are on disk.
+// After a write the object holds the merged values. Message thread only.
+class SettingsFile final : public juce::PropertiesFile
+{
+public:
+    // With juce::File() the values live in memory only.
+    SettingsFile (const juce::File& file, const Options& options);
+
+    // Writes this object's pending changes over the file's current values; false when nothing
+    // could be written (no file, a file that must not be read, a failed write). The changes then
+    // stay pending for the next write.
+    bool writeChanges();
+    // Takes up what others wrote since (their new keys, values and removals) and keeps this
+    // object's changes not yet written. Unlike reload, it refuses a file JUCE's reader must not
+    // see; false then, or without a file.
+    bool readAgain();
+
+private:
+    void propertyChanged() override;
+    // Puts this object's changes since it last met the file onto target: keys set to a new value
+    // and keys removed.
+    void applyChanges (juce::StringPairArray& target);
+    bool readFile (juce::StringPairArray& onDisk, const char* refusedWhat);
+
+    // The values as this object last read them from the file or wrote them to it.
+    juce::StringPairArray known;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
+};
+
 // The per-user settings file: "<applicationName>.<suffix>" in the folder named by
 // WICKER_SETTINGS_HOME when that holds an absolute path (surrounding white space ignored), else at
 // JUCE's default place for the application name.
-// Always returns an object; a missing file starts empty. A file JUCE's reader must not see (binary,
-// over the size limit, nested too deep, with a document type declaration) is logged and left
-// untouched: the object then keeps its values in memory only.
+// Always returns an object (a SettingsFile); a missing file starts empty. A file JUCE's reader
+// must not see (binary, over the size limit, nested too deep, with a document type declaration) is
+// logged and left untouched: the object then keeps its values in memory only.
 std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix);
+
+// Reads the file again: SettingsFile::readAgain for a SettingsFile, reload for any other.
+void readSettingsAgain (juce::PropertiesFile& settings);
 } // namespace lantern::ui

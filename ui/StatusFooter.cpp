@@ -228,6 +228,15 @@ void StatusFooter::setPageState (int page, bool active)
         pageButtons[(size_t) i].setActiveState (pageStates[(size_t) i]);
 }
 
+void StatusFooter::setAudioRunning (bool running)
+{
+    if (running == audioRunning)
+        return;
+
+    audioRunning = running;
+    refreshAudioStatus();
+}
+
 void StatusFooter::setSampleRate (double hz)
 {
     if (compat::approximatelyEqual (hz, sampleRate))
@@ -255,7 +264,7 @@ void StatusFooter::refreshAudioStatus()
     const auto cpu = juce::String::formatted ("CPU %.0f%%", (double) cpuLoad);
     const juce::String dot (juce::CharPointer_UTF8 (" \xc2\xb7 "));
 
-    audioStatus = "On" + dot + rate + dot + cpu;
+    audioStatus = (audioRunning ? "On" : "Off") + dot + rate + dot + cpu;
     audioStatusColour = cpuLoad >= 70.0f ? palette::semanticWarn : palette::textTertiary;
 
     audioChip.setValueText (audioStatus);

@@ -57,6 +57,10 @@ public:
     void setHelpTooltip (int page);
     void setPageState (int page, bool active);
     bool getPageState (int page) const noexcept { return page >= 0 && page < numMainPages && pageStates[(size_t) page]; }
+    // "On" or "Off" at the start of the audio status: off while the standalone program has no
+    // running device.
+    void setAudioRunning (bool running);
+    bool isAudioRunning() const noexcept { return audioRunning; }
     void setSampleRate (double hz);
     void setCpuLoad (float percent);
 
@@ -83,6 +87,7 @@ private:
     int rowTop() const noexcept { return (getHeight() - 44) / 2; }
     std::unique_ptr<SourceChip> makeSourceChip (int source, const juce::String& description);
 
+    bool audioRunning = true;
     double sampleRate = 48000.0;
     float cpuLoad = 0.0f;
     int activePage = 0;

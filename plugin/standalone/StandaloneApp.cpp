@@ -1,7 +1,9 @@
 // The standalone program: JUCE's plug-in holder and window, started at 44100 Hz with 512-sample
 // blocks unless the saved device setup says otherwise.
 
+#include "ui/AudioDeviceStatus.h"
 #include "ui/Editor.h"
+#include "ui/SettingsFile.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
@@ -33,21 +35,10 @@ void fitWindowToWorkArea (juce::StandaloneFilterWindow& window)
         window.setTopLeftPosition (window.getBounds().constrainedWithin (display->userArea).getTopLeft());
 }
 
-class LanternStandaloneApp final : public juce::JUCEApplication
+class LanternStandaloneApp final : public juce::JUCEApplication,
+                                   public lantern::ui::AudioDeviceStatus
 {
 public:
-    LanternStandaloneApp()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-       #if JUCE_LINUX || JUCE_BSD
-        options.folderName = "~/.config";
-       #endif
-        appProperties.setStorageParameters (options);
-    }
-
     const juce::String getApplicationName() override { return JucePlugin_Name; }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
@@ -59,10 +50,15 @@ public:
         preferred.sampleRate = 44100.0;
         preferred.bufferSize = 512;
 
+        // The wrapper's keys live in the editor's settings file, and its object, like theirs,
+        // writes only its own changes: the device setup, the state and the window position saved
+        // at quit never put back keys the editor or the browser changed meanwhile.
+        settings = lantern::ui::openSettingsFile ("Lantern", "settings");
+
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(), false, juce::String(), &preferred);
+            settings.get(), false, juce::String(), &preferred);
         fitWindowToWorkArea (*mainWindow);
         mainWindow->setVisible (true);
     }
@@ -70,7 +66,16 @@ public:
     void shutdown() override
     {
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+        settings = nullptr;
+    }
+
+    bool isAudioDeviceRunning() const override
+    {
+        if (mainWindow == nullptr)
+            return false;
+
+        auto* device = mainWindow->getDeviceManager().getCurrentAudioDevice();
+        return device != nullptr && device->isPlaying();
     }
 
     void systemRequestedQuit() override
@@ -94,7 +99,7 @@ public:
     }
 
 private:
-    juce::ApplicationProperties appProperties;
+    std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
 };
 } // namespace

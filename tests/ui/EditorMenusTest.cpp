@@ -2,6 +2,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
 #include "ui/Editor.h"
+#include "ui/theme/TokenTheme.h"
 #include "ui/views/WorkspaceHost.h"
 #include "ui/widgets/matrix/MatrixPage.h"
 #include "ui/widgets/matrix/RoutingRow.h"
@@ -60,6 +61,27 @@ TEST_F (EditorMenus, SoundActionsListTheirItemsInOrder)
 
     for (const auto* text : { "Oscillators", "Filter", "Drive", "Movement", "Full preset" })
         EXPECT_NE (findItem (menu, text), nullptr) << text;
+}
+
+TEST_F (EditorMenus, FolderCommandsShowTheFoldersThemselves)
+{
+    std::vector<juce::File> shown;
+    editor->getActions().showFolder = [&shown] (const juce::File& folder) { shown.push_back (folder); };
+    auto& panel = editor->getSettingsPanel();
+    const auto presets = editor->getActions().userPresetFolder();
+
+    run (editor->buildSoundActionsMenu(), "Reveal user preset folder");
+    panel.onOpenPresetFolder();
+    panel.onOpenThemesFolder();
+
+    ASSERT_EQ (shown.size(), 3u);
+    EXPECT_EQ (shown[0], presets);
+    EXPECT_EQ (shown[1], presets);
+    EXPECT_EQ (shown[2], lantern::ui::themesFolder ({}));
+
+    // Each folder exists by the time it is shown, so the file browser opens it, not its parent.
+    for (const auto& folder : shown)
+        EXPECT_TRUE (folder.isDirectory()) << folder.getFullPathName();
 }
 
 TEST_F (EditorMenus, CompareItemsAreEnabledRightAfterOpeningAndRecallRestores)

@@ -1,6 +1,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
 #include "processor/ChoiceLists.h"
+#include "ui/AudioDeviceStatus.h"
 #include "ui/Editor.h"
 #include "ui/matrix/ModulationRoutes.h"
 #include "ui/matrix/RoutingRegistry.h"
@@ -75,6 +76,51 @@ TEST_F (EditorPoll, PushesLevelCpuAndSampleRate)
     const auto level = host.processor.getEngine().getOutputLevelDb();
     EXPECT_GT (level, -60.0f);
     EXPECT_FLOAT_EQ (editor->getHeader().getLevelMeter().getTargetDb(), juce::jmin (6.0f, level));
+}
+
+TEST_F (EditorPoll, TheAudioStatusFollowsADeviceStartingAndStopping)
+{
+    const auto status = [this] { return editor->getFooter().getAudioStatusText().upToFirstOccurrenceOf (" ", false, false); };
+
+    // Inside a host audio always runs.
+    tick();
+    EXPECT_EQ (status(), "On");
+
+    auto running = false;
+    editor->audioRunning = [&running] { return running; };
+
+    for (const auto state : { false, true, false, false, true })
+    {
+        running = state;
+        tick();
+        EXPECT_EQ (status(), state ? "On" : "Off");
+    }
+}
+
+TEST (AudioRunning, OnlyTheStandaloneProgramAsksForItsDevice)
+{
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType wrapper;
+        bool running;
+    };
+
+    // The tests have no application object: a standalone processor finds no device.
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_Undefined, true },
+        { juce::AudioProcessor::wrapperType_VST3, true },
+        { juce::AudioProcessor::wrapperType_Standalone, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.wrapper);
+        const std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+        EXPECT_EQ (processor->wrapperType, c.wrapper);
+        EXPECT_EQ (lantern::ui::isAudioRunning (*processor), c.running) << (int) c.wrapper;
+    }
 }
 
 TEST_F (EditorPoll, MarksTheNameDirtyWithinOneTickAndClearsItAgain)

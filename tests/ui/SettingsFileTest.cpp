@@ -8,12 +8,17 @@
 #include "ui/Editor.h"
 #include "ui/FileLimits.h"
 #include "ui/ThemeStateGuard.h"
+#include "ui/views/BrowseView.h"
+#include "ui/views/PresetBrowserModel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace
@@ -227,5 +232,184 @@ TEST_F (SettingsFileTest, TheEditorOpensOverHostileSettingsAndThenOverValidOnes)
     lantern::ui::Editor editor (*dynamic_cast<LanternAudioProcessor*> (processor.get()));
     EXPECT_EQ (editor.themeName, "candyShell");
     EXPECT_EQ (editor.getDisplayScale(), 1.25f);
+}
+TEST_F (SettingsFileTest, EveryWriterKeepsTheOthersKeysWhateverTheOrderOfTheirSaves)
+{
+    // The three objects that share the file in the standalone program, each opened before any of
+    // them saves, each changing only its own keys, as the editor, the browser and JUCE's wrapper do.
+    struct Writer
+    {
+        const char* name;
+        std::function<void (juce::PropertiesFile&)> change;
+    };
+
+    const Writer writers[] = {
+        { "editor", [] (juce::PropertiesFile& s)
+          {
+              s.setValue ("displayScale", 1.5);
+              s.setValue ("themeName", "phaseMatrix");
+          } },
+        { "browser", [] (juce::PropertiesFile& s)
+          {
+              s.setValue ("fav_init_clean.xml", "0");
+              s.setValue ("fav_init_shape.xml", "1");
+          } },
+        { "wrapper", [] (juce::PropertiesFile& s)
+          {
+              juce::XmlElement setup ("DEVICESETUP");
+              setup.setAttribute ("deviceType", "ALSA");
+              setup.setAttribute ("audioOutputDeviceName", "hw:1");
+              s.setValue ("audioSetup", &setup);
+              s.removeValue ("filterState");
+              s.setValue ("windowX", 40);
+          } },
+    };
+
+    const juce::String start = R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="displayScale" val="1.25"/>
+  <VALUE name="themeName" val="candyShell"/>
+  <VALUE name="appearanceMode" val="dark"/>
+  <VALUE name="fav_init_clean.xml" val="1"/>
+  <VALUE name="filterState" val="AAAA"/>
+  <VALUE name="windowY" val="30"/>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="ALSA" audioOutputDeviceName="default"/>
+  </VALUE>
+</PROPERTIES>
+)";
+
+    const std::pair<const char*, const char*> expected[] = {
+        { "displayScale", "1.5" },
+        { "themeName", "phaseMatrix" },
+        { "appearanceMode", "dark" },
+        { "fav_init_clean.xml", "0" },
+        { "fav_init_shape.xml", "1" },
+        { "windowX", "40" },
+        { "windowY", "30" },
+    };
+
+    std::array<int, 3> order { 0, 1, 2 };
+
+    do
+    {
+        const auto orderName = juce::String (writers[order[0]].name) + ", " + writers[order[1]].name + ", " + writers[order[2]].name;
+        SCOPED_TRACE (orderName);
+        write (start);
+
+        std::array<std::unique_ptr<juce::PropertiesFile>, 3> objects;
+        for (auto& object : objects)
+            object = open();
+
+        for (const auto w : order)
+            writers[w].change (*objects[(size_t) w]);
+
+        // Every change is on disk before anything closes, and closing writes nothing more.
+        for (const auto w : order)
+            objects[(size_t) w].reset();
+
+        const auto stored = open();
+        for (const auto& [key, value] : expected)
+            EXPECT_EQ (stored->getValue (key), value) << key;
+
+        EXPECT_FALSE (stored->containsKey ("filterState"));
+        const auto setup = stored->getXmlValue ("audioSetup");
+        ASSERT_NE (setup, nullptr);
+        EXPECT_EQ (setup->getStringAttribute ("audioOutputDeviceName"), "hw:1");
+        EXPECT_EQ (stored->getAllProperties().size(), (int) std::size (expected) + 1);
+    } while (std::next_permutation (order.begin(), order.end()));
+}
+
+TEST_F (SettingsFileTest, ReadingAgainTakesUpWhatOthersWroteAndRemoved)
+{
+    write (validSettings);
+    auto browser = open();
+    auto wrapper = open();
+
+    // The browser reads a key the wrapper adds, which the wrapper removes again before the
+    // browser's next save: that save must not bring it back.
+    wrapper->setValue ("filterState", "AAAA");
+    lantern::ui::readSettingsAgain (*browser);
+    EXPECT_EQ (browser->getValue ("filterState"), "AAAA");
+
+    wrapper->removeValue ("filterState");
+    wrapper->setValue ("windowX", 7);
+    lantern::ui::readSettingsAgain (*browser);
+    EXPECT_FALSE (browser->containsKey ("filterState"));
+    EXPECT_EQ (browser->getValue ("windowX"), "7");
+
+    wrapper->removeValue ("windowX");
+    browser->setValue ("fav_init_shape.xml", "1");
+
+    const auto stored = open();
+    EXPECT_FALSE (stored->containsKey ("filterState"));
+    EXPECT_FALSE (stored->containsKey ("windowX"));
+    EXPECT_EQ (stored->getValue ("fav_init_shape.xml"), "1");
+    EXPECT_EQ (stored->getValue ("themeName"), "candyShell");
+}
+
+TEST_F (SettingsFileTest, AWriteThatFailsStaysPendingAndARefusedFileIsNotWritten)
+{
+    write (validSettings);
+    auto settings = open();
+
+    // The file turns into one JUCE's reader must not see: the change stays in memory only.
+    write (nestedSettings (50000));
+    const auto refused = bytesOnDisk();
+    lantern::test::LogCapture log;
+    settings->setValue ("themeName", "sorrelBox");
+    EXPECT_EQ (settings->getValue ("themeName"), "sorrelBox");
+    EXPECT_EQ (bytesOnDisk(), refused);
+    EXPECT_TRUE (log.contains ("settings file refused (elements nested deeper than 32 levels), not written: " + file().getFullPathName()))
+        << log.lines.joinIntoString ("\n");
+
+    // Once the file is readable again, the next change takes the pending one along.
+    write (validSettings);
+    settings->setValue ("appearanceMode", "light");
+    const auto stored = open();
+    EXPECT_EQ (stored->getValue ("themeName"), "sorrelBox");
+    EXPECT_EQ (stored->getValue ("appearanceMode"), "light");
+    EXPECT_EQ (stored->getValue ("displayScale"), "1.25");
+}
+
+TEST_F (SettingsFileTest, QuittingTheStandaloneKeepsWhatTheEditorAndTheBrowserSaved)
+{
+    lantern::test::ignoreXErrors();
+    lantern::test::ThemeStateGuard themeState;
+    write (validSettings);
+
+    // The program opens the wrapper's settings first and keeps them until it quits.
+    auto wrapper = open();
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    juce::String starred, starValue;
+
+    {
+        lantern::ui::Editor editor (*dynamic_cast<LanternAudioProcessor*> (processor.get()));
+        editor.setDisplayScale (1.5f);
+        ASSERT_EQ (editor.getDisplayScale(), 1.5f);
+
+        auto& browser = editor.getBrowseView()->getModel();
+        browser.selectResult (0);
+        ASSERT_NE (browser.getCandidate(), nullptr);
+        starred = "fav_" + browser.getCandidate()->xml;
+        starValue = browser.isCandidateFavourite() ? "0" : "1";
+        browser.toggleFavourite();
+    }
+
+    // What JUCE's wrapper saves at quit: the state, the window position, the device setup.
+    wrapper->setValue ("filterState", "c3RhdGU=");
+    wrapper->setValue ("windowX", 12);
+    wrapper->setValue ("windowY", 34);
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "ALSA");
+    wrapper->setValue ("audioSetup", &setup);
+    wrapper.reset();
+
+    const auto stored = open();
+    EXPECT_EQ (stored->getValue ("displayScale"), "1.5");
+    EXPECT_EQ (stored->getValue (starred), starValue);
+    EXPECT_EQ (stored->getValue ("filterState"), "c3RhdGU=");
+    EXPECT_EQ (stored->getValue ("windowY"), "34");
+    EXPECT_EQ (stored->getValue ("themeName"), "candyShell");
 }
 } // namespace

@@ -20,18 +20,24 @@ protected:
 juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 } // namespace
 
-TEST_F (StatusFooterTest, AudioStatusShowsRateAndWholeCpuPercent)
+TEST_F (StatusFooterTest, AudioStatusShowsRunningRateAndWholeCpuPercent)
 {
-    struct Case { double rate; float cpu; const char* text; bool warn; };
+    EXPECT_TRUE (footer.isAudioRunning());
+
+    struct Case { bool running; double rate; float cpu; const char* text; bool warn; };
     const Case cases[] = {
-        { 44100.0, 3.0f, "On \xc2\xb7 44.1 kHz \xc2\xb7 CPU 3%", false },
-        { 48000.0, 12.4f, "On \xc2\xb7 48 kHz \xc2\xb7 CPU 12%", false },
-        { 96000.0, 69.9f, "On \xc2\xb7 96 kHz \xc2\xb7 CPU 70%", false },
-        { 88200.0, 70.0f, "On \xc2\xb7 88.2 kHz \xc2\xb7 CPU 70%", true },
+        { true, 44100.0, 3.0f, "On \xc2\xb7 44.1 kHz \xc2\xb7 CPU 3%", false },
+        { true, 48000.0, 12.4f, "On \xc2\xb7 48 kHz \xc2\xb7 CPU 12%", false },
+        { true, 96000.0, 69.9f, "On \xc2\xb7 96 kHz \xc2\xb7 CPU 70%", false },
+        { true, 88200.0, 70.0f, "On \xc2\xb7 88.2 kHz \xc2\xb7 CPU 70%", true },
+        { false, 88200.0, 70.0f, "Off \xc2\xb7 88.2 kHz \xc2\xb7 CPU 70%", true },
+        { false, 44100.0, 0.0f, "Off \xc2\xb7 44.1 kHz \xc2\xb7 CPU 0%", false },
+        { true, 44100.0, 0.0f, "On \xc2\xb7 44.1 kHz \xc2\xb7 CPU 0%", false },
     };
 
     for (const auto& c : cases)
     {
+        footer.setAudioRunning (c.running);
         footer.setSampleRate (c.rate);
         footer.setCpuLoad (c.cpu);
         EXPECT_EQ (footer.getAudioStatusText(), utf8 (c.text)) << c.rate;

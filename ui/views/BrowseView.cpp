@@ -1100,7 +1100,7 @@ public:
     {
         // Another instance may have starred presets since this browser last read the file.
         if (settings != nullptr)
-            settings->reload();
+            readSettingsAgain (*settings);
 
         const juce::ScopedValueSetter<bool> reset (keepListPosition, false);
         model.refresh();
@@ -1108,10 +1108,10 @@ public:
 
     void toggleFavourite()
     {
-        // The editor keeps its own object on the same file: read what it saved last, so that
-        // saving a favourite does not put its older keys back.
+        // Saving merges into what the editor and others saved meanwhile; reading first also
+        // shows the star as another instance may have left it.
         if (settings != nullptr)
-            settings->reload();
+            readSettingsAgain (*settings);
 
         // Outside FAVOURITES the results stay as they are; only the stars change.
         const juce::ScopedValueSetter<bool> keep (keepListPosition, true);

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The program shares its settings file with the editor and the browser. While it runs, another
+# writer changes keys of its own in that file; when the program quits, those keys must still be
+# there beside the program's own (device setup, window position). Runs with a private home and
+# settings folder.
+set -u
+program="$1"
+: "${DISPLAY:?needs a display (run under xvfb-run)}"
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+settings="$home/settings"
+file="$settings/Lantern.settings"
+mkdir -p "$settings"
+
+HOME="$home" XDG_CONFIG_HOME="$home/.config" WICKER_SETTINGS_HOME="$settings" "$program" > "$home/out.log" 2>&1 &
+pid=$!
+
+# The editor writes "activePage" as it opens.
+for _ in $(seq 1 150); do
+    grep -qs 'name="activePage"' "$file" && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "the program exited before its editor opened"; cat "$home/out.log"; exit 1
+    fi
+    sleep 0.2
+done
+grep -qs 'name="activePage"' "$file" || { echo "the editor wrote no settings"; kill -9 "$pid"; exit 1; }
+
+# Another writer stars a preset and changes the appearance, replacing the file as a whole.
+sed -e 's#</PROPERTIES>#  <VALUE name="fav_init_shape.xml" val="1"/>\n  <VALUE name="appearanceMode" val="light"/>\n</PROPERTIES>#' \
+    "$file" > "$file.new" && mv "$file.new" "$file"
+
+kill -INT "$pid"
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "the program did not quit after an interrupt"; kill -9 "$pid"; exit 1
+fi
+wait "$pid"
+
+status=0
+for key in 'name="fav_init_shape.xml" val="1"' 'name="appearanceMode" val="light"' 'name="activePage"' \
+           'name="windowX"' 'name="audioSetup"'; do
+    grep -q "$key" "$file" || { echo "missing after quit: $key"; status=1; }
+done
+[ "$status" -eq 0 ] || { cat "$file"; exit 1; }
+echo "the program kept the other writer's keys beside its own"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Under Wine: the program shares its settings file with the editor and the browser. While it runs,
+# another writer changes keys of its own in that file; when the window is closed, those keys must
+# still be there beside the program's own (device setup, window position).
+set -u
+wine="$1"
+program="$2"
+: "${DISPLAY:?needs a display (run under xvfb-run)}"
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+file="$dir/Lantern.settings"
+settings=$("$wine" winepath -w "$dir" 2>/dev/null | tr -d '\r')
+[ -n "$settings" ] || { echo "winepath gave no Windows path for $dir"; exit 1; }
+
+WICKER_SETTINGS_HOME="$settings" "$wine" "$program" > "$dir/out.log" 2>&1 &
+pid=$!
+
+# The editor writes "activePage" as it opens.
+for _ in $(seq 1 300); do
+    grep -qs 'name="activePage"' "$file" && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "the program exited before its editor opened"; cat "$dir/out.log"; exit 1
+    fi
+    sleep 0.2
+done
+grep -qs 'name="activePage"' "$file" || { echo "the editor wrote no settings"; kill -9 "$pid"; exit 1; }
+
+# Another writer stars a preset and changes the appearance, replacing the file as a whole.
+sed -e 's#</PROPERTIES>#  <VALUE name="fav_init_shape.xml" val="1"/>\n  <VALUE name="appearanceMode" val="light"/>\n</PROPERTIES>#' \
+    "$file" > "$dir/next" && mv "$dir/next" "$file"
+
+# Closing the window quits the program the way a user does.
+"$wine" taskkill /im Lantern.exe > /dev/null 2>&1
+for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "the program did not quit when its window was closed"; kill -9 "$pid"; exit 1
+fi
+wait "$pid" 2>/dev/null
+
+status=0
+for key in 'name="fav_init_shape.xml" val="1"' 'name="appearanceMode" val="light"' 'name="activePage"' \
+           'name="windowX"' 'name="filterState"'; do
+    grep -q "$key" "$file" || { echo "missing after quit: $key"; status=1; }
+done
+[ "$status" -eq 0 ] || { cat "$file"; exit 1; }
+echo "the program kept the other writer's keys beside its own"
