@@ -35,6 +35,28 @@ void fitWindowToWorkArea (juce::StandaloneFilterWindow& window)
         window.setTopLeftPosition (window.getBounds().constrainedWithin (display->userArea).getTopLeft());
 }
 
+// Earlier versions kept the program's own keys in a file of their own on Linux; the first start
+// with the shared file takes them over, so an upgrade keeps the device setup, the sound and the
+// window position.
+void takeOverEarlierProgramSettings (juce::PropertiesFile& settings)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    const juce::File earlierFile ("~/.config/Lantern.settings");
+
+    if (! earlierFile.existsAsFile() || earlierFile == settings.getFile()
+        || settings.containsKey ("audioSetup") || settings.containsKey ("filterState"))
+        return;
+
+    juce::PropertiesFile earlier (earlierFile, juce::PropertiesFile::Options());
+
+    for (const auto* key : { "audioSetup", "shouldMuteInput", "filterState", "lastStateFile", "windowX", "windowY" })
+        if (earlier.containsKey (key))
+            settings.setValue (key, earlier.getValue (key));
+   #else
+    juce::ignoreUnused (settings);
+   #endif
+}
+
 class LanternStandaloneApp final : public juce::JUCEApplication,
                                    public lantern::ui::AudioDeviceStatus
 {
@@ -54,6 +76,7 @@ public:
         // writes only its own changes: the device setup, the state and the window position saved
         // at quit never put back keys the editor or the browser changed meanwhile.
         settings = lantern::ui::openSettingsFile ("Lantern", "settings");
+        takeOverEarlierProgramSettings (*settings);
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),

@@ -2,7 +2,7 @@
 # The program shares its settings file with the editor and the browser. While it runs, another
 # writer changes keys of its own in that file; when the program quits, those keys must still be
 # there beside the program's own (device setup, window position). Runs with a private home and
-# settings folder.
+# settings folder; an earlier version's own file of the program's keys is taken over.
 set -u
 program="$1"
 : "${DISPLAY:?needs a display (run under xvfb-run)}"
@@ -11,7 +11,11 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 settings="$home/settings"
 file="$settings/Lantern.settings"
-mkdir -p "$settings"
+mkdir -p "$settings" "$home/.config"
+
+# What an earlier version kept in its own file is taken over on the first start.
+printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<PROPERTIES>' \
+    '  <VALUE name="lastStateFile" val="/earlier/sound.xml"/>' '</PROPERTIES>' > "$home/.config/Lantern.settings"
 
 HOME="$home" XDG_CONFIG_HOME="$home/.config" WICKER_SETTINGS_HOME="$settings" "$program" > "$home/out.log" 2>&1 &
 pid=$!
@@ -42,7 +46,7 @@ wait "$pid"
 
 status=0
 for key in 'name="fav_init_shape.xml" val="1"' 'name="appearanceMode" val="light"' 'name="activePage"' \
-           'name="windowX"' 'name="audioSetup"'; do
+           'name="windowX"' 'name="audioSetup"' 'name="lastStateFile" val="/earlier/sound.xml"'; do
     grep -q "$key" "$file" || { echo "missing after quit: $key"; status=1; }
 done
 [ "$status" -eq 0 ] || { cat "$file"; exit 1; }
