@@ -547,9 +547,9 @@ void Editor::storeSetting (const juce::String& key, const juce::var& value)
     if (settingsFile == nullptr)
         return;
 
-    // The browser and the standalone wrapper keep objects on the same file, and a save writes
-    // every key the object holds: reading the file again first keeps their latest keys.
-    settingsFile->reload();
+    // The browser and the standalone wrapper keep objects on the same file: reading it again first
+    // (through the reader that refuses what JUCE's must not see) shows their latest keys here too.
+    readSettingsAgain (*settingsFile);
     settingsFile->setValue (key, value);
     settingsFile->saveIfNeeded();
 }
