@@ -48,7 +48,8 @@ class EditorMenus : public testing::Test
 protected:
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    std::unique_ptr<Editor> editor = std::make_unique<Editor> (host.processor);
+    // A screen that holds every scale, so that the one set is the one shown.
+    std::unique_ptr<Editor> editor = std::make_unique<Editor> (host.processor, [] { return juce::Rectangle<int> (0, 0, 3840, 2160); });
 };
 } // namespace
 
