@@ -197,8 +197,8 @@ TEST_F (EditorMenus, EveryMenuOpensInsideTheEditorInRowsOfOneHeight)
 {
     lantern::test::ignoreXErrors();
     editor->setActivePage (MainPage::matrix);
-    auto* host = editor->getWorkspaceHost();
-    ASSERT_NE (host, nullptr);
+    auto* workspace = editor->getWorkspaceHost();
+    ASSERT_NE (workspace, nullptr);
 
     const struct
     {
@@ -208,7 +208,7 @@ TEST_F (EditorMenus, EveryMenuOpensInsideTheEditorInRowsOfOneHeight)
         { "sound actions", [this] { editor->showSoundActionsMenu (editor->getHeader()); } },
         { "compare", [this] { editor->showCompareMenu (editor->getHeader()); } },
         { "global", [this] { editor->showGlobalMenu(); } },
-        { "matrix source", [host] { host->getMatrixPage().getRow (1).getSourceChip().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); } },
+        { "matrix source", [workspace] { workspace->getMatrixPage().getRow (1).getSourceChip().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); } },
         { "settings theme", [this] { editor->getSettingsPanel().getThemeChoice().showPopup(); } },
     };
 
