@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/HeavyPatch.h"
+#include "dsp/DspTypes.h"
 #include "processor/LanternAudioProcessor.h"
 
 #include <functional>
@@ -93,8 +94,8 @@ inline const std::vector<Scenario>& scenarios()
               if (block % 4 == 0)
               {
                   const auto change = block / 4;
-                  setParameter (p, "filterModel", (float) (change % 4));
-                  setParameter (p, "driveMode", (float) ((change / 2) % 3));
+                  setParameter (p, "filterModel", (float) (change % dsp::numFilterModels));
+                  setParameter (p, "driveMode", (float) ((change / 2) % dsp::numDriveModes));
                   setParameter (p, "drivePosition", (float) ((change / 3) % 2));
               }
           } },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DspTypes.h"
 #include "dsp/DspUtilities.h"
 
 #include <algorithm>
@@ -15,10 +16,10 @@ namespace lantern::dsp
 class DriveStage
 {
 public:
-    // Shape numbers follow the "driveMode" choice list; any other number passes the signal through.
-    static constexpr std::int32_t softShape = 0;
-    static constexpr std::int32_t diodeShape = 1;
-    static constexpr std::int32_t foldShape = 2;
+    // The shapes are DriveMode's values; any other number passes the signal through.
+    static constexpr std::int32_t softShape = (std::int32_t) DriveMode::soft;
+    static constexpr std::int32_t diodeShape = (std::int32_t) DriveMode::diode;
+    static constexpr std::int32_t foldShape = (std::int32_t) DriveMode::fold;
 
     // Sets the shape crossfade to 5 ms at the stage's rate (the voice's 2x rate); a rate that is not
     // positive counts as 44100 Hz. Then resets.

@@ -3,22 +3,27 @@
 #include <cstdint>
 
 // The engine's enumerations. Their numeric order is the order of the matching parameter choice
-// lists: a choice parameter stores the index, so these values are part of the state format.
+// lists: a choice parameter stores the index, so these values are part of the state format. A
+// list's count follows its last value: a new value goes last and becomes the one the count names.
 namespace lantern::dsp
 {
 enum class Waveform : std::int32_t
 {
     saw, square, pulse, sinepulse, halfsine, ressaw, restriangle, restrapezoid, pwm, respulse
 };
-constexpr int numWaveforms = 10;
+constexpr int numWaveforms = (int) Waveform::respulse + 1;
 
 enum class OscMixMode : std::int32_t { mix, ring };
 enum class SubMode : std::int32_t { sine, pd };
 enum class SubRouting : std::int32_t { driveBlend, cleanPost };
 enum class DriveMode : std::int32_t { soft, diode, fold };
+constexpr int numDriveModes = (int) DriveMode::fold + 1;
 enum class DrivePosition : std::int32_t { preFilter, postFilter };
+enum class FilterModel : std::int32_t { ladder, diode, state, phase };
+constexpr int numFilterModels = (int) FilterModel::phase + 1;
 enum class PhaseMode : std::int32_t { free, first, per };
 enum class LfoShape : std::int32_t { sine, triangle, square, sampleAndHold };
+constexpr int numLfoShapes = (int) LfoShape::sampleAndHold + 1;
 enum class LfoRetrig : std::int32_t { free, retrig };
 enum class MatrixMode : std::int32_t { up, down, bidir, absolute };
 enum class MatrixCurve : std::int32_t { linear, exponential };

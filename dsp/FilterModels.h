@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DspTypes.h"
 #include "dsp/FastMath.h"
 
 #include <cstdint>
@@ -14,11 +15,11 @@ namespace lantern::dsp
 // bits.
 namespace filtermodels
 {
-// The model numbers, as the "filterModel" choice list orders them.
-constexpr std::int32_t ladder = 0;
-constexpr std::int32_t diode = 1;
-constexpr std::int32_t state = 2;
-constexpr std::int32_t phase = 3;
+// The model numbers as plain integers, for templates and switches over them.
+constexpr std::int32_t ladder = (std::int32_t) FilterModel::ladder;
+constexpr std::int32_t diode = (std::int32_t) FilterModel::diode;
+constexpr std::int32_t state = (std::int32_t) FilterModel::state;
+constexpr std::int32_t phase = (std::int32_t) FilterModel::phase;
 
 // Each model's feedback gain at full resonance: the ladder and diode oscillate just below it, the
 // state and phase models only ring.
@@ -42,13 +43,14 @@ constexpr float diodeOutputLevel = 0.95f;
 
 constexpr float stateOutputLevel = 0.85f;
 
-constexpr std::int32_t numModels = 4;
+constexpr std::int32_t numModels = numFilterModels;
 
 constexpr bool isModel (std::int32_t model) noexcept { return model >= 0 && model < numModels; }
 // Every model but the phase one is a four-pole model, written once in FourPole.
 constexpr bool isFourPole (std::int32_t model) noexcept { return isModel (model) && model != phase; }
 
 constexpr float fullResonance[numModels] { ladderResonance, diodeResonance, stateResonance, phaseResonance };
+static_assert (fullResonance[numModels - 1] > 0.0f, "every model has its full resonance");
 
 // Calls f (std::integral_constant<std::int32_t, m>) when model is m, a four-pole model, so that
 // each model's code is built on its own; returns whether it was one.

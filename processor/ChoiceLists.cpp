@@ -3,9 +3,35 @@
 namespace
 {
 using W = lantern::dsp::Waveform;
+using F = lantern::dsp::FilterModel;
+using D = lantern::dsp::DriveMode;
+using L = lantern::dsp::LfoShape;
+
+// Every row at its value, none left empty: std::array fills rows its initialiser leaves out with
+// value 0 and no id.
+template <typename Value, std::size_t size>
+constexpr bool rowsAtTheirValues (const std::array<ChoiceInfo<Value>, size>& table)
+{
+    for (std::size_t i = 0; i < size; ++i)
+        if ((std::size_t) table[i].value != i || table[i].id == nullptr || table[i].shortLabel == nullptr
+            || table[i].longName == nullptr)
+            return false;
+    return true;
+}
+
+template <typename Value, std::size_t size>
+juce::StringArray idsOf (const std::array<ChoiceInfo<Value>, size>& table)
+{
+    juce::StringArray ids;
+    for (const auto& row : table)
+        ids.add (row.id);
+    return ids;
+}
 } // namespace
 
-const std::array<WaveformInfo, lantern::dsp::numWaveforms> waveformTable { {
+// constexpr definitions of the constants the header declares extern, so that the checks below can
+// read them.
+constexpr std::array<WaveformInfo, lantern::dsp::numWaveforms> waveformTable { {
     { W::saw,          "saw",          "SAW",  "Sawtooth" },
     { W::square,       "square",       "SQR",  "Square" },
     { W::pulse,        "pulse",        "PLS",  "Pulse" },
@@ -18,25 +44,38 @@ const std::array<WaveformInfo, lantern::dsp::numWaveforms> waveformTable { {
     { W::respulse,     "respulse",     "RPLS", "Resonant pulse" },
 } };
 
+constexpr std::array<FilterModelInfo, lantern::dsp::numFilterModels> filterModelTable { {
+    { F::ladder, "ladder", "LADDER", "Ladder low-pass" },
+    { F::diode,  "diode",  "DIODE",  "Diode low-pass" },
+    { F::state,  "state",  "STATE",  "State low-pass" },
+    { F::phase,  "phase",  "PHASE",  "Phase notches" },
+} };
+
+constexpr std::array<DriveModeInfo, lantern::dsp::numDriveModes> driveModeTable { {
+    { D::soft,  "soft",  "SOFT",  "Soft saturation" },
+    { D::diode, "diode", "DIODE", "Diode clipper" },
+    { D::fold,  "fold",  "FOLD",  "Wavefolder" },
+} };
+
+constexpr std::array<LfoShapeInfo, lantern::dsp::numLfoShapes> lfoShapeTable { {
+    { L::sine,          "sine", "SINE", "Sine" },
+    { L::triangle,      "tri",  "TRI",  "Triangle" },
+    { L::square,        "sqr",  "SQR",  "Square" },
+    { L::sampleAndHold, "s&h",  "S&H",  "Sample and hold" },
+} };
+
+static_assert (rowsAtTheirValues (waveformTable));
+static_assert (rowsAtTheirValues (filterModelTable));
+static_assert (rowsAtTheirValues (driveModeTable));
+static_assert (rowsAtTheirValues (lfoShapeTable));
+
 const WaveformInfo& waveformInfoFor (int value) noexcept
 {
     return waveformTable[juce::isPositiveAndBelow (value, (int) waveformTable.size()) ? (size_t) value : 0];
 }
 
-namespace
-{
-juce::StringArray makeWaveformIds()
-{
-    juce::StringArray ids;
-    for (const auto& row : waveformTable)
-        ids.add (row.id);
-    return ids;
-}
-} // namespace
-
-// Defined after waveformTable in this unit: static initialisation within one unit runs in
-// definition order, and the table itself is constant-initialised anyway.
-const juce::StringArray waveformIds = makeWaveformIds();
+// The tables are constant-initialised, before any list built from them.
+const juce::StringArray waveformIds = idsOf (waveformTable);
 
 const juce::StringArray oscMixModeNames { "mix", "ring" };
 const juce::StringArray detuneModeNames { "ct", "hz" };
@@ -45,18 +84,18 @@ const juce::StringArray subModeNames { "sine", "pd" };
 const juce::StringArray subOctaveNames { "-2", "-1", "0", "+1", "+2" };
 const juce::StringArray subRoutingNames { "drive blend", "clean post" };
 const juce::StringArray noiseColourNames { "white", "pink", "brown" };
-const juce::StringArray driveModeNames { "soft", "diode", "fold" };
+const juce::StringArray driveModeNames = idsOf (driveModeTable);
 const juce::StringArray drivePositionNames { "pre filter", "post filter" };
 const juce::StringArray feedbackPositionNames { "pre drive", "post filter" };
-const juce::StringArray filterModelNames { "ladder", "diode", "state", "phase" };
+const juce::StringArray filterModelNames = idsOf (filterModelTable);
 const juce::StringArray phaseModeNames { "free", "1st", "per" };
 const juce::StringArray stereoModeNames { "wide", "mono" };
 const juce::StringArray octaveNames { "-2", "-1", "0", "+1", "+2" };
-const juce::StringArray lfoShapeNames { "sine", "tri", "sqr", "s&h" };
+const juce::StringArray lfoShapeNames = idsOf (lfoShapeTable);
 const juce::StringArray lfoSyncNames { "free", "sync" };
 const juce::StringArray lfoRetrigNames { "free", "retrig" };
 // "follow" takes the global drive mode, so band mode i > 0 is drive mode i - 1.
-const juce::StringArray bandDriveModeNames { "follow", "soft", "diode", "fold" };
+const juce::StringArray bandDriveModeNames = [] { auto names = idsOf (driveModeTable); names.insert (0, "follow"); return names; }();
 const juce::StringArray modFxModeNames { "chorus", "flanger", "phaser" };
 const juce::StringArray delayModeNames { "stereo", "ping-pong" };
 const juce::StringArray ditherNames { "off", "tpdf" };

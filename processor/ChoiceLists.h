@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cstddef>
+#include <vector>
 
 // The fixed vocabulary of the choice parameters. A choice parameter stores the index of its
 // choice, so the order of every list is part of the state and preset format and matches the
@@ -43,20 +45,48 @@ extern const juce::StringArray matrixCurveNames;
 extern const juce::StringArray modSourceNames;
 extern const juce::StringArray modDestinationNames;
 
-// One oscillator waveform: its engine value (equal to the row's position), the id stored as the
-// waveform parameters' choice text, and the editor's captions.
-struct WaveformInfo
+// One row of a list of choices the engine numbers: its engine value (equal to the row's position),
+// the id stored as the parameter's choice text, and the editor's captions. Each table is sized by
+// the engine's count, and its unit checks at compile time that every row sits at its value, so a
+// value the engine adds without a row does not build.
+template <typename Value>
+struct ChoiceInfo
 {
-    lantern::dsp::Waveform value;
+    Value value;
     const char* id;
     const char* shortLabel;
     const char* longName;
 };
 
+using WaveformInfo = ChoiceInfo<lantern::dsp::Waveform>;
+using FilterModelInfo = ChoiceInfo<lantern::dsp::FilterModel>;
+using DriveModeInfo = ChoiceInfo<lantern::dsp::DriveMode>;
+using LfoShapeInfo = ChoiceInfo<lantern::dsp::LfoShape>;
+
 extern const std::array<WaveformInfo, lantern::dsp::numWaveforms> waveformTable;
+extern const std::array<FilterModelInfo, lantern::dsp::numFilterModels> filterModelTable;
+extern const std::array<DriveModeInfo, lantern::dsp::numDriveModes> driveModeTable;
+extern const std::array<LfoShapeInfo, lantern::dsp::numLfoShapes> lfoShapeTable;
 
 // The row of a waveform value; values outside the table give row 0 (saw), the parameters' default.
 const WaveformInfo& waveformInfoFor (int value) noexcept;
+
+// The row a knob's value stands for: rounded to the nearest row, clamped to the table.
+template <typename Value, std::size_t size>
+const ChoiceInfo<Value>& nearestChoice (const std::array<ChoiceInfo<Value>, size>& table, double value) noexcept
+{
+    return table[(std::size_t) juce::jlimit (0, (int) size - 1, juce::roundToInt (value))];
+}
+
+// The knob detents of a table: one per row, at its value.
+template <typename Value, std::size_t size>
+std::vector<double> choiceDetents (const std::array<ChoiceInfo<Value>, size>&)
+{
+    std::vector<double> detents;
+    for (std::size_t i = 0; i < size; ++i)
+        detents.push_back ((double) i);
+    return detents;
+}
 
 // Parameter ID to modulation-destination index. Destinations 0 ("off"), 3 ("amp") and
 // 7 ("pitch") belong to no parameter.

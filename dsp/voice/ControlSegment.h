@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 
 namespace lantern::dsp
 {
@@ -63,6 +64,20 @@ struct ControlSegment
         for (int i = 0; i < count; ++i)
             any |= controls[(std::size_t) c][(std::size_t) (position + i)] != 0.0f;
         return any;
+    }
+};
+// The multiband drive's settings, which move slowly and are not ramped: the control unit hands
+// them to the core beside the segments.
+struct MultibandSettings
+{
+    bool enabled = false;
+    float mix = std::numeric_limits<float>::quiet_NaN(), lowCross = 0.0f, highCross = 0.0f;
+    std::array<float, 3> drives {};
+    std::array<std::int32_t, 3> modes {};
+
+    bool sameBands (const MultibandSettings& o) const noexcept
+    {
+        return mix == o.mix && lowCross == o.lowCross && highCross == o.highCross && drives == o.drives && modes == o.modes;
     }
 };
 } // namespace lantern::dsp

@@ -372,7 +372,7 @@ void VoiceControl::updateLfoRate() noexcept
     const auto hz = readInt (lfo1Sync) == 1 ? (bpm / 60.0f) / lfoSyncBeats : std::clamp (rateKnobHz + lfoRateOffset, 0.001f, 200.0f);
     lfoIncrement = inverseRate * hz;
 
-    const auto shape = std::clamp (readInt (lfo1Shape), 0, 3);
+    const auto shape = (int) lfoShapeOf (readInt (lfo1Shape));
     if (shape != lfoShape && shape == (int) LfoShape::sampleAndHold)
         lfoSampleHold = nextSampleHoldValue();
     lfoShape = shape;
@@ -605,13 +605,7 @@ float VoiceControl::lfoReading() const noexcept
 {
     const auto& reading = periodicReading;
     const auto p = reading.lfoPhase + reading.lfoPhaseOffset - std::floor (reading.lfoPhase + reading.lfoPhaseOffset);
-    switch (reading.lfoShape)
-    {
-        case 0:  return std::sin (twoPi * p);
-        case 1:  return p < 0.5f ? 4.0f * p - 1.0f : 3.0f - 4.0f * p;
-        case 2:  return p < 0.5f ? 1.0f : -1.0f;
-        default: return reading.lfoSampleHold;
-    }
+    return lfoShapeValue ((LfoShape) reading.lfoShape, p, reading.lfoSampleHold);
 }
 
 // A note event inside a segment: the modulation state goes back to the event's sample, and the

@@ -32,20 +32,6 @@ struct VoiceEffectSettings
     float tilt = 0.0f, notchHz = 800.0f, notchDepth = 0.0f;
 };
 
-// The multiband drive's settings, which move slowly and are not ramped.
-struct MultibandSettings
-{
-    bool enabled = false;
-    float mix = std::numeric_limits<float>::quiet_NaN(), lowCross = 0.0f, highCross = 0.0f;
-    std::array<float, 3> drives {};
-    std::array<std::int32_t, 3> modes {};
-
-    bool sameBands (const MultibandSettings& o) const noexcept
-    {
-        return mix == o.mix && lowCross == o.lowCross && highCross == o.highCross && drives == o.drives && modes == o.modes;
-    }
-};
-
 // A value in -1..1 that draws a new target every period and glides towards it (the drift, the
 // smooth random source).
 struct RandomWalk

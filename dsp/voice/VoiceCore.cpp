@@ -276,7 +276,7 @@ void VoiceCore::renderFedBack (float* upLeft, float* upRight, int from, int to, 
 {
     for (auto at = from; at < to;)
     {
-        if (uses (fedBackLanes) && driveStages[0].runsPlainDiode() && VoiceFilter::PairRun::serves (filters[0], filters[0]))
+        if (uses (fedBackLanes) && lanesMayStart())
             at = renderBothSidesInLanes (upLeft, upRight, at, to, applyControls);
         if (at < to)
             referenceSample<2> (upLeft, upRight, at++, applyControls);

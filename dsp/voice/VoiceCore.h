@@ -6,7 +6,6 @@
 #include "dsp/voice/ControlSegment.h"
 #include "dsp/voice/RoutingFade.h"
 #include "dsp/voice/SegmentSignals.h"
-#include "dsp/voice/VoiceControl.h"
 
 #include <algorithm>
 #include <array>
@@ -103,6 +102,7 @@ private:
     void renderFedBack (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
     int renderBothSidesInLanes (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
     bool lanesServe() const noexcept;
+    bool lanesMayStart() const noexcept;
     bool startLanes (int from, bool applyControls) noexcept;
     Float4 settleLaneTaps (Float4 tap) noexcept;
     void endLanes (Float4 lastDriveIn, Float4 lastDriveOut, Float4 tap, Float4 tone) noexcept;

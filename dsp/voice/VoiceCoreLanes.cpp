@@ -133,6 +133,13 @@ bool VoiceCore::lanesServe() const noexcept
         && VoiceFilter::PairRun::serves (filters[0], filters[1]);
 }
 
+// Whether the lanes could start here, judged on the left side alone: while the sides are linked
+// only the left one runs, and the right one takes the left one's stages when they part.
+bool VoiceCore::lanesMayStart() const noexcept
+{
+    return driveStages[0].runsPlainDiode() && VoiceFilter::PairRun::serves (filters[0], filters[0]);
+}
+
 // Whether the lanes serve from sample from on, with its settings handed over as the reference
 // hands them over (handing them over again when the lanes do not serve changes nothing).
 bool VoiceCore::startLanes (int from, bool applyControls) noexcept

@@ -34,6 +34,7 @@ struct AttachedHost
     clap_id timerId = CLAP_INVALID_ID;
 };
 
+#if JUCE_LINUX || JUCE_BSD
 void makeThisTheMessageThread()
 {
     auto* manager = juce::MessageManager::getInstance();
@@ -42,7 +43,6 @@ void makeThisTheMessageThread()
         manager->setCurrentThreadAsMessageThread();
 }
 
-#if JUCE_LINUX || JUCE_BSD
 class Loop final : private juce::LinuxEventLoopInternal::Listener
 {
 public:

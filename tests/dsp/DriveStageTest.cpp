@@ -8,6 +8,7 @@
 #include <vector>
 
 using lantern::dsp::DriveStage;
+using lantern::dsp::numDriveModes;
 
 namespace
 {
@@ -32,7 +33,7 @@ float sine (double hz, int n, double rate = twoX, float amplitude = 0.5f)
 
 TEST (DriveStage, EveryShapePassesTheSignalAtZeroDbEvenWhileFading)
 {
-    for (int mode = 0; mode < 3; ++mode)
+    for (int mode = 0; mode < numDriveModes; ++mode)
     {
         auto stage = makeStage (mode, 0.0f);
         for (int n = 0; n < 500; ++n)
@@ -42,7 +43,7 @@ TEST (DriveStage, EveryShapePassesTheSignalAtZeroDbEvenWhileFading)
         }
 
         // Both sides of the crossfade are the input, so the mix is the input up to rounding.
-        stage.requestMode ((mode + 1) % 3);
+        stage.requestMode ((mode + 1) % numDriveModes);
         ASSERT_TRUE (stage.isCrossfading());
         for (int n = 500; n < 500 + stage.getFadeLength(); ++n)
         {
@@ -342,7 +343,7 @@ TEST (DriveStage, OutputStaysFiniteUnderExtremeInputsAndRates)
 {
     for (double rate : { 22050.0, 44100.0, 88200.0, 192000.0, 0.0, -1.0 })
     {
-        for (int mode = 0; mode < 3; ++mode)
+        for (int mode = 0; mode < numDriveModes; ++mode)
         {
             auto stage = makeStage (mode, 24.0f, rate);
             std::uint32_t seed = 12345u;
@@ -352,7 +353,7 @@ TEST (DriveStage, OutputStaysFiniteUnderExtremeInputsAndRates)
                 const auto noise = ((float) (seed >> 8) / 8388608.0f - 1.0f);
                 const auto x = n % 1000 < 500 ? noise * 1000.0f : noise * 1.0e-30f;
                 if (n % 300 == 0)
-                    stage.requestMode ((mode + n / 300) % 3);
+                    stage.requestMode ((mode + n / 300) % numDriveModes);
                 const auto y = stage.process (x);
                 ASSERT_TRUE (std::isfinite (y)) << "rate " << rate << " shape " << mode << " sample " << n;
                 ASSERT_LE (std::abs (y), 1000.0f);
@@ -368,7 +369,7 @@ TEST (DriveStage, ProcessingAllocatesNothing)
     for (int n = 0; n < 4096; ++n)
     {
         if (n % 512 == 0)
-            stage.requestMode ((n / 512) % 3);
+            stage.requestMode ((n / 512) % numDriveModes);
         stage.setDriveDb ((float) (n % 24));
         stage.process (sine (330.0, n));
     }

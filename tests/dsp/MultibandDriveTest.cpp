@@ -13,6 +13,7 @@
 using lantern::dsp::DriveStage;
 using lantern::dsp::LinkwitzRileyCrossover;
 using lantern::dsp::MultibandDrive;
+using lantern::dsp::numDriveModes;
 
 namespace
 {
@@ -238,7 +239,7 @@ TEST (MultibandDrive, OutputStaysFiniteUnderExtremeSettingsAndInput)
             seed = seed * 1664525u + 1013904223u;
             const auto x = ((float) (seed >> 8) / 8388608.0f - 1.0f) * 100.0f;
             if (n % 1000 == 0)
-                drive.setBandModes (n / 1000 % 3, (n / 1000 + 1) % 3, (n / 1000 + 2) % 3);
+                drive.setBandModes (n / 1000 % numDriveModes, (n / 1000 + 1) % numDriveModes, (n / 1000 + 2) % numDriveModes);
             ASSERT_TRUE (std::isfinite (sampleThrough (drive, x))) << "rate " << rate << " sample " << n;
         }
     }
@@ -252,7 +253,7 @@ TEST (MultibandDrive, ProcessingAllocatesNothing)
     {
         drive.setCrossovers (60.0f + (float) (n % 500), 800.0f + (float) (n % 7000));
         drive.setBandDrives ((float) (n % 24), 12.0f, 6.0f);
-        drive.setBandModes (n / 1000 % 3, 1, 2);
+        drive.setBandModes (n / 1000 % numDriveModes, 1, 2);
         drive.setMix (0.75f);
         sampleThrough (drive, 0.5f * (float) std::sin (n * 0.03));
     }

@@ -20,6 +20,7 @@ using lantern::dsp::filtermodels::ladder;
 using lantern::dsp::filtermodels::diode;
 using lantern::dsp::filtermodels::state;
 using lantern::dsp::filtermodels::phase;
+using lantern::dsp::filtermodels::numModels;
 
 VoiceFilter makeFilter (int model, float cutoff, float resonance, double rate = filterTwoX)
 {
@@ -147,7 +148,7 @@ TEST (VoiceFilter, CutoffIsClampedToARangeThatNeverInverts)
     }
 
     // Every model treats 5 Hz as 20 Hz.
-    for (int model = 0; model < 4; ++model)
+    for (int model = 0; model < numModels; ++model)
     {
         auto five = makeFilter (model, 5.0f, 0.7f);
         auto twenty = makeFilter (model, 20.0f, 0.7f);
@@ -385,7 +386,7 @@ TEST (VoiceFilter, SharedCoefficientsMatchEachFiltersOwnSetters)
     // that offset; the result must not differ by a single bit from each filter computing its own.
     // While the offset holds, a filter may take the cutoff part alone, from the set or from a copy
     // that took it (the right side's set of a centred voice).
-    for (int model = 0; model < 4; ++model)
+    for (int model = 0; model < numModels; ++model)
     {
         auto own = makeFilter (model, 20000.0f, 0.8f);
         auto shared = own, cutoffOnly = own, fromCopy = own;
@@ -478,7 +479,7 @@ TEST (VoiceFilter, OutputStaysFiniteUnderExtremeSettings)
 {
     for (double rate : { 22050.0, 44100.0, 88200.0, 96000.0, 192000.0, 10.0, 0.0, -1.0 })
     {
-        for (int model = 0; model < 4; ++model)
+        for (int model = 0; model < numModels; ++model)
         {
             auto filter = makeFilter (model, 20000.0f, 1.0f, rate);
             filter.setPhaseMix (1.0f);
@@ -493,7 +494,7 @@ TEST (VoiceFilter, OutputStaysFiniteUnderExtremeSettings)
                 filter.setCutoff (20.0f * std::pow (1000.0f, (float) (n % 4000) / 4000.0f));
                 filter.setOctaveOffset ((n / 4000) % 2 == 0 ? -1.0f : 1.0f);
                 if (n % 5000 == 0)
-                    filter.requestModel ((model + n / 5000) % 4);
+                    filter.requestModel ((model + n / 5000) % numModels);
 
                 const auto y = filter.process (n < 10000 ? 4.0f * noise : square);
                 ASSERT_TRUE (std::isfinite (y)) << "rate " << rate << " model " << model << " sample " << n;
@@ -514,7 +515,7 @@ TEST (VoiceFilter, ProcessingAllocatesNothing)
     for (int n = 0; n < 8192; ++n)
     {
         if (n % 1024 == 0)
-            filter.requestModel ((n / 1024) % 4);
+            filter.requestModel ((n / 1024) % numModels);
         shared.setCutoff (200.0f + (float) (n % 5000));
         shared.setOctaveOffset ((float) (n % 3) * 0.25f);
         filter.setCoefficients (shared);

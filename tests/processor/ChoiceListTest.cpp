@@ -7,18 +7,19 @@
 
 TEST (ChoiceLists, SizesAndTheEntriesThatStoredIndicesDependOn)
 {
+    using namespace lantern::dsp;
     struct Case { const juce::StringArray* list; int size; int index; const char* text; };
     const Case cases[] = {
-        { &waveformIds, 10, 8, "pwm" },              { &waveformIds, 10, 9, "respulse" },
+        { &waveformIds, numWaveforms, 8, "pwm" },    { &waveformIds, numWaveforms, 9, "respulse" },
         { &oscMixModeNames, 2, 1, "ring" },          { &detuneModeNames, 2, 1, "hz" },
         { &oscRelationNames, 3, 2, "follow" },       { &subModeNames, 2, 1, "pd" },
         { &subOctaveNames, 5, 1, "-1" },             { &subRoutingNames, 2, 1, "clean post" },
-        { &noiseColourNames, 3, 2, "brown" },        { &driveModeNames, 3, 2, "fold" },
+        { &noiseColourNames, 3, 2, "brown" },        { &driveModeNames, numDriveModes, 2, "fold" },
         { &drivePositionNames, 2, 1, "post filter" }, { &feedbackPositionNames, 2, 0, "pre drive" },
-        { &filterModelNames, 4, 3, "phase" },        { &phaseModeNames, 3, 2, "per" },
+        { &filterModelNames, numFilterModels, 3, "phase" }, { &phaseModeNames, 3, 2, "per" },
         { &stereoModeNames, 2, 1, "mono" },          { &octaveNames, 5, 2, "0" },
-        { &lfoShapeNames, 4, 3, "s&h" },             { &lfoSyncNames, 2, 1, "sync" },
-        { &lfoRetrigNames, 2, 1, "retrig" },         { &bandDriveModeNames, 4, 0, "follow" },
+        { &lfoShapeNames, numLfoShapes, 3, "s&h" },  { &lfoSyncNames, 2, 1, "sync" },
+        { &lfoRetrigNames, 2, 1, "retrig" },         { &bandDriveModeNames, numDriveModes + 1, 0, "follow" },
         { &modFxModeNames, 3, 2, "phaser" },         { &delayModeNames, 2, 1, "ping-pong" },
         { &ditherNames, 2, 1, "tpdf" },              { &noteNames, 12, 11, "b" },
         { &scaleNames, 12, 3, "harm minor" },        { &scaleNames, 12, 11, "blues" },
@@ -44,25 +45,36 @@ TEST (ChoiceLists, SizesAndTheEntriesThatStoredIndicesDependOn)
     EXPECT_EQ (subOctaveNames, octaveNames);
 }
 
-TEST (ChoiceLists, WaveformTableNamesTheTenWaveformsInValueOrder)
+// Each table names its parameter's choices in value order, with short capitals for the knobs.
+template <typename Value, std::size_t size>
+void expectTableNamesItsChoices (const std::array<ChoiceInfo<Value>, size>& table, const juce::StringArray& choices,
+                                 int longestLabel)
 {
-    ASSERT_EQ (waveformIds.size(), 10);
-    ASSERT_EQ (waveformTable.size(), 10u);
+    ASSERT_EQ ((size_t) choices.size(), size);
 
-    for (int i = 0; i < 10; ++i)
+    for (size_t i = 0; i < size; ++i)
     {
-        const auto& row = waveformTable[(size_t) i];
-        EXPECT_EQ ((int) row.value, i);
-        EXPECT_EQ (waveformIds[i], juce::String (row.id));
-        EXPECT_LE (juce::String (row.shortLabel).length(), 4);
-        EXPECT_EQ (juce::String (row.shortLabel), juce::String (row.shortLabel).toUpperCase());
+        const auto& row = table[i];
+        EXPECT_EQ ((size_t) row.value, i) << row.id;
+        EXPECT_EQ (choices[(int) i], juce::String (row.id));
+        EXPECT_LE (juce::String (row.shortLabel).length(), longestLabel) << row.id;
+        EXPECT_EQ (juce::String (row.shortLabel), juce::String (row.shortLabel).toUpperCase()) << row.id;
+        EXPECT_GT (juce::String (row.longName).length(), 0) << row.id;
     }
+}
+
+TEST (ChoiceLists, EachTableNamesItsChoicesInValueOrder)
+{
+    expectTableNamesItsChoices (waveformTable, waveformIds, 4);
+    expectTableNamesItsChoices (filterModelTable, filterModelNames, 6);
+    expectTableNamesItsChoices (driveModeTable, driveModeNames, 6);
+    expectTableNamesItsChoices (lfoShapeTable, lfoShapeNames, 4);
 
     EXPECT_STREQ (waveformTable[3].longName, "Short pulse");
     EXPECT_STREQ (waveformTable[7].shortLabel, "RTRP");
     EXPECT_STREQ (waveformTable[8].longName, "Pulse-width modulation");
 
-    for (int outside : { -1, 10, 1000 })
+    for (int outside : { -1, lantern::dsp::numWaveforms, 1000 })
         EXPECT_STREQ (waveformInfoFor (outside).id, "saw") << outside;
 
     EXPECT_STREQ (waveformInfoFor (9).longName, "Resonant pulse");

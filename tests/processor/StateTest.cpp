@@ -1,5 +1,6 @@
 #include "MutatedStates.h"
 #include "StateTestSupport.h"
+#include "dsp/DspTypes.h"
 #include "processor/BoundedXml.h"
 #include "support/DocumentFuzz.h"
 
@@ -250,7 +251,7 @@ TEST (State, SanitisesValuesBeforeTheyReachTheParameters)
         { "osc1Semitone", "-99", -24.0f },
         { "arpOctaves", "2.6", 3.0f },
         { "filterModel", "2.7", 3.0f },
-        { "filterModel", "17", 3.0f },
+        { "filterModel", "17", (float) (lantern::dsp::numFilterModels - 1) }, // the last model
         { "legato", "0.2", 0.0f },
         { "outputGain", "text", 0.0f },
     };

@@ -17,6 +17,7 @@ using lantern::test::displayedText;
 using lantern::test::HostLog;
 using lantern::ui::widgets::DriveCard;
 using lantern::ui::widgets::DriveThumbnail;
+using DriveMode = lantern::dsp::DriveMode;
 using wicker::widget_test::left;
 using wicker::widget_test::mouseAt;
 using wicker::widget_test::pump;
@@ -173,7 +174,7 @@ protected:
     }
 
     // Where the curve should cross the column x for the given drive and mode.
-    float expectedRow (int x, float gain, int mode)
+    float expectedRow (int x, float gain, DriveMode mode)
     {
         const auto plot = thumbnail().getLocalBounds().toFloat().reduced (4.0f);
         const auto t = (x + 0.5f - plot.getX()) / plot.getWidth();
@@ -187,14 +188,15 @@ TEST_F (DriveThumbnailTest, CurveFollowsDriveAndMode)
     struct Case
     {
         float dB;
-        int mode;
+        DriveMode mode;
     };
 
-    for (const auto& c : { Case { 0.0f, 0 }, Case { 24.0f, 0 }, Case { 12.0f, 1 }, Case { 3.0f, 2 } })
+    for (const auto& c : { Case { 0.0f, DriveMode::soft }, Case { 24.0f, DriveMode::soft }, Case { 12.0f, DriveMode::diode },
+                           Case { 3.0f, DriveMode::fold } })
     {
-        SCOPED_TRACE (juce::String (c.dB) + " dB, mode " + juce::String (c.mode));
+        SCOPED_TRACE (juce::String (c.dB) + " dB, mode " + driveModeTable[(size_t) c.mode].id);
         set ("drive", c.dB);
-        set ("driveMode", (float) c.mode);
+        set ("driveMode", (float) (int) c.mode);
 
         const auto image = wicker::widget_test::snapshot (thumbnail());
         const auto gain = juce::Decibels::decibelsToGain (c.dB);
@@ -220,14 +222,14 @@ TEST_F (DriveThumbnailTest, ZeroDriveInSoftModeIsTheDiagonal)
     for (int i = 0; i < 96; ++i)
     {
         const auto x = 2.0f * (float) i / 95.0f - 1.0f;
-        EXPECT_FLOAT_EQ (DriveThumbnail::transfer (x, 1.0f, 0), x);
+        EXPECT_FLOAT_EQ (DriveThumbnail::transfer (x, 1.0f, DriveMode::soft), x);
     }
 }
 
 TEST_F (DriveThumbnailTest, TransferCurvesKeepTheirShape)
 {
     // Soft and diode are odd-ish, monotonic and bounded; fold turns over at high drive.
-    for (int mode : { 0, 1 })
+    for (auto mode : { DriveMode::soft, DriveMode::diode })
         for (float gain : { 1.0f, 4.0f, 15.85f })
         {
             float previous = -10.0f;
@@ -236,19 +238,19 @@ TEST_F (DriveThumbnailTest, TransferCurvesKeepTheirShape)
             {
                 const auto v = DriveThumbnail::transfer (2.0f * (float) i / 95.0f - 1.0f, gain, mode);
                 EXPECT_TRUE (std::isfinite (v));
-                EXPECT_GE (v, previous - 1.0e-5f) << "mode " << mode << " gain " << gain;
+                EXPECT_GE (v, previous - 1.0e-5f) << driveModeTable[(size_t) mode].id << " gain " << gain;
                 EXPECT_LE (std::abs (v), 1.0001f);
                 previous = v;
             }
         }
 
-    EXPECT_NEAR (DriveThumbnail::transfer (1.0f, 15.85f, 0), 1.0f, 1.0e-5f);
-    EXPECT_FLOAT_EQ (DriveThumbnail::transfer (0.5f, 1.0f, 2), 0.7f * std::sin (0.5f));
+    EXPECT_NEAR (DriveThumbnail::transfer (1.0f, 15.85f, DriveMode::soft), 1.0f, 1.0e-5f);
+    EXPECT_FLOAT_EQ (DriveThumbnail::transfer (0.5f, 1.0f, DriveMode::fold), 0.7f * std::sin (0.5f));
 
     int turns = 0;
     for (int i = 1; i < 95; ++i)
     {
-        const auto at = [] (int k) { return DriveThumbnail::transfer (2.0f * (float) k / 95.0f - 1.0f, 15.85f, 2); };
+        const auto at = [] (int k) { return DriveThumbnail::transfer (2.0f * (float) k / 95.0f - 1.0f, 15.85f, DriveMode::fold); };
         if ((at (i) - at (i - 1)) * (at (i + 1) - at (i)) < 0.0f)
             ++turns;
     }

@@ -1,4 +1,5 @@
 #include "support/ProcessorHarness.h"
+#include "dsp/DspTypes.h"
 #include "ui/EditorActions.h"
 #include "ui/UndoSteps.h"
 
@@ -214,15 +215,19 @@ TEST_F (EditorActionsTest, RecallIsOneUndoStepAndTheHistoryBeforeItStays)
 
 struct Range { const char* id; float low, high; bool choice; };
 
+// A choice is drawn from its whole list.
+constexpr float lastWaveform = lantern::dsp::numWaveforms - 1, lastFilterModel = lantern::dsp::numFilterModels - 1,
+                lastDriveMode = lantern::dsp::numDriveModes - 1, lastLfoShape = lantern::dsp::numLfoShapes - 1;
+
 const std::map<juce::String, std::vector<Range>> groupRanges {
-    { "osc", { { "osc1Wave", 0, 9, true }, { "osc2Wave", 0, 9, true }, { "osc1DcwDepth", 0, 0.9f, false },
+    { "osc", { { "osc1Wave", 0, lastWaveform, true }, { "osc2Wave", 0, lastWaveform, true }, { "osc1DcwDepth", 0, 0.9f, false },
                { "osc2DcwDepth", 0, 0.9f, false }, { "osc2Detune", -18, 18, false }, { "reeseBeat", 0, 8, false },
                { "reeseSpread", 0, 0.65f, false }, { "pdMorphAmount", 0, 0.6f, false } } },
-    { "filter", { { "filterModel", 0, 3, true }, { "filterCutoff", 120, 12000, false }, { "filterReso", 0, 0.72f, false },
+    { "filter", { { "filterModel", 0, lastFilterModel, true }, { "filterCutoff", 120, 12000, false }, { "filterReso", 0, 0.72f, false },
                   { "filterEnvAmount", -18, 32, false } } },
-    { "drive", { { "driveMode", 0, 2, true }, { "drive", 0, 18, false }, { "driveMix", 0.45f, 1, false },
+    { "drive", { { "driveMode", 0, lastDriveMode, true }, { "drive", 0, 18, false }, { "driveMix", 0.45f, 1, false },
                  { "feedbackAmount", 0, 0.35f, false }, { "feedbackTone", 180, 9000, false } } },
-    { "movement", { { "lfo1Shape", 0, 3, true }, { "lfo1Rate", 0.12f, 12, false }, { "lfo1Depth", 0, 1, false },
+    { "movement", { { "lfo1Shape", 0, lastLfoShape, true }, { "lfo1Rate", 0.12f, 12, false }, { "lfo1Depth", 0, 1, false },
                     { "mod2Target1Depth", -0.5f, 0.5f, false }, { "mod3Target1Depth", -0.5f, 0.5f, false },
                     { "mod4Target1Depth", -0.5f, 0.5f, false }, { "mod5Target1Depth", -0.5f, 0.5f, false },
                     { "mod6Target1Depth", -0.5f, 0.5f, false }, { "mod7Target1Depth", -0.5f, 0.5f, false },

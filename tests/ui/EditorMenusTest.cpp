@@ -229,8 +229,8 @@ TEST_F (EditorMenus, EveryMenuOpensInsideTheEditorInRowsOfOneHeightAtTheEditorsS
 {
     lantern::test::ignoreXErrors();
     editor->setActivePage (MainPage::matrix);
-    auto* host = editor->getWorkspaceHost();
-    ASSERT_NE (host, nullptr);
+    auto* workspace = editor->getWorkspaceHost();
+    ASSERT_NE (workspace, nullptr);
     auto& surface = editor->getRoot();
     const auto textHeight = lantern::ui::fontForStyle (lantern::ui::TextStyle::body).getHeight();
 
@@ -242,7 +242,7 @@ TEST_F (EditorMenus, EveryMenuOpensInsideTheEditorInRowsOfOneHeightAtTheEditorsS
         { "sound actions", [this] { editor->showSoundActionsMenu (editor->getHeader()); } },
         { "compare", [this] { editor->showCompareMenu (editor->getHeader()); } },
         { "global", [this] { editor->showGlobalMenu(); } },
-        { "matrix source", [host] { host->getMatrixPage().getRow (1).getSourceChip().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); } },
+        { "matrix source", [workspace] { workspace->getMatrixPage().getRow (1).getSourceChip().keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); } },
         { "settings theme", [this] { editor->getSettingsPanel().getThemeChoice().showPopup(); } },
     };
 

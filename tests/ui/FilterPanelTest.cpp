@@ -17,9 +17,15 @@ using wicker::widget_test::mouseAt;
 
 TEST (FilterValueText, ModelsAndFrequencies)
 {
+    // Every model by its row, a value rounded to the nearest model, and values beyond either end
+    // naming the first or the last model.
+    const auto last = (double) filterModelTable.size() - 1.0;
     struct ModelCase { double value; const char* text; };
-    const ModelCase models[] { { -0.4, "LADDER" }, { 0.0, "LADDER" }, { 1.0, "DIODE" }, { 2.4, "STATE" },
-                               { 3.0, "PHASE" }, { 3.6, "PHASE" }, { 9.0, "PHASE" } };
+    std::vector<ModelCase> models { { -0.4, "LADDER" }, { 1.0, "DIODE" }, { 2.4, "STATE" },
+                                    { last + 0.4, filterModelTable.back().shortLabel },
+                                    { last + 9.0, filterModelTable.back().shortLabel } };
+    for (const auto& row : filterModelTable)
+        models.push_back ({ (double) row.value, row.shortLabel });
 
     for (const auto& c : models)
         EXPECT_EQ (lantern::ui::widgets::filterModelLabel (c.value), c.text) << c.value;
@@ -244,6 +250,25 @@ TEST_F (FilterPanel, StripPlotsOnALogAxisAndPeaksAtTheEnvelopeCutoff)
     const auto bounds = strip.getResponsePath().getBounds();
     EXPECT_NEAR (bounds.getX(), 8.0f, 0.01f);
     EXPECT_NEAR (bounds.getRight(), 572.0f, 0.01f);
+}
+
+TEST_F (FilterPanel, StripDrawsTheModelTheKnobNames)
+{
+    const auto curveFor = [this] (double modelValue)
+    {
+        juce::Path path;
+        strip.buildResponsePath (path, 1000.0f, 0.8f, modelValue, 1.0f, 1.0f);
+        return path;
+    };
+
+    // Each model its own picture; a value past the last model draws the model the knob reads.
+    for (size_t a = 0; a < filterModelTable.size(); ++a)
+        for (size_t b = a + 1; b < filterModelTable.size(); ++b)
+            EXPECT_FALSE (curveFor ((double) a) == curveFor ((double) b)) << filterModelTable[a].id << " " << filterModelTable[b].id;
+
+    const auto last = (double) filterModelTable.size() - 1.0;
+    EXPECT_TRUE (curveFor (last + 2.0) == curveFor (last));
+    EXPECT_TRUE (curveFor (-1.0) == curveFor (0.0));
 }
 
 TEST_F (FilterPanel, StripDrawsTheResponseCurve)

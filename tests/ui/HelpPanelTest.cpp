@@ -99,7 +99,9 @@ TEST (HelpPanel, LayoutAtTheEditorSize)
         EXPECT_EQ (blocks[i].getWidth(), 372) << i;
 
         if (i > 0)
+        {
             EXPECT_GE (blocks[i].getY(), blocks[i - 1].getBottom()) << i;
+        }
     }
 
     EXPECT_EQ (l.tryThisLabel.getY(), l.summary.getBottom() + 32);

@@ -1,11 +1,13 @@
 #include "ui/CardTestSupport.h"
 
+#include "dsp/Lfo.h"
 #include "processor/ChoiceLists.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/sound/LfoCard.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 // The LFO card against a real processor: mode, rate, depth and shape edit their parameters in host
@@ -289,20 +291,75 @@ TEST_F (LfoCardTest, PreviewCurveFollowsShapeAndDepth)
     EXPECT_NEAR (sinePeakRow (0.019f), expectedRow (0.22f), 1.5f);
 }
 
+TEST_F (LfoCardTest, PreviewStartsEachShapeWhereTheVoiceStartsIt)
+{
+    preview().setSize (280, 96);
+    ASSERT_EQ (preview().getPhase(), 0.0f);
+    set ("lfo1Depth", 1.0f);
+    const auto plot = preview().getLocalBounds().reduced (8).toFloat();
+    const auto column = juce::roundToInt (plot.getX()) + 1;
+
+    // The row of the column's pixel nearest the curve's colour.
+    const auto curveRow = [&]
+    {
+        const auto image = wicker::widget_test::snapshot (preview());
+        const auto curve = lantern::ui::palette::accentDisplay;
+        int best = -1, bestDistance = 1 << 30;
+        for (int y = 0; y < image.getHeight(); ++y)
+        {
+            const auto c = image.getPixelAt (column, y);
+            const auto d = std::abs (c.getRed() - curve.getRed()) + std::abs (c.getGreen() - curve.getGreen())
+                           + std::abs (c.getBlue() - curve.getBlue());
+            if (d < bestDistance)
+            {
+                bestDistance = d;
+                best = y;
+            }
+        }
+        return best;
+    };
+
+    for (const auto& row : lfoShapeTable)
+    {
+        if (row.value == lantern::dsp::LfoShape::sampleAndHold)
+            continue;
+        set ("lfo1Shape", (float) (int) row.value);
+        // Two cycles across the plot: the column's middle is this far into the first one.
+        const auto p = 2.0f * ((float) column + 0.5f - plot.getX()) / plot.getWidth();
+        const auto value = lantern::dsp::lfoShapeValue (row.value, p, 0.0f);
+        EXPECT_NEAR (curveRow(), plot.getCentreY() - value * 0.4f * plot.getHeight(), 2.0f) << row.id;
+    }
+}
+
 TEST (LfoPreviewShapes, SampleAndHoldHoldsOneLevelPerCycle)
 {
+    const auto sampleAndHold = (int) lantern::dsp::LfoShape::sampleAndHold;
     std::set<float> levels;
 
     for (int cycle = 0; cycle < 16; ++cycle)
     {
-        const auto level = LfoPreviewStrip::shapeValue (3, cycle + 0.01);
-        EXPECT_EQ (LfoPreviewStrip::shapeValue (3, cycle + 0.99), level) << cycle;
+        const auto level = LfoPreviewStrip::shapeValue (sampleAndHold, cycle + 0.01);
+        EXPECT_EQ (LfoPreviewStrip::shapeValue (sampleAndHold, cycle + 0.99), level) << cycle;
         EXPECT_GE (level, -1.0f);
         EXPECT_LE (level, 1.0f);
         levels.insert (level);
     }
 
     EXPECT_GT (levels.size(), 12u);
+}
+
+// The preview draws what the voice plays: every shape at every phase is the voice's own shape
+// function, and the triangle starts at its low point as the voice's does.
+TEST (LfoPreviewShapes, DrawTheVoicesShapeFunction)
+{
+    for (const auto& row : lfoShapeTable)
+        for (const double v : { 0.0, 0.1, 0.25, 0.4999, 0.5, 0.6, 0.75, 0.99, 1.0, 1.25, 3.5, 15.9 })
+        {
+            const auto p = (float) (v - std::floor (v));
+            EXPECT_EQ (LfoPreviewStrip::shapeValue ((int) row.value, v),
+                       lantern::dsp::lfoShapeValue (row.value, p, LfoPreviewStrip::heldLevel (v)))
+                << row.id << " at " << v;
+        }
 
     struct Case
     {
@@ -311,9 +368,13 @@ TEST (LfoPreviewShapes, SampleAndHoldHoldsOneLevelPerCycle)
         float value;
     };
 
-    for (const auto& c : { Case { 0, 0.25, 1.0f }, Case { 0, 0.75, -1.0f }, Case { 1, 0.0, 1.0f }, Case { 1, 0.5, -1.0f },
-                           Case { 1, 0.25, 0.0f }, Case { 2, 0.1, 1.0f }, Case { 2, 0.6, -1.0f }, Case { 7, 1.25, 1.0f } })
+    // Shape numbers outside the list are clamped to it, as the voice clamps them.
+    for (const auto& c : { Case { 0, 0.25, 1.0f }, Case { 0, 0.75, -1.0f }, Case { 1, 0.0, -1.0f }, Case { 1, 0.5, 1.0f },
+                           Case { 1, 0.25, 0.0f }, Case { 1, 2.75, 0.0f }, Case { 2, 0.1, 1.0f }, Case { 2, 0.6, -1.0f },
+                           Case { -2, 1.25, 1.0f } })
         EXPECT_NEAR (LfoPreviewStrip::shapeValue (c.shape, c.v), c.value, 1.0e-6f) << c.shape << " " << c.v;
+
+    EXPECT_EQ (LfoPreviewStrip::shapeValue (lantern::dsp::numLfoShapes + 3, 1.5), LfoPreviewStrip::heldLevel (1.5));
 }
 
 TEST_F (LfoCardTest, DiagonalDragEditsRateAndDepthEachInItsGesture)

@@ -419,7 +419,9 @@ TEST_F (OscillatorCard, SecondCardHeaderShowsTitleBadgeCopyAndChoiceWhole)
 
         // Following, one row: the choice and the copy button sit level with the title.
         if (c.relation > 1.0f)
+        {
             EXPECT_EQ (card2->getCopyButton().getY(), card1->getCopyButton().getY()) << trace;
+        }
 
         // Follow mode's notice covers no control: not the header's, the preview or the envelope.
         if (c.relation > 1.0f)

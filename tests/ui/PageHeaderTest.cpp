@@ -123,7 +123,9 @@ TEST (PageHeader, LongSubtitleGetsTheWidthItNeedsWhileTheTitleKeepsItsOwn)
         const auto areas = header.textAreas();
         EXPECT_GE ((float) areas.title.getWidth(), titleNeeds) << c.width;
         if (c.whole)
+        {
             EXPECT_GE (areas.subtitle.getWidth(), 200) << c.width;
+        }
         EXPECT_EQ ((float) areas.subtitle.getWidth() >= subtitleNeeds, c.whole) << c.width;
         EXPECT_EQ (areas.subtitle.getRight() + PageHeader::textGap, areas.status.getX()) << c.width;
     }

@@ -374,8 +374,12 @@ TEST (PresetBrowserWrap, LinesFitTheWidthAndKeepEveryWord)
         EXPECT_EQ (lines.joinIntoString (" "), text) << c.width;
 
         for (const auto& line : lines)
+        {
             if (line.containsChar (' '))
+            {
                 EXPECT_LE (font.getStringWidthFloat (line), c.width) << c.width << " " << line;
+            }
+        }
     }
 }
 

@@ -38,7 +38,9 @@ TEST (ThemeDocument, LoaderMessagesForMalformedDocuments)
         EXPECT_EQ (result.theme.colours.empty(), c.defaultTheme);
 
         if (c.defaultTheme)
+        {
             EXPECT_EQ (result.theme.id, "wicker.dark");
+        }
     }
 
     EXPECT_EQ (parseThemeV3 ("[]").message, "Theme v3 must be a JSON object.");

@@ -20,7 +20,7 @@ public:
         juce::WeakReference<juce::Component> component;
         int destination = 0;
         // The card the control sits on, as its title reads ("OSC 1"); empty when it has none.
-        juce::String section;
+        juce::String section {};
 
         bool isLive() const { return component.get() != nullptr && destination >= 1; }
     };

@@ -18,8 +18,7 @@ DriveCard::Spec driveCardSpec()
 
 juce::String modeText (double v)
 {
-    const auto index = juce::roundToInt (v);
-    return index <= 0 ? "SOFT" : index == 1 ? "DIODE" : "FOLD";
+    return nearestChoice (driveModeTable, v).shortLabel;
 }
 
 juce::String drivePercentText (double v)
@@ -79,7 +78,7 @@ DriveCard::DriveCard (juce::AudioProcessorValueTreeState& state, LanternAudioPro
                                   "Drive amount");
     amountAttachment = attachKnob (*amountKnob, spec.amountParameterId, true);
 
-    modeKnob = makeCompactKnob (spec.modeLabel, modeText, "Drive mode", { 0.0, 1.0, 2.0 });
+    modeKnob = makeCompactKnob (spec.modeLabel, modeText, "Drive mode", choiceDetents (driveModeTable));
     modeAttachment = attachKnob (*modeKnob, spec.modeParameterId, false);
 
     mixKnob = makeCompactKnob (spec.mixLabel, drivePercentText, "Drive mix");

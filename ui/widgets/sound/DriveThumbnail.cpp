@@ -1,5 +1,6 @@
 #include "ui/widgets/sound/DriveThumbnail.h"
 
+#include "processor/ChoiceLists.h"
 #include "processor/ParameterText.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
@@ -40,11 +41,12 @@ DriveThumbnail::~DriveThumbnail()
     listener.reset();
 }
 
-float DriveThumbnail::transfer (float x, float gain, int mode)
+float DriveThumbnail::transfer (float x, float gain, dsp::DriveMode mode)
 {
+    // No default: a drive shape without a curve here does not build.
     switch (mode)
     {
-        case 1:
+        case dsp::DriveMode::diode:
         {
             // Two Newton steps on the diode pair's implicit equation (Shockley, thermal voltage 26 mV,
             // asymmetric saturation currents); enough for a thumbnail.
@@ -61,15 +63,16 @@ float DriveThumbnail::transfer (float x, float gain, int mode)
             return 0.9f * 2.0f * a / juce::jmax (gain, 1.0f);
         }
 
-        case 2:
+        case dsp::DriveMode::fold:
             return 0.7f * std::sin (((gain - 1.0f) * 6.0f + 1.0f) * x);
 
-        default:
+        case dsp::DriveMode::soft:
             if (gain <= 1.000001f)
                 return x;
 
             return std::tanh (gain * x) / std::tanh (gain);
     }
+    return x;
 }
 
 void DriveThumbnail::paint (juce::Graphics& g)
@@ -82,9 +85,8 @@ void DriveThumbnail::paint (juce::Graphics& g)
 
     const auto dB = driveParameter != nullptr ? driveParameter->convertFrom0to1 (driveParameter->getValue()) : 0.0f;
     const auto gain = juce::jmax (1.0f, juce::Decibels::decibelsToGain (dB, -1000.0f));
-    const auto mode = modeParameter != nullptr
-                          ? juce::jlimit (0, 2, juce::roundToInt (modeParameter->convertFrom0to1 (modeParameter->getValue())))
-                          : 0;
+    const auto mode = nearestChoice (driveModeTable, modeParameter != nullptr ? modeParameter->convertFrom0to1 (modeParameter->getValue()) : 0.0f)
+                          .value;
 
     g.setColour (palette::textTertiary.withAlpha (0.4f));
     g.fillRect (juce::Rectangle<float> (plot.getX(), plot.getCentreY() - 0.25f, plot.getWidth(), 0.5f));

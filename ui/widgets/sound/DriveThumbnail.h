@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/DspTypes.h"
 #include "wicker/widgets/AsyncParamListener.h"
 #include "wicker/widgets/ParameterDragHelper.h"
 
@@ -18,9 +19,8 @@ public:
     explicit DriveThumbnail (juce::AudioProcessorValueTreeState& state);
     ~DriveThumbnail() override;
 
-    // Output of the drawn curve for an input x in -1..1 at a linear drive gain (at least 1) and a
-    // mode 0 soft, 1 diode, 2 fold.
-    static float transfer (float x, float gain, int mode);
+    // Output of the drawn curve for an input x in -1..1 at a linear drive gain (at least 1).
+    static float transfer (float x, float gain, dsp::DriveMode mode);
 
     juce::TextEditor* getInlineEditor() const noexcept { return inlineEditor.get(); }
 

@@ -32,8 +32,7 @@ const std::array<const char*, 10> stripParameterIds { "filterCutoff", "filterRes
 
 juce::String filterModelLabel (double value)
 {
-    static const char* const names[] { "LADDER", "DIODE", "STATE", "PHASE" };
-    return names[juce::jlimit (0, 3, juce::roundToInt (value))];
+    return nearestChoice (filterModelTable, value).shortLabel;
 }
 
 juce::String formatFilterFrequency (double hertz)
@@ -100,8 +99,11 @@ float FilterResponseStrip::decibelsToY (float decibels) const
     return (float) plotArea.getY() + h - h * juce::jlimit (0.0f, 1.0f, (decibels + 36.0f) / 48.0f);
 }
 
-void FilterResponseStrip::buildResponsePath (juce::Path& path, float fc, float r, int m, float pm, float pd) const
+void FilterResponseStrip::buildResponsePath (juce::Path& path, float fc, float r, double m, float pm, float pd) const
 {
+    // The model the MODEL knob names for this value.
+    const auto drawn = nearestChoice (filterModelTable, m).value;
+
     path.clear();
 
     if (plotArea.getWidth() < 1 || plotArea.getHeight() < 1)
@@ -113,22 +115,28 @@ void FilterResponseStrip::buildResponsePath (juce::Path& path, float fc, float r
         const auto q = f / juce::jmax (fc, 1.0f);
         float g = 1.0f;
 
-        if (m == 3)
+        // A fourth-order low-pass slope with a resonance bump of the model's height at the cutoff.
+        const auto lowPass = [q, r] (float peak)
         {
-            // Three notches at half, at and at twice the cutoff, deeper with mix, depth and
-            // resonance and narrower with resonance.
-            for (const auto k : { 0.5f, 1.0f, 2.0f })
-            {
-                const auto l = std::log (juce::jmax (q / k, 0.0001f));
-                g *= 1.0f - (0.65f * r + 0.25f) * pm * pd * std::exp (-(l * l) * (6.5f * r + 3.5f));
-            }
-        }
-        else
-        {
-            // A fourth-order low-pass slope with a resonance bump at the cutoff.
-            const auto peak = m == 1 ? 5.0f : m == 2 ? 3.25f : 4.0f;
             const auto l = std::log (juce::jmax (q, 0.0001f));
-            g = std::exp (-(l * l) * 6.0f) * r * peak + 1.0f / std::sqrt (1.0f + std::pow (q, 8.0f));
+            return std::exp (-(l * l) * 6.0f) * r * peak + 1.0f / std::sqrt (1.0f + std::pow (q, 8.0f));
+        };
+
+        // No default: a model without a picture here does not build.
+        switch (drawn)
+        {
+            case dsp::FilterModel::ladder: g = lowPass (4.0f); break;
+            case dsp::FilterModel::diode:  g = lowPass (5.0f); break;
+            case dsp::FilterModel::state:  g = lowPass (3.25f); break;
+            case dsp::FilterModel::phase:
+                // Three notches at half, at and at twice the cutoff, deeper with mix, depth and
+                // resonance and narrower with resonance.
+                for (const auto k : { 0.5f, 1.0f, 2.0f })
+                {
+                    const auto l = std::log (juce::jmax (q / k, 0.0001f));
+                    g *= 1.0f - (0.65f * r + 0.25f) * pm * pd * std::exp (-(l * l) * (6.5f * r + 3.5f));
+                }
+                break;
         }
 
         const juce::Point<float> pt { frequencyToX (f), decibelsToY (20.0f * std::log10 (juce::jmax (g, 0.0001f))) };
@@ -166,7 +174,7 @@ void FilterResponseStrip::refresh()
         const auto fc = realValue (cutoff);
         const auto r = realValue (reso);
         const auto amount = realValue (envAmount);
-        const auto m = juce::roundToInt (realValue (model));
+        const auto m = (double) realValue (model);
         const auto pm = realValue (phaseMix);
         const auto pd = realValue (phaseNotch);
         buildResponsePath (responsePath, fc, r, m, pm, pd);
@@ -482,7 +490,7 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
         knob->setLabel (label);
 
         if (juce::String (id) == "filterModel")
-            knob->setDetents ({ 0.0, 1.0, 2.0, 3.0 });
+            knob->setDetents (choiceDetents (filterModelTable));
 
         knob->setValueFormatter (std::move (formatter));
         knob->setTooltip (tooltip);

@@ -20,7 +20,7 @@ class RoutingRegistry;
 
 namespace lantern::ui::widgets
 {
-// "LADDER", "DIODE", "STATE", "PHASE" for a model value, rounded and clamped.
+// The short label of the filter model a value stands for, rounded and clamped to the models.
 juce::String filterModelLabel (double value);
 // "440 Hz" below 1 kHz, "1.0 kHz" from there on (the switch looks at the unrounded value).
 juce::String formatFilterFrequency (double hertz);
@@ -68,7 +68,7 @@ public:
     std::vector<FrequencyLabel> frequencyLabels() const;
 
     // The response of the display model at the plot's 96 frequencies.
-    void buildResponsePath (juce::Path& path, float cutoff, float resonance, int model, float phaseMix,
+    void buildResponsePath (juce::Path& path, float cutoff, float resonance, double modelValue, float phaseMix,
                             float phaseDepth) const;
 
     void mouseDown (const juce::MouseEvent& e) override;

@@ -14,8 +14,7 @@ namespace
 {
 juce::String shapeText (double v)
 {
-    const auto index = juce::roundToInt (v);
-    return index <= 0 ? "SINE" : index == 1 ? "TRI" : index == 2 ? "SQR" : "S&H";
+    return nearestChoice (lfoShapeTable, v).shortLabel;
 }
 } // namespace
 
@@ -44,7 +43,7 @@ LfoCard::LfoCard (juce::AudioProcessorValueTreeState& state, LanternAudioProcess
     matrix::wireKnob (routing, *depthKnob, processor, "lfo1Depth", modDestinationIndexFor ("lfo1Depth"), "LFO");
 
     shapeKnob = makeCompactKnob ("SHAPE", shapeText, "LFO shape");
-    shapeKnob->setDetents ({ 0.0, 1.0, 2.0, 3.0 });
+    shapeKnob->setDetents (choiceDetents (lfoShapeTable));
     shapeAttachment = std::make_unique<wicker::widgets::SliderAttachment> (parameters, "lfo1Shape", *shapeKnob);
     addAndMakeVisible (*shapeKnob);
 

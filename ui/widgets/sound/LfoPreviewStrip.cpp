@@ -87,32 +87,23 @@ double LfoPreviewStrip::currentRateHz() const
     return beats > 0.0 ? bpm / 60.0 / beats : 0.0;
 }
 
+float LfoPreviewStrip::heldLevel (double v)
+{
+    // One level per whole cycle from the lowbias32 integer hash (C. Wellons, "Prospecting for hash
+    // functions"): the voice draws its levels at random, the picture only shows that they hold.
+    auto x = (std::uint32_t) (std::int32_t) std::floor (v);
+    x ^= x >> 16;
+    x *= 2146121005u;
+    x ^= x >> 15;
+    x *= 2221713035u;
+    x ^= x >> 16;
+    return (float) ((double) (x & 0xFFFFu) / 32767.5 - 1.0);
+}
+
 float LfoPreviewStrip::shapeValue (int shape, double v)
 {
-    switch (shape)
-    {
-        case 1:
-            return (float) (std::abs (std::fmod (v, 1.0) - 0.5) * 4.0 - 1.0);
-
-        case 2:
-            return std::fmod (v, 1.0) < 0.5 ? 1.0f : -1.0f;
-
-        case 3:
-        {
-            // One level per whole cycle from the lowbias32 integer hash (C. Wellons, "Prospecting
-            // for hash functions").
-            auto x = (std::uint32_t) (std::int32_t) std::floor (v);
-            x ^= x >> 16;
-            x *= 2146121005u;
-            x ^= x >> 15;
-            x *= 2221713035u;
-            x ^= x >> 16;
-            return (float) ((double) (x & 0xFFFFu) / 32767.5 - 1.0);
-        }
-
-        default:
-            return (float) std::sin (juce::MathConstants<double>::twoPi * v);
-    }
+    const auto p = (float) (v - std::floor (v));
+    return dsp::lfoShapeValue (dsp::lfoShapeOf (shape), p, heldLevel (v));
 }
 
 void LfoPreviewStrip::timerCallback()

@@ -18,8 +18,11 @@ public:
     explicit LfoPreviewStrip (juce::AudioProcessorValueTreeState& state);
     ~LfoPreviewStrip() override;
 
-    // The shape's value -1..1 at cycle position v (v >= 0); shape 0 sine, 1 tri, 2 sqr, 3 s&h.
+    // The drawn value -1..1 at cycle position v (v >= 0): the voice's own shape function at v's
+    // place in its cycle, the shape number clamped as the voice clamps it.
     static float shapeValue (int shape, double v);
+    // The level the sample-and-hold picture holds through the cycle v falls in.
+    static float heldLevel (double v);
 
     // The tempo-sync division row (0..9 of lfoSyncDivisions) of a normalised rate; the engine picks
     // the same row.
