@@ -117,8 +117,8 @@ void readSettingsValues (const juce::String& content, juce::StringPairArray& val
 } // namespace
 
 //==============================================================================
-SettingsFile::SettingsFile (const juce::File& file, const Options& options)
-    : juce::PropertiesFile (file, options),
+SettingsFile::SettingsFile (const juce::File& location, const Options& fileOptions)
+    : juce::PropertiesFile (location, fileOptions),
       known (getAllProperties())
 {
 }
@@ -149,17 +149,17 @@ void SettingsFile::applyChanges (juce::StringPairArray& target)
 
 bool SettingsFile::readFile (juce::StringPairArray& onDisk, const char* refusedWhat)
 {
-    const auto file = getFile();
+    const auto location = getFile();
 
-    if (file == juce::File())
+    if (location == juce::File())
         return false;
 
     juce::String refusal;
-    const auto content = readSettingsText (file, refusal);
+    const auto content = readSettingsText (location, refusal);
 
     if (refusal.isNotEmpty())
     {
-        juce::Logger::writeToLog ("settings file refused (" + refusal + "), " + refusedWhat + ": " + file.getFullPathName());
+        juce::Logger::writeToLog ("settings file refused (" + refusal + "), " + refusedWhat + ": " + location.getFullPathName());
         return false;
     }
 

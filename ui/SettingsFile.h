@@ -16,7 +16,7 @@ class SettingsFile final : public juce::PropertiesFile
 {
 public:
     // With juce::File() the values live in memory only.
-    SettingsFile (const juce::File& file, const Options& options);
+    SettingsFile (const juce::File& location, const Options& fileOptions);
 
     // Writes this object's pending changes over the file's current values; false when nothing
     // could be written (no file, a file that must not be read, a failed write). The changes then

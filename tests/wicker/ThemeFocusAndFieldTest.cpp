@@ -158,14 +158,14 @@ TEST (KeyboardNavigation, KeysTurnTheOutlineOnAndClicksTurnItOff)
     NavigatedWindow window;
     EXPECT_FALSE (window.navigation.isActive()) << "focus given when a window opens came from no key";
 
-    struct Step
+    struct Input
     {
         const char* input;
         std::function<void (NavigatedWindow&)> act;
         bool active;
     };
 
-    const Step steps[] = {
+    const Input steps[] = {
         { "Tab", [] (auto& w) { w.press (juce::KeyPress (juce::KeyPress::tabKey)); }, true },
         { "click", [] (auto& w) { w.click(); }, false },
         { "Shift+Tab", [] (auto& w) { w.press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0)); }, true },
