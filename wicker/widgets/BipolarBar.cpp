@@ -256,7 +256,8 @@ void BipolarBar::paint (juce::Graphics& g)
     const auto cx = x + (float) tw / 2.0f;
     const auto focused = hasKeyboardFocus (false);
 
-    g.setColour (barRole (ColourRole::borderSubtle));
+    const auto colours = theme::indicatorColours (theme::current(), ColourRole::accentDisplay, ColourRole::borderSubtle);
+    g.setColour (colours.track);
     g.fillRoundedRectangle (x, ty, (float) tw, 8.0f, 2.0f);
 
     if (editable && (hovered || dragging || focused))
@@ -266,7 +267,7 @@ void BipolarBar::paint (juce::Graphics& g)
     }
 
     const auto extent = std::abs (value) * (float) tw / 2.0f;
-    g.setColour (barRole (ColourRole::accentDisplay));
+    g.setColour (colours.fill);
     g.fillRoundedRectangle (value >= 0.0f ? cx : cx - extent, ty, extent, 8.0f, 2.0f);
 
     g.setColour (barRole (ColourRole::textMuted));
