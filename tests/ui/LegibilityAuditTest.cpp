@@ -154,6 +154,13 @@ const Scene scenes[] = {
           e.setActivePage (MainPage::matrix);
           e.startTutorial ("modulate-filter-cutoff");
       }, 1 },
+    // Its second frame, around the filter's cutoff knob: shown again at once rather than after
+    // the first frame's pause, as the coach shows it when the pause is over.
+    { "tutorial-cutoff", [] (Editor& e, LanternAudioProcessor&)
+      {
+          e.startTutorial ("modulate-filter-cutoff");
+          e.refreshTutorialCoachBounds();
+      }, 1 },
     { "browse", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::browse); } },
     { "settings", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::settings); } },
     { "help", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::help); } },
