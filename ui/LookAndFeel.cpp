@@ -319,6 +319,22 @@ void LookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
     g.drawRect (label.getLocalBounds());
 }
 
+void LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
+                                 bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                                 bool isMouseDown)
+{
+    const auto thumb = isScrollbarVertical ? juce::Rectangle<int> (x, thumbStartPosition, width, thumbSize)
+                                           : juce::Rectangle<int> (thumbStartPosition, y, thumbSize, height);
+
+    // The theme's hairline, strengthened until the thumb stands out from the panels it scrolls.
+    using wicker::theme::withContrast;
+    auto colour = withContrast (palette::borderHair, palette::bgSurface, wicker::theme::indicatorContrast, palette::textPrimary);
+    colour = withContrast (colour, palette::bgGround, wicker::theme::indicatorContrast, palette::textPrimary);
+
+    g.setColour (isMouseOver || isMouseDown ? colour.interpolatedWith (palette::textPrimary, 0.3f) : colour);
+    g.fillRoundedRectangle (thumb.reduced (1).toFloat(), 4.0f);
+}
+
 juce::Font LookAndFeel::getLabelFont (juce::Label& label)
 {
     return label.getFont();

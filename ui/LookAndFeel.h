@@ -62,6 +62,10 @@ public:
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
 
     void drawLabel (juce::Graphics& g, juce::Label& label) override;
+
+    void drawScrollbar (juce::Graphics& g, juce::ScrollBar& scrollbar, int x, int y, int width, int height,
+                        bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                        bool isMouseDown) override;
     juce::Font getLabelFont (juce::Label& label) override;
 
     juce::Font getSliderPopupFont (juce::Slider& slider) override;

@@ -302,7 +302,7 @@ TEST_F (EffectCards, EnableChipsSwitchTheirEffectAndDimTheCard)
         auto& p = parameter (row.enableId);
         const auto wasOn = p.getValue() >= 0.5f;
         EXPECT_EQ (card.isSectionEnabled(), wasOn);
-        EXPECT_TRUE (controlsAtAlpha (card, wasOn ? 1.0f : EffectCard::offAlpha));
+        EXPECT_TRUE (controlsAtAlpha (card, wasOn ? 1.0f : card.dimmingNow()));
 
         CardGestureCounter counter (p);
         chip->triggerClick();
@@ -312,13 +312,13 @@ TEST_F (EffectCards, EnableChipsSwitchTheirEffectAndDimTheCard)
         EXPECT_EQ (counter.begins, 1);
         EXPECT_EQ (counter.ends, 1);
         EXPECT_EQ (card.isSectionEnabled(), ! wasOn);
-        EXPECT_TRUE (controlsAtAlpha (card, wasOn ? EffectCard::offAlpha : 1.0f));
+        EXPECT_TRUE (controlsAtAlpha (card, wasOn ? card.dimmingNow() : 1.0f));
 
         // Automation reaches the card too.
         p.setValueNotifyingHost (wasOn ? 1.0f : 0.0f);
         pump();
         EXPECT_EQ (card.isSectionEnabled(), wasOn);
-        EXPECT_TRUE (controlsAtAlpha (card, wasOn ? 1.0f : EffectCard::offAlpha));
+        EXPECT_TRUE (controlsAtAlpha (card, wasOn ? 1.0f : card.dimmingNow()));
     }
 }
 

@@ -108,7 +108,7 @@ TEST_F (FilterPanel, ControlsAndParametersFollowEachOther)
     set ("filterEnabled", 0.0f);
     wicker::widget_test::pump();
     EXPECT_FALSE (panel->isSectionEnabled());
-    EXPECT_NEAR (panel->getCutoffKnob().getAlpha(), 0.42f, 0.005f);
+    EXPECT_NEAR (panel->getCutoffKnob().getAlpha(), panel->dimmingNow(), 0.005f);
     set ("filterEnabled", 1.0f);
     wicker::widget_test::pump();
     EXPECT_TRUE (panel->isSectionEnabled());

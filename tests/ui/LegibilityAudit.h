@@ -11,8 +11,9 @@
 #include <vector>
 
 // Paints a component tree into an image while recording every text the typography helpers draw,
-// then judges each visible text against the pixels around it: contrast, fit, and overlap with
-// other texts. Texts that something painted over later (an overlay, a scrim) are left out.
+// then judges each visible text by the pixels it left: the contrast between the background's most
+// frequent colour and the glyph pixel furthest from it, fit, and overlap with other texts. Texts
+// that something painted over later (an overlay, a scrim) are left out.
 namespace lantern::test
 {
 // The software renderer, with the device transform and the opacity of nested transparency layers
@@ -73,7 +74,7 @@ struct AuditedText
     bool occluded = false;
     bool scrolledOut = false;       // cut by the edge of a scrolling view: a row scrolled partly out
     juce::Colour background;
-    juce::Colour effective;         // the text colour as it lands on the background
+    juce::Colour effective;         // the glyph pixel furthest from the background
     double contrast = 21.0;
 };
 
@@ -122,6 +123,89 @@ inline juce::Colour dominantBackground (const juce::Image& pixels, juce::Colour 
     return juce::Colour ((juce::uint8) (best.r / best.count), (juce::uint8) (best.g / best.count), (juce::uint8) (best.b / best.count));
 }
 
+// The glyph pixel that stands furthest from the background: what the eye gets of a text. Thin
+// strokes seldom cover a whole pixel, so for 9-11 px text this is fainter than the drawn colour.
+// Only pixels on the way from the background towards the text's colour count (a veil or a layer's
+// opacity may pull them aside a little), so that another mark in the box is not taken for ink.
+inline juce::Colour furthestGlyphPixel (const juce::Image& pixels, juce::Colour background, juce::Colour textColour)
+{
+    const int d[] = { textColour.getRed() - background.getRed(), textColour.getGreen() - background.getGreen(),
+                      textColour.getBlue() - background.getBlue() };
+    const auto length2 = (double) (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    auto best = background;
+    auto bestRatio = 1.0;
+
+    if (length2 <= 0.0)
+        return best;
+
+    for (int y = 0; y < pixels.getHeight(); ++y)
+    {
+        for (int x = 0; x < pixels.getWidth(); ++x)
+        {
+            const auto p = pixels.getPixelAt (x, y);
+            const int v[] = { p.getRed() - background.getRed(), p.getGreen() - background.getGreen(), p.getBlue() - background.getBlue() };
+            const auto along = (v[0] * d[0] + v[1] * d[1] + v[2] * d[2]) / length2;
+
+            if (along <= 0.0)
+                continue;
+
+            auto aside = 0.0;
+
+            for (int i = 0; i < 3; ++i)
+                aside = std::max (aside, std::abs ((double) v[i] - along * d[i]));
+
+            if (aside > 48.0)
+                continue;
+
+            if (const auto ratio = contrastRatio (p, background); ratio > bestRatio)
+            {
+                bestRatio = ratio;
+                best = p;
+            }
+        }
+    }
+
+    return best;
+}
+
+// The colour most pixels of an area share (in 16-level bins): a fill or a track as it landed.
+inline juce::Colour mostFrequentColour (const juce::Image& pixels)
+{
+    return dominantBackground (pixels, juce::Colours::transparentBlack);
+}
+
+// A bar, ring or fill and what lies next to it, told apart at 3:1 as the screenshot shows them.
+struct AuditedIndicator
+{
+    juce::String name;
+    juce::Rectangle<int> mark, neighbour;   // image pixels, both sampled inside
+    juce::Colour markColour, neighbourColour;
+    double contrast = 21.0;
+};
+
+inline AuditedIndicator judgeIndicator (const juce::Image& image, juce::String name, juce::Rectangle<int> mark,
+                                        juce::Rectangle<int> neighbour)
+{
+    AuditedIndicator i;
+    i.name = std::move (name);
+    i.mark = mark.getIntersection (image.getBounds());
+    i.neighbour = neighbour.getIntersection (image.getBounds());
+
+    if (i.mark.isEmpty() || i.neighbour.isEmpty())
+        return i;
+
+    i.markColour = mostFrequentColour (image.getClippedImage (i.mark));
+    i.neighbourColour = mostFrequentColour (image.getClippedImage (i.neighbour));
+    i.contrast = contrastRatio (i.markColour, i.neighbourColour);
+    return i;
+}
+
+inline juce::String describe (const AuditedIndicator& i)
+{
+    return i.name + " #" + i.markColour.toDisplayString (false) + " at " + i.mark.toString() + " beside #"
+           + i.neighbourColour.toDisplayString (false) + " at " + i.neighbour.toString() + ", " + juce::String (i.contrast, 2) + ":1";
+}
+
 class TextAudit : private wicker::typography::TextRecorder
 {
 public:
@@ -139,6 +223,10 @@ public:
     // Where views scroll their rows (image pixels): a text whose box crosses the clip there is a
     // row scrolled partly out of view, not a text too big for its place.
     std::vector<juce::Rectangle<int>> scrollingViews;
+
+    // Parts under a translucent veil that must still be read (an oscillator that follows the other):
+    // the veil changes every pixel there, but what shows through is judged, not left out.
+    std::vector<juce::Rectangle<int>> veiledViews;
 
     void paint (juce::Component& component)
     {
@@ -297,6 +385,10 @@ private:
             // own colour leaves the background as it was but wipes the glyphs.
             t.occluded = changed * 4 > now.getWidth() * now.getHeight() || (glyphs > 0 && glyphsChanged * 2 > glyphs);
 
+            for (const auto& view : veiledViews)
+                if (view.contains (t.box.getCentre()))
+                    t.occluded = false;
+
             for (const auto& view : scrollingViews)
                 if (view.intersects (t.areaBox) && (t.areaBox.getY() < t.clipBox.getY() || t.areaBox.getBottom() > t.clipBox.getBottom()))
                     t.scrolledOut = true;
@@ -304,7 +396,7 @@ private:
             const auto sample = image.getClippedImage (t.box.expanded (2).getIntersection (image.getBounds()));
             const auto opaque = t.drawn.colour.withAlpha (1.0f);
             t.background = dominantBackground (sample, opaque);
-            t.effective = t.background.interpolatedWith (opaque, juce::jlimit (0.0f, 1.0f, t.alpha));
+            t.effective = furthestGlyphPixel (now, t.background, opaque);
             t.contrast = contrastRatio (t.effective, t.background);
         }
     }

@@ -9,9 +9,14 @@
 #include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/sound/NoiseCard.h"
+#include "ui/widgets/sound/OscillatorCard.h"
 #include "ui/widgets/matrix/RoutingRow.h"
 #include "wicker/MessagePump.h"
+#include "wicker/widgets/BipolarBar.h"
 #include "wicker/widgets/BypassablePanel.h"
+#include "wicker/widgets/ChoiceDropdown.h"
+#include "wicker/widgets/Knob.h"
+#include "wicker/widgets/KnobModulationMenu.h"
 
 #include <algorithm>
 #include <functional>
@@ -26,7 +31,62 @@ struct Scene
     const char* name;
     std::function<void (Editor&, LanternAudioProcessor&)> setUp;
     int fewestTexts = 11;   // fewer visible texts means the scene was not painted as meant
+    // Opens a popup menu inside the editor right before it is painted: JUCE closes a menu soon after
+    // it finds no focused window, which a headless editor never has.
+    std::function<bool (Editor&)> openMenu = nullptr;
+    bool showsBars = false;   // a depth bar or a menu's depth row is in view, and must be judged
 };
+
+void setParameter (LanternAudioProcessor& p, const char* id, float plainValue)
+{
+    if (auto* parameter = p.getValueTreeState().getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+template <typename Type>
+Type* findIn (juce::Component& root, const std::function<bool (Type&)>& matches = nullptr)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (! child->isVisible())
+            continue;
+
+        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && (matches == nullptr || matches (*found)))
+            return found;
+
+        if (auto* found = findIn<Type> (*child, matches))
+            return found;
+    }
+
+    return nullptr;
+}
+
+juce::Component* openMenuWindow (Editor& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (child->getName() == "menu" && child->isVisible())
+            return child;
+
+    return nullptr;
+}
+
+bool menuOpens (Editor& editor)
+{
+    return lantern::test::pumpUntil ([&editor] { return openMenuWindow (editor) != nullptr; }, 2000);
+}
+
+// A source dropped on the filter's cutoff knob: the knob makes the route and opens its menu with
+// the depth row, where the amount is read and set.
+bool dropOnCutoff (Editor& editor)
+{
+    auto* knob = findIn<wicker::widgets::Knob> (editor, [] (wicker::widgets::Knob& k) { return k.getLabel() == "CUTOFF"; });
+
+    if (knob == nullptr)
+        return false;
+
+    knob->itemDropped ({ juce::var ("lfo1"), nullptr, {} });
+    return menuOpens (editor);
+}
 
 // Every page, every overlay and the Matrix page with a route in place.
 const Scene scenes[] = {
@@ -48,7 +108,7 @@ const Scene scenes[] = {
       {
           lantern::ui::assignModulationRoute (p, 5, modDestinationIndexFor ("filterCutoff"));
           e.setActivePage (MainPage::matrix);
-      } },
+      }, 11, nullptr, true },
     // Three routes and one with a source but no destination: the header's status grows longest.
     { "matrix-partial", [] (Editor& e, LanternAudioProcessor& p)
       {
@@ -59,11 +119,47 @@ const Scene scenes[] = {
           source->setValueNotifyingHost (source->convertTo0to1 (3.0f));
           e.setActivePage (MainPage::matrix);
       } },
+    // Every card of the sound page that can be switched off, switched off.
+    { "sound-off", [] (Editor& e, LanternAudioProcessor& p)
+      {
+          setParameter (p, "filterEnabled", 0.0f);
+          setParameter (p, "driveMix", 0.0f);
+          e.setActivePage (MainPage::sound);
+      } },
+    // Oscillator 2 copies oscillator 1: under its veil what it copies stays readable.
+    { "osc2-follow", [] (Editor& e, LanternAudioProcessor& p)
+      {
+          setParameter (p, "oscRelation", 2.0f);
+          e.setActivePage (MainPage::sound);
+      } },
+    { "knob-menu", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::sound); }, 11, dropOnCutoff, true },
+    { "choice-menu", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::sound); }, 11, [] (Editor& e)
+      {
+          auto* box = findIn<wicker::widgets::ChoiceDropdown::ContainedComboBox> (e);
+
+          if (box == nullptr)
+              return false;
+
+          box->showPopup();
+          return menuOpens (e);
+      } },
+    { "global-menu", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::matrix); }, 11, [] (Editor& e)
+      {
+          e.showGlobalMenu();
+          return menuOpens (e);
+      } },
     // The coach dims the page around the control it frames; what shows through is its callout.
     { "tutorial", [] (Editor& e, LanternAudioProcessor&)
       {
           e.setActivePage (MainPage::matrix);
           e.startTutorial ("modulate-filter-cutoff");
+      }, 1 },
+    // Its second frame, around the filter's cutoff knob: shown again at once rather than after
+    // the first frame's pause, as the coach shows it when the pause is over.
+    { "tutorial-cutoff", [] (Editor& e, LanternAudioProcessor&)
+      {
+          e.startTutorial ("modulate-filter-cutoff");
+          e.refreshTutorialCoachBounds();
       }, 1 },
     { "browse", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::browse); } },
     { "settings", [] (Editor& e, LanternAudioProcessor&) { e.showOverlay (Editor::Overlay::settings); } },
@@ -92,8 +188,67 @@ bool isInactiveSection (const juce::Component& c)
 
 struct Regions
 {
-    std::vector<juce::Rectangle<int>> dimmed, scrolling;
+    std::vector<juce::Rectangle<int>> dimmed, scrolling, veiled;
+    std::vector<lantern::test::AuditedIndicator> indicators;
 };
+
+// A bipolar bar's fill against the empty half of its track and against what lies above it.
+void addBarIndicators (const juce::Image& image, juce::Rectangle<int> bounds, const wicker::widgets::BipolarBar& bar,
+                       std::vector<lantern::test::AuditedIndicator>& out)
+{
+    const auto value = bar.getValue();
+    const auto tw = juce::jmin (bounds.getWidth(), bar.getTrackWidth());
+    const auto ty = bounds.getY() + (bounds.getHeight() - 8) / 2;
+    const auto cx = bounds.getX() + tw / 2;
+    const auto extent = juce::roundToInt (std::abs (value) * (float) tw / 2.0f);
+
+    if (extent < 8)
+        return;
+
+    const auto fill = juce::Rectangle<int> (value >= 0.0f ? cx : cx - extent, ty, extent, 8).reduced (3, 2);
+    const auto emptyHalf = juce::Rectangle<int> (value >= 0.0f ? bounds.getX() : cx, ty, tw / 2, 8).reduced (4, 2);
+    out.push_back (lantern::test::judgeIndicator (image, "bar fill on its track", fill, emptyHalf));
+    out.push_back (lantern::test::judgeIndicator (image, "bar fill on its surface", fill, fill.withY (ty - 4).withHeight (3)));
+}
+
+// The depth row of a knob's menu: its fill against the menu and against the rest of its track.
+void addDepthRowIndicators (const juce::Image& image, juce::Rectangle<int> bounds, const wicker::widgets::DepthSliderItem& item,
+                            std::vector<lantern::test::AuditedIndicator>& out)
+{
+    const auto area = item.trackArea().translated ((float) bounds.getX(), (float) bounds.getY());
+    const auto cx = area.getCentreX();
+    const auto mid = juce::roundToInt (area.getCentreY());
+    const auto end = cx + area.getWidth() * 0.5f * item.getDepth();
+    const auto left = juce::roundToInt (std::min (cx, end)), right = juce::roundToInt (std::max (cx, end));
+
+    if (right - left < 14)
+        return;
+
+    // Clear of the centre mark and the handle.
+    const auto fill = juce::Rectangle<int> (left, mid - 1, right - left, 2).reduced (item.getDepth() >= 0.0f ? 0 : 7, 0)
+                          .withTrimmedLeft (item.getDepth() >= 0.0f ? 3 : 0).withTrimmedRight (item.getDepth() >= 0.0f ? 7 : 3);
+    const auto rest = item.getDepth() >= 0.0f ? juce::Rectangle<int> (juce::roundToInt (area.getX()) + 2, mid - 1, juce::roundToInt (cx - area.getX()) - 5, 2)
+                                              : juce::Rectangle<int> (juce::roundToInt (cx) + 3, mid - 1, juce::roundToInt (area.getRight() - cx) - 5, 2);
+    out.push_back (lantern::test::judgeIndicator (image, "depth fill on the menu", fill, fill.withY (mid - 8).withHeight (3)));
+    out.push_back (lantern::test::judgeIndicator (image, "depth fill on its track", fill, rest));
+}
+
+void collectIndicators (const juce::Image& image, juce::Component& root, juce::Component& c, Regions& regions)
+{
+    if (&c != &root && (! c.isVisible() || c.getAlpha() <= 0.0f))
+        return;
+
+    const auto inRoot = root.getLocalArea (&c, c.getLocalBounds());
+
+    if (const auto* bar = dynamic_cast<const wicker::widgets::BipolarBar*> (&c))
+        addBarIndicators (image, inRoot, *bar, regions.indicators);
+
+    if (const auto* item = dynamic_cast<const wicker::widgets::DepthSliderItem*> (&c))
+        addDepthRowIndicators (image, inRoot, *item, regions.indicators);
+
+    for (auto* child : c.getChildren())
+        collectIndicators (image, root, *child, regions);
+}
 
 void collectRegions (juce::Component& root, juce::Component& c, Regions& regions)
 {
@@ -110,11 +265,22 @@ void collectRegions (juce::Component& root, juce::Component& c, Regions& regions
     if (dynamic_cast<juce::Viewport*> (&c) != nullptr || c.getComponentID() == "categoryRail")
         regions.scrolling.push_back (inRoot (c));
 
+    // The veil covers the card below its header, whose controls stay in use.
+    if (auto* osc = dynamic_cast<lantern::ui::widgets::OscCard*> (&c); osc != nullptr && osc->isControlledByOsc1())
+        regions.veiled.push_back (inRoot (c).withTrimmedTop (osc->getTitle().getBottom()));
+
     for (auto* child : c.getChildren())
         collectRegions (root, *child, regions);
 }
 
-lantern::test::TextAudit auditEditor (const Scene& scene, const juce::String& theme, const juce::String& appearance)
+struct EditorAudit
+{
+    lantern::test::TextAudit text;
+    std::vector<lantern::test::AuditedIndicator> indicators;
+    bool menuOpened = true;
+};
+
+EditorAudit auditEditor (const Scene& scene, const juce::String& theme, const juce::String& appearance)
 {
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
@@ -129,15 +295,23 @@ lantern::test::TextAudit auditEditor (const Scene& scene, const juce::String& th
     lantern::test::pumpMessages (5);
     editor.timerCallback();
 
+    EditorAudit result;
+
+    if (scene.openMenu != nullptr)
+        result.menuOpened = scene.openMenu (editor);
+
     // Overlays fade in; show them as they stand when the fade is over.
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
 
     Regions regions;
     collectRegions (editor, editor, regions);
 
-    lantern::test::TextAudit audit;
+    auto& audit = result.text;
     audit.scrollingViews = regions.scrolling;
+    audit.veiledViews = regions.veiled;
     const auto disabledText = wicker::theme::current().colour (wicker::theme::ColourRole::textDisabled);
+    // Under a follow veil the locked controls are disabled: what they copy is held to 3:1.
+    regions.dimmed.insert (regions.dimmed.end(), regions.veiled.begin(), regions.veiled.end());
     audit.isDisabled = [disabledText, dimmed = regions.dimmed] (const lantern::test::AuditedText& t)
     {
         const auto opaque = t.drawn.colour.withAlpha (1.0f);
@@ -151,13 +325,18 @@ lantern::test::TextAudit auditEditor (const Scene& scene, const juce::String& th
 
     const auto themePart = theme == "dark" ? juce::String() : theme + "-";
     lantern::test::saveGalleryImage (audit.getImage(), "audit-" + themePart + scene.name + "-" + appearance + ".png");
-    return audit;
+
+    collectIndicators (audit.getImage(), editor, editor, regions);
+    result.indicators = regions.indicators;
+    juce::PopupMenu::dismissAllActiveMenus();
+    return result;
 }
 } // namespace
 
-// Every text on every page and overlay, in every built-in theme, light and dark, at 1.0: readable
-// against what is drawn behind it, whole, and clear of every other text.
-TEST (LegibilityAudit, EveryPageAndOverlayInEveryThemeLightAndDark)
+// Every text on every page, overlay and popup menu, in every built-in theme, light and dark, at
+// 1.0: readable on the pixels against what is drawn behind it, whole, and clear of every other
+// text; and every bar fill told from its track and its surface at 3:1.
+TEST (LegibilityAudit, EveryPageOverlayAndMenuInEveryThemeLightAndDark)
 {
     for (const auto& theme : lantern::ui::builtInThemes())
     {
@@ -166,15 +345,21 @@ TEST (LegibilityAudit, EveryPageAndOverlayInEveryThemeLightAndDark)
             for (const auto& scene : scenes)
             {
                 const auto audit = auditEditor (scene, theme.id, appearance);
-                const auto found = audit.findings();
+                const auto found = audit.text.findings();
                 int visible = 0;
 
-                for (const auto& t : audit.getTexts())
+                for (const auto& t : audit.text.getTexts())
                     visible += t.occluded ? 0 : 1;
 
                 const auto where = juce::String (theme.displayName) + " " + scene.name + " " + appearance;
+                EXPECT_TRUE (audit.menuOpened) << where << ": the menu did not open";
                 EXPECT_GE (visible, scene.fewestTexts) << where << ": too few texts recorded to judge";
                 EXPECT_TRUE (found.empty()) << where << ": " << lantern::test::TextAudit::table (found);
+
+                EXPECT_TRUE (! scene.showsBars || ! audit.indicators.empty()) << where << ": no bar found to judge";
+
+                for (const auto& indicator : audit.indicators)
+                    EXPECT_GE (indicator.contrast, 3.0) << where << ": " << lantern::test::describe (indicator);
             }
         }
     }
@@ -213,6 +398,12 @@ struct AuditFixture : juce::Component
         }
     };
 
+    // A translucent veil over a text that must still be read.
+    struct Veil : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::white.withAlpha (0.75f)); }
+    };
+
     // A scrolling list whose last row is scrolled halfway out.
     struct Rows : juce::Component
     {
@@ -237,6 +428,8 @@ struct AuditFixture : juce::Component
         blank.setBounds (200, 150, 90, 30);
         addAndMakeVisible (rows);
         rows.setBounds (300, 50, 90, 60);
+        addAndMakeVisible (veil);
+        veil.setBounds (300, 150, 90, 30);
     }
 
     void paint (juce::Graphics& g) override
@@ -247,7 +440,21 @@ struct AuditFixture : juce::Component
         const auto left = juce::Justification::centredLeft;
         drawFittedText (g, "READABLE", { 10, 10, 100, 20 }, juce::Colours::black, left, 1);
         drawFittedText (g, "FAINT", { 10, 40, 100, 20 }, juce::Colour (0xffbbbbbb), left, 1);
-        drawFittedText (g, "DIMMED", { 10, 70, 100, 20 }, juce::Colour (0xff8a8a8a), left, 1, 0.0f, true);
+        // Small text, whose thin strokes leave fainter pixels than its drawn colour.
+        g.setFont (wicker::typography::font (wicker::typography::TextStyle::micro));
+        drawFittedText (g, "DIMMED", { 10, 70, 100, 20 }, juce::Colour (0xff7a7a7a), left, 1, 0.0f, true);
+        // 4.54:1 as drawn.
+        drawFittedText (g, "THIN", { 120, 40, 70, 20 }, juce::Colour (0xff767676), left, 1);
+        g.setFont (wicker::typography::font (wicker::typography::TextStyle::label));
+        drawFittedText (g, "UNDER VEIL", { 305, 155, 80, 20 }, juce::Colours::black, left, 1);
+        g.setColour (juce::Colour (0xff777777));
+        g.fillRect (120, 75, 60, 8);
+        g.setColour (juce::Colour (0xff555555));
+        g.fillRect (120, 75, 30, 8);
+        g.setColour (juce::Colour (0xffdddddd));
+        g.fillRect (120, 90, 60, 8);
+        g.setColour (juce::Colour (0xff303030));
+        g.fillRect (120, 90, 30, 8);
         drawFittedText (g, "A CAPTION FAR TOO LONG FOR ITS BOX", { 10, 100, 60, 20 }, juce::Colours::black, left, 1);
         drawFittedText (g, "LEFT WORD", { 10, 130, 100, 20 }, juce::Colours::black, left, 1);
         drawFittedText (g, "RIGHT WORD", { 40, 130, 100, 20 }, juce::Colours::black, left, 1);
@@ -259,6 +466,7 @@ struct AuditFixture : juce::Component
     Faded faded;
     Blank blank;
     Rows rows;
+    Veil veil;
 };
 } // namespace
 
@@ -267,6 +475,7 @@ TEST (LegibilityAudit, CatchesEachKindOfFaultInASmallFixture)
     AuditFixture fixture;
     lantern::test::TextAudit audit;
     audit.scrollingViews.push_back (fixture.rows.getBounds());
+    audit.veiledViews.push_back (fixture.veil.getBounds());
     audit.paint (fixture);
 
     std::map<juce::String, juce::StringArray> kinds;
@@ -276,8 +485,11 @@ TEST (LegibilityAudit, CatchesEachKindOfFaultInASmallFixture)
 
     EXPECT_EQ (kinds.count ("READABLE"), 0u);
     EXPECT_TRUE (kinds["FAINT"].contains ("contrast < 4.5"));
-    // Disabled text is held to 3:1: #8a8a8a on white is 3.45:1.
+    EXPECT_TRUE (kinds["THIN"].contains ("contrast < 4.5"));
+    // Disabled text is held to 3:1 on its pixels, which #7a7a7a on white reaches and 4.5:1 not.
     EXPECT_EQ (kinds.count ("DIMMED"), 0u);
+    // Seen through a veil that leaves it faint: judged, not left out as covered.
+    EXPECT_TRUE (kinds["UNDER VEIL"].contains ("contrast < 4.5"));
     EXPECT_TRUE (kinds["A CAPTION FAR TOO LONG FOR ITS BOX"].contains ("shortened"));
     EXPECT_TRUE (kinds["LEFT WORD"].contains ("overlaps"));
     // Black text in a component at alpha 0.2 lands as light grey; dimmed that far it is judged
@@ -307,6 +519,16 @@ TEST (LegibilityAudit, CatchesEachKindOfFaultInASmallFixture)
         ASSERT_NE (hidden, nullptr) << text;
         EXPECT_TRUE (hidden->occluded) << text;
     }
+
+    const auto* dimmed = find ("DIMMED");
+    ASSERT_NE (dimmed, nullptr);
+    EXPECT_LT (dimmed->contrast, 4.5);
+    EXPECT_GE (dimmed->contrast, 3.0);
+
+    // A fill told from its track only at 3:1: #555555 on #777777 is not, #303030 on #dddddd is.
+    const auto& image = audit.getImage();
+    EXPECT_LT (lantern::test::judgeIndicator (image, "grey", { 122, 77, 26, 4 }, { 152, 77, 26, 4 }).contrast, 3.0);
+    EXPECT_GE (lantern::test::judgeIndicator (image, "dark", { 122, 92, 26, 4 }, { 152, 92, 26, 4 }).contrast, 3.0);
 
     const auto* cut = find ("ROW CUT");
     ASSERT_NE (cut, nullptr);

@@ -210,14 +210,16 @@ TEST_F (OscillatorCard, FollowModeDimsAndLocksOnlyTheSecondCard)
 
     for (auto* c : locked)
     {
-        EXPECT_NEAR (c->getAlpha(), 0.42f, 0.005f);
+        // At least the follow dimming, more where the theme needs it for 3:1; all alike.
+        EXPECT_GE (c->getAlpha(), 0.42f - 0.005f);
+        EXPECT_NEAR (c->getAlpha(), locked.front()->getAlpha(), 0.005f);
         EXPECT_FALSE (c->isEnabled());
     }
 
     for (juce::Component* c : { static_cast<juce::Component*> (&card2->getDcwVisualiser()),
                                 static_cast<juce::Component*> (&card2->getSourceBadge()) })
     {
-        EXPECT_NEAR (c->getAlpha(), 0.42f, 0.005f);
+        EXPECT_NEAR (c->getAlpha(), locked.front()->getAlpha(), 0.005f);
         EXPECT_TRUE (c->isEnabled());
     }
 

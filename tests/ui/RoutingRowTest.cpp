@@ -190,8 +190,11 @@ TEST_F (RoutingRowTest, HostChangesShowInTheRowAfterItsListenerRuns)
     settle();
     EXPECT_EQ (row.getState(), RoutingRow::partial);
     EXPECT_FALSE (row.getDepthBar().isVisible());
-    EXPECT_NEAR (row.getSourceChip().getAlpha(), 0.86f, rowAlphaStep);
-    EXPECT_NEAR (row.getDestinationDropdown().getAlpha(), 0.76f, rowAlphaStep);
+    // Dimmed at least this far, less where the theme needs it for 3:1 on the pixels.
+    EXPECT_GE (row.getSourceChip().getAlpha(), 0.86f - rowAlphaStep);
+    EXPECT_LT (row.getSourceChip().getAlpha(), 1.0f);
+    EXPECT_GE (row.getDestinationDropdown().getAlpha(), 0.76f - rowAlphaStep);
+    EXPECT_LT (row.getDestinationDropdown().getAlpha(), 1.0f);
     EXPECT_TRUE (row.getClearButton().isVisible());
     EXPECT_NEAR (row.getClearButton().getAlpha(), 0.62f, rowAlphaStep);
 
@@ -216,13 +219,14 @@ TEST_F (RoutingRowTest, OnlyAModeChangedCountsAsEmptyButCanBeCleared)
     EXPECT_TRUE (row.hasContent());
     EXPECT_TRUE (row.getClearButton().isVisible());
     EXPECT_NEAR (row.getClearButton().getAlpha(), 0.42f, rowAlphaStep);
-    EXPECT_NEAR (row.getModeControl()->getAlpha(), 0.84f, rowAlphaStep);
-    EXPECT_NEAR (row.getCurveControl()->getAlpha(), 0.84f, rowAlphaStep);
+    EXPECT_GE (row.getModeControl()->getAlpha(), 0.84f - rowAlphaStep);
+    EXPECT_LT (row.getModeControl()->getAlpha(), 1.0f);
+    EXPECT_NEAR (row.getCurveControl()->getAlpha(), row.getModeControl()->getAlpha(), rowAlphaStep);
 
     set ("matrix6Mode", 0.0f);
     settle();
     EXPECT_FALSE (row.getClearButton().isVisible());
-    EXPECT_NEAR (row.getModeControl()->getAlpha(), 0.8f, rowAlphaStep) << "a quiet empty row";
+    EXPECT_GE (row.getModeControl()->getAlpha(), 0.8f - rowAlphaStep) << "a quiet empty row";
 }
 
 TEST_F (RoutingRowTest, ClearingWritesEveryParameterOfTheSlotInItsOwnGestureInOrder)

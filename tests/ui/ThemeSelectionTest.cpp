@@ -56,9 +56,17 @@ bool paletteHoldsRecord (const PaletteRecord& record)
     {
         const auto* entry = paletteEntries()[i].colour;
 
-        if (entry == &palette::textDisabled)
+        // Publishing makes the text colours readable on the pixels; the published theme holds them.
+        if (entry == &palette::textPrimary || entry == &palette::textSecondary || entry == &palette::textTertiary
+            || entry == &palette::textDisabled)
         {
-            if (*entry != wicker::theme::current().colour (wicker::theme::ColourRole::textDisabled))
+            const auto& current = wicker::theme::current();
+            const auto published = entry == &palette::textPrimary ? current.colour (wicker::theme::ColourRole::textPrimary)
+                                 : entry == &palette::textDisabled ? current.colour (wicker::theme::ColourRole::textDisabled)
+                                 : entry == &palette::textTertiary ? current.colour (wicker::theme::ColourRole::textMuted)
+                                                                   : *entry;
+
+            if (*entry != published)
                 return false;
         }
         else if (*entry != juce::Colour (record[i]).withAlpha (1.0f))

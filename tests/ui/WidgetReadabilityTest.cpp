@@ -108,3 +108,41 @@ TEST (WidgetReadability, DisabledControlsAndKeyboardInEveryTheme)
         }
     }
 }
+
+// Scroll bars take the theme: in every built-in theme, light and dark, the thumb is told from the
+// panel it scrolls at 3:1, and no theme shows the stock light blue.
+TEST (WidgetReadability, ScrollBarThumbsTakeTheThemeInEveryTheme)
+{
+    for (const auto& theme : lantern::ui::builtInThemes())
+    {
+        for (const auto dark : { false, true })
+        {
+            const lantern::test::ThemeStateGuard guard;
+            lantern::ui::applyBuiltInTheme (theme.id, dark);
+            lantern::ui::publishPalette();
+
+            struct Panel : juce::Component
+            {
+                void paint (juce::Graphics& g) override { g.fillAll (lantern::ui::palette::bgSurface); }
+            } panel;
+
+            lantern::ui::LookAndFeel lookAndFeel;
+            juce::ScrollBar bar (true);
+            panel.setLookAndFeel (&lookAndFeel);
+            panel.setSize (40, 200);
+            panel.addAndMakeVisible (bar);
+            bar.setBounds (20, 0, 12, 200);
+            bar.setRangeLimits (0.0, 100.0);
+            bar.setCurrentRange (0.0, 40.0);
+
+            const auto image = panel.createComponentSnapshot (panel.getLocalBounds());
+            const auto name = juce::String (theme.id) + (dark ? " dark" : " light");
+            const auto thumb = lantern::test::judgeIndicator (image, "thumb", { 23, 10, 6, 40 }, { 2, 10, 12, 40 });
+            EXPECT_GE (thumb.contrast, 3.0) << name << ": " << lantern::test::describe (thumb);
+            EXPECT_NE (thumb.markColour, juce::Colour (0xff42a2c8)) << name;
+
+            panel.removeAllChildren();
+            panel.setLookAndFeel (nullptr);
+        }
+    }
+}

@@ -95,11 +95,12 @@ TEST (BypassablePanel, RegisteredChildrenDimWithTheSection)
     card.registerBypassable (first);
     card.registerBypassable (*third);
     card.setSectionEnabled (false);
-    EXPECT_NEAR (first.getAlpha(), 0.42f, 1.0f / 255.0f);
-    EXPECT_NEAR (card.sectionTitle().getAlpha(), 0.42f, 1.0f / 255.0f);
+    EXPECT_GE (card.dimmingNow(), 0.42f);
+    EXPECT_NEAR (first.getAlpha(), card.dimmingNow(), 1.0f / 255.0f);
+    EXPECT_NEAR (card.sectionTitle().getAlpha(), card.dimmingNow(), 1.0f / 255.0f);
 
     card.registerBypassable (second);
-    EXPECT_NEAR (second.getAlpha(), 0.42f, 1.0f / 255.0f) << "registered while disabled";
+    EXPECT_NEAR (second.getAlpha(), card.dimmingNow(), 1.0f / 255.0f) << "registered while disabled";
 
     third.reset();
     card.setSectionEnabled (true);
@@ -163,7 +164,7 @@ TEST (BypassablePanel, EnableChipBringsInAndFollowsItsParameter)
     juce::Component knob;
     card.registerBypassable (knob);
     EXPECT_FALSE (card.isSectionEnabled());
-    EXPECT_NEAR (knob.getAlpha(), 0.42f, 1.0f / 255.0f);
+    EXPECT_NEAR (knob.getAlpha(), card.dimmingNow(), 1.0f / 255.0f);
 
     host.parameter ("enabled").setValueNotifyingHost (1.0f);
     pump();
@@ -390,3 +391,39 @@ TEST (ChipWidthForText, SnapsToTheControlGrid)
     }
 }
 } // namespace
+
+// A switched-off section dims as far as asked where its captions stay at 3:1 on a small glyph's
+// pixels, and only as far as they do elsewhere.
+TEST (BypassablePanel, DimmingKeepsCaptionsReadableInTheTheme)
+{
+    const auto saved = theme::current();
+    struct Case { juce::uint32 caption, card; float asked; bool raised; };
+    const Case cases[] = { { 0xff000000, 0xffffffff, 0.8f, false }, { 0xff89a9ad, 0xff051b1e, 0.42f, true } };
+
+    for (const auto& c : cases)
+    {
+        auto t = theme::builtInDarkTheme();
+        t.colours[ColourRole::textMuted] = juce::Colour (c.caption);
+        t.colours[ColourRole::surfaceBase] = juce::Colour (c.card);
+        theme::install (theme::current(), std::move (t));
+
+        widgets::BypassablePanel card ("Filter");
+        card.setBackgroundColour (juce::Colour (c.card));
+        card.setDisabledAlpha (c.asked);
+        const auto contrastAt = [&c] (float alpha)
+        {
+            const auto glyph = theme::smallGlyphPixel (juce::Colour (c.caption).withAlpha (alpha), juce::Colour (c.card));
+            return theme::contrastRatio (glyph, juce::Colour (c.card));
+        };
+
+        const auto alpha = card.dimmingNow();
+        EXPECT_EQ (alpha > c.asked + 0.005f, c.raised) << alpha;
+        EXPECT_GE (contrastAt (alpha), 3.0f) << alpha;
+
+        if (c.raised)
+            EXPECT_LT (contrastAt (alpha - 0.02f), widgets::BypassablePanel::dimmedTextContrast) << "no dimmer than needed";
+    }
+
+    auto restored = saved;
+    theme::install (theme::current(), std::move (restored));
+}

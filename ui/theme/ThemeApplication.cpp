@@ -99,6 +99,9 @@ void applyThemeToComponent (juce::Component& component)
             styleFrame (*frame, tierFromName (tier));
         }
     }
+
+    if (auto* aware = dynamic_cast<wicker::theme::ThemeAware*> (&component))
+        aware->themeChanged();
 }
 
 void applyThemeToTree (juce::Component& root)

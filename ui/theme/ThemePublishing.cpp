@@ -3,6 +3,7 @@
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -10,7 +11,14 @@ namespace lantern::ui
 {
 using wicker::theme::ColourRole;
 
-juce::Colour readableDisabledText (const wicker::theme::Theme& theme)
+namespace
+{
+// Ordinary captions and values stand 4.5:1 from their surface, disabled and dimmed text 3:1, both
+// on the pixels a small glyph leaves. The margins cover the gradients the surfaces are painted with.
+constexpr float captionContrast = 4.7f;
+constexpr float disabledContrast = 3.2f;
+
+std::vector<juce::Colour> textSurfaces (const wicker::theme::Theme& theme, bool veiled)
 {
     const auto ground = theme.colour (ColourRole::surfaceBase);
     std::vector<juce::Colour> surfaces;
@@ -18,33 +26,51 @@ juce::Colour readableDisabledText (const wicker::theme::Theme& theme)
     for (const auto role : { ColourRole::surfaceBase, ColourRole::surfaceRaised, ColourRole::surfaceOverlay, ColourRole::surfacePanel })
     {
         surfaces.push_back (theme.colour (role));
-        surfaces.push_back (theme.colour (role).interpolatedWith (ground, disabledVeilAlpha));
+
+        if (veiled)
+            surfaces.push_back (theme.colour (role).interpolatedWith (ground, disabledVeilAlpha));
     }
 
-    const auto disabled = theme.colour (ColourRole::textDisabled);
-    const auto primary = theme.colour (ColourRole::textPrimary);
+    return surfaces;
+}
 
-    // 3.3 rather than 3 leaves room for the gradients the surfaces are painted with.
-    const auto readable = [&surfaces] (juce::Colour text)
+// The colour moved towards text.primary, and past it towards black or white (away from the
+// surfaces), just far enough for a small glyph in it to stand minimum from every surface.
+juce::Colour readableOn (const std::vector<juce::Colour>& surfaces, juce::Colour colour, juce::Colour primary, float minimum)
+{
+    const auto readable = [&surfaces, minimum] (juce::Colour text)
     {
-        const auto lt = wicker::theme::relativeLuminance (text);
-
-        for (const auto s : surfaces)
-        {
-            const auto ls = wicker::theme::relativeLuminance (s);
-
-            if ((juce::jmax (lt, ls) + 0.05f) / (juce::jmin (lt, ls) + 0.05f) < 3.3f)
-                return false;
-        }
-
-        return true;
+        return std::all_of (surfaces.begin(), surfaces.end(), [text, minimum] (juce::Colour s)
+                            { return wicker::theme::contrastRatio (wicker::theme::smallGlyphPixel (text, s), s) >= minimum; });
     };
 
-    for (int step = 0; step <= 20; ++step)
-        if (const auto candidate = disabled.interpolatedWith (primary, (float) step / 20.0f); readable (candidate))
-            return candidate;
+    const auto extreme = wicker::theme::relativeLuminance (primary) < wicker::theme::relativeLuminance (surfaces.front())
+                           ? juce::Colours::black : juce::Colours::white;
 
-    return primary;
+    for (const auto& [from, to] : { std::pair { colour, primary }, std::pair { primary, extreme } })
+        for (int step = 0; step <= 20; ++step)
+            if (const auto candidate = from.interpolatedWith (to, (float) step / 20.0f); readable (candidate))
+                return candidate;
+
+    return extreme;
+}
+} // namespace
+
+juce::Colour readableDisabledText (const wicker::theme::Theme& theme)
+{
+    return readableOn (textSurfaces (theme, true), theme.colour (ColourRole::textDisabled), theme.colour (ColourRole::textPrimary),
+                       disabledContrast);
+}
+
+juce::Colour readableCaptionText (const wicker::theme::Theme& theme, juce::Colour caption)
+{
+    return readableOn (textSurfaces (theme, false), caption, theme.colour (ColourRole::textPrimary), captionContrast);
+}
+
+juce::Colour readablePrimaryText (const wicker::theme::Theme& theme)
+{
+    const auto primary = theme.colour (ColourRole::textPrimary);
+    return readableOn (textSurfaces (theme, false), primary, primary, captionContrast);
 }
 
 void publishPalette()
@@ -74,6 +100,9 @@ void publishPalette()
     c[ColourRole::semanticWarn] = p::semanticWarn;
     c[ColourRole::semanticError] = p::semanticError;
 
+    c[ColourRole::textPrimary] = p::textPrimary = readablePrimaryText (theme);
+    c[ColourRole::textMuted] = p::textTertiary = readableCaptionText (theme, p::textTertiary);
+    p::textSecondary = readableCaptionText (theme, p::textSecondary);
     c[ColourRole::textDisabled] = p::textDisabled = readableDisabledText (theme);
 
     // The flag stays dark whatever the palette holds, so recessed wells keep the dark shading

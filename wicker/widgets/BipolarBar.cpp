@@ -257,7 +257,8 @@ void BipolarBar::paint (juce::Graphics& g)
     const auto cx = x + (float) tw / 2.0f;
     const auto focused = showsFocusOutline (*this);
 
-    g.setColour (barRole (ColourRole::borderSubtle));
+    const auto colours = theme::indicatorColours (theme::current(), ColourRole::accentDisplay, ColourRole::borderSubtle);
+    g.setColour (colours.track);
     g.fillRoundedRectangle (x, ty, (float) tw, 8.0f, 2.0f);
 
     if (editable && (hovered || dragging || focused))
@@ -267,7 +268,7 @@ void BipolarBar::paint (juce::Graphics& g)
     }
 
     const auto extent = std::abs (value) * (float) tw / 2.0f;
-    g.setColour (barRole (ColourRole::accentDisplay));
+    g.setColour (colours.fill);
     g.fillRoundedRectangle (value >= 0.0f ? cx : cx - extent, ty, extent, 8.0f, 2.0f);
 
     g.setColour (barRole (ColourRole::textMuted));

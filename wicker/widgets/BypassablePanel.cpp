@@ -42,21 +42,36 @@ void BypassablePanel::adoptEnableControl (BypassToggleChip* chip, int width)
 void BypassablePanel::registerBypassable (juce::Component& component)
 {
     bypassables.emplace_back (&component);
-    component.setAlpha (sectionEnabled ? 1.0f : dimmedAlpha);
+    component.setAlpha (sectionEnabled ? 1.0f : dimmingNow());
+}
+
+float BypassablePanel::dimmingNow() const
+{
+    // The captions, the faintest text of a section, keep a disabled text's 3:1 on the pixels: dimmed
+    // further in a theme whose captions stand well clear of the card, less where they do not.
+    const auto& t = theme::current();
+    const auto ground = t.colour (theme::ColourRole::surfaceBase);
+    const auto card = ground.interpolatedWith (getBackgroundColour().withAlpha (1.0f), getBackgroundColour().getFloatAlpha());
+    return theme::readableDimming (t.colour (theme::ColourRole::textMuted), card, dimmedAlpha, dimmedTextContrast);
 }
 
 void BypassablePanel::setDisabledAlpha (float alpha)
 {
     dimmedAlpha = juce::jlimit (0.0f, 1.0f, alpha);
+    themeChanged();
+}
 
+void BypassablePanel::themeChanged()
+{
     if (sectionEnabled)
         return;
 
-    title.setAlpha (dimmedAlpha);
+    const auto alpha = dimmingNow();
+    title.setAlpha (alpha);
 
     for (auto& c : bypassables)
         if (auto* component = c.getComponent())
-            component->setAlpha (dimmedAlpha);
+            component->setAlpha (alpha);
 }
 
 void BypassablePanel::setSectionEnabled (bool enabled)
@@ -67,7 +82,7 @@ void BypassablePanel::setSectionEnabled (bool enabled)
     sectionEnabled = enabled;
     title.setTrailingText ({});
 
-    const auto alpha = enabled ? 1.0f : dimmedAlpha;
+    const auto alpha = enabled ? 1.0f : dimmingNow();
     title.setAlpha (alpha);
 
     for (auto& c : bypassables)

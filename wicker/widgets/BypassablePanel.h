@@ -10,8 +10,10 @@
 namespace wicker::widgets
 {
 // A section frame with a title row and an optional enable chip. While the section is disabled its
-// title and its registered children are drawn at 42 % opacity.
-class BypassablePanel : public SectionFrame
+// title and its registered children are drawn at 42 % opacity, or as much more as their captions
+// need to stay readable in the current theme.
+class BypassablePanel : public SectionFrame,
+                        public theme::ThemeAware
 {
 public:
     explicit BypassablePanel (juce::String title);
@@ -24,9 +26,16 @@ public:
 
     bool isSectionEnabled() const noexcept { return sectionEnabled; }
 
-    // The alpha of the title and the registered controls while the section is off.
+    // The alpha the title and the registered controls are meant to take while the section is off;
+    // dimmingNow is what they take, raised as far as the current theme needs for 3:1 on the pixels.
     void setDisabledAlpha (float alpha);
     float getDisabledAlpha() const noexcept { return dimmedAlpha; }
+    float dimmingNow() const;
+
+    // Takes the dimming again from the current theme.
+    void themeChanged() override;
+
+    static constexpr float dimmedTextContrast = 3.2f;
     BypassToggleChip* getEnableChip() const noexcept { return enableChip; }
 
     void adoptEnableControl (BypassToggleChip* chip, int width);

@@ -127,7 +127,9 @@ int ChoiceDropdown::getIdealWidth() const
         widest = juce::jmax (widest, (int) std::ceil (typography::glyphBoundsWidth (font, comboBox->getItemText (i))));
 
     const auto compact = (bool) comboBox->getProperties().getWithDefault ("wicker.compactChoice", false);
-    return compact ? juce::jmax (56, widest + 28) : juce::jmax (88, widest + 42);
+    // The look-and-feel places the text label 24 (compact) or 34 px narrower than the box, and the
+    // label keeps 5 px inside either side: the widest choice then shows unsquashed.
+    return compact ? juce::jmax (56, widest + 34) : juce::jmax (88, widest + 44);
 }
 
 void ChoiceDropdown::resized()

@@ -126,28 +126,34 @@ juce::Rectangle<float> DepthSliderItem::valueArea() const
 
 void DepthSliderItem::paint (juce::Graphics& g)
 {
-    const auto& t = theme::current();
+    // The row sits on the menu, whose colours are the look-and-feel's, not the theme's: it takes
+    // the menu's text colour, and moves the source's colour and its track apart from the menu and
+    // from each other far enough to be told apart.
+    const auto menuBackground = findColour (juce::PopupMenu::backgroundColourId).withAlpha (1.0f);
+    const auto menuText = findColour (juce::PopupMenu::textColourId).withAlpha (1.0f);
+    const auto fill = theme::withContrast (colour.withAlpha (1.0f), menuBackground, theme::indicatorContrast, menuText);
+    const auto track = theme::withContrast (menuBackground.interpolatedWith (menuText, 0.35f), fill, theme::indicatorContrast, menuBackground);
+
     const auto area = trackArea();
     const auto half = area.getWidth() * 0.5f;
     const auto centreX = area.getCentreX();
     const auto mid = area.getCentreY();
     const auto endX = centreX + half * depth;
 
-    g.setColour (t.colour (theme::ColourRole::textMuted).withAlpha (0.35f));
+    g.setColour (track);
     g.fillRoundedRectangle (area.getX(), mid - 1.0f, area.getWidth(), 2.0f, 1.0f);
 
-    g.setColour (t.colour (theme::ColourRole::textMuted).withAlpha (0.7f));
+    g.setColour (menuBackground.interpolatedWith (menuText, 0.7f));
     g.fillRect (centreX - 0.5f, mid - 4.0f, 1.0f, 8.0f);
 
-    g.setColour (colour.withAlpha (dragging ? 1.0f : 0.85f));
+    g.setColour (dragging ? fill.interpolatedWith (menuText, 0.12f) : fill);
     g.fillRoundedRectangle (std::min (centreX, endX), mid - 2.0f, std::abs (endX - centreX), 4.0f, 2.0f);
 
-    g.setColour (colour);
+    g.setColour (fill);
     g.fillEllipse (endX - 5.0f, mid - 5.0f, 10.0f, 10.0f);
 
     g.setFont (wicker::typography::font (wicker::typography::TextStyle::value));
-    wicker::typography::drawSingleLine (g, depthText (depth), valueArea(), t.colour (theme::ColourRole::textPrimary),
-                                        juce::Justification::centredRight, true);
+    wicker::typography::drawSingleLine (g, depthText (depth), valueArea(), menuText, juce::Justification::centredRight, true);
 }
 
 void DepthSliderItem::mouseDown (const juce::MouseEvent& e)

@@ -309,24 +309,11 @@ float luminance (juce::Colour c)
     return theme::relativeLuminance (c);
 }
 
-// The colour itself when it reads at 5:1 on the background (4.5 with room for the key's shading),
-// else the colour moved towards black or white, whichever the background is further from, until it
-// does.
+// The colour itself when a small glyph in it reads at 4.5:1 on the background's pixels (with room
+// for the key's shading), else the colour moved towards black or white until it does.
 juce::Colour readableOn (juce::Colour colour, juce::Colour background)
 {
-    const auto lb = luminance (background);
-    const auto target = lb > 0.18f ? juce::Colours::black : juce::Colours::white;
-    const auto ratio = [lb] (juce::Colour c)
-    {
-        const auto lc = luminance (c);
-        return (juce::jmax (lc, lb) + 0.05f) / (juce::jmin (lc, lb) + 0.05f);
-    };
-
-    for (int step = 0; step < 20; ++step)
-        if (const auto c = colour.interpolatedWith (target, (float) step / 20.0f); ratio (c) >= 5.0f)
-            return c;
-
-    return target;
+    return theme::readableSmallText (colour, background, 4.8f);
 }
 } // namespace
 

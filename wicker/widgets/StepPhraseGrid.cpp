@@ -751,10 +751,14 @@ void StepPhraseGrid::paintKeyLabels (juce::Graphics& g, const Layout& layout) co
         if (pc == 0)
             text << (note / 12 - 1);
 
+        // Accents drawn as small text, held to 4.5:1 on the pixels against the column's surface.
+        const auto accentText = [] (ColourRole role)
+        { return theme::readableSmallText (colourOf (role), colourOf (ColourRole::surfaceRaised), 4.8f); };
+
         if (pc == rootClass)
-            typography::drawText (g, TextStyle::label, text, cell, colourOf (ColourRole::accentLive), juce::Justification::centred);
+            typography::drawText (g, TextStyle::label, text, cell, accentText (ColourRole::accentLive), juce::Justification::centred);
         else if (pc == 0)
-            typography::drawText (g, TextStyle::label, text, cell, colourOf (ColourRole::accentPrimary), juce::Justification::centred);
+            typography::drawText (g, TextStyle::label, text, cell, accentText (ColourRole::accentPrimary), juce::Justification::centred);
         else
             typography::drawText (g, TextStyle::bodySmall, text, cell,
                                   colourOf (inScale (note) ? ColourRole::textPrimary : ColourRole::textDisabled),

@@ -7,6 +7,8 @@
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
 #include "ui/widgets/matrix/MatrixColumnLayout.h"
+#include "wicker/typography/TextRecorder.h"
+#include "wicker/typography/Typography.h"
 #include "wicker/widgets/ChoiceMenu.h"
 
 namespace lantern::ui::widgets
@@ -269,18 +271,23 @@ void RoutingRow::refreshFromParameters()
     const bool quiet = ! isActive && choiceIndex (parameterId ("matrix", "Mode")) == 0
                        && choiceIndex (parameterId ("matrix", "Curve")) == 0;
 
-    // An inactive row stays dimmed, but its texts keep a disabled control's 3:1 in the light
-    // appearance too (the empty chip, the "OFF" destination, the mode and curve segments).
-    sourceChip->setAlpha (isActive ? 1.0f : state == partial ? 0.86f : 0.72f);
+    // An inactive row stays dimmed, but its texts (the empty chip, the "OFF" destination, the mode
+    // and curve segments, all in muted captions at their faintest) keep a disabled control's 3:1
+    // on the pixels: each dims as far as the theme allows, and no further.
+    const auto surface = state == empty ? palette::bgSurface.interpolatedWith (palette::bgGround, emptyVeilAlpha) : palette::bgSurface;
+    const auto dim = [this, surface] (float wanted)
+    {
+        return isActive ? 1.0f : wicker::theme::readableDimming (palette::textTertiary, surface, wanted, dimmedTextContrast);
+    };
+
+    sourceChip->setAlpha (dim (state == partial ? 0.86f : 0.72f));
     depthBar.setVisible (isActive);
     depthBar.setAlpha (isActive ? 1.0f : 0.0f);
-    destinationDropdown->setAlpha (isActive ? 1.0f : state == partial ? 0.76f : 0.68f);
+    destinationDropdown->setAlpha (dim (state == partial ? 0.76f : 0.68f));
 
-    // Measured on the pixels in every built-in theme: below 0.8 the segments' muted captions fall
-    // under 3:1 on the lightest surfaces.
     for (auto* control : { modeControl.get(), curveControl.get() })
         if (control != nullptr)
-            control->setAlpha (isActive ? 1.0f : quiet ? 0.8f : 0.84f);
+            control->setAlpha (dim (quiet ? 0.8f : 0.84f));
 
     clearButton.setEnabled (contentPresent);
     clearButton.setVisible (contentPresent);
@@ -404,7 +411,7 @@ void RoutingRow::paint (juce::Graphics& g)
 
     if (state == empty)
     {
-        g.setColour (palette::bgGround.withAlpha (0.28f));
+        g.setColour (palette::bgGround.withAlpha (emptyVeilAlpha));
         g.fillRoundedRectangle (b.reduced (1.0f), 2.0f);
     }
     else if (state == partial)
@@ -441,7 +448,13 @@ void RoutingRow::paint (juce::Graphics& g)
     g.drawRoundedRectangle (b.reduced (0.5f), 2.0f, 1.0f);
 
     g.setFont (fontForStyle (TextStyle::label));
-    g.setColour (isActive ? palette::textSecondary : state == partial ? palette::textTertiary : palette::textDisabled);
-    g.drawText (juce::String::formatted ("%02d", slot), columns.slot, juce::Justification::centredLeft, true);
+    wicker::typography::drawSingleLine (g, juce::String::formatted ("%02d", slot), columns.slot.toFloat(),
+                                        isActive ? palette::textSecondary : state == partial ? palette::textTertiary : palette::textDisabled,
+                                        juce::Justification::centredLeft, true, ! isActive);
+}
+
+void RoutingRow::themeChanged()
+{
+    refreshFromParameters();
 }
 } // namespace lantern::ui::widgets

@@ -19,7 +19,8 @@ namespace lantern::ui::widgets
 // mode, curve and a button that clears the whole slot. Targets 2 to 8 are not shown, but count for
 // the slot's state and are cleared with it. The row holds no copy of the slot: it follows the
 // slot's parameters through a listener. Message thread only.
-class RoutingRow : public juce::Component
+class RoutingRow : public juce::Component,
+                   public wicker::theme::ThemeAware
 {
 public:
     enum SlotState : int
@@ -73,6 +74,12 @@ private:
     juce::String parameterId (const juce::String& stem, const juce::String& suffix = {}) const;
     int choiceIndex (const juce::String& id) const;
     void refreshFromParameters();
+    void themeChanged() override;
+
+    // An empty row lies under a veil of the ground colour; its texts dim only as far as they stay
+    // readable (3:1) over it.
+    static constexpr float emptyVeilAlpha = 0.28f;
+    static constexpr float dimmedTextContrast = 3.2f;
     void updateDepthBar();
     void showSourceMenu();
     void reportDestination();

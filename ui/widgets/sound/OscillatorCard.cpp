@@ -9,6 +9,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
+#include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
 
 #include <cmath>
@@ -17,7 +18,11 @@ namespace lantern::ui::widgets
 {
 namespace
 {
+// Following, the locked controls dim at least this far and lie under a veil of the ground colour;
+// both give way where a theme needs it for what the card copies to stay readable (3:1).
 constexpr float followAlpha = 0.42f;
+constexpr float veilAlpha = 0.34f;
+constexpr float followTextContrast = 3.4f;
 
 // Shared by every card of the process, so two editors open at once never share a radio group.
 int nextRadioGroupId()
@@ -254,7 +259,22 @@ void OscCard::setControlledByOsc1 (bool follow)
     // and the longer title would push the header's controls onto a second row.
     title->setTrailingText ({});
 
-    const auto alpha = follow ? followAlpha : 1.0f;
+    dimLockedControls();
+
+    // The trailing text changes what the title needs, and so the header's layout.
+    resized();
+    repaint();
+}
+
+void OscCard::dimLockedControls()
+{
+    namespace pal = lantern::ui::palette;
+    // The card's own surface in the utility tier, as it lands on the page's ground.
+    const auto tier = hierarchyTierStyle (2).background;
+    const auto card = pal::bgGround.interpolatedWith (tier.withAlpha (1.0f), tier.getFloatAlpha());
+    const auto alpha = ! controlledByOsc1 ? 1.0f
+                                          : wicker::theme::readableDimming (pal::textTertiary, card, followAlpha, followTextContrast,
+                                                                            pal::bgGround.withAlpha (veilAlpha));
 
     // The preview and the badge only dim: they show what oscillator 2 plays, which is still useful.
     dcwVisualiser->setAlpha (alpha);
@@ -269,12 +289,13 @@ void OscCard::setControlledByOsc1 (bool follow)
     for (auto* c : locked)
     {
         c->setAlpha (alpha);
-        c->setEnabled (! follow);
+        c->setEnabled (! controlledByOsc1);
     }
+}
 
-    // The trailing text changes what the title needs, and so the header's layout.
-    resized();
-    repaint();
+void OscCard::themeChanged()
+{
+    dimLockedControls();
 }
 
 void OscCard::copyFromOtherOscillator()
@@ -379,7 +400,7 @@ void OscCard::paintOverChildren (juce::Graphics& g)
     if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
         return;
 
-    g.setColour (pal::bgGround.withAlpha (0.34f));
+    g.setColour (pal::bgGround.withAlpha (veilAlpha));
     g.fillRoundedRectangle (area, 2.0f);
     g.setColour (pal::accentPrimary.withAlpha (0.22f));
     g.drawRoundedRectangle (area.reduced (0.5f), 2.0f, 1.0f);
@@ -397,9 +418,8 @@ void OscCard::paintOverChildren (juce::Graphics& g)
     g.fillRoundedRectangle (pill, 2.0f);
     g.setColour (pal::accentPrimary.withAlpha (0.62f));
     g.drawRoundedRectangle (pill.reduced (0.5f), 2.0f, 1.0f);
-    g.setColour (pal::accentPrimaryText);
     g.setFont (font);
-    g.drawText (text, pill.toNearestInt(), juce::Justification::centred, true);
+    wicker::typography::drawSingleLine (g, text, pill, pal::textPrimary, juce::Justification::centred, true);
 }
 
 juce::Rectangle<float> OscCard::followNoticeBounds() const

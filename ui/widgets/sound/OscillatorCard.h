@@ -40,6 +40,7 @@ juce::String formatOscLevel (double decibels);
 // naming the strongest route on its level or shape. Card 2 also holds the oscillator relation;
 // while that is "follow" the card dims and locks itself under "CONTROLLED BY OSC 1".
 class OscCard : public wicker::widgets::SectionFrame,
+                public wicker::theme::ThemeAware,
                 public juce::Timer
 {
 public:
@@ -64,6 +65,8 @@ public:
 
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    // Dims the locked controls again for the new theme.
+    void themeChanged() override;
     // Polls the matrix for the badge (15 Hz).
     void timerCallback() override;
 
@@ -77,6 +80,7 @@ private:
     void selectWave (int index);
     void copyFromOtherOscillator();
     void setControlledByOsc1 (bool follow);
+    void dimLockedControls();
     void syncWaveCells();
     void syncRelation();
     RouteSummary routeSummaryFor (int destination) const;
