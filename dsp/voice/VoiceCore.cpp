@@ -201,7 +201,7 @@ void VoiceCore::render (const ControlSegment& newSegment, const SegmentSignals& 
     }
     else
     {
-        if (uses (openDrive))
+        if (uses (linkedRuns))
             renderLinkedInPairs (upLeft, 0, linkedEnd, applyControls);
         else
             renderReference<1> (upLeft, upRight, 0, linkedEnd, applyControls);
@@ -283,15 +283,21 @@ void VoiceCore::renderFedBack (float* upLeft, float* upRight, int from, int to, 
     }
 }
 
-// Drive and filter over count samples of both sides in lanes, in the drive position's order, as
-// the reference gives them sample by sample. Each run in samples holds the inputs and takes the
-// outputs; the settings are per sample.
+// Drive and filter over count samples of the first numSides sides (both in lanes, or the left
+// alone while they are linked), in the drive position's order, as the reference gives them sample
+// by sample. Each run in samples holds the inputs and takes the outputs; the settings are per sample.
+template <size_t numSides>
 LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, int count, const float* makeup,
                                                          const float* driveShare, const float* filterShare) noexcept
 {
-    constexpr size_t numSides = 2;
     float driven[numSides][2 * controlInterval], filtered[numSides][2 * controlInterval];
-    const auto filterRuns = [&] { VoiceFilter::processPair (filters[0], filters[1], filtered[0], filtered[1], count); };
+    const auto filterRuns = [&]
+    {
+        if constexpr (numSides == 2)
+            VoiceFilter::processPair (filters[0], filters[1], filtered[0], filtered[1], count);
+        else
+            filters[0].processEach (count, [&] (int k, auto filter) { filtered[0][k] = filter (filtered[0][k]); });
+    };
 
     if (drivePositionCurrent == (int) DrivePosition::postFilter)
     {
@@ -396,22 +402,28 @@ LANTERN_FORCE_INLINE int VoiceCore::handOverRun (int at, int to, bool applyContr
     return still ? to - at : (at & 1) == 0 && at + 1 < to ? 2 : 1;
 }
 
-// Linked sides without feedback or a drive-position fade: the left side alone.
+// Linked sides without feedback or a drive-position fade: the left side alone, through the open
+// drive while it passes its input, otherwise in runs as the parted sides are.
 void VoiceCore::renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept
 {
     for (int at = from, count = 0; at < to; at += count)
     {
         count = handOverRun (at, to, applyControls);
-        if (! renderStagesThroughOpenDrive (0, upLeft, at, at + count))
-            renderReference<1> (upLeft, nullptr, at, at + count, false);
+        if (renderStagesThroughOpenDrive (0, upLeft, at, at + count))
+            continue;
+        if (at == 0 && count == 2 * controlInterval && segment->position == 0)
+            renderSidesRun<1, 2 * controlInterval> (upLeft, nullptr, at, at + count);
+        else
+            renderSidesRun<1, 0> (upLeft, nullptr, at, at + count);
     }
 }
 
-// Samples from..to of both sides through drive, filter and the feedback tap, with the settings
-// already handed over; the feedback's gain is 0 throughout, its term is kept for the zero's sign.
-// A whole segment (fixedCount samples from its start) has its length and place known at compile time.
-template <int fixedCount>
-LANTERN_FORCE_INLINE void VoiceCore::renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
+// Samples from..to of the first numSides sides (the left alone while they are linked) through
+// drive, filter and the feedback tap, with the settings already handed over; the feedback's gain
+// is 0 throughout, its term is kept for the zero's sign. A whole segment (fixedCount samples from
+// its start) has its length and place known at compile time.
+template <size_t numSides, int fixedCount>
+LANTERN_FORCE_INLINE void VoiceCore::renderSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
 {
     const auto& c = segment->controls;
     const auto& s = *signals;
@@ -421,7 +433,7 @@ LANTERN_FORCE_INLINE void VoiceCore::renderBothSidesRun (float* upLeft, float* u
 
     float makeup[2 * controlInterval], driveShare[2 * controlInterval], filterShare[2 * controlInterval];
     float gain[2 * controlInterval], tone[2 * controlInterval];
-    float x[2][2 * controlInterval];
+    float x[numSides][2 * controlInterval];
     for (int k = 0; k < count; ++k)
     {
         const auto a = first + (size_t) k;
@@ -431,15 +443,17 @@ LANTERN_FORCE_INLINE void VoiceCore::renderBothSidesRun (float* upLeft, float* u
         filterShare[k] = c[cFilterShare][i];
         gain[k] = c[cFeedbackGain][i];
         tone[k] = c[cTone][i];
-        x[0][k] = s.sendSub[a] + s.mixed[0][a];
-        x[1][k] = s.sendSub[a] + s.mixed[1][a];
+        for (size_t side = 0; side < numSides; ++side)
+            x[side][k] = s.sendSub[a] + s.mixed[side][a];
     }
 
-    float* const sides[] = { x[0], x[1] };
-    driveAndFilterRuns (sides, count, makeup, driveShare, filterShare);
+    float* sides[numSides];
+    for (size_t side = 0; side < numSides; ++side)
+        sides[side] = x[side];
+    driveAndFilterRuns<numSides> (sides, count, makeup, driveShare, filterShare);
 
-    float* const outs[] = { upLeft + first, upRight + first };
-    for (size_t side = 0; side < 2; ++side)
+    float* const outs[] = { upLeft + first, upRight == nullptr ? nullptr : upRight + first };
+    for (size_t side = 0; side < numSides; ++side)
     {
         auto toneState = feedbackToneState[side];
         auto tap = feedbackTap[side];
@@ -470,9 +484,9 @@ void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
         if (sidesLinked)
             partSides();
         if (from == 0 && to == 2 * controlInterval && segment->position == 0)
-            renderBothSidesRun<2 * controlInterval> (upLeft, upRight, from, to);
+            renderSidesRun<2, 2 * controlInterval> (upLeft, upRight, from, to);
         else
-            renderBothSidesRun<0> (upLeft, upRight, from, to);
+            renderSidesRun<2, 0> (upLeft, upRight, from, to);
         return;
     }
 
@@ -481,7 +495,7 @@ void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
         count = handOverRun (at, to, applyControls);
         if (sidesLinked)
             partSides();
-        renderBothSidesRun<0> (upLeft, upRight, at, at + count);
+        renderSidesRun<2, 0> (upLeft, upRight, at, at + count);
     }
 }
 

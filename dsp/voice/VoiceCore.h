@@ -29,9 +29,10 @@ class VoiceCore
 public:
     enum Strategy : std::uint32_t
     {
-        // Linked sides without feedback, over as many samples as the settings allow; a drive at 0 dB
-        // passes its input, so the stages follow each other in one pass per sample.
-        openDrive = 1u << 0,
+        // Linked sides without feedback: the left alone, in runs over as many samples as the
+        // settings allow; a drive at 0 dB passes its input, so there the stages follow each other
+        // in one pass per sample.
+        linkedRuns = 1u << 0,
         // Parted sides without feedback, both in lanes over as many samples as the settings allow.
         pairRuns = 1u << 1,
         // Parted sides with feedback round the plain diode, in lanes with the sums reordered.
@@ -110,8 +111,9 @@ private:
     int handOverRun (int at, int to, bool applyControls) noexcept;
     void renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept;
     void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
-    template <int fixedCount>
-    void renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept;
+    template <size_t numSides, int fixedCount>
+    void renderSidesRun (float* upLeft, float* upRight, int from, int to) noexcept;
+    template <size_t numSides>
     void driveAndFilterRuns (float* const* samples, int count, const float* makeup, const float* driveShare,
                              const float* filterShare) noexcept;
     float crossfadeDrivePosition (size_t side, float x, size_t i) noexcept;
