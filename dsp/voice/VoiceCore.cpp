@@ -501,23 +501,32 @@ void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
 
 // The multiband drive sits after the feedback tap, outside the loop, so it runs over the core's
 // samples at once, then the clean sub joins: the samples wait with their clean sub, to run with
-// those of the segments after them. While the sides are one the left was computed: the right
-// copies it, and as both multiband drives then see the same samples from the same state, they
-// stay one too.
+// those of the segments after them. Linked samples wait apart from parted ones: only the left side
+// was computed for them, so the left drive runs alone and the right copies its samples and state.
 void VoiceCore::renderMultiband (int offset2x, int numSamples2x, bool startedLinked) noexcept
 {
-    const auto& s = *signals;
-    if (startedLinked)
-        std::copy_n (chunkChannels[0] + offset2x, std::min (s.firstParted, numSamples2x), chunkChannels[1] + offset2x);
-
-    if (offset2x != multibandTo)
-        flushMultiband();
-    if (multibandFrom == multibandTo)
-        multibandFrom = offset2x;
-    std::copy_n (s.cleanSub.data(), numSamples2x, pendingCleanSub.data() + offset2x);
-    multibandTo = offset2x + numSamples2x;
+    const auto linkedEnd = startedLinked ? std::min (signals->firstParted, numSamples2x) : 0;
+    deferMultiband (offset2x, signals->cleanSub.data(), linkedEnd, true);
+    deferMultiband (offset2x + linkedEnd, signals->cleanSub.data() + linkedEnd, numSamples2x - linkedEnd, false);
     if (! uses (deferredMultiband))
         flushMultiband();
+}
+
+// Adds count samples of the chunk from offset2x, linked or parted, to those waiting for the
+// multiband drive, running the waiting ones first where the new ones do not follow on from them.
+void VoiceCore::deferMultiband (int offset2x, const float* cleanSub, int count, bool linked) noexcept
+{
+    if (count <= 0)
+        return;
+    if (offset2x != multibandTo || linked != multibandLinked)
+        flushMultiband();
+    if (multibandFrom == multibandTo)
+    {
+        multibandFrom = offset2x;
+        multibandLinked = linked;
+    }
+    std::copy_n (cleanSub, count, pendingCleanSub.data() + offset2x);
+    multibandTo = offset2x + count;
 }
 
 // Runs the multiband drive over what renderMultiband left pending, if anything; due before its
@@ -531,11 +540,21 @@ void VoiceCore::flushMultiband() noexcept
     auto* upRight = chunkChannels[1] + multibandFrom;
     const auto* cleanSub = pendingCleanSub.data() + multibandFrom;
     const auto count = multibandTo - multibandFrom;
-    MultibandDrive::processPair (multiband[0], multiband[1], upLeft, upRight, count);
-    for (int at = 0; at < count; ++at)
+    if (multibandLinked)
     {
-        upLeft[at] += cleanSub[at];
-        upRight[at] += cleanSub[at];
+        multiband[0].process (upLeft, count);
+        multiband[1] = multiband[0];
+        for (int at = 0; at < count; ++at)
+            upRight[at] = upLeft[at] += cleanSub[at];
+    }
+    else
+    {
+        MultibandDrive::processPair (multiband[0], multiband[1], upLeft, upRight, count);
+        for (int at = 0; at < count; ++at)
+        {
+            upLeft[at] += cleanSub[at];
+            upRight[at] += cleanSub[at];
+        }
     }
     multibandFrom = multibandTo = 0;
 }

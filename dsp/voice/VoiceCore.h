@@ -118,6 +118,7 @@ private:
                              const float* filterShare) noexcept;
     float crossfadeDrivePosition (size_t side, float x, size_t i) noexcept;
     void renderMultiband (int offset2x, int numSamples2x, bool startedLinked) noexcept;
+    void deferMultiband (int offset2x, const float* cleanSub, int count, bool linked) noexcept;
     void flushMultiband() noexcept;
     void partSides() noexcept;
     void takeCrossfadePair() noexcept;
@@ -192,10 +193,11 @@ private:
     SegmentCutoffs segmentCutoffs {};
 
     std::array<MultibandDrive, 2> multiband;
-    // Parted samples at twice the rate that the multiband drive has yet to run over, [from, to) of
-    // the chunk, and the clean sub that joins them after it: while its settings hold, one run over
-    // many segments costs less than a run per segment.
+    // Samples at twice the rate that the multiband drive has yet to run over, [from, to) of the
+    // chunk, all linked (the left side's alone) or all parted, and the clean sub that joins them
+    // after it: while its settings hold, one run over many segments costs less than a run per segment.
     int multibandFrom = 0, multibandTo = 0;
+    bool multibandLinked = false;
     std::vector<float> pendingCleanSub;
     // The multiband drive's settings as last handed to both bands.
     MultibandSettings appliedMultiband;
