@@ -403,7 +403,9 @@ LANTERN_FORCE_INLINE int VoiceCore::handOverRun (int at, int to, bool applyContr
 }
 
 // Linked sides without feedback or a drive-position fade: the left side alone, through the open
-// drive while it passes its input, otherwise in runs as the parted sides are.
+// drive while it passes its input, otherwise in runs as the parted sides are while the settings
+// stand still. A base sample's two samples at a time, while they move, cost less one by one than
+// as runs.
 void VoiceCore::renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept
 {
     for (int at = from, count = 0; at < to; at += count)
@@ -411,7 +413,9 @@ void VoiceCore::renderLinkedInPairs (float* upLeft, int from, int to, bool apply
         count = handOverRun (at, to, applyControls);
         if (renderStagesThroughOpenDrive (0, upLeft, at, at + count))
             continue;
-        if (at == 0 && count == 2 * controlInterval && segment->position == 0)
+        if (count <= 2)
+            renderReference<1> (upLeft, nullptr, at, at + count, false);
+        else if (at == 0 && count == 2 * controlInterval && segment->position == 0)
             renderSidesRun<1, 2 * controlInterval> (upLeft, nullptr, at, at + count);
         else
             renderSidesRun<1, 0> (upLeft, nullptr, at, at + count);
