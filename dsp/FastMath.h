@@ -225,9 +225,10 @@ inline double fastCos (double x) noexcept
 
 // log cosh x = |x| + log((1 + e^(-2|x|)) / 2), within 4.5e-16 (1 + |x|) absolute for finite x; the
 // logarithm's argument lies in (1/2, 1], taken as log1p of e^(-2|x|) less log 2 below sqrt(2) - 1 and
-// as log1p((e^(-2|x|) - 1) / 2) above. T is double or Double2.
+// as log1p((e^(-2|x|) - 1) / 2) above. T is double or Double2. Inline: the soft drive shape calls
+// it for every sample, where the call showed in the factory programs' timings.
 template <typename T>
-T fastLogCosh (T x) noexcept
+LANTERN_FORCE_INLINE T fastLogCosh (T x) noexcept
 {
     const auto a = laneAbs (x);
     const auto e = fastmath::expNonPositive (T (-2.0) * a);

@@ -201,7 +201,7 @@ void VoiceCore::render (const ControlSegment& newSegment, const SegmentSignals& 
     }
     else
     {
-        if (uses (openDrive))
+        if (uses (linkedRuns))
             renderLinkedInPairs (upLeft, 0, linkedEnd, applyControls);
         else
             renderReference<1> (upLeft, upRight, 0, linkedEnd, applyControls);
@@ -283,15 +283,21 @@ void VoiceCore::renderFedBack (float* upLeft, float* upRight, int from, int to, 
     }
 }
 
-// Drive and filter over count samples of both sides in lanes, in the drive position's order, as
-// the reference gives them sample by sample. Each run in samples holds the inputs and takes the
-// outputs; the settings are per sample.
+// Drive and filter over count samples of the first numSides sides (both in lanes, or the left
+// alone while they are linked), in the drive position's order, as the reference gives them sample
+// by sample. Each run in samples holds the inputs and takes the outputs; the settings are per sample.
+template <size_t numSides>
 LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, int count, const float* makeup,
                                                          const float* driveShare, const float* filterShare) noexcept
 {
-    constexpr size_t numSides = 2;
     float driven[numSides][2 * controlInterval], filtered[numSides][2 * controlInterval];
-    const auto filterRuns = [&] { VoiceFilter::processPair (filters[0], filters[1], filtered[0], filtered[1], count); };
+    const auto filterRuns = [&]
+    {
+        if constexpr (numSides == 2)
+            VoiceFilter::processPair (filters[0], filters[1], filtered[0], filtered[1], count);
+        else
+            filters[0].processEach (count, [&] (int k, auto filter) { filtered[0][k] = filter (filtered[0][k]); });
+    };
 
     if (drivePositionCurrent == (int) DrivePosition::postFilter)
     {
@@ -396,22 +402,32 @@ LANTERN_FORCE_INLINE int VoiceCore::handOverRun (int at, int to, bool applyContr
     return still ? to - at : (at & 1) == 0 && at + 1 < to ? 2 : 1;
 }
 
-// Linked sides without feedback or a drive-position fade: the left side alone.
+// Linked sides without feedback or a drive-position fade: the left side alone, through the open
+// drive while it passes its input, otherwise in runs as the parted sides are while the settings
+// stand still. A base sample's two samples at a time, while they move, cost less one by one than
+// as runs.
 void VoiceCore::renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept
 {
     for (int at = from, count = 0; at < to; at += count)
     {
         count = handOverRun (at, to, applyControls);
-        if (! renderStagesThroughOpenDrive (0, upLeft, at, at + count))
+        if (renderStagesThroughOpenDrive (0, upLeft, at, at + count))
+            continue;
+        if (count <= 2)
             renderReference<1> (upLeft, nullptr, at, at + count, false);
+        else if (at == 0 && count == 2 * controlInterval && segment->position == 0)
+            renderSidesRun<1, 2 * controlInterval> (upLeft, nullptr, at, at + count);
+        else
+            renderSidesRun<1, 0> (upLeft, nullptr, at, at + count);
     }
 }
 
-// Samples from..to of both sides through drive, filter and the feedback tap, with the settings
-// already handed over; the feedback's gain is 0 throughout, its term is kept for the zero's sign.
-// A whole segment (fixedCount samples from its start) has its length and place known at compile time.
-template <int fixedCount>
-LANTERN_FORCE_INLINE void VoiceCore::renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
+// Samples from..to of the first numSides sides (the left alone while they are linked) through
+// drive, filter and the feedback tap, with the settings already handed over; the feedback's gain
+// is 0 throughout, its term is kept for the zero's sign. A whole segment (fixedCount samples from
+// its start) has its length and place known at compile time.
+template <size_t numSides, int fixedCount>
+LANTERN_FORCE_INLINE void VoiceCore::renderSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
 {
     const auto& c = segment->controls;
     const auto& s = *signals;
@@ -421,7 +437,7 @@ LANTERN_FORCE_INLINE void VoiceCore::renderBothSidesRun (float* upLeft, float* u
 
     float makeup[2 * controlInterval], driveShare[2 * controlInterval], filterShare[2 * controlInterval];
     float gain[2 * controlInterval], tone[2 * controlInterval];
-    float x[2][2 * controlInterval];
+    float x[numSides][2 * controlInterval];
     for (int k = 0; k < count; ++k)
     {
         const auto a = first + (size_t) k;
@@ -431,15 +447,17 @@ LANTERN_FORCE_INLINE void VoiceCore::renderBothSidesRun (float* upLeft, float* u
         filterShare[k] = c[cFilterShare][i];
         gain[k] = c[cFeedbackGain][i];
         tone[k] = c[cTone][i];
-        x[0][k] = s.sendSub[a] + s.mixed[0][a];
-        x[1][k] = s.sendSub[a] + s.mixed[1][a];
+        for (size_t side = 0; side < numSides; ++side)
+            x[side][k] = s.sendSub[a] + s.mixed[side][a];
     }
 
-    float* const sides[] = { x[0], x[1] };
-    driveAndFilterRuns (sides, count, makeup, driveShare, filterShare);
+    float* sides[numSides];
+    for (size_t side = 0; side < numSides; ++side)
+        sides[side] = x[side];
+    driveAndFilterRuns<numSides> (sides, count, makeup, driveShare, filterShare);
 
-    float* const outs[] = { upLeft + first, upRight + first };
-    for (size_t side = 0; side < 2; ++side)
+    float* const outs[] = { upLeft + first, upRight == nullptr ? nullptr : upRight + first };
+    for (size_t side = 0; side < numSides; ++side)
     {
         auto toneState = feedbackToneState[side];
         auto tap = feedbackTap[side];
@@ -470,9 +488,9 @@ void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
         if (sidesLinked)
             partSides();
         if (from == 0 && to == 2 * controlInterval && segment->position == 0)
-            renderBothSidesRun<2 * controlInterval> (upLeft, upRight, from, to);
+            renderSidesRun<2, 2 * controlInterval> (upLeft, upRight, from, to);
         else
-            renderBothSidesRun<0> (upLeft, upRight, from, to);
+            renderSidesRun<2, 0> (upLeft, upRight, from, to);
         return;
     }
 
@@ -481,29 +499,38 @@ void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
         count = handOverRun (at, to, applyControls);
         if (sidesLinked)
             partSides();
-        renderBothSidesRun<0> (upLeft, upRight, at, at + count);
+        renderSidesRun<2, 0> (upLeft, upRight, at, at + count);
     }
 }
 
 // The multiband drive sits after the feedback tap, outside the loop, so it runs over the core's
 // samples at once, then the clean sub joins: the samples wait with their clean sub, to run with
-// those of the segments after them. While the sides are one the left was computed: the right
-// copies it, and as both multiband drives then see the same samples from the same state, they
-// stay one too.
+// those of the segments after them. Linked samples wait apart from parted ones: only the left side
+// was computed for them, so the left drive runs alone and the right copies its samples and state.
 void VoiceCore::renderMultiband (int offset2x, int numSamples2x, bool startedLinked) noexcept
 {
-    const auto& s = *signals;
-    if (startedLinked)
-        std::copy_n (chunkChannels[0] + offset2x, std::min (s.firstParted, numSamples2x), chunkChannels[1] + offset2x);
-
-    if (offset2x != multibandTo)
-        flushMultiband();
-    if (multibandFrom == multibandTo)
-        multibandFrom = offset2x;
-    std::copy_n (s.cleanSub.data(), numSamples2x, pendingCleanSub.data() + offset2x);
-    multibandTo = offset2x + numSamples2x;
+    const auto linkedEnd = startedLinked ? std::min (signals->firstParted, numSamples2x) : 0;
+    deferMultiband (offset2x, signals->cleanSub.data(), linkedEnd, true);
+    deferMultiband (offset2x + linkedEnd, signals->cleanSub.data() + linkedEnd, numSamples2x - linkedEnd, false);
     if (! uses (deferredMultiband))
         flushMultiband();
+}
+
+// Adds count samples of the chunk from offset2x, linked or parted, to those waiting for the
+// multiband drive, running the waiting ones first where the new ones do not follow on from them.
+void VoiceCore::deferMultiband (int offset2x, const float* cleanSub, int count, bool linked) noexcept
+{
+    if (count <= 0)
+        return;
+    if (offset2x != multibandTo || linked != multibandLinked)
+        flushMultiband();
+    if (multibandFrom == multibandTo)
+    {
+        multibandFrom = offset2x;
+        multibandLinked = linked;
+    }
+    std::copy_n (cleanSub, count, pendingCleanSub.data() + offset2x);
+    multibandTo = offset2x + count;
 }
 
 // Runs the multiband drive over what renderMultiband left pending, if anything; due before its
@@ -517,11 +544,21 @@ void VoiceCore::flushMultiband() noexcept
     auto* upRight = chunkChannels[1] + multibandFrom;
     const auto* cleanSub = pendingCleanSub.data() + multibandFrom;
     const auto count = multibandTo - multibandFrom;
-    MultibandDrive::processPair (multiband[0], multiband[1], upLeft, upRight, count);
-    for (int at = 0; at < count; ++at)
+    if (multibandLinked)
     {
-        upLeft[at] += cleanSub[at];
-        upRight[at] += cleanSub[at];
+        multiband[0].process (upLeft, count);
+        multiband[1] = multiband[0];
+        for (int at = 0; at < count; ++at)
+            upRight[at] = upLeft[at] += cleanSub[at];
+    }
+    else
+    {
+        MultibandDrive::processPair (multiband[0], multiband[1], upLeft, upRight, count);
+        for (int at = 0; at < count; ++at)
+        {
+            upLeft[at] += cleanSub[at];
+            upRight[at] += cleanSub[at];
+        }
     }
     multibandFrom = multibandTo = 0;
 }

@@ -28,9 +28,10 @@ class VoiceCore
 public:
     enum Strategy : std::uint32_t
     {
-        // Linked sides without feedback, over as many samples as the settings allow; a drive at 0 dB
-        // passes its input, so the stages follow each other in one pass per sample.
-        openDrive = 1u << 0,
+        // Linked sides without feedback: the left alone, in runs over as many samples as the
+        // settings allow; a drive at 0 dB passes its input, so there the stages follow each other
+        // in one pass per sample.
+        linkedRuns = 1u << 0,
         // Parted sides without feedback, both in lanes over as many samples as the settings allow.
         pairRuns = 1u << 1,
         // Parted sides with feedback round the plain diode, in lanes with the sums reordered.
@@ -110,12 +111,14 @@ private:
     int handOverRun (int at, int to, bool applyControls) noexcept;
     void renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept;
     void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
-    template <int fixedCount>
-    void renderBothSidesRun (float* upLeft, float* upRight, int from, int to) noexcept;
+    template <size_t numSides, int fixedCount>
+    void renderSidesRun (float* upLeft, float* upRight, int from, int to) noexcept;
+    template <size_t numSides>
     void driveAndFilterRuns (float* const* samples, int count, const float* makeup, const float* driveShare,
                              const float* filterShare) noexcept;
     float crossfadeDrivePosition (size_t side, float x, size_t i) noexcept;
     void renderMultiband (int offset2x, int numSamples2x, bool startedLinked) noexcept;
+    void deferMultiband (int offset2x, const float* cleanSub, int count, bool linked) noexcept;
     void flushMultiband() noexcept;
     void partSides() noexcept;
     void takeCrossfadePair() noexcept;
@@ -190,10 +193,11 @@ private:
     SegmentCutoffs segmentCutoffs {};
 
     std::array<MultibandDrive, 2> multiband;
-    // Parted samples at twice the rate that the multiband drive has yet to run over, [from, to) of
-    // the chunk, and the clean sub that joins them after it: while its settings hold, one run over
-    // many segments costs less than a run per segment.
+    // Samples at twice the rate that the multiband drive has yet to run over, [from, to) of the
+    // chunk, all linked (the left side's alone) or all parted, and the clean sub that joins them
+    // after it: while its settings hold, one run over many segments costs less than a run per segment.
     int multibandFrom = 0, multibandTo = 0;
+    bool multibandLinked = false;
     std::vector<float> pendingCleanSub;
     // The multiband drive's settings as last handed to both bands.
     MultibandSettings appliedMultiband;

@@ -116,6 +116,8 @@ std::vector<CorePatch> corePatches()
         plain ("linked ladder without resonance, 0 dB drive first", 0.0f, 0.0f, 0.0f, 0.0f, true),
         plain ("linked diode, 0 dB filter first", 1.0f, 1.0f, 0.0f, 0.6f, true),
         plain ("linked state, drive first", 2.0f, 0.0f, 14.0f, 0.6f, true),
+        plain ("linked ladder, filter first", 0.0f, 1.0f, 14.0f, 0.6f, true),
+        plain ("linked phase, drive first", 3.0f, 0.0f, 14.0f, 0.6f, true),
         fedBack ("fed back ladder, drive first", 0.0f, 0.0f, false, false),
         fedBack ("fed back diode, drive first", 1.0f, 0.0f, false, false),
         fedBack ("fed back state, drive first", 2.0f, 0.0f, false, false),
@@ -141,7 +143,7 @@ TEST (VoiceCorePath, EveryStrategyGivesTheReferencePathsSamples)
         std::uint32_t mask;
     };
     const Strategy strategies[] = {
-        { "linked sides through an open drive", VoiceCore::openDrive },
+        { "linked runs", VoiceCore::linkedRuns },
         { "pair runs", VoiceCore::pairRuns },
         { "fed-back lanes", VoiceCore::fedBackLanes },
         { "deferred multiband", VoiceCore::deferredMultiband },
