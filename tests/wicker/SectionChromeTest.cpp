@@ -421,7 +421,9 @@ TEST (BypassablePanel, DimmingKeepsCaptionsReadableInTheTheme)
         EXPECT_GE (contrastAt (alpha), 3.0f) << alpha;
 
         if (c.raised)
+        {
             EXPECT_LT (contrastAt (alpha - 0.02f), widgets::BypassablePanel::dimmedTextContrast) << "no dimmer than needed";
+        }
     }
 
     auto restored = saved;
