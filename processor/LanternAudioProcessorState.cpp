@@ -429,7 +429,13 @@ void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
     stateLoadGuard = true;
     recallParameterState (tree);
     stateLoadGuard = false;
-    undoManager.clearUndoHistory();
+
+    // The tree adapter cleared the history under its own lock as it took the tree, and its timer
+    // writes undoable values on the message thread under that lock: clearing again from a host's
+    // thread would race that timer and corrupt the history. On the message thread this drops what
+    // listeners recorded while the load settled.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        undoManager.clearUndoHistory();
 }
 
 void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
