@@ -207,6 +207,43 @@ double legalValue (const juce::RangedAudioParameter& parameter, const juce::var&
 // size the scan and parse take a few hundredths of a second.
 constexpr juce::uint32 maxStateTextBytes = 16 * 1024 * 1024;
 
+// The tree adapter applies a loaded value only when its plain value differs from the one held, so
+// a parameter a host left between legal values (a switch at 0.1 reads "off") kept the host's
+// number through a load that brought the same plain value, and the host kept showing it. After a
+// load every parameter sits exactly on its loaded value, and the host hears of each one moved as
+// of any other loaded value.
+void settleParametersOnTree (juce::AudioProcessorValueTreeState& state)
+{
+    for (const auto& child : state.state)
+    {
+        if (! child.hasType (paramTag))
+            continue;
+
+        const auto id = child["id"].toString();
+        auto* parameter = state.getParameter (id);
+        auto* raw = state.getRawParameterValue (id);
+
+        if (parameter == nullptr || raw == nullptr)
+            continue;
+
+        const auto plain = (float) child.getProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        const auto normalised = parameter->convertTo0to1 (plain);
+
+        // A float parameter keeps its plain value and reports it normalised again, which on a
+        // skewed range lands an ulp or so off; that is as exact as it gets, and setting it again
+        // would only tell the host of a change on every load.
+        if (parameter->getValue() != parameter->convertTo0to1 (parameter->convertFrom0to1 (normalised)))
+            parameter->setValueNotifyingHost (normalised);
+
+        // The adapter derives its plain value back from the normalised one, which on a skewed range
+        // can land a few ulps away; the sound and the next save take the legal value as loaded.
+        const auto& range = parameter->getNormalisableRange();
+
+        if (raw->load() != plain && range.snapToLegalValue (juce::jlimit (range.start, range.end, plain)) == plain)
+            raw->store (plain);
+    }
+}
+
 // The XML text inside a chunk from copyXmlToBinary: a magic number, the text's length in bytes
 // (without the terminating zero that follows the text), then the text. A chunk shorter than its
 // own stated length lost its end on the way and is refused, as is text nested deeper or holding
@@ -411,35 +448,22 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
 void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
 {
     // A value a learned controller sent before the load must not be published over the loaded one
-    // by the next timer tick: what the load brings stands until a controller moves after it.
-    std::vector<int> discarded;
-
+    // by the next timer tick: what the load brings stands until a controller moves after it. The
+    // audio thread wrote it to the raw value only; settling the parameters on the loaded tree puts
+    // the parameter, which the host reads, on the loaded value too.
     for (int i = 0; learnPending != nullptr && i < learnableCount; ++i)
-        if (learnPending[(size_t) i].exchange (false, std::memory_order_acquire))
-            discarded.push_back (i);
+        learnPending[(size_t) i].store (false, std::memory_order_release);
 
     stateLoadGuard = true;
     putParameterState (tree);
-
-    // The audio thread wrote a discarded value to the raw value only. Where the load brought that
-    // same value, the tree adapter saw no change and left the parameter, which the host reads, on
-    // the value before the controller moved.
-    for (const auto i : discarded)
-    {
-        auto* parameter = learnableParameters[(size_t) i];
-        auto* raw = learnableRawValues[(size_t) i];
-
-        if (parameter == nullptr || raw == nullptr)
-            continue;
-
-        const auto normalised = parameter->convertTo0to1 (raw->load());
-
-        if (! compat::approximatelyEqual (parameter->getValue(), normalised))
-            parameter->setValueNotifyingHost (normalised);
-    }
-
     stateLoadGuard = false;
-    undoManager.clearUndoHistory();
+
+    // The tree adapter cleared the history under its own lock as it took the tree, and its timer
+    // writes undoable values on the message thread under that lock: clearing again from a host's
+    // thread would race that timer and corrupt the history. On the message thread this drops what
+    // listeners recorded while the load settled.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        undoManager.clearUndoHistory();
 }
 
 void LanternAudioProcessor::putParameterState (const juce::ValueTree& tree)
@@ -447,6 +471,7 @@ void LanternAudioProcessor::putParameterState (const juce::ValueTree& tree)
     const juce::ScopedLock lock (parameterTreeLock);
     replacingState.store (true, std::memory_order_relaxed);
     valueTreeState.replaceState (tree);
+    settleParametersOnTree (valueTreeState);
     replacingState.store (false, std::memory_order_relaxed);
 }
 

@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 namespace
@@ -117,69 +118,9 @@ bool removeSuffix (juce::String& text, const juce::String& suffix)
     return true;
 }
 
-float floatTextToValue (const juce::String& typed, const juce::NormalisableRange<float>& range, bool valueInMilliseconds)
-{
-    // The parser reads "ms" as thousandths of a second; a parameter that counts milliseconds
-    // takes its own text ("250 ms") at face value so that a host's text round trip holds.
-    auto text = typed;
-    if (valueInMilliseconds)
-    {
-        const auto compact = typed.trim().toLowerCase().removeCharacters (" \t\r\n");
-        if (compact.endsWith ("ms"))
-            text = compact.dropLastCharacters (2);
-    }
-
-    const auto parsed = parseParameterText (text, range.start, range.end);
-    if (parsed.ok)
-        return (float) parsed.value;
-
-    // A host may hand over anything; salvage what looks like a number and let the range clamp it.
-    double value = 0.0;
-    if (! readLeadingDecimal (typed.retainCharacters ("0123456789.-").toStdString(), value))
-        value = 0.0;
-
-    return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(),
-                                 (double) std::numeric_limits<float>::max(), value);
-}
-} // namespace
-
-juce::String truncateParameterText (const juce::String& text, int maximumLength)
-{
-    if (maximumLength < 1 || maximumLength >= text.length())
-        return text;
-
-    return text.substring (0, maximumLength);
-}
-
-int leadingParameterInteger (const juce::String& text) noexcept
-{
-    auto p = text.getCharPointer();
-
-    while (! p.isEmpty() && p.isWhitespace())
-        ++p;
-
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    constexpr auto limit = (long long) std::numeric_limits<int>::max() + 1;
-    long long magnitude = 0;
-
-    while (*p >= '0' && *p <= '9')
-    {
-        magnitude = std::min (limit, magnitude * 10 + (long long) (*p - '0'));
-        ++p;
-    }
-
-    const auto value = negative ? -magnitude : magnitude;
-    return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(),
-                               (long long) std::numeric_limits<int>::max(), value);
-}
-
-ParsedParameterValue parseParameterText (const juce::String& input, double minimum, double maximum)
+// parseParameterText before its clamp: the typed number in the value's own units, or nothing when
+// the text holds none.
+std::optional<double> readTypedNumber (const juce::String& input, double minimum, double maximum)
 {
     auto text = input.trim().toLowerCase()
                      .replace (juce::String::charToString ((juce::juce_wchar) 0x2212), "-")
@@ -228,7 +169,148 @@ ParsedParameterValue parseParameterText (const juce::String& input, double minim
         number *= 0.01;
     }
 
-    return { number < minimum ? minimum : std::min (number, maximum), true };
+    return number;
+}
+
+// The "ms" a millisecond parameter writes in its own text is taken at face value; elsewhere the
+// parser reads it as thousandths of a second.
+std::optional<double> readFloatText (const juce::String& typed, const juce::NormalisableRange<float>& range,
+                                     bool valueInMilliseconds)
+{
+    auto text = typed;
+
+    if (valueInMilliseconds)
+    {
+        const auto compact = typed.trim().toLowerCase().removeCharacters (" \t\r\n");
+        if (compact.endsWith ("ms"))
+            text = compact.dropLastCharacters (2);
+    }
+
+    return readTypedNumber (text, range.start, range.end);
+}
+
+float floatTextToValue (const juce::String& typed, const juce::NormalisableRange<float>& range, bool valueInMilliseconds)
+{
+    if (const auto number = readFloatText (typed, range, valueInMilliseconds))
+        return (float) juce::jlimit ((double) range.start, (double) range.end, *number);
+
+    // A host may hand over anything; salvage what looks like a number and let the range clamp it.
+    double value = 0.0;
+    if (! readLeadingDecimal (typed.retainCharacters ("0123456789.-").toStdString(), value))
+        value = 0.0;
+
+    return (float) juce::jlimit ((double) std::numeric_limits<float>::lowest(),
+                                 (double) std::numeric_limits<float>::max(), value);
+}
+
+// Optional sign and decimal digits, nothing else.
+std::optional<long long> wholeNumber (const juce::String& text)
+{
+    const auto digits = text.startsWithChar ('-') || text.startsWithChar ('+') ? text.substring (1) : text;
+
+    if (digits.isEmpty() || digits.length() > 12 || ! digits.containsOnly ("0123456789"))
+        return std::nullopt;
+
+    const auto magnitude = digits.getLargeIntValue();
+    return text.startsWithChar ('-') ? -magnitude : magnitude;
+}
+} // namespace
+
+juce::String truncateParameterText (const juce::String& text, int maximumLength)
+{
+    if (maximumLength < 1 || maximumLength >= text.length())
+        return text;
+
+    return text.substring (0, maximumLength);
+}
+
+int leadingParameterInteger (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty() && p.isWhitespace())
+        ++p;
+
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+
+    constexpr auto limit = (long long) std::numeric_limits<int>::max() + 1;
+    long long magnitude = 0;
+
+    while (*p >= '0' && *p <= '9')
+    {
+        magnitude = std::min (limit, magnitude * 10 + (long long) (*p - '0'));
+        ++p;
+    }
+
+    const auto value = negative ? -magnitude : magnitude;
+    return (int) juce::jlimit ((long long) std::numeric_limits<int>::min(),
+                               (long long) std::numeric_limits<int>::max(), value);
+}
+
+ParsedParameterValue parseParameterText (const juce::String& input, double minimum, double maximum)
+{
+    const auto number = readTypedNumber (input, minimum, maximum);
+
+    if (! number.has_value())
+        return {};
+
+    return { *number < minimum ? minimum : std::min (*number, maximum), true };
+}
+
+std::optional<float> hostValueForText (const juce::AudioProcessorParameter& parameter, const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty())
+        return std::nullopt;
+
+    const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter);
+    const auto isFloat = dynamic_cast<const juce::AudioParameterFloat*> (&parameter) != nullptr;
+    const auto steps = parameter.getNumSteps();
+
+    if (! isFloat && (parameter.isDiscrete() || parameter.isBoolean()) && steps >= 2)
+    {
+        // Lists are short; a long run of whole numbers is read as numbers only.
+        constexpr int longestList = 4096;
+
+        for (int i = 0; steps <= longestList && i < steps; ++i)
+        {
+            const auto value = (float) i / (float) (steps - 1);
+
+            if (parameter.getText (value, 0).trim().equalsIgnoreCase (trimmed))
+                return value;
+        }
+
+        if (parameter.isBoolean() && (trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("false")))
+            return trimmed.equalsIgnoreCase ("true") ? 1.0f : 0.0f;
+
+        const auto number = wholeNumber (trimmed);
+        const auto range = ranged != nullptr ? ranged->getNormalisableRange()
+                                             : juce::NormalisableRange<float> (0.0f, (float) (steps - 1), 1.0f);
+
+        if (! number.has_value() || (double) *number < (double) range.start || (double) *number > (double) range.end)
+            return std::nullopt;
+
+        return ranged != nullptr ? ranged->convertTo0to1 ((float) *number) : (float) *number / (float) (steps - 1);
+    }
+
+    const auto range = ranged != nullptr ? ranged->getNormalisableRange() : juce::NormalisableRange<float> (0.0f, 1.0f);
+    const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&parameter);
+    const auto number = readFloatText (trimmed, range, withId != nullptr && isMsId (withId->paramID));
+
+    // Texts round; one written at either end may read a hair outside it.
+    const auto slack = 1.0e-4 * ((double) range.end - (double) range.start);
+
+    if (! number.has_value() || ! std::isfinite (*number)
+        || *number < (double) range.start - slack || *number > (double) range.end + slack)
+        return std::nullopt;
+
+    return parameter.getValueForText (text);
 }
 
 juce::String formatParameterValue (const juce::String& id, const juce::String& name,

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 // How parameter values become text and typed text becomes values. Hosts, generic editors and the
 // widgets' inline entry all go through these, so every surface speaks the same terse, lower-case
 // units (" kHz", " dB", "%", " ms").
@@ -16,6 +18,13 @@ struct ParsedParameterValue
 // the cent sign, "%", "k") and typographic minus, scaled and clamped into minimum..maximum.
 // Text that holds no leading number is rejected.
 ParsedParameterValue parseParameterText (const juce::String& text, double minimum, double maximum);
+
+// What a host's typed text names for a parameter, as a normalised value from the parameter's own
+// text function, or nothing when it names no value: text must be one of the parameter's value
+// texts ignoring case (a choice, "on" / "off"), or a number inside its range (whole for switches
+// and choices, with the units of the float text for floats). The parameter's own function salvages
+// any text into some value, which a host must not take for an accepted entry.
+std::optional<float> hostValueForText (const juce::AudioProcessorParameter& parameter, const juce::String& text);
 
 // Value-to-text function of every float parameter; maximumLength is the host's limit (below 1
 // means unlimited).

@@ -1,6 +1,7 @@
 #include "plugin/clap/ClapPlugin.h"
 
 #include "plugin/clap/HostEventLoop.h"
+#include "processor/ParameterText.h"
 #include "processor/StateChunkLoader.h"
 
 #include <algorithm>
@@ -764,17 +765,12 @@ bool ClapPlugin::textToValue (clap_id id, const char* text, double& value) const
     if (entry == nullptr || text == nullptr)
         return false;
 
-    const auto parsed = juce::String::fromUTF8 (text).trim();
+    const auto normalised = hostValueForText (*entry->parameter, juce::String::fromUTF8 (text));
 
-    if (parsed.isEmpty())
+    if (! normalised.has_value() || ! std::isfinite (*normalised))
         return false;
 
-    const auto normalised = entry->parameter->getValueForText (parsed);
-
-    if (! std::isfinite (normalised))
-        return false;
-
-    value = entry->toPlain (juce::jlimit (0.0f, 1.0f, normalised));
+    value = entry->toPlain (juce::jlimit (0.0f, 1.0f, *normalised));
     return true;
 }
 

@@ -361,6 +361,71 @@ TEST (ClapParams, TextRoundTripsThroughTheParametersOwnFunctions)
     EXPECT_FALSE (instance.params->text_to_value (instance.plugin, 0xffffffffu, "1", &parsed));
 }
 
+// A host offers what its user typed; text that names no value must be refused, not read as the
+// parameter's first or lowest value.
+TEST (ClapParams, TextIsALabelOrANumberInRangeOrItIsRefused)
+{
+    PluginInstance instance;
+    ASSERT_NE (instance.params, nullptr);
+    const auto infos = parameterInfos (instance);
+
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        bool accepted;
+        double value;
+    };
+
+    const Case cases[] = {
+        // choices: a label in any case, or an index in the list
+        { "osc 1 wave", "not a number at all", false, 0.0 },
+        { "osc 1 wave", " SAW ", true, 0.0 },
+        { "osc 1 wave", "3", true, 3.0 },
+        { "osc 1 wave", "99", false, 0.0 },
+        { "osc 1 wave", "-1", false, 0.0 },
+        { "osc 1 wave", "3 apples", false, 0.0 },
+        { "sub octave", "-1", true, 1.0 },
+        { "sub octave", "+2", true, 4.0 },
+        // switches
+        { "osc 1 sync", "ON", true, 1.0 },
+        { "osc 1 sync", "off", true, 0.0 },
+        { "osc 1 sync", "1", true, 1.0 },
+        { "osc 1 sync", "true", true, 1.0 },
+        { "osc 1 sync", "yes", false, 0.0 },
+        { "osc 1 sync", "2", false, 0.0 },
+        // floats, with the units their texts write
+        { "cutoff", "2.5 kHz", true, 2500.0 },
+        { "cutoff", "440", true, 440.0 },
+        { "cutoff", "not a number at all", false, 0.0 },
+        { "cutoff", "30 kHz", false, 0.0 },
+        { "cutoff", "5 Hz", false, 0.0 },
+        { "cutoff", "-", false, 0.0 },
+        { "delay time", "250 ms", true, 250.0 },
+        { "delay time", "2000 ms", false, 0.0 },
+        { "osc 1 pw", "50%", true, 0.5 },
+        { "osc 1 pw", "99%", false, 0.0 },
+        // whole-number floats
+        { "osc 1 semitone", "-24", true, -24.0 },
+        { "osc 1 semitone", "7", true, 7.0 },
+        { "osc 1 semitone", "25", false, 0.0 },
+        { "osc 1 semitone", "up", false, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.name) + " '" + c.text + "'");
+        const auto found = std::find_if (infos.begin(), infos.end(), [&] (const ParamInfo& p) { return std::strcmp (p.info.name, c.name) == 0; });
+        ASSERT_NE (found, infos.end());
+
+        double parsed = -12345.0;
+        EXPECT_EQ (instance.params->text_to_value (instance.plugin, found->info.id, c.text, &parsed), c.accepted);
+
+        if (c.accepted)
+            EXPECT_NEAR (parsed, c.value, 1e-4 * (found->info.max_value - found->info.min_value));
+    }
+}
+
 TEST (ClapParams, FlushWhileInactiveSetsValuesWithoutEchoingThem)
 {
     PluginInstance instance;

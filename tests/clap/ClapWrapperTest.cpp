@@ -288,6 +288,45 @@ TEST_F (ClapWrapper, ConvertsTextThroughTheParametersOwnFunctions)
     EXPECT_FALSE (params->text_to_value (plugin, idOf ("cutoff"), "   ", &parsed));
 }
 
+TEST_F (ClapWrapper, RefusesTextThatNamesNoValueOfTheParameter)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        bool accepted;
+        double value;
+    };
+
+    const Case cases[] = {
+        { "cutoff", "440 Hz", true, 440.0 },
+        { "cutoff", "not a number at all", false, 0.0 },
+        { "cutoff", "30000 Hz", false, 0.0 },
+        { "enabled", "on", true, 1.0 },
+        { "enabled", "0", true, 0.0 },
+        { "enabled", "maybe", false, 0.0 },
+        { "enabled", "2", false, 0.0 },
+        { "mode", "Square", true, 1.0 },
+        { "mode", "2", true, 2.0 },
+        { "mode", "sine", false, 0.0 },
+        { "mode", "3", false, 0.0 },
+        { "steps", "12", true, 12.0 },
+        { "steps", "0", false, 0.0 },
+        { "steps", "17", false, 0.0 },
+        { "steps", "twelve", false, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.id) + " '" + c.text + "'");
+        double parsed = -12345.0;
+        EXPECT_EQ (params->text_to_value (plugin, idOf (c.id), c.text, &parsed), c.accepted);
+
+        if (c.accepted)
+            EXPECT_NEAR (parsed, c.value, 0.5);
+    }
+}
+
 TEST_F (ClapWrapper, EditorChangesReachTheHostAsGestureAndValueEvents)
 {
     const auto edit = [this] (float hz)

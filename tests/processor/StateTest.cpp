@@ -4,6 +4,7 @@
 #include "processor/BoundedXml.h"
 #include "support/DocumentFuzz.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace lantern::test;
@@ -561,4 +562,107 @@ TEST (State, FloodsOfAttributesElementsAndTextAreAnsweredBeforeATreeIsBuilt)
     const auto longName = mutated::chunkOf (text.replace ("name=\"SNARL\"", "name=\"" + juce::String::repeatedString ("e", 4 << 20) + "\""));
     ASSERT_TRUE (p.loadStateChunk (longName.getData(), (int) longName.getSize()));
     EXPECT_EQ (p.getMacroName (0), juce::String::repeatedString ("e", lantern::maxNameLength));
+}
+
+namespace
+{
+// A host's numbers between legal values: the same plain value (a switch at 0.3 is still off, a
+// choice a third of a step above its index still names it), or anything at all.
+enum class HostValues { nudgedWithinTheirStep, random };
+
+void setHostValues (LanternAudioProcessor& p, juce::XmlElement& loaded, HostValues kind, juce::Random& random)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto steps = ranged->getNumSteps();
+        auto value = random.nextFloat();
+
+        if (kind == HostValues::nudgedWithinTheirStep)
+        {
+            const auto* element = paramElement (loaded, ranged->getParameterID());
+            const auto own = ranged->convertTo0to1 ((float) element->getDoubleAttribute ("value"));
+            const auto nudge = steps < juce::AudioProcessor::getDefaultNumParameterSteps() ? 0.3f / (float) (steps - 1)
+                                                                                            : 1.0e-5f;
+            value = own < 0.5f ? own + nudge : own - nudge;
+        }
+
+        ranged->setValueNotifyingHost (value);
+    }
+}
+} // namespace
+
+// Hosts read back the normalised values and draw their automation lanes from them: a load that left
+// a host's number standing where it named the same plain value showed a value nobody loaded.
+TEST (State, LoadsAndProgramChangesPutEveryParameterExactlyOnTheLoadedValue)
+{
+    ModifiedProcessor modified;
+    const auto chunk = saveState (modified.host.processor);
+    constexpr int program = 14;
+
+    // What each load brings, read from the document a fresh instance saves after it.
+    const auto documentAfter = [&] (bool viaProgram)
+    {
+        ProcessorHarness reference;
+        if (viaProgram)
+            reference.processor.setCurrentProgram (program);
+        else
+            reference.processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        return stateXml (reference.processor);
+    };
+
+    struct Case { const char* load; bool viaProgram; HostValues hostValues; };
+    const Case cases[] = {
+        { "state", false, HostValues::nudgedWithinTheirStep },
+        { "state", false, HostValues::random },
+        { "program", true, HostValues::nudgedWithinTheirStep },
+        { "program", true, HostValues::random },
+    };
+
+    juce::Random random (38);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.load) + (c.hostValues == HostValues::random ? " over random values" : " over nudged values"));
+        const auto loaded = documentAfter (c.viaProgram);
+        ProcessorHarness target;
+        auto& p = target.processor;
+        setHostValues (p, *loaded, c.hostValues, random);
+        std::vector<float> before;
+        for (auto* parameter : p.getParameters())
+            before.push_back (parameter->getValue());
+
+        HostRecorder recorder (p);
+
+        if (c.viaProgram)
+            p.setCurrentProgram (program);
+        else
+            p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        int moved = 0;
+
+        for (auto* parameter : p.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            const auto id = ranged->getParameterID();
+            const auto* element = paramElement (*loaded, id);
+            ASSERT_NE (element, nullptr) << id;
+            // What the parameter reports once set to the loaded value: a float keeps its plain
+            // value and converts it back, which on a skewed range can land an ulp away.
+            const auto expected = ranged->convertTo0to1 (ranged->convertFrom0to1 (
+                ranged->convertTo0to1 ((float) element->getDoubleAttribute ("value"))));
+            EXPECT_EQ (ranged->getValue(), expected) << id;
+
+            if (before[(size_t) ranged->getParameterIndex()] == expected)
+                continue;
+
+            ++moved;
+            const auto heard = std::find_if (recorder.changes.rbegin(), recorder.changes.rend(),
+                                             [&] (const auto& change) { return change.index == ranged->getParameterIndex(); });
+            ASSERT_NE (heard, recorder.changes.rend()) << id << ": the host was not told";
+            EXPECT_EQ (ranged->convertTo0to1 (ranged->convertFrom0to1 (heard->value)), expected) << id;
+        }
+
+        EXPECT_GT (moved, 0);
+    }
 }
