@@ -323,7 +323,9 @@ TEST_F (ClapWrapper, RefusesTextThatNamesNoValueOfTheParameter)
         EXPECT_EQ (params->text_to_value (plugin, idOf (c.id), c.text, &parsed), c.accepted);
 
         if (c.accepted)
+        {
             EXPECT_NEAR (parsed, c.value, 0.5);
+        }
     }
 }
 

@@ -61,9 +61,10 @@ Type* findIn (juce::Component& root, const std::function<bool (Type&)>& matches 
     return nullptr;
 }
 
+// Menus open on the editor's scaled surface.
 juce::Component* openMenuWindow (Editor& editor)
 {
-    for (auto* child : editor.getChildren())
+    for (auto* child : editor.getRoot().getChildren())
         if (child->getName() == "menu" && child->isVisible())
             return child;
 
