@@ -5,43 +5,33 @@
 # settings folder; an earlier version's own file of the program's keys is taken over.
 set -u
 program="$1"
+source "$(dirname "$0")/../support/program.sh"
 : "${DISPLAY:?needs a display (run under xvfb-run)}"
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 settings="$home/settings"
 file="$settings/Lantern.settings"
+log="$home/out.log"
 mkdir -p "$settings" "$home/.config"
 
 # What an earlier version kept in its own file is taken over on the first start.
 printf '%s\n' '<?xml version="1.0" encoding="UTF-8"?>' '<PROPERTIES>' \
     '  <VALUE name="lastStateFile" val="/earlier/sound.xml"/>' '</PROPERTIES>' > "$home/.config/Lantern.settings"
 
-HOME="$home" XDG_CONFIG_HOME="$home/.config" WICKER_SETTINGS_HOME="$settings" "$program" > "$home/out.log" 2>&1 &
+HOME="$home" XDG_CONFIG_HOME="$home/.config" WICKER_SETTINGS_HOME="$settings" "$program" > "$log" 2>&1 &
 pid=$!
 
 # The editor writes "activePage" as it opens.
-for _ in $(seq 1 150); do
-    grep -qs 'name="activePage"' "$file" && break
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the program exited before its editor opened"; cat "$home/out.log"; exit 1
-    fi
-    sleep 0.2
-done
-grep -qs 'name="activePage"' "$file" || { echo "the editor wrote no settings"; kill -9 "$pid"; exit 1; }
+program_wait_until 150 "its editor opened" grep -qs 'name="activePage"' "$file" \
+    || { echo "the editor wrote no settings"; kill -9 "$pid"; exit 1; }
 
 # Another writer stars a preset and changes the appearance, replacing the file as a whole.
 sed -e 's#</PROPERTIES>#  <VALUE name="fav_init_shape.xml" val="1"/>\n  <VALUE name="appearanceMode" val="light"/>\n</PROPERTIES>#' \
     "$file" > "$file.new" && mv "$file.new" "$file"
 
 kill -INT "$pid"
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "the program did not quit after an interrupt"; kill -9 "$pid"; exit 1
-fi
+program_wait_for_exit 100 "the program did not quit after an interrupt"
 wait "$pid"
 
 status=0

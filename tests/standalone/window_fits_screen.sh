@@ -4,36 +4,33 @@
 # Runs under a display of its own: xvfb-run -s "-screen 0 1280x720x24" window_fits_screen.sh PROGRAM
 set -u
 program="$1"
+source "$(dirname "$0")/../support/program.sh"
 : "${DISPLAY:?needs a display (run under xvfb-run)}"
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+log="$home/out.log"
 read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 
-HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" > "$home/out.log" 2>&1 &
+HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" > "$log" 2>&1 &
 pid=$!
 
-geometry=""
-for _ in $(seq 1 100); do
+# WIDTHxHEIGHT+X+Y of the program's window, empty while there is none.
+read_geometry() {
     geometry=$(xwininfo -root -tree 2>/dev/null | awk '/"Lantern": \("Lantern"/ { print $(NF - 1); exit }')
-    [ -n "$geometry" ] && break
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the program exited before opening its window"; cat "$home/out.log"; exit 1
-    fi
-    sleep 0.2
-done
+    [ -n "$geometry" ]
+}
 
-if [ -z "$geometry" ]; then
-    echo "no window titled Lantern appeared"; kill -9 "$pid"; cat "$home/out.log"; exit 1
+if ! program_wait_until 100 "opening its window" read_geometry; then
+    echo "no window titled Lantern appeared"; kill -9 "$pid"; cat "$log"; exit 1
 fi
 
 # The editor is fitted once the window is built; the last geometry is the one that counts.
 sleep 2
-geometry=$(xwininfo -root -tree 2>/dev/null | awk '/"Lantern": \("Lantern"/ { print $(NF - 1); exit }')
+read_geometry
 kill -INT "$pid"
 wait "$pid" 2>/dev/null
 
-# WIDTHxHEIGHT+X+Y
 IFS='x+' read -r width height x y <<< "$geometry"
 echo "window $geometry on a ${screen_width}x${screen_height} screen"
 

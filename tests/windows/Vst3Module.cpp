@@ -37,7 +37,27 @@ using namespace Steinberg::Vst;
 
 // Objects below live on the test's stack or in its instances: reference counts are not theirs
 // to end.
-class HostApplication final : public IHostApplication
+template <typename Interface>
+class HostObject : public Interface
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, Interface::iid))
+        {
+            *object = static_cast<Interface*> (this);
+            return kResultOk;
+        }
+
+        *object = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+class HostApplication final : public HostObject<IHostApplication>
 {
 public:
     tresult PLUGIN_API getName (String128 name) override
@@ -52,24 +72,9 @@ public:
         *object = nullptr;
         return kNotImplemented;
     }
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IHostApplication::iid))
-        {
-            *object = this;
-            return kResultOk;
-        }
-
-        *object = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 };
 
-class EventList final : public IEventList
+class EventList final : public HostObject<IEventList>
 {
 public:
     int32 PLUGIN_API getEventCount() override { return (int32) events.size(); }
@@ -89,49 +94,19 @@ public:
         return kResultOk;
     }
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IEventList::iid))
-        {
-            *object = this;
-            return kResultOk;
-        }
-
-        *object = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-
     std::vector<Event> events;
 };
 
 HostApplication hostApplication;
 
 // The host's frame around an editor: a resize the editor asks for is granted at once.
-class PlugFrame final : public IPlugFrame
+class PlugFrame final : public HostObject<IPlugFrame>
 {
 public:
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
     {
         return view != nullptr && newSize != nullptr ? view->onSize (newSize) : kInvalidArgument;
     }
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPlugFrame::iid))
-        {
-            *object = this;
-            return kResultOk;
-        }
-
-        *object = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 };
 
 template <typename Interface>

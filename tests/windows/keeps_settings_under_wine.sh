@@ -5,26 +5,22 @@
 set -u
 wine="$1"
 program="$2"
+source "$(dirname "$0")/../support/program.sh"
 : "${DISPLAY:?needs a display (run under xvfb-run)}"
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 file="$dir/Lantern.settings"
+log="$dir/out.log"
 settings=$("$wine" winepath -w "$dir" 2>/dev/null | tr -d '\r')
 [ -n "$settings" ] || { echo "winepath gave no Windows path for $dir"; exit 1; }
 
-WICKER_SETTINGS_HOME="$settings" "$wine" "$program" > "$dir/out.log" 2>&1 &
+WICKER_SETTINGS_HOME="$settings" "$wine" "$program" > "$log" 2>&1 &
 pid=$!
 
 # The editor writes "activePage" as it opens.
-for _ in $(seq 1 300); do
-    grep -qs 'name="activePage"' "$file" && break
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the program exited before its editor opened"; cat "$dir/out.log"; exit 1
-    fi
-    sleep 0.2
-done
-grep -qs 'name="activePage"' "$file" || { echo "the editor wrote no settings"; kill -9 "$pid"; exit 1; }
+program_wait_until 300 "its editor opened" grep -qs 'name="activePage"' "$file" \
+    || { echo "the editor wrote no settings"; kill -9 "$pid"; exit 1; }
 
 # Another writer stars a preset and changes the appearance, replacing the file as a whole.
 sed -e 's#</PROPERTIES>#  <VALUE name="fav_init_shape.xml" val="1"/>\n  <VALUE name="appearanceMode" val="light"/>\n</PROPERTIES>#' \
@@ -32,13 +28,7 @@ sed -e 's#</PROPERTIES>#  <VALUE name="fav_init_shape.xml" val="1"/>\n  <VALUE n
 
 # Closing the window quits the program the way a user does.
 "$wine" taskkill /im Lantern.exe > /dev/null 2>&1
-for _ in $(seq 1 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    echo "the program did not quit when its window was closed"; kill -9 "$pid"; exit 1
-fi
+program_wait_for_exit 300 "the program did not quit when its window was closed"
 wait "$pid" 2>/dev/null
 
 status=0

@@ -4,6 +4,7 @@
 set -u
 wine="$1"
 program="$2"
+source "$(dirname "$0")/../support/program.sh"
 : "${DISPLAY:?needs a display (run under xvfb-run)}"
 
 log=$(mktemp)
@@ -12,18 +13,7 @@ trap 'rm -f "$log"' EXIT
 "$wine" "$program" > "$log" 2>&1 &
 pid=$!
 
-for _ in $(seq 1 300); do
-    if xwininfo -root -tree 2>/dev/null | grep -q '"Lantern"'; then
-        found=1
-        break
-    fi
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the program exited before opening its window"; cat "$log"; exit 1
-    fi
-    sleep 0.2
-done
-
-if [ -z "${found:-}" ]; then
+if ! program_wait_until 300 "opening its window" program_window_shown; then
     echo "no window titled Lantern appeared"; kill -9 "$pid"; cat "$log"; exit 1
 fi
 

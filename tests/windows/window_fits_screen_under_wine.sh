@@ -13,6 +13,7 @@ fi
 wine="$1"
 wineserver="$2"
 program="$3"
+source "$(dirname "$0")/../support/program.sh"
 export WINEPREFIX="$4"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 
@@ -27,16 +28,13 @@ fi
 settings=$(mktemp -d)
 trap 'rm -rf "$settings"; "$wineserver" -k 2>/dev/null' EXIT
 export WICKER_SETTINGS_HOME="Z:$settings"
+log="$settings/out.log"
 
-"$wine" "$program" > "$settings/out.log" 2>&1 &
+"$wine" "$program" > "$log" 2>&1 &
 pid=$!
 geometry=""
 
-for _ in $(seq 1 300); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"Lantern"' && break
-    kill -0 "$pid" 2>/dev/null || { echo "the program exited before opening its window"; cat "$settings/out.log"; exit 1; }
-    sleep 0.2
-done
+program_wait_until 300 "opening its window" program_window_shown
 
 # The window is fitted once it is built; the last geometry is the one that counts.
 sleep 4
