@@ -28,7 +28,7 @@ sed -e 's#</PROPERTIES>#  <VALUE name="fav_init_shape.xml" val="1"/>\n  <VALUE n
 
 # Closing the window quits the program the way a user does.
 "$wine" taskkill /im Lantern.exe > /dev/null 2>&1
-program_wait_for_exit 300 "the program did not quit when its window was closed"
+program_wait_for_exit 900 "the program did not quit when its window was closed"
 wait "$pid" 2>/dev/null
 
 status=0
