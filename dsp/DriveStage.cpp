@@ -25,17 +25,18 @@ float DriveStage::processFading (float x) noexcept
 }
 
 template <typename Curve>
-float DriveStage::antiAliased (float x, double gain, double norm, double level, AntiderivativeMemo& memo) noexcept
+float DriveStage::antiAliased (float x, double gain, AntiderivativeMemo& memo) noexcept
 {
     const auto u = gain * x;
     const auto u1 = gain * previousInput;
+    const auto norm = Curve::norm (gain);
     if (std::abs (u - u1) < Curve::shortStep)
-        return (float) (Curve::curve (u) / norm * level);
+        return (float) (Curve::curve (u) / norm * Curve::level);
 
     const auto before = memo.previous (u1, Curve::antiderivative);
-    return (float) ((memo.next (u, Curve::antiderivative) - before) / (norm * (u - u1)) * level);
+    return (float) ((memo.next (u, Curve::antiderivative) - before) / (norm * (u - u1)) * Curve::level);
 }
 
-template float DriveStage::antiAliased<DriveStage::SoftCurve> (float, double, double, double, AntiderivativeMemo&) noexcept;
-template float DriveStage::antiAliased<DriveStage::FoldCurve> (float, double, double, double, AntiderivativeMemo&) noexcept;
+template float DriveStage::antiAliased<DriveStage::SoftCurve> (float, double, AntiderivativeMemo&) noexcept;
+template float DriveStage::antiAliased<DriveStage::FoldCurve> (float, double, AntiderivativeMemo&) noexcept;
 } // namespace lantern::dsp

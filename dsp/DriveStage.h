@@ -80,10 +80,9 @@ public:
 
         switch (shapeMode)
         {
-            case softShape:  return antiAliased<SoftCurve> (x, drive, drive, 1.0, softAntiderivative);
+            case softShape:  return antiAliased<SoftCurve> (x, drive, softAntiderivative);
             case diodeShape: return diodeSample (x);
-            case foldShape:  return antiAliased<FoldCurve> (x, ((double) drive - 1.0) * FoldCurve::gainPerDrive + 1.0, 1.0,
-                                                            FoldCurve::level, foldAntiderivative);
+            case foldShape:  return antiAliased<FoldCurve> (x, ((double) drive - 1.0) * FoldCurve::gainPerDrive + 1.0, foldAntiderivative);
             default:         return x;
         }
     }
@@ -226,9 +225,13 @@ private:
     // continuous-time convolution", DAFx 2016). The quotients cancel badly in single precision once
     // the gain grows, so they run in double; the antiderivatives come from FastMath's inline log
     // cosh and cosine, a few units in the last place of a double from the library's.
+    // Each curve's norm and level are known at compile time where they are 1, so that the
+    // divisions and products by 1 (exact) fold away.
     struct SoftCurve
     {
+        static constexpr double level = 1.0;
         static constexpr double shortStep = 0.001;
+        static double norm (double gain) noexcept { return gain; }
         static double curve (double u) noexcept { return std::tanh (u); }
         static double antiderivative (double u) noexcept { return fastLogCosh (u); }
     };
@@ -238,13 +241,14 @@ private:
         static constexpr double gainPerDrive = 6.0;
         static constexpr double level = 0.7;
         static constexpr double shortStep = 1.0e-4;
+        static double norm (double) noexcept { return 1.0; }
         static double curve (double u) noexcept { return std::sin (u); }
         static double antiderivative (double u) noexcept { return -fastCos (u); }
     };
 
     // Out of line: two double-precision antiderivatives are far more work than a call.
     template <typename Curve>
-    float antiAliased (float x, double gain, double norm, double level, AntiderivativeMemo& memo) noexcept;
+    float antiAliased (float x, double gain, AntiderivativeMemo& memo) noexcept;
 
     float diodeSample (float x) const noexcept { return plainDiode (x, halfDrive, diodeOutputScale); }
 

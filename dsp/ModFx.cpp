@@ -36,7 +36,7 @@ void ModFx::setEnabled (bool shouldBeEnabled) noexcept
     enabled = shouldBeEnabled;
 }
 
-float ModFx::readDelay (const Running& state, float delaySamples) const noexcept
+LANTERN_FORCE_INLINE float ModFx::readDelay (const Running& state, float delaySamples) const noexcept
 {
     const auto p = (float) state.writeIndex - delaySamples;
     const auto i = std::floor (p);
@@ -224,9 +224,64 @@ void ModFx::process (float* samples, int numSamples) noexcept
     }
 
     auto state = running;
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = tick (state, samples[i]);
+    if (mode == chorus && numSamples > 1)
+        chorusRun (state, samples, numSamples);
+    else
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = tick (state, samples[i]);
     running = state;
+}
+
+// The chorus over a run, each sample what tick makes. The line and the smoothing wait on the
+// sample before and go one by one; the LFO's sines before them and the saturation and the mix
+// after them go four at a time. A stretch reads nothing it writes: the delays stay 10 ms or more
+// behind the write position, and a stretch is far shorter.
+void ModFx::chorusRun (Running& state, float* samples, int numSamples) noexcept
+{
+    constexpr int stretch = 16;
+    alignas (16) float delays[stretch], inputs[stretch], outputs[stretch];
+    const Float4 swing (8.0f * depth), toSamples (msToSamples), mixes (mix);
+
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const auto count = std::min (stretch, numSamples - start);
+        // A part-filled register takes harmless values.
+        const auto filled = (count + 3) & ~3;
+        for (int i = 0; i < count; ++i)
+            delays[i] = nextLfoCycles (state.lfoPhase);
+        std::fill (delays + count, delays + filled, 0.0f);
+        for (int i = 0; i < filled; i += 4)
+            ((Float4 (18.0f) + swing * cyclesOfFour<true> (Float4::load (delays + i))) * toSamples).store (delays + i);
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto x = samples[start + i];
+            // Nothing non-finite may enter the line, where it would stay for good.
+            if (! std::isfinite (x))
+                x = 0.0f;
+            inputs[i] = x;
+            const auto wet = readDelay (state, delays[i]);
+            ring[(size_t) state.writeIndex] = x;
+            state.writeIndex = (state.writeIndex + 1) & mask;
+            state.chorusSmooth += (wet - state.chorusSmooth) * chorusSmoothCoefficient;
+            outputs[i] = state.chorusSmooth;
+        }
+        std::fill (inputs + count, inputs + filled, 0.0f);
+        std::fill (outputs + count, outputs + filled, 0.0f);
+
+        for (int i = 0; i < filled; i += 4)
+        {
+            const auto x = Float4::load (inputs + i);
+            const auto wet = Float4 (0.85f) * rationalTanh (Float4 (1.2f) * Float4::load (outputs + i));
+            (x + (wet - x) * mixes).store (outputs + i);
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            state.tailLevel = std::max (std::max (0.995f * state.tailLevel, std::abs (inputs[i])), std::abs (outputs[i]));
+            samples[start + i] = outputs[i];
+        }
+    }
 }
 
 void ModFx::processPair (ModFx& left, ModFx& right, float* leftSamples, float* rightSamples, int numSamples) noexcept

@@ -86,6 +86,8 @@ private:
 
     // The chorus and the flanger, one sample.
     float tick (Running& state, float x) noexcept;
+    // The chorus over a run in place, each sample what tick makes.
+    void chorusRun (Running& state, float* samples, int numSamples) noexcept;
 
     // Linear interpolation at a fractional delay of delaySamples behind the next write position;
     // the modes' delays (0.5 to 26 ms) lie well inside the ring.

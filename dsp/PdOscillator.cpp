@@ -228,6 +228,10 @@ forcedinline float PdOscillator::currentSample (float p) noexcept
     if (withCosineWaveform (waveform, [this, p, &y] (auto w) { y = currentSampleOf<decltype (w)::value> (p); }))
         return y;
 
+    // The pwm ignores its morph: inline here, as morphSample would give it.
+    if (waveform == pwmWaveform)
+        return pwmSample (p, pulseWidth, gain, phaseIncrement, true);
+
     return morphSample (p, lastDcw, { waveform, gain, pulseWidth, morph }, true);
 }
 

@@ -46,24 +46,4 @@ const float* waveformGains() noexcept
     static const auto gains = computeWaveformGains();
     return gains.data();
 }
-
-float polyBlepResidual (float t, float dt) noexcept
-{
-    if (dt <= 0.0f)
-        return 0.0f;
-
-    if (t < dt)
-    {
-        const auto u = t / dt;
-        return 2.0f * u - u * u - 1.0f;
-    }
-
-    if (t > 1.0f - dt)
-    {
-        const auto u = (t - 1.0f) / dt;
-        return u * u + 2.0f * u + 1.0f;
-    }
-
-    return 0.0f;
-}
 } // namespace lantern::dsp

@@ -18,8 +18,27 @@ constexpr float pdMaxResonance = 16.0f;
 // voice asks for them at construction so the audio thread never pays for the first call.
 const float* waveformGains() noexcept;
 
-// Polynomial band-limited step residual (two-sample polyBLEP).
-float polyBlepResidual (float t, float dt) noexcept;
+// Polynomial band-limited step residual (two-sample polyBLEP). Inline: the pwm reads it twice a
+// sample, and the call cost more than its few operations.
+LANTERN_FORCE_INLINE float polyBlepResidual (float t, float dt) noexcept
+{
+    if (dt <= 0.0f)
+        return 0.0f;
+
+    if (t < dt)
+    {
+        const auto u = t / dt;
+        return 2.0f * u - u * u - 1.0f;
+    }
+
+    if (t > 1.0f - dt)
+    {
+        const auto u = (t - 1.0f) / dt;
+        return u * u + 2.0f * u + 1.0f;
+    }
+
+    return 0.0f;
+}
 
 // One waveform at one DCW amount: the constants its formula takes from the amount (slopes,
 // resonance ratio), worked out once so that samples at an unchanged amount only read the phase

@@ -341,7 +341,7 @@ bool VoiceCore::renderStagesThroughOpenDrive (size_t side, float* out, int from,
     const auto& s = *signals;
     const auto count = to - from;
     auto& stage = driveStages[side];
-    if (stage.isCrossfading() || ! stage.passesInput())
+    if (! driveIsOpen (side))
         return false;
 
     auto toneState = feedbackToneState[side];
@@ -411,7 +411,7 @@ void VoiceCore::renderLinkedInPairs (float* upLeft, int from, int to, bool apply
     for (int at = from, count = 0; at < to; at += count)
     {
         count = handOverRun (at, to, applyControls);
-        if (renderStagesThroughOpenDrive (0, upLeft, at, at + count))
+        if (driveIsOpen (0) && renderStagesThroughOpenDrive (0, upLeft, at, at + count))
             continue;
         if (count <= 2)
             renderReference<1> (upLeft, nullptr, at, at + count, false);
