@@ -35,7 +35,7 @@ def costs(output):
 
 
 def run(binary, core):
-    result = subprocess.run(["taskset", "-c", str(core), binary], capture_output=True, text=True, check=True,
+    result = subprocess.run(["taskset", "-c", str(core), os.path.abspath(binary)], capture_output=True, text=True, check=True,
                             cwd=os.path.dirname(os.path.abspath(binary)))
     return costs(result.stdout)
 
