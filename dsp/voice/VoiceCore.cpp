@@ -329,26 +329,33 @@ LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, 
     }
 }
 
-// A drive at 0 dB without a fade passes its input (its shapes return it unchanged), so one pass
-// per sample takes every stage of one side's samples from..to: the drive's mix, the filter, its
-// share and the tap follow each other in registers, and the tap's chain overlaps the filter's
-// instead of waiting for the whole run to land in memory. Each sample's operations are those of
-// the reference without the feedback's terms, which are zeros here. Returns false, having done
-// nothing, while the drive shapes or fades.
-bool VoiceCore::renderStagesThroughOpenDrive (size_t side, float* out, int from, int to) noexcept
+// One side's samples from..to in one pass per sample: the drive, its mix, the filter, its share
+// and the tap follow each other in registers, so that one sample's drive (throughput: its
+// antiderivatives and division) overlaps the previous sample's filter and tap (a chain of
+// latencies) instead of the two running one after the other over a whole run. Each sample's
+// operations are those of the reference without the feedback's terms, which are zeros here. A
+// drive at 0 dB without a fade passes its input, so there its shapes are not even called. Not for
+// the plain diode, which runs four samples at a time in runs (see renderLinkedInPairs).
+void VoiceCore::renderStagesInOnePass (size_t side, float* out, int from, int to) noexcept
 {
     const auto& c = segment->controls;
     const auto& s = *signals;
     const auto count = to - from;
     auto& stage = driveStages[side];
-    if (! driveIsOpen (side))
-        return false;
 
     auto toneState = feedbackToneState[side];
     auto tap = feedbackTap[side];
     auto driveInput = 0.0f;
-    const auto run = [&] (auto preFilter)
+    const auto run = [&] (auto preFilter, auto open)
     {
+        const auto drive = [&] (float x)
+        {
+            driveInput = x;
+            if constexpr (decltype (open)::value)
+                return x;
+            else
+                return stage.process (x);
+        };
         filters[side].processEach (count, [&] (int k, auto filter)
         {
             const auto a = (size_t) (from + k);
@@ -359,17 +366,15 @@ bool VoiceCore::renderStagesThroughOpenDrive (size_t side, float* out, int from,
             // about 5 % more instructions.
             if constexpr (decltype (preFilter)::value)
             {
-                const auto driven = mixDrive (x, x, c[cMakeup][i], c[cDriveMix][i]);
+                const auto driven = mixDrive (x, drive (x), c[cMakeup][i], c[cDriveMix][i]);
                 const auto filtered = filter (driven);
                 y = mixFilter (driven, filtered, c[cFilterShare][i]);
-                driveInput = x;
             }
             else
             {
                 const auto filtered = filter (x);
                 const auto mixed = mixFilter (x, filtered, c[cFilterShare][i]);
-                y = mixDrive (mixed, mixed, c[cMakeup][i], c[cDriveMix][i]);
-                driveInput = mixed;
+                y = mixDrive (mixed, drive (mixed), c[cMakeup][i], c[cDriveMix][i]);
             }
             out[a] = y;
 
@@ -377,17 +382,25 @@ bool VoiceCore::renderStagesThroughOpenDrive (size_t side, float* out, int from,
             followTap (toneState, tap, y, c[cTone][i]);
         });
     };
-    if (drivePositionCurrent == (int) DrivePosition::postFilter)
-        run (std::false_type {});
-    else
-        run (std::true_type {});
+    const auto preFilter = drivePositionCurrent != (int) DrivePosition::postFilter;
+    if (driveIsOpen (side))
+    {
+        if (preFilter)
+            run (std::true_type {}, std::true_type {});
+        else
+            run (std::false_type {}, std::true_type {});
 
-    // The drive's state moves on to its last input, as its run gives it at 0 dB.
-    if (count > 0)
-        stage.process (driveInput);
+        // The drive's state moves on to its last input, as its run gives it at 0 dB.
+        if (count > 0)
+            stage.process (driveInput);
+    }
+    else if (preFilter)
+        run (std::true_type {}, std::false_type {});
+    else
+        run (std::false_type {}, std::false_type {});
+
     feedbackToneState[side] = toneState;
     feedbackTap[side] = tap;
-    return true;
 }
 
 // Hands the settings over at sample at, and returns how many samples from there run on them: the
@@ -402,19 +415,17 @@ LANTERN_FORCE_INLINE int VoiceCore::handOverRun (int at, int to, bool applyContr
     return still ? to - at : (at & 1) == 0 && at + 1 < to ? 2 : 1;
 }
 
-// Linked sides without feedback or a drive-position fade: the left side alone, through the open
-// drive while it passes its input, otherwise in runs as the parted sides are while the settings
-// stand still. A base sample's two samples at a time, while they move, cost less one by one than
-// as runs.
+// Linked sides without feedback or a drive-position fade: the left side alone, in one pass per
+// sample unless its drive is the plain diode; that one runs in runs as the parted sides do while
+// the settings stand still. A base sample's two samples at a time, while they move, cost less one
+// by one than as runs.
 void VoiceCore::renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept
 {
     for (int at = from, count = 0; at < to; at += count)
     {
         count = handOverRun (at, to, applyControls);
-        if (driveIsOpen (0) && renderStagesThroughOpenDrive (0, upLeft, at, at + count))
-            continue;
-        if (count <= 2)
-            renderReference<1> (upLeft, nullptr, at, at + count, false);
+        if (count <= 2 || ! driveStages[0].runsPlainDiode())
+            renderStagesInOnePass (0, upLeft, at, at + count);
         else if (at == 0 && count == 2 * controlInterval && segment->position == 0)
             renderSidesRun<1, 2 * controlInterval> (upLeft, nullptr, at, at + count);
         else

@@ -107,10 +107,9 @@ private:
     bool startLanes (int from, bool applyControls) noexcept;
     Float4 settleLaneTaps (Float4 tap) noexcept;
     void endLanes (Float4 lastDriveIn, Float4 lastDriveOut, Float4 tap, Float4 tone) noexcept;
-    // Whether a side's drive passes its input and does not fade: renderStagesThroughOpenDrive's
-    // condition, inline where a moving drive would otherwise pay a call per base sample to learn it.
+    // Whether a side's drive passes its input and does not fade: then it need not be called.
     bool driveIsOpen (size_t side) const noexcept { return ! driveStages[side].isCrossfading() && driveStages[side].passesInput(); }
-    bool renderStagesThroughOpenDrive (size_t side, float* out, int from, int to) noexcept;
+    void renderStagesInOnePass (size_t side, float* out, int from, int to) noexcept;
     int handOverRun (int at, int to, bool applyControls) noexcept;
     void renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept;
     void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
