@@ -283,59 +283,12 @@ void VoiceCore::renderFedBack (float* upLeft, float* upRight, int from, int to, 
     }
 }
 
-// Drive and filter over count samples of the first numSides sides (both in lanes, or the left
-// alone while they are linked), in the drive position's order, as the reference gives them sample
-// by sample. Each run in samples holds the inputs and takes the outputs; the settings are per sample.
-template <size_t numSides>
-LANTERN_FORCE_INLINE void VoiceCore::driveAndFilterRuns (float* const* samples, int count, const float* makeup,
-                                                         const float* driveShare, const float* filterShare) noexcept
-{
-    float driven[numSides][2 * controlInterval], filtered[numSides][2 * controlInterval];
-    const auto filterRuns = [&]
-    {
-        if constexpr (numSides == 2)
-            VoiceFilter::processPair (filters[0], filters[1], filtered[0], filtered[1], count);
-        else
-            filters[0].processEach (count, [&] (int k, auto filter) { filtered[0][k] = filter (filtered[0][k]); });
-    };
-
-    if (drivePositionCurrent == (int) DrivePosition::postFilter)
-    {
-        for (size_t n = 0; n < numSides; ++n)
-            std::copy_n (samples[n], count, filtered[n]);
-        filterRuns();
-        for (size_t n = 0; n < numSides; ++n)
-            for (int k = 0; k < count; ++k)
-                driven[n][k] = filtered[n][k] = mixFilter (samples[n][k], filtered[n][k], filterShare[k]);
-        for (size_t n = 0; n < numSides; ++n)
-            driveStages[n].processRun (driven[n], count);
-        for (size_t n = 0; n < numSides; ++n)
-            for (int k = 0; k < count; ++k)
-                samples[n][k] = mixDrive (filtered[n][k], driven[n][k], makeup[k], driveShare[k]);
-    }
-    else
-    {
-        for (size_t n = 0; n < numSides; ++n)
-            std::copy_n (samples[n], count, driven[n]);
-        for (size_t n = 0; n < numSides; ++n)
-            driveStages[n].processRun (driven[n], count);
-        for (size_t n = 0; n < numSides; ++n)
-            for (int k = 0; k < count; ++k)
-                filtered[n][k] = driven[n][k] = mixDrive (samples[n][k], driven[n][k], makeup[k], driveShare[k]);
-        filterRuns();
-        for (size_t n = 0; n < numSides; ++n)
-            for (int k = 0; k < count; ++k)
-                samples[n][k] = mixFilter (driven[n][k], filtered[n][k], filterShare[k]);
-    }
-}
-
 // One side's samples from..to in one pass per sample: the drive, its mix, the filter, its share
 // and the tap follow each other in registers, so that one sample's drive (throughput: its
 // antiderivatives and division) overlaps the previous sample's filter and tap (a chain of
 // latencies) instead of the two running one after the other over a whole run. Each sample's
 // operations are those of the reference without the feedback's terms, which are zeros here. A
-// drive at 0 dB without a fade passes its input, so there its shapes are not even called. Not for
-// the plain diode, which runs four samples at a time in runs (see renderLinkedInPairs).
+// drive at 0 dB without a fade passes its input, so there its shapes are not even called.
 void VoiceCore::renderStagesInOnePass (size_t side, float* out, int from, int to) noexcept
 {
     const auto& c = segment->controls;
@@ -416,101 +369,121 @@ LANTERN_FORCE_INLINE int VoiceCore::handOverRun (int at, int to, bool applyContr
 }
 
 // Linked sides without feedback or a drive-position fade: the left side alone, in one pass per
-// sample unless its drive is the plain diode; that one runs in runs as the parted sides do while
-// the settings stand still. A base sample's two samples at a time, while they move, cost less one
-// by one than as runs.
+// sample, a base sample's two samples at a time while the settings move.
 void VoiceCore::renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept
 {
     for (int at = from, count = 0; at < to; at += count)
     {
         count = handOverRun (at, to, applyControls);
-        if (count <= 2 || ! driveStages[0].runsPlainDiode())
-            renderStagesInOnePass (0, upLeft, at, at + count);
-        else if (at == 0 && count == 2 * controlInterval && segment->position == 0)
-            renderSidesRun<1, 2 * controlInterval> (upLeft, nullptr, at, at + count);
-        else
-            renderSidesRun<1, 0> (upLeft, nullptr, at, at + count);
+        renderStagesInOnePass (0, upLeft, at, at + count);
     }
 }
 
-// Samples from..to of the first numSides sides (the left alone while they are linked) through
-// drive, filter and the feedback tap, with the settings already handed over; the feedback's gain
-// is 0 throughout, its term is kept for the zero's sign. A whole segment (fixedCount samples from
-// its start) has its length and place known at compile time.
-template <size_t numSides, int fixedCount>
-LANTERN_FORCE_INLINE void VoiceCore::renderSidesRun (float* upLeft, float* upRight, int from, int to) noexcept
-{
-    const auto& c = segment->controls;
-    const auto& s = *signals;
-    const auto count = fixedCount > 0 ? fixedCount : to - from;
-    const auto first = fixedCount > 0 ? size_t { 0 } : (size_t) from;
-    const auto position = fixedCount > 0 ? size_t { 0 } : (size_t) segment->position;
-
-    float makeup[2 * controlInterval], driveShare[2 * controlInterval], filterShare[2 * controlInterval];
-    float gain[2 * controlInterval], tone[2 * controlInterval];
-    float x[numSides][2 * controlInterval];
-    for (int k = 0; k < count; ++k)
-    {
-        const auto a = first + (size_t) k;
-        const auto i = position + a / 2;
-        makeup[k] = c[cMakeup][i];
-        driveShare[k] = c[cDriveMix][i];
-        filterShare[k] = c[cFilterShare][i];
-        gain[k] = c[cFeedbackGain][i];
-        tone[k] = c[cTone][i];
-        for (size_t side = 0; side < numSides; ++side)
-            x[side][k] = s.sendSub[a] + s.mixed[side][a];
-    }
-
-    float* sides[numSides];
-    for (size_t side = 0; side < numSides; ++side)
-        sides[side] = x[side];
-    driveAndFilterRuns<numSides> (sides, count, makeup, driveShare, filterShare);
-
-    float* const outs[] = { upLeft + first, upRight == nullptr ? nullptr : upRight + first };
-    for (size_t side = 0; side < numSides; ++side)
-    {
-        auto toneState = feedbackToneState[side];
-        auto tap = feedbackTap[side];
-        auto* out = outs[side];
-        for (int k = 0; k < count; ++k)
-        {
-            auto y = x[side][k];
-            y += gain[k] * tap * s.postShare[first + (size_t) k];
-            followTap (toneState, tap, y, tone[k]);
-            out[k] = y;
-        }
-        feedbackToneState[side] = toneState;
-        feedbackTap[side] = tap;
-    }
-}
-
-// Parted sides without feedback or a drive-position fade: both sides in lanes through drive and
-// filter. While the settings stand still the whole range runs at once (a whole segment with its
-// length and place known at compile time); otherwise in the runs handOverRun gives.
+// Parted sides without feedback or a drive-position fade, in one pass per sample as the linked
+// side is: each side's drive, both filters (in one register's lanes where they run the same
+// four-pole model), the shares and both taps. While the settings stand still the whole range runs
+// at once; otherwise in the runs handOverRun gives.
 void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept
 {
-    if (! applyControls || (segment->moving & driveFilterControlBits) == 0)
-    {
-        if (from >= to)
-            return;
-        if (applyControls && (from & 1) == 0)
-            applyDriveFilterControls (segment->position + from / 2);
-        if (sidesLinked)
-            partSides();
-        if (from == 0 && to == 2 * controlInterval && segment->position == 0)
-            renderSidesRun<2, 2 * controlInterval> (upLeft, upRight, from, to);
-        else
-            renderSidesRun<2, 0> (upLeft, upRight, from, to);
-        return;
-    }
-
     for (int at = from, count = 0; at < to; at += count)
     {
         count = handOverRun (at, to, applyControls);
         if (sidesLinked)
             partSides();
-        renderSidesRun<2, 0> (upLeft, upRight, at, at + count);
+        if (VoiceFilter::PairRun::serves (filters[0], filters[1]))
+        {
+            VoiceFilter::PairRun pair (filters[0], filters[1]);
+            renderPairInOnePass (upLeft, upRight, at, at + count, [&pair] (float first, float second)
+            {
+                const auto y = pair.process (Float4::pair (first, second));
+                return std::array<float, 2> { y.lane0(), y.lane1() };
+            });
+            pair.store();
+        }
+        else
+        {
+            renderPairInOnePass (upLeft, upRight, at, at + count, [this] (float first, float second)
+            {
+                return std::array<float, 2> { filters[0].process (first), filters[1].process (second) };
+            });
+        }
+    }
+}
+
+template <typename FilterPair>
+LANTERN_FORCE_INLINE void VoiceCore::renderPairInOnePass (float* upLeft, float* upRight, int from, int to,
+                                                          FilterPair filterPair) noexcept
+{
+    const auto& c = segment->controls;
+    const auto& s = *signals;
+    float* const outs[] = { upLeft, upRight };
+    float toneState[] = { feedbackToneState[0], feedbackToneState[1] };
+    float tap[] = { feedbackTap[0], feedbackTap[1] };
+    float driveInput[2] {};
+
+    const auto run = [&] (auto preFilter, auto open)
+    {
+        const auto drive = [&] (size_t side, float x)
+        {
+            driveInput[side] = x;
+            if constexpr (decltype (open)::value)
+                return x;
+            else
+                return driveStages[side].process (x);
+        };
+        for (int at = from; at < to; ++at)
+        {
+            const auto a = (size_t) at;
+            const auto i = (size_t) (segment->position + at / 2);
+            const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
+            const float x[] = { s.sendSub[a] + s.mixed[0][a], s.sendSub[a] + s.mixed[1][a] };
+            float y[2];
+            if constexpr (decltype (preFilter)::value)
+            {
+                const float driven[] = { mixDrive (x[0], drive (0, x[0]), makeup, driveShare),
+                                         mixDrive (x[1], drive (1, x[1]), makeup, driveShare) };
+                const auto filtered = filterPair (driven[0], driven[1]);
+                for (size_t side = 0; side < 2; ++side)
+                    y[side] = mixFilter (driven[side], filtered[side], filterShare);
+            }
+            else
+            {
+                const auto filtered = filterPair (x[0], x[1]);
+                for (size_t side = 0; side < 2; ++side)
+                {
+                    const auto mixed = mixFilter (x[side], filtered[side], filterShare);
+                    y[side] = mixDrive (mixed, drive (side, mixed), makeup, driveShare);
+                }
+            }
+            for (size_t side = 0; side < 2; ++side)
+            {
+                outs[side][at] = y[side];
+                followTap (toneState[side], tap[side], y[side], c[cTone][i]);
+            }
+        }
+    };
+    const auto preFilter = drivePositionCurrent != (int) DrivePosition::postFilter;
+    if (driveIsOpen (0) && driveIsOpen (1))
+    {
+        if (preFilter)
+            run (std::true_type {}, std::true_type {});
+        else
+            run (std::false_type {}, std::true_type {});
+
+        // The drives' states move on to their last inputs, as their runs give them at 0 dB.
+        if (to > from)
+            for (size_t side = 0; side < 2; ++side)
+                driveStages[side].process (driveInput[side]);
+    }
+    else if (preFilter)
+        run (std::true_type {}, std::false_type {});
+    else
+        run (std::false_type {}, std::false_type {});
+
+    for (size_t side = 0; side < 2; ++side)
+    {
+        feedbackToneState[side] = toneState[side];
+        feedbackTap[side] = tap[side];
     }
 }
 

@@ -28,11 +28,10 @@ class VoiceCore
 public:
     enum Strategy : std::uint32_t
     {
-        // Linked sides without feedback: the left alone, in runs over as many samples as the
-        // settings allow; a drive at 0 dB passes its input, so there the stages follow each other
-        // in one pass per sample.
+        // Linked sides without feedback: the left alone, every stage in one pass per sample.
         linkedRuns = 1u << 0,
-        // Parted sides without feedback, both in lanes over as many samples as the settings allow.
+        // Parted sides without feedback, both in one pass per sample, the filters in one
+        // register's lanes.
         pairRuns = 1u << 1,
         // Parted sides with feedback round the plain diode, in lanes with the sums reordered.
         fedBackLanes = 1u << 2,
@@ -113,11 +112,8 @@ private:
     int handOverRun (int at, int to, bool applyControls) noexcept;
     void renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept;
     void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
-    template <size_t numSides, int fixedCount>
-    void renderSidesRun (float* upLeft, float* upRight, int from, int to) noexcept;
-    template <size_t numSides>
-    void driveAndFilterRuns (float* const* samples, int count, const float* makeup, const float* driveShare,
-                             const float* filterShare) noexcept;
+    template <typename FilterPair>
+    void renderPairInOnePass (float* upLeft, float* upRight, int from, int to, FilterPair filterPair) noexcept;
     float crossfadeDrivePosition (size_t side, float x, size_t i) noexcept;
     void renderMultiband (int offset2x, int numSamples2x, bool startedLinked) noexcept;
     void deferMultiband (int offset2x, const float* cleanSub, int count, bool linked) noexcept;

@@ -82,11 +82,12 @@ std::vector<CorePatch> corePatches()
                    { "filterCutoff", cutoff }, { "filterEnvAmount", envAmount } },
                  45, linked, false, { { 27000, { { "driveGain", -4.0f }, { "driveMix", 0.6f } } } } };
     };
-    // A linked side's drive in the other shapes: the plain diode, which runs four samples at a
-    // time, and the fold fading into the soft shape half way, which runs sample by sample.
-    const auto shaped = [&plain] (const char* name, float mode, float position, std::vector<CorePatch::Change> changes)
+    // The drive's other shapes, linked and parted: the plain diode, and the fold fading into
+    // another shape half way (a parted one then fading into another filter model as well).
+    const auto shaped = [&plain] (const char* name, float mode, float position, bool linked,
+                                  std::vector<CorePatch::Change> changes)
     {
-        auto patch = plain (name, 0.0f, position, 14.0f, 0.6f, true);
+        auto patch = plain (name, 0.0f, position, 14.0f, 0.6f, linked);
         patch.settings.push_back ({ "driveMode", mode });
         patch.changes.insert (patch.changes.begin(), changes.begin(), changes.end());
         return patch;
@@ -127,8 +128,11 @@ std::vector<CorePatch> corePatches()
         plain ("linked state, drive first", 2.0f, 0.0f, 14.0f, 0.6f, true),
         plain ("linked ladder, filter first", 0.0f, 1.0f, 14.0f, 0.6f, true),
         plain ("linked phase, drive first", 3.0f, 0.0f, 14.0f, 0.6f, true),
-        shaped ("linked diode shape, drive first", 1.0f, 0.0f, {}),
-        shaped ("linked fold fading to soft, filter first", 2.0f, 1.0f, { { 15000, { { "driveMode", 0.0f } } } }),
+        shaped ("linked diode shape, drive first", 1.0f, 0.0f, true, {}),
+        shaped ("linked fold fading to soft, filter first", 2.0f, 1.0f, true, { { 15000, { { "driveMode", 0.0f } } } }),
+        shaped ("diode shape, filter first", 1.0f, 1.0f, false, {}),
+        shaped ("fold fading to diode, then to the phase model, drive first", 2.0f, 0.0f, false,
+                { { 15000, { { "driveMode", 1.0f } } }, { 20000, { { "filterModel", 3.0f } } } }),
         fedBack ("fed back ladder, drive first", 0.0f, 0.0f, false, false),
         fedBack ("fed back diode, drive first", 1.0f, 0.0f, false, false),
         fedBack ("fed back state, drive first", 2.0f, 0.0f, false, false),
