@@ -8,6 +8,10 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#if JUCE_WINDOWS
+ #include "plugin/standalone/WindowsCloseRequests.h"
+#endif
+
 namespace
 {
 // The whole window, title bar and border included, lies in the work area of its display: the
@@ -75,6 +79,14 @@ public:
         // The wrapper's keys live in the editor's settings file, and its object, like theirs,
         // writes only its own changes: the device setup, the state and the window position saved
         // at quit never put back keys the editor or the browser changed meanwhile.
+       #if JUCE_WINDOWS
+        lantern::standalone::routeCloseRequestsOfTheMessageWindow ([]
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+       #endif
+
         settings = lantern::ui::openSettingsFile ("Lantern", "settings");
         takeOverEarlierProgramSettings (*settings);
 
