@@ -952,9 +952,9 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
     if (! accepted)
         return false;
 
-    if (hostParams != nullptr && hostParams->rescan != nullptr)
-        hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
-
+    // The host reads the loaded values from its main-thread callback, not from inside its own call,
+    // where it may still hold the lock its rescan takes.
+    notifyOnMainThread (rescanValues);
     return true;
 }
 

@@ -719,6 +719,7 @@ TEST (ClapState, SavedStateLoadsIntoASecondInstanceThroughShortReadsAndWrites)
         SCOPED_TRACE (chunk);
         PluginInstance target;
         ASSERT_TRUE (loadState (target, state, chunk));
+        target.plugin->on_main_thread (target.plugin);
         EXPECT_GE (target.host->valueRescans, 1) << "the host was not told to read the loaded values";
 
         for (const auto& p : infos)

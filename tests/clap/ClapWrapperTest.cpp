@@ -414,8 +414,12 @@ TEST_F (ClapWrapper, ChangesFromTheHostAreNotEchoedBack)
         return (std::int64_t) n;
     };
 
+    host.callbackRequests = 0;
     ASSERT_TRUE (state->load (plugin, &stream));
     EXPECT_EQ (value ("steps"), 5.0);
+    EXPECT_EQ (host.valueRescans, 0) << "the host was called back from inside its own call";
+    EXPECT_EQ (host.callbackRequests.load(), 1);
+    plugin->on_main_thread (plugin);
     EXPECT_EQ (host.valueRescans, 1);
     process (none, 16);
     EXPECT_TRUE (out.events.empty()) << "loaded values were sent back as plug-in changes";
