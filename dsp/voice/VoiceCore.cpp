@@ -343,7 +343,7 @@ void VoiceCore::renderStagesInOnePass (size_t side, float* out, int from, int to
         else
             run (std::false_type {}, std::true_type {});
 
-        // The drive's state moves on to its last input, as its run gives it at 0 dB.
+        // The drive's state moves on to its last input, as processing each sample leaves it at 0 dB.
         if (count > 0)
             stage.process (driveInput);
     }
@@ -470,7 +470,7 @@ LANTERN_FORCE_INLINE void VoiceCore::renderPairInOnePass (float* upLeft, float* 
         else
             run (std::false_type {}, std::true_type {});
 
-        // The drives' states move on to their last inputs, as their runs give them at 0 dB.
+        // The drives' states move on to their last inputs, as processing each sample leaves them at 0 dB.
         if (to > from)
             for (size_t side = 0; side < 2; ++side)
                 driveStages[side].process (driveInput[side]);
