@@ -26,18 +26,12 @@ pid=$!
 program_wait_until 150 "its editor opened" grep -qs 'name="activePage"' "$file" \
     || { echo "the editor wrote no settings"; kill -9 "$pid"; exit 1; }
 
-# Another writer stars a preset and changes the appearance, replacing the file as a whole.
-sed -e 's#</PROPERTIES>#  <VALUE name="fav_init_shape.xml" val="1"/>\n  <VALUE name="appearanceMode" val="light"/>\n</PROPERTIES>#' \
-    "$file" > "$file.new" && mv "$file.new" "$file"
+program_add_others_keys "$file"
 
 kill -INT "$pid"
 program_wait_for_exit 100 "the program did not quit after an interrupt"
 wait "$pid"
 
-status=0
-for key in 'name="fav_init_shape.xml" val="1"' 'name="appearanceMode" val="light"' 'name="activePage"' \
-           'name="windowX"' 'name="audioSetup"' 'name="lastStateFile" val="/earlier/sound.xml"'; do
-    grep -q "$key" "$file" || { echo "missing after quit: $key"; status=1; }
-done
-[ "$status" -eq 0 ] || { cat "$file"; exit 1; }
+program_expect_keys "$file" 'name="fav_init_shape.xml" val="1"' 'name="appearanceMode" val="light"' 'name="activePage"' \
+    'name="windowX"' 'name="audioSetup"' 'name="lastStateFile" val="/earlier/sound.xml"'
 echo "the program kept the other writer's keys beside its own"

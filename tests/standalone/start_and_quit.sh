@@ -13,9 +13,7 @@ log="$home/out.log"
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" > "$log" 2>&1 &
 pid=$!
 
-if ! program_wait_until 100 "opening its window" program_window_shown; then
-    echo "no window titled Lantern appeared"; kill -9 "$pid"; cat "$log"; exit 1
-fi
+program_wait_for_window 100
 
 kill -INT "$pid"
 program_wait_for_exit 100 "the program did not quit after an interrupt"

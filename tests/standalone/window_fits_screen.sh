@@ -10,7 +10,6 @@ source "$(dirname "$0")/../support/program.sh"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 log="$home/out.log"
-read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" > "$log" 2>&1 &
 pid=$!
@@ -21,9 +20,7 @@ read_geometry() {
     [ -n "$geometry" ]
 }
 
-if ! program_wait_until 100 "opening its window" read_geometry; then
-    echo "no window titled Lantern appeared"; kill -9 "$pid"; cat "$log"; exit 1
-fi
+program_wait_for_window 100 read_geometry
 
 # The editor is fitted once the window is built; the last geometry is the one that counts.
 sleep 2
@@ -31,12 +28,7 @@ read_geometry
 kill -INT "$pid"
 wait "$pid" 2>/dev/null
 
-IFS='x+' read -r width height x y <<< "$geometry"
-echo "window $geometry on a ${screen_width}x${screen_height} screen"
-
-if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + width)) -gt "$screen_width" ] || [ $((y + height)) -gt "$screen_height" ]; then
-    echo "the window reaches past the screen"; exit 1
-fi
+program_expect_on_screen "$geometry"
 
 # Fitted, not merely small: the limiting side is filled to within the rounding of a pixel.
 if [ $((screen_height - height)) -gt 2 ]; then

@@ -1,5 +1,6 @@
-# Steps shared by the tests that start the program, on Linux and under Wine. Sourced after the
-# program is started in the background; the caller sets pid (the program) and log (its output).
+# Steps shared by the tests that start the program, on Linux and under Wine. Sourced at the top;
+# the functions use pid (the program, started in the background) and log (its output), which the
+# caller sets.
 
 # program_wait_until TRIES WHAT COMMAND...: runs COMMAND every 0.2 s, up to TRIES times, until it
 # succeeds; returns 1 if it never does. Should the program end first, the test fails, saying the
@@ -33,4 +34,39 @@ program_wait_for_exit() {
     if kill -0 "$pid" 2>/dev/null; then
         echo "$message"; kill -9 "$pid"; exit 1
     fi
+}
+
+# program_wait_for_window TRIES [PREDICATE]: waits until PREDICATE (default: program_window_shown)
+# holds; if it never does, kills the program and fails the test with its output.
+program_wait_for_window() {
+    program_wait_until "$1" "opening its window" "${2:-program_window_shown}" && return 0
+    echo "no window titled Lantern appeared"; kill -9 "$pid"; cat "$log"; exit 1
+}
+
+# program_expect_on_screen GEOMETRY: fails the test unless the window (WIDTHxHEIGHT+X+Y) lies
+# wholly on the screen. Leaves width, height, screen_width and screen_height set for the caller.
+program_expect_on_screen() {
+    read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+    IFS='x+' read -r width height x y <<< "$1"
+    echo "window $1 on a ${screen_width}x${screen_height} screen"
+    if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + width)) -gt "$screen_width" ] || [ $((y + height)) -gt "$screen_height" ]; then
+        echo "the window reaches past the screen"; exit 1
+    fi
+}
+
+# program_add_others_keys FILE: another writer stars a preset and changes the appearance in the
+# settings file, replacing it as a whole.
+program_add_others_keys() {
+    sed -e 's#</PROPERTIES>#  <VALUE name="fav_init_shape.xml" val="1"/>\n  <VALUE name="appearanceMode" val="light"/>\n</PROPERTIES>#' \
+        "$1" > "$1.new" && mv "$1.new" "$1"
+}
+
+# program_expect_keys FILE KEY...: fails the test, showing FILE, unless every KEY is in it.
+program_expect_keys() {
+    local file="$1" key status=0
+    shift
+    for key in "$@"; do
+        grep -q "$key" "$file" || { echo "missing after quit: $key"; status=1; }
+    done
+    [ "$status" -eq 0 ] || { cat "$file"; exit 1; }
 }

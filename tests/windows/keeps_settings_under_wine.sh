@@ -22,19 +22,13 @@ pid=$!
 program_wait_until 300 "its editor opened" grep -qs 'name="activePage"' "$file" \
     || { echo "the editor wrote no settings"; kill -9 "$pid"; exit 1; }
 
-# Another writer stars a preset and changes the appearance, replacing the file as a whole.
-sed -e 's#</PROPERTIES>#  <VALUE name="fav_init_shape.xml" val="1"/>\n  <VALUE name="appearanceMode" val="light"/>\n</PROPERTIES>#' \
-    "$file" > "$dir/next" && mv "$dir/next" "$file"
+program_add_others_keys "$file"
 
 # Closing the window quits the program the way a user does.
 "$wine" taskkill /im Lantern.exe > /dev/null 2>&1
 program_wait_for_exit 900 "the program did not quit when its window was closed"
 wait "$pid" 2>/dev/null
 
-status=0
-for key in 'name="fav_init_shape.xml" val="1"' 'name="appearanceMode" val="light"' 'name="activePage"' \
-           'name="windowX"' 'name="filterState"'; do
-    grep -q "$key" "$file" || { echo "missing after quit: $key"; status=1; }
-done
-[ "$status" -eq 0 ] || { cat "$file"; exit 1; }
+program_expect_keys "$file" 'name="fav_init_shape.xml" val="1"' 'name="appearanceMode" val="light"' 'name="activePage"' \
+    'name="windowX"' 'name="filterState"'
 echo "the program kept the other writer's keys beside its own"

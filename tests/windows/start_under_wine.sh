@@ -13,9 +13,7 @@ trap 'rm -f "$log"' EXIT
 "$wine" "$program" > "$log" 2>&1 &
 pid=$!
 
-if ! program_wait_until 300 "opening its window" program_window_shown; then
-    echo "no window titled Lantern appeared"; kill -9 "$pid"; cat "$log"; exit 1
-fi
+program_wait_for_window 300
 
 # The editor is built after the window appears; give it time to fail if it is going to.
 sleep 3

@@ -34,7 +34,7 @@ log="$settings/out.log"
 pid=$!
 geometry=""
 
-program_wait_until 300 "opening its window" program_window_shown
+program_wait_for_window 300
 
 # The window is fitted once it is built; the last geometry is the one that counts.
 sleep 4
@@ -43,10 +43,4 @@ kill "$pid"
 wait "$pid" 2>/dev/null
 [ -n "$geometry" ] || { echo "no window titled Lantern appeared"; exit 1; }
 
-read -r screen_width screen_height < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
-IFS='x+' read -r width height x y <<< "$geometry"
-echo "window $geometry on a ${screen_width}x${screen_height} screen"
-
-if [ "$x" -lt 0 ] || [ "$y" -lt 0 ] || [ $((x + width)) -gt "$screen_width" ] || [ $((y + height)) -gt "$screen_height" ]; then
-    echo "the window reaches past the screen"; exit 1
-fi
+program_expect_on_screen "$geometry"
