@@ -232,7 +232,8 @@ forcedinline float PdOscillator::currentSample (float p) noexcept
     if (waveform == pwmWaveform)
         return pwmSample (p, pulseWidth, gain, phaseIncrement, true);
 
-    return morphSample (p, lastDcw, { waveform, gain, pulseWidth, morph }, true);
+    // A number that is no waveform gives silence.
+    return 0.0f;
 }
 
 void PdOscillator::restartPhase (float newPhase) noexcept

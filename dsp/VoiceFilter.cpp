@@ -128,24 +128,12 @@ float VoiceFilter::processCrossfading (float x) noexcept
 
 void VoiceFilter::processPair (VoiceFilter& first, VoiceFilter& second, float* samplesFirst, float* samplesSecond, int count) noexcept
 {
-    if (! PairRun::serves (first, second))
+    processPairEach (first, second, count, [samplesFirst, samplesSecond] (int i, auto pair)
     {
-        for (int i = 0; i < count; ++i)
-        {
-            samplesFirst[i] = first.process (samplesFirst[i]);
-            samplesSecond[i] = second.process (samplesSecond[i]);
-        }
-        return;
-    }
-
-    PairRun run (first, second);
-    for (int i = 0; i < count; ++i)
-    {
-        const auto y = run.process (Float4::pair (samplesFirst[i], samplesSecond[i]));
-        samplesFirst[i] = y.lane0();
-        samplesSecond[i] = y.lane1();
-    }
-    run.store();
+        const auto y = pair (samplesFirst[i], samplesSecond[i]);
+        samplesFirst[i] = y[0];
+        samplesSecond[i] = y[1];
+    });
 }
 
 void VoiceFilter::reset() noexcept

@@ -4,6 +4,7 @@
 #include "dsp/FilterModels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -198,10 +199,32 @@ public:
             body (i, [this] (float x) { return process (x); });
     }
 
-    // Two filters (the voice's left and right) over count samples each, as process() on each
-    // gives, states included. While both run the same four-pole model without a crossfade they
-    // share one evaluation in SIMD lanes, with the same operations per lane; otherwise each takes
-    // its own way.
+    // Two filters (the voice's left and right) over a run for callers that work around each sample:
+    // body (i, pair) is called for i = 0 .. count - 1 in order, and pair (x, y) gives both filters'
+    // samples, as process() on each gives, states included. While both run the same four-pole
+    // model without a crossfade they share one evaluation in SIMD lanes, with the same operations
+    // per lane; otherwise each takes its own way.
+    template <typename Body>
+    LANTERN_FORCE_INLINE static void processPairEach (VoiceFilter& first, VoiceFilter& second, int count, Body body) noexcept
+    {
+        if (PairRun::serves (first, second))
+        {
+            PairRun run (first, second);
+            for (int i = 0; i < count; ++i)
+                body (i, [&run] (float x, float y)
+                {
+                    const auto both = run.process (Float4::pair (x, y));
+                    return std::array<float, 2> { both.lane0(), both.lane1() };
+                });
+            run.store();
+            return;
+        }
+
+        for (int i = 0; i < count; ++i)
+            body (i, [&first, &second] (float x, float y) { return std::array<float, 2> { first.process (x), second.process (y) }; });
+    }
+
+    // Both filters over count samples each, in place, as processPairEach gives them.
     static void processPair (VoiceFilter& first, VoiceFilter& second, float* samplesFirst, float* samplesSecond,
                              int count) noexcept;
 

@@ -283,43 +283,73 @@ void VoiceCore::renderFedBack (float* upLeft, float* upRight, int from, int to, 
     }
 }
 
-// One side's samples from..to in one pass per sample: the drive, its mix, the filter, its share
-// and the tap follow each other in registers, so that one sample's drive (throughput: its
+// Calls run (preFilter, drive) once: preFilter is the drive position as a compile-time constant,
+// and drive (side, x) gives that side's drive sample. Where every drive passes its input without
+// a fade they are not even called; each then moves on to its last input, as processing each
+// sample leaves it at 0 dB.
+template <size_t numSides, typename Run>
+LANTERN_FORCE_INLINE void VoiceCore::runStages (int count, Run run) noexcept
+{
+    float lastInputs[numSides] {};
+    const auto preFilter = drivePositionCurrent != (int) DrivePosition::postFilter;
+    const auto withDrive = [&] (auto open)
+    {
+        const auto drive = [&] (size_t side, float x)
+        {
+            lastInputs[side] = x;
+            if constexpr (decltype (open)::value)
+                return x;
+            else
+                return driveStages[side].process (x);
+        };
+        if (preFilter)
+            run (std::true_type {}, drive);
+        else
+            run (std::false_type {}, drive);
+    };
+
+    auto open = true;
+    for (size_t side = 0; side < numSides; ++side)
+        open = open && driveIsOpen (side);
+
+    if (! open)
+    {
+        withDrive (std::false_type {});
+        return;
+    }
+
+    withDrive (std::true_type {});
+    if (count > 0)
+        for (size_t side = 0; side < numSides; ++side)
+            driveStages[side].process (lastInputs[side]);
+}
+
+// The linked side's samples from..to in one pass per sample: the drive, its mix, the filter, its
+// share and the tap follow each other in registers, so that one sample's drive (throughput: its
 // antiderivatives and division) overlaps the previous sample's filter and tap (a chain of
 // latencies) instead of the two running one after the other over a whole run. Each sample's
-// operations are those of the reference without the feedback's terms, which are zeros here. A
-// drive at 0 dB without a fade passes its input, so there its shapes are not even called.
-void VoiceCore::renderStagesInOnePass (size_t side, float* out, int from, int to) noexcept
+// operations are those of the reference without the feedback's terms, which are zeros here.
+void VoiceCore::renderLinkedInOnePass (float* out, int from, int to) noexcept
 {
     const auto& c = segment->controls;
     const auto& s = *signals;
     const auto count = to - from;
-    auto& stage = driveStages[side];
+    auto toneState = feedbackToneState[0];
+    auto tap = feedbackTap[0];
 
-    auto toneState = feedbackToneState[side];
-    auto tap = feedbackTap[side];
-    auto driveInput = 0.0f;
-    const auto run = [&] (auto preFilter, auto open)
+    runStages<1> (count, [&] (auto preFilter, auto drive)
     {
-        const auto drive = [&] (float x)
-        {
-            driveInput = x;
-            if constexpr (decltype (open)::value)
-                return x;
-            else
-                return stage.process (x);
-        };
-        filters[side].processEach (count, [&] (int k, auto filter)
+        filters[0].processEach (count, [&] (int k, auto filter)
         {
             const auto a = (size_t) (from + k);
             const auto i = (size_t) (segment->position + (from + k) / 2);
-            const auto x = s.sendSub[a] + s.mixed[side][a];
+            const auto x = s.sendSub[a] + s.mixed[0][a];
             float y;
             // The filter's sample first, then the shares: read the other way round, this loop ran
             // about 5 % more instructions.
             if constexpr (decltype (preFilter)::value)
             {
-                const auto driven = mixDrive (x, drive (x), c[cMakeup][i], c[cDriveMix][i]);
+                const auto driven = mixDrive (x, drive (0, x), c[cMakeup][i], c[cDriveMix][i]);
                 const auto filtered = filter (driven);
                 y = mixFilter (driven, filtered, c[cFilterShare][i]);
             }
@@ -327,33 +357,17 @@ void VoiceCore::renderStagesInOnePass (size_t side, float* out, int from, int to
             {
                 const auto filtered = filter (x);
                 const auto mixed = mixFilter (x, filtered, c[cFilterShare][i]);
-                y = mixDrive (mixed, drive (mixed), c[cMakeup][i], c[cDriveMix][i]);
+                y = mixDrive (mixed, drive (0, mixed), c[cMakeup][i], c[cDriveMix][i]);
             }
             out[a] = y;
 
             // The tap keeps following the output while the feedback is silent.
             followTap (toneState, tap, y, c[cTone][i]);
         });
-    };
-    const auto preFilter = drivePositionCurrent != (int) DrivePosition::postFilter;
-    if (driveIsOpen (side))
-    {
-        if (preFilter)
-            run (std::true_type {}, std::true_type {});
-        else
-            run (std::false_type {}, std::true_type {});
+    });
 
-        // The drive's state moves on to its last input, as processing each sample leaves it at 0 dB.
-        if (count > 0)
-            stage.process (driveInput);
-    }
-    else if (preFilter)
-        run (std::true_type {}, std::false_type {});
-    else
-        run (std::false_type {}, std::false_type {});
-
-    feedbackToneState[side] = toneState;
-    feedbackTap[side] = tap;
+    feedbackToneState[0] = toneState;
+    feedbackTap[0] = tap;
 }
 
 // Hands the settings over at sample at, and returns how many samples from there run on them: the
@@ -375,7 +389,7 @@ void VoiceCore::renderLinkedInPairs (float* upLeft, int from, int to, bool apply
     for (int at = from, count = 0; at < to; at += count)
     {
         count = handOverRun (at, to, applyControls);
-        renderStagesInOnePass (0, upLeft, at, at + count);
+        renderLinkedInOnePass (upLeft, at, at + count);
     }
 }
 
@@ -390,51 +404,25 @@ void VoiceCore::renderBothSidesInPairs (float* upLeft, float* upRight, int from,
         count = handOverRun (at, to, applyControls);
         if (sidesLinked)
             partSides();
-        if (VoiceFilter::PairRun::serves (filters[0], filters[1]))
-        {
-            VoiceFilter::PairRun pair (filters[0], filters[1]);
-            renderPairInOnePass (upLeft, upRight, at, at + count, [&pair] (float first, float second)
-            {
-                const auto y = pair.process (Float4::pair (first, second));
-                return std::array<float, 2> { y.lane0(), y.lane1() };
-            });
-            pair.store();
-        }
-        else
-        {
-            renderPairInOnePass (upLeft, upRight, at, at + count, [this] (float first, float second)
-            {
-                return std::array<float, 2> { filters[0].process (first), filters[1].process (second) };
-            });
-        }
+        renderPairInOnePass (upLeft, upRight, at, at + count);
     }
 }
 
-template <typename FilterPair>
-LANTERN_FORCE_INLINE void VoiceCore::renderPairInOnePass (float* upLeft, float* upRight, int from, int to,
-                                                          FilterPair filterPair) noexcept
+void VoiceCore::renderPairInOnePass (float* upLeft, float* upRight, int from, int to) noexcept
 {
     const auto& c = segment->controls;
     const auto& s = *signals;
+    const auto count = to - from;
     float* const outs[] = { upLeft, upRight };
     float toneState[] = { feedbackToneState[0], feedbackToneState[1] };
     float tap[] = { feedbackTap[0], feedbackTap[1] };
-    float driveInput[2] {};
 
-    const auto run = [&] (auto preFilter, auto open)
+    runStages<2> (count, [&] (auto preFilter, auto drive)
     {
-        const auto drive = [&] (size_t side, float x)
+        VoiceFilter::processPairEach (filters[0], filters[1], count, [&] (int k, auto filterPair)
         {
-            driveInput[side] = x;
-            if constexpr (decltype (open)::value)
-                return x;
-            else
-                return driveStages[side].process (x);
-        };
-        for (int at = from; at < to; ++at)
-        {
-            const auto a = (size_t) at;
-            const auto i = (size_t) (segment->position + at / 2);
+            const auto a = (size_t) (from + k);
+            const auto i = (size_t) (segment->position + (from + k) / 2);
             const auto makeup = c[cMakeup][i], driveShare = c[cDriveMix][i], filterShare = c[cFilterShare][i];
             const float x[] = { s.sendSub[a] + s.mixed[0][a], s.sendSub[a] + s.mixed[1][a] };
             float y[2];
@@ -457,28 +445,11 @@ LANTERN_FORCE_INLINE void VoiceCore::renderPairInOnePass (float* upLeft, float* 
             }
             for (size_t side = 0; side < 2; ++side)
             {
-                outs[side][at] = y[side];
+                outs[side][a] = y[side];
                 followTap (toneState[side], tap[side], y[side], c[cTone][i]);
             }
-        }
-    };
-    const auto preFilter = drivePositionCurrent != (int) DrivePosition::postFilter;
-    if (driveIsOpen (0) && driveIsOpen (1))
-    {
-        if (preFilter)
-            run (std::true_type {}, std::true_type {});
-        else
-            run (std::false_type {}, std::true_type {});
-
-        // The drives' states move on to their last inputs, as processing each sample leaves them at 0 dB.
-        if (to > from)
-            for (size_t side = 0; side < 2; ++side)
-                driveStages[side].process (driveInput[side]);
-    }
-    else if (preFilter)
-        run (std::true_type {}, std::false_type {});
-    else
-        run (std::false_type {}, std::false_type {});
+        });
+    });
 
     for (size_t side = 0; side < 2; ++side)
     {

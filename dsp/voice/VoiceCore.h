@@ -108,12 +108,13 @@ private:
     void endLanes (Float4 lastDriveIn, Float4 lastDriveOut, Float4 tap, Float4 tone) noexcept;
     // Whether a side's drive passes its input and does not fade: then it need not be called.
     bool driveIsOpen (size_t side) const noexcept { return ! driveStages[side].isCrossfading() && driveStages[side].passesInput(); }
-    void renderStagesInOnePass (size_t side, float* out, int from, int to) noexcept;
+    template <size_t numSides, typename Run>
+    void runStages (int count, Run run) noexcept;
+    void renderLinkedInOnePass (float* out, int from, int to) noexcept;
     int handOverRun (int at, int to, bool applyControls) noexcept;
     void renderLinkedInPairs (float* upLeft, int from, int to, bool applyControls) noexcept;
     void renderBothSidesInPairs (float* upLeft, float* upRight, int from, int to, bool applyControls) noexcept;
-    template <typename FilterPair>
-    void renderPairInOnePass (float* upLeft, float* upRight, int from, int to, FilterPair filterPair) noexcept;
+    void renderPairInOnePass (float* upLeft, float* upRight, int from, int to) noexcept;
     float crossfadeDrivePosition (size_t side, float x, size_t i) noexcept;
     void renderMultiband (int offset2x, int numSamples2x, bool startedLinked) noexcept;
     void deferMultiband (int offset2x, const float* cleanSub, int count, bool linked) noexcept;
