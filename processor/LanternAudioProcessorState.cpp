@@ -202,11 +202,6 @@ double legalValue (const juce::RangedAudioParameter& parameter, const juce::var&
     return compat::approximatelyEqual (legal, value) ? written : (double) legal;
 }
 
-// The longest state text taken: the largest state Lantern writes, every text at its bound and
-// beyond ASCII and all that travels from a later version, stays below half of it. Even at this
-// size the scan and parse take a few hundredths of a second.
-constexpr juce::uint32 maxStateTextBytes = 16 * 1024 * 1024;
-
 // The tree adapter applies a loaded value only when its plain value differs from the one held, so
 // a parameter a host left between legal values (a switch at 0.1 reads "off") kept the host's
 // number through a load that brought the same plain value, and the host kept showing it. After a
@@ -257,7 +252,7 @@ std::optional<juce::String> stateChunkText (const void* data, int sizeInBytes)
 
     const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-    if (length == 0 || length > (juce::uint32) (sizeInBytes - 8) || length > maxStateTextBytes)
+    if (length == 0 || length > (juce::uint32) (sizeInBytes - 8) || length > lantern::maxStateTextBytes)
         return std::nullopt;
 
     auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length);

@@ -42,9 +42,6 @@ constexpr int minimumChunkLength = 32;
 constexpr int maxMidiEventsPerChunk = 2048;
 constexpr int bytesPerMidiEvent = 16;
 
-// A state larger than this is not Lantern's and is refused before it exhausts memory.
-constexpr std::size_t maxStateBytes = 64u * 1024u * 1024u;
-
 constexpr int numOutputChannels = 2;
 
 template <typename Extension>
@@ -928,7 +925,7 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
         if (read == 0)
             break;
 
-        if (read < 0 || (std::uint64_t) read > sizeof (chunk) || state.getSize() + (std::size_t) read > maxStateBytes)
+        if (read < 0 || (std::uint64_t) read > sizeof (chunk) || state.getSize() + (std::size_t) read > maxStateChunkBytes)
             return false;
 
         state.append (chunk, (std::size_t) read);
