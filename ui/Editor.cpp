@@ -404,7 +404,7 @@ Editor::Editor (LanternAudioProcessor& p, ScreenArea screen)
     setConstrainer (&constrainer);
     setResizable (true, true);
 
-    showAtScale (fitDisplayScale (displayScale, roomOnScreen()));
+    fitToScreen();
 
     header.onBrowse = [this] { showOverlay (overlay == Overlay::browse ? Overlay::none : Overlay::browse); };
     browseView->onClose = [this] { closeOverlays(); };
@@ -516,7 +516,7 @@ void Editor::setDisplayScale (float scale)
 {
     displayScale = snapDisplayScale (scale);
     saveDisplayScale();
-    showAtScale (fitDisplayScale (displayScale, roomOnScreen()));
+    fitToScreen();
 }
 
 void Editor::fitToScreen()
@@ -549,9 +549,8 @@ void Editor::storeSetting (const juce::String& key, const juce::var& value)
 
     // The browser and the standalone wrapper keep objects on the same file: reading it again first
     // (through the reader that refuses what JUCE's must not see) shows their latest keys here too.
-    readSettingsAgain (*settingsFile);
+    settingsFile->readAgain();
     settingsFile->setValue (key, value);
-    settingsFile->saveIfNeeded();
 }
 
 void Editor::saveDisplayScale()

@@ -298,7 +298,7 @@ private:
     float shownScale = 1.0f;
     bool showTooltips = true;
     bool debugGridVisible = false;
-    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    std::unique_ptr<SettingsFile> settingsFile;
     SnapScaleConstrainer constrainer { *this };
     // Last, so they go first: no toast or delayed step outlives the editor.
     wicker::widgets::Toast::Owner toasts;

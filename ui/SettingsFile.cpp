@@ -210,15 +210,22 @@ bool SettingsFile::writeChanges()
     return true;
 }
 
-void readSettingsAgain (juce::PropertiesFile& settings)
+bool readSettingsFileValues (const juce::File& file, juce::StringPairArray& values)
 {
-    if (auto* shared = dynamic_cast<SettingsFile*> (&settings))
-        shared->readAgain();
-    else
-        settings.reload();
+    juce::String refusal;
+    const auto content = readSettingsText (file, refusal);
+
+    if (refusal.isNotEmpty())
+        juce::Logger::writeToLog ("settings file refused (" + refusal + "): " + file.getFullPathName());
+
+    if (refusal.isNotEmpty() || ! file.existsAsFile())
+        return false;
+
+    readSettingsValues (content, values);
+    return true;
 }
 
-std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix)
+std::unique_ptr<SettingsFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix)
 {
     juce::PropertiesFile::Options options;
     options.applicationName = applicationName;

@@ -46,8 +46,9 @@ private:
 // Always returns an object (a SettingsFile); a missing file starts empty. A file JUCE's reader
 // must not see (binary, over the size limit, nested too deep, with a document type declaration) is
 // logged and left untouched: the object then keeps its values in memory only.
-std::unique_ptr<juce::PropertiesFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix);
+std::unique_ptr<SettingsFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix);
 
-// Reads the file again: SettingsFile::readAgain for a SettingsFile, reload for any other.
-void readSettingsAgain (juce::PropertiesFile& settings);
+// The values of any settings file, through the reader that refuses what JUCE's must not see; false
+// (logged) when the file is missing or refused.
+bool readSettingsFileValues (const juce::File& file, juce::StringPairArray& values);
 } // namespace lantern::ui

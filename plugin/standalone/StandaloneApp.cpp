@@ -51,11 +51,14 @@ void takeOverEarlierProgramSettings (juce::PropertiesFile& settings)
         || settings.containsKey ("audioSetup") || settings.containsKey ("filterState"))
         return;
 
-    juce::PropertiesFile earlier (earlierFile, juce::PropertiesFile::Options());
+    juce::StringPairArray earlier;
+
+    if (! lantern::ui::readSettingsFileValues (earlierFile, earlier))
+        return;
 
     for (const auto* key : { "audioSetup", "shouldMuteInput", "filterState", "lastStateFile", "windowX", "windowY" })
         if (earlier.containsKey (key))
-            settings.setValue (key, earlier.getValue (key));
+            settings.setValue (key, earlier[key]);
    #else
     juce::ignoreUnused (settings);
    #endif

@@ -50,7 +50,7 @@ class SettingsFileTest : public testing::Test
 protected:
     juce::File file() const { return home.settings().getChildFile ("Lantern.settings"); }
 
-    std::unique_ptr<juce::PropertiesFile> open() const { return openSettingsFile ("Lantern", "settings"); }
+    std::unique_ptr<lantern::ui::SettingsFile> open() const { return openSettingsFile ("Lantern", "settings"); }
 
     void write (const juce::String& text) const { ASSERT_TRUE (file().replaceWithText (text, false, false, nullptr)); }
 
@@ -329,12 +329,12 @@ TEST_F (SettingsFileTest, ReadingAgainTakesUpWhatOthersWroteAndRemoved)
     // The browser reads a key the wrapper adds, which the wrapper removes again before the
     // browser's next save: that save must not bring it back.
     wrapper->setValue ("filterState", "AAAA");
-    lantern::ui::readSettingsAgain (*browser);
+    browser->readAgain();
     EXPECT_EQ (browser->getValue ("filterState"), "AAAA");
 
     wrapper->removeValue ("filterState");
     wrapper->setValue ("windowX", 7);
-    lantern::ui::readSettingsAgain (*browser);
+    browser->readAgain();
     EXPECT_FALSE (browser->containsKey ("filterState"));
     EXPECT_EQ (browser->getValue ("windowX"), "7");
 

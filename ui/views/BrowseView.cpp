@@ -1100,7 +1100,7 @@ public:
     {
         // Another instance may have starred presets since this browser last read the file.
         if (settings != nullptr)
-            readSettingsAgain (*settings);
+            settings->readAgain();
 
         const juce::ScopedValueSetter<bool> reset (keepListPosition, false);
         model.refresh();
@@ -1111,7 +1111,7 @@ public:
         // Saving merges into what the editor and others saved meanwhile; reading first also
         // shows the star as another instance may have left it.
         if (settings != nullptr)
-            readSettingsAgain (*settings);
+            settings->readAgain();
 
         // Outside FAVOURITES the results stay as they are; only the stars change.
         const juce::ScopedValueSetter<bool> keep (keepListPosition, true);
@@ -1163,7 +1163,7 @@ public:
 
     BrowseView& owner;
     bool keepListPosition = false;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<SettingsFile> settings;
     PresetBrowserModel model;
     CategoryRail rail;
     SearchEditor search;
