@@ -686,6 +686,11 @@ void StepPhraseGrid::paintRows (juce::Graphics& g, const Layout& layout) const
     const auto chromatic = scaleMask == 0x0FFF;
     const auto rootClass = rootNote >= 0 ? stepPitchClass (rootNote) : -1;
 
+    // Accents drawn as small text, held to 4.5:1 on the pixels against the column's surface.
+    const auto accentText = [] (ColourRole role)
+    { return theme::readableSmallText (colourOf (role), colourOf (ColourRole::surfaceRaised), 4.8f); };
+    const auto rootColour = accentText (ColourRole::accentLive), octaveColour = accentText (ColourRole::accentPrimary);
+
     for (int r = 0; r < rows; ++r)
     {
         const auto note = lowestNote + rows - 1 - r;
@@ -740,6 +745,11 @@ void StepPhraseGrid::paintKeyLabels (juce::Graphics& g, const Layout& layout) co
     const auto rowHeight = grid.getHeight() / (float) rows;
     const auto rootClass = rootNote >= 0 ? stepPitchClass (rootNote) : -1;
 
+    // Accents drawn as small text, held to 4.5:1 on the pixels against the column's surface.
+    const auto accentText = [] (ColourRole role)
+    { return theme::readableSmallText (colourOf (role), colourOf (ColourRole::surfaceRaised), 4.8f); };
+    const auto rootColour = accentText (ColourRole::accentLive), octaveColour = accentText (ColourRole::accentPrimary);
+
     for (int r = 0; r < rows; ++r)
     {
         const auto note = lowestNote + rows - 1 - r;
@@ -751,14 +761,10 @@ void StepPhraseGrid::paintKeyLabels (juce::Graphics& g, const Layout& layout) co
         if (pc == 0)
             text << (note / 12 - 1);
 
-        // Accents drawn as small text, held to 4.5:1 on the pixels against the column's surface.
-        const auto accentText = [] (ColourRole role)
-        { return theme::readableSmallText (colourOf (role), colourOf (ColourRole::surfaceRaised), 4.8f); };
-
         if (pc == rootClass)
-            typography::drawText (g, TextStyle::label, text, cell, accentText (ColourRole::accentLive), juce::Justification::centred);
+            typography::drawText (g, TextStyle::label, text, cell, rootColour, juce::Justification::centred);
         else if (pc == 0)
-            typography::drawText (g, TextStyle::label, text, cell, accentText (ColourRole::accentPrimary), juce::Justification::centred);
+            typography::drawText (g, TextStyle::label, text, cell, octaveColour, juce::Justification::centred);
         else
             typography::drawText (g, TextStyle::bodySmall, text, cell,
                                   colourOf (inScale (note) ? ColourRole::textPrimary : ColourRole::textDisabled),
