@@ -1041,12 +1041,26 @@ void Editor::timerCallback()
         endTutorial (false);
     }
 
+    tellOnceSettingsAreNotSaved();
+
     footer.setAudioRunning (audioRunning ? audioRunning() : true);
     footer.setSampleRate (processor.getSampleRate());
     footer.setCpuLoad (processor.cpuLoadPercent.load());
     refreshPageStates();
 
     followHostPresetChanges();
+}
+
+void Editor::tellOnceSettingsAreNotSaved()
+{
+    // From the poll rather than where a write fails: a problem found while the editor is being
+    // built shows over the window at the size its host gave it, and later failures, one per drag
+    // step or keystroke, add nothing once it has been said.
+    if (settingsNoticeShown || settingsFile == nullptr || settingsFile->getSaveProblem().isEmpty())
+        return;
+
+    settingsNoticeShown = true;
+    toasts.show (*this, "Settings can't be saved: " + settingsFile->getSaveProblem(), wicker::widgets::Toast::Tone::warning, 5000);
 }
 
 void Editor::followHostPresetChanges()

@@ -259,6 +259,8 @@ private:
     void showAtScale (float scale);
     void pushScaleToSettingsPanel();
     void storeSetting (const juce::String& key, const juce::var& value);
+    // Shows, once per editor, why changes to the settings are not reaching the settings file.
+    void tellOnceSettingsAreNotSaved();
     void stepDisplayScale (bool larger);
     void refreshPageStates();
     void assignTutorialRoute();
@@ -298,6 +300,7 @@ private:
     float shownScale = 1.0f;
     bool showTooltips = true;
     bool debugGridVisible = false;
+    bool settingsNoticeShown = false;
     std::unique_ptr<SettingsFile> settingsFile;
     SnapScaleConstrainer constrainer { *this };
     // Last, so they go first: no toast or delayed step outlives the editor.

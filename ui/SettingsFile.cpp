@@ -3,6 +3,9 @@
 #include "ui/FileLimits.h"
 
 #include <cstring>
+#include <limits>
+#include <string_view>
+#include <vector>
 
 namespace lantern::ui
 {
@@ -13,7 +16,9 @@ constexpr int maxSettingsDepth = 32;
 
 // Why JUCE's reader must not see the text, or empty. Its XML parser recurses once per element
 // level, its binary reader trusts a stored count, and entity declarations send it into the DTD:
-// our settings are always flat XML without any of that, so anything else is refused.
+// our settings are always flat XML without any of that, so anything else is refused. A file cut
+// short (a full disk, a sync tool), with tags that do not match or with text after its end is
+// refused too: writing over it would lose what it still holds.
 juce::String settingsRefusal (const juce::String& content)
 {
     const auto* text = content.toRawUTF8();
@@ -22,22 +27,41 @@ juce::String settingsRefusal (const juce::String& content)
     if (content.startsWith ("PROP") || content.startsWith ("CPRP"))
         return "binary settings";
 
+    const juce::String cutShort ("cut short"), textAfterEnd ("text after the end of the settings");
+    constexpr auto notFound = std::numeric_limits<size_t>::max();
+
     const auto startsWith = [text] (size_t i, const char* prefix) { return std::strncmp (text + i, prefix, std::strlen (prefix)) == 0; };
-    const auto skipPast = [text, size] (size_t i, const char* end)
+    const auto skipPast = [text] (size_t i, const char* end)
     {
         const auto* found = std::strstr (text + i, end);
-        return found == nullptr ? size : (size_t) (found - text) + std::strlen (end);
+        return found == nullptr ? notFound : (size_t) (found - text) + std::strlen (end);
     };
 
-    int depth = 0;
+    // The names of the open elements, outermost first: JUCE's parser takes any closing tag as the
+    // end of the open element, so a garbled file would still read, with values lost.
+    std::vector<std::string_view> open;
+    bool rootEnded = false;
+
+    const auto nameAt = [text, size] (size_t i)
+    {
+        auto end = i;
+        while (end < size && text[end] != '>' && text[end] != '/' && ! juce::CharacterFunctions::isWhitespace (text[end]))
+            ++end;
+        return std::string_view (text + i, end - i);
+    };
 
     for (size_t i = 0; i < size;)
     {
         if (text[i] != '<')
         {
+            if (rootEnded && ! juce::CharacterFunctions::isWhitespace (text[i]))
+                return textAfterEnd;
+
             ++i;
+            continue;
         }
-        else if (startsWith (i, "<!--"))
+
+        if (startsWith (i, "<!--"))
         {
             i = skipPast (i + 4, "-->");
         }
@@ -55,11 +79,25 @@ juce::String settingsRefusal (const juce::String& content)
         }
         else if (startsWith (i, "</"))
         {
-            depth = juce::jmax (0, depth - 1);
-            i = skipPast (i + 2, ">");
+            const auto end = skipPast (i + 2, ">");
+
+            if (end == notFound)
+                return cutShort;
+
+            if (open.empty() || nameAt (i + 2) != open.back())
+                return rootEnded ? textAfterEnd : juce::String ("mismatched tags");
+
+            open.pop_back();
+            rootEnded = open.empty();
+            i = end;
         }
         else
         {
+            if (rootEnded)
+                return textAfterEnd;
+
+            const auto name = nameAt (i + 1);
+
             // An opening tag ends at the first '>' outside its quoted attribute values.
             char quote = 0;
 
@@ -71,55 +109,95 @@ juce::String settingsRefusal (const juce::String& content)
                     quote = text[i];
             }
 
-            const auto selfClosing = i < size && text[i - 1] == '/';
+            if (i >= size)
+                return cutShort;
+
+            const auto selfClosing = text[i - 1] == '/';
             ++i;
 
-            if (! selfClosing && ++depth > maxSettingsDepth)
-                return "elements nested deeper than " + juce::String (maxSettingsDepth) + " levels";
+            if (selfClosing)
+            {
+                rootEnded = open.empty();
+            }
+            else
+            {
+                open.push_back (name);
+
+                if ((int) open.size() > maxSettingsDepth)
+                    return "elements nested deeper than " + juce::String (maxSettingsDepth) + " levels";
+            }
         }
+
+        if (i == notFound)
+            return cutShort;
     }
 
-    return {};
+    return open.empty() ? juce::String() : cutShort;
 }
 
-// The file's text when JUCE's reader may see it; otherwise refusal says why. A missing file reads
-// as empty.
-juce::String readSettingsText (const juce::File& file, juce::String& refusal)
+// What the file holds when JUCE's reader may see it whole: the PROPERTIES document, or null for a
+// missing or blank file, which holds nothing to keep. Otherwise null, with why in refusal (for the
+// log) and in problem (in the musician's words).
+std::unique_ptr<juce::XmlElement> readSettingsDocument (const juce::File& file, juce::String& refusal, juce::String& problem)
 {
     refusal.clear();
+    problem.clear();
 
     if (! file.existsAsFile())
         return {};
 
-    auto content = readTextFileWithin (file, maxSettingsFileBytes, "settings file");
-    refusal = content.isEmpty() && file.getSize() > 0 ? juce::String ("unreadable or too large")
-                                                       : settingsRefusal (content);
-    return refusal.isEmpty() ? content : juce::String();
+    const auto content = readTextFileWithin (file, maxSettingsFileBytes, "settings file");
+
+    if (content.isEmpty() && file.getSize() > 0)
+    {
+        const auto tooLarge = file.getSize() > maxSettingsFileBytes;
+        refusal = tooLarge ? "too large" : "unreadable";
+        problem = tooLarge ? "the file is too large" : "the file can't be read";
+        return {};
+    }
+
+    if (content.trim().isEmpty())
+        return {};
+
+    refusal = settingsRefusal (content);
+
+    if (refusal.isEmpty())
+    {
+        if (auto doc = juce::parseXMLIfTagMatches (content, "PROPERTIES"))
+            return doc;
+
+        refusal = "not a settings document";
+    }
+
+    problem = "the file is damaged";
+    return {};
 }
 
-// The values of a settings text, read as juce::PropertiesFile reads its XML: a value holding XML
-// is that element as one line. Text that is no settings document holds no values.
-void readSettingsValues (const juce::String& content, juce::StringPairArray& values)
+// The values of a settings document, read as juce::PropertiesFile reads its XML: a value holding
+// XML is that element as one line.
+void readSettingsValues (const juce::XmlElement* doc, juce::StringPairArray& values)
 {
-    if (const auto doc = juce::parseXMLIfTagMatches (content, "PROPERTIES"))
-    {
-        for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
-        {
-            const auto name = e->getStringAttribute ("name");
+    if (doc == nullptr)
+        return;
 
-            if (name.isNotEmpty())
-                values.set (name, e->getFirstChildElement() != nullptr
-                                      ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                                      : e->getStringAttribute ("val"));
-        }
+    for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto name = e->getStringAttribute ("name");
+
+        if (name.isNotEmpty())
+            values.set (name, e->getFirstChildElement() != nullptr
+                                  ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                  : e->getStringAttribute ("val"));
     }
 }
+
 } // namespace
 
 //==============================================================================
-SettingsFile::SettingsFile (const juce::File& location, const Options& fileOptions)
+SettingsFile::SettingsFile (const juce::File& location, const Options& fileOptions, const juce::String& problemAtOpen)
     : juce::PropertiesFile (location, fileOptions),
-      known (getAllProperties())
+      known (getAllProperties()),
+      saveProblem (problemAtOpen)
 {
 }
 
@@ -154,18 +232,19 @@ bool SettingsFile::readFile (juce::StringPairArray& onDisk, const char* refusedW
     if (location == juce::File())
         return false;
 
-    juce::String refusal;
-    const auto content = readSettingsText (location, refusal);
+    juce::String refusal, problem;
+    const auto doc = readSettingsDocument (location, refusal, problem);
 
     if (refusal.isNotEmpty())
     {
         juce::Logger::writeToLog ("settings file refused (" + refusal + "), " + refusedWhat + ": " + location.getFullPathName());
+        saveProblem = problem;
         return false;
     }
 
     onDisk = getAllProperties();
     onDisk.clear();
-    readSettingsValues (content, onDisk);
+    readSettingsValues (doc.get(), onDisk);
     return true;
 }
 
@@ -203,17 +282,21 @@ bool SettingsFile::writeChanges()
     if (! save())
     {
         values = own;
+        const auto folder = getFile().getParentDirectory();
+        saveProblem = folder.isDirectory() && ! folder.hasWriteAccess() ? "the folder is read-only" : "the file can't be written";
+        juce::Logger::writeToLog ("settings file not written (" + saveProblem + "): " + getFile().getFullPathName());
         return false;
     }
 
     known = merged;
+    saveProblem.clear();
     return true;
 }
 
 bool readSettingsFileValues (const juce::File& file, juce::StringPairArray& values)
 {
-    juce::String refusal;
-    const auto content = readSettingsText (file, refusal);
+    juce::String refusal, problem;
+    const auto doc = readSettingsDocument (file, refusal, problem);
 
     if (refusal.isNotEmpty())
         juce::Logger::writeToLog ("settings file refused (" + refusal + "): " + file.getFullPathName());
@@ -221,7 +304,7 @@ bool readSettingsFileValues (const juce::File& file, juce::StringPairArray& valu
     if (refusal.isNotEmpty() || ! file.existsAsFile())
         return false;
 
-    readSettingsValues (content, values);
+    readSettingsValues (doc.get(), values);
     return true;
 }
 
@@ -243,8 +326,8 @@ std::unique_ptr<SettingsFile> openSettingsFile (const juce::String& applicationN
         file = juce::File (home).getChildFile (suffix.startsWithChar ('.') ? applicationName + suffix
                                                                            : applicationName + "." + suffix);
 
-    juce::String refusal;
-    readSettingsText (file, refusal);
+    juce::String refusal, problem;
+    readSettingsDocument (file, refusal, problem);
 
     // A refused file is left as it is; this session keeps its settings in memory only.
     if (refusal.isNotEmpty())
@@ -252,7 +335,11 @@ std::unique_ptr<SettingsFile> openSettingsFile (const juce::String& applicationN
         juce::Logger::writeToLog ("settings file refused (" + refusal + "): " + file.getFullPathName());
         file = juce::File();
     }
+    else if (file != juce::File() && ! file.getParentDirectory().hasWriteAccess())
+    {
+        problem = "the folder is read-only";
+    }
 
-    return std::make_unique<SettingsFile> (file, options);
+    return std::make_unique<SettingsFile> (file, options, problem);
 }
 } // namespace lantern::ui

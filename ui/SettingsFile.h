@@ -15,8 +15,9 @@ namespace lantern::ui
 class SettingsFile final : public juce::PropertiesFile
 {
 public:
-    // With juce::File() the values live in memory only.
-    SettingsFile (const juce::File& location, const Options& fileOptions);
+    // With juce::File() the values live in memory only; problemAtOpen says why, when that is not
+    // by choice (see getSaveProblem).
+    SettingsFile (const juce::File& location, const Options& fileOptions, const juce::String& problemAtOpen = {});
 
     // Writes this object's pending changes over the file's current values; false when nothing
     // could be written (no file, a file that must not be read, a failed write). The changes then
@@ -27,6 +28,11 @@ public:
     // see; false then, or without a file.
     bool readAgain();
 
+    // Why changes made here are not reaching the file, in the musician's words ("the file is
+    // damaged"), or empty while they are: what kept the file from being opened, or what stopped
+    // the last write or read. A successful write clears it.
+    const juce::String& getSaveProblem() const noexcept { return saveProblem; }
+
 private:
     void propertyChanged() override;
     // Puts this object's changes since it last met the file onto target: keys set to a new value
@@ -36,6 +42,7 @@ private:
 
     // The values as this object last read them from the file or wrote them to it.
     juce::StringPairArray known;
+    juce::String saveProblem;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
 };
@@ -43,12 +50,14 @@ private:
 // The per-user settings file: "<applicationName>.<suffix>" in the folder named by
 // WICKER_SETTINGS_HOME when that holds an absolute path (surrounding white space ignored), else at
 // JUCE's default place for the application name.
-// Always returns an object (a SettingsFile); a missing file starts empty. A file JUCE's reader
-// must not see (binary, over the size limit, nested too deep, with a document type declaration) is
-// logged and left untouched: the object then keeps its values in memory only.
+// Always returns an object (a SettingsFile); a missing or blank file starts empty. A file that
+// cannot be read whole, or that JUCE's reader must not see (unreadable, cut short, not a settings
+// document, binary, over the size limit, nested too deep, with a document type declaration), is
+// logged and left untouched: the object then keeps its values in memory only. Either that, or a
+// folder it cannot write to, is what the object's getSaveProblem says from the start.
 std::unique_ptr<SettingsFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix);
 
-// The values of any settings file, through the reader that refuses what JUCE's must not see; false
-// (logged) when the file is missing or refused.
+// The values of any settings file, through the reader that refuses what JUCE's must not see or
+// cannot read whole; false (logged) when the file is missing or refused.
 bool readSettingsFileValues (const juce::File& file, juce::StringPairArray& values);
 } // namespace lantern::ui

@@ -10,6 +10,7 @@
 #include "ui/ThemeStateGuard.h"
 #include "ui/views/BrowseView.h"
 #include "ui/views/PresetBrowserModel.h"
+#include "wicker/widgets/Toast.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,73 @@ TEST_F (SettingsFileTest, FilesJuceCannotReadSafelyAreLeftAloneAndSettingsLiveIn
     EXPECT_EQ (open()->getValue ("themeName"), "candyShell");
     write (validSettings);
     EXPECT_EQ (open()->getValue ("displayScale"), "1.25");
+}
+
+TEST_F (SettingsFileTest, AFileThatCannotBeReadWholeIsLeftAsItIs)
+{
+    // What a full disk or a sync tool leaves: every value before the cut is still worth keeping.
+    const juce::String cutShort = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                  "  <VALUE name=\"fav_init_reese.xml\" val=\"1\"/>\n"
+                                  "  <VALUE name=\"displayScale\" val=\"1.0\"/>\n  <VALUE name=\"themeNa";
+
+    struct Case
+    {
+        juce::String name, text, reason;
+    };
+
+    std::vector<Case> cases = {
+        { "cut short in a tag", cutShort, "cut short" },
+        { "cut short in a comment", "<PROPERTIES><!-- note", "cut short" },
+        { "text after the end", validSettings + "<<<<<<< conflict\n", "text after the end of the settings" },
+        { "a second document", validSettings + validSettings.fromFirstOccurrenceOf ("?>", false, false), "text after the end of the settings" },
+        { "mismatched tags", "<PROPERTIES><VALUE name=\"themeName\" val=\"x\"></VALUES></PROPERTIES>", "mismatched tags" },
+        { "an element left open", "<PROPERTIES><VALUE name=\"a\" val=\"1\"><VALUE name=\"b\" val=\"2\"/></PROPERTIES>", "mismatched tags" },
+        { "text before the settings", "=======\n<PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>", "not a settings document" },
+        { "another program's document", "<plist><dict/></plist>", "not a settings document" },
+        { "header only", "<?xml version=\"1.0\"?>\n", "not a settings document" },
+    };
+
+    // Every cut of a valid file before the end of its last tag.
+    const auto whole = validSettings.indexOf ("</PROPERTIES>") + juce::String ("</PROPERTIES>").length();
+
+    for (int length = 1; length < whole; ++length)
+        cases.push_back ({ "cut at " + juce::String (length), validSettings.substring (0, length), {} });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name.toStdString());
+        write (c.text);
+        const auto before = bytesOnDisk();
+
+        lantern::test::LogCapture log;
+        auto settings = open();
+        EXPECT_EQ (settings->getFile(), juce::File());
+        EXPECT_EQ (settings->getSaveProblem(), "the file is damaged");
+
+        if (c.reason.isNotEmpty())
+        {
+            EXPECT_TRUE (log.contains ("settings file refused (" + c.reason + "): " + file().getFullPathName()))
+                << log.lines.joinIntoString ("\n");
+        }
+
+        settings->setValue ("themeName", "sorrelBox");
+        settings.reset();
+        EXPECT_EQ (bytesOnDisk(), before);
+
+        juce::StringPairArray values;
+        EXPECT_FALSE (lantern::ui::readSettingsFileValues (file(), values));
+    }
+
+    // A file holding nothing, or ending without its last newline, is written as usual.
+    for (const auto& text : { juce::String(), juce::String (" \n\t\n"), validSettings.substring (0, whole) })
+    {
+        write (text);
+        auto settings = open();
+        EXPECT_EQ (settings->getFile(), file());
+        EXPECT_TRUE (settings->getSaveProblem().isEmpty());
+        settings->setValue ("appearanceMode", "light");
+        EXPECT_EQ (open()->getValue ("appearanceMode"), "light");
+    }
 }
 
 TEST_F (SettingsFileTest, DamagedFilesNeverCrashTheReaderAndARefusedOneIsNeverWritten)
@@ -350,26 +418,100 @@ TEST_F (SettingsFileTest, ReadingAgainTakesUpWhatOthersWroteAndRemoved)
 
 TEST_F (SettingsFileTest, AWriteThatFailsStaysPendingAndARefusedFileIsNotWritten)
 {
-    write (validSettings);
-    auto settings = open();
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* reason;
+    };
 
-    // The file turns into one JUCE's reader must not see: the change stays in memory only.
-    write (nestedSettings (50000));
-    const auto refused = bytesOnDisk();
-    lantern::test::LogCapture log;
-    settings->setValue ("themeName", "sorrelBox");
-    EXPECT_EQ (settings->getValue ("themeName"), "sorrelBox");
-    EXPECT_EQ (bytesOnDisk(), refused);
-    EXPECT_TRUE (log.contains ("settings file refused (elements nested deeper than 32 levels), not written: " + file().getFullPathName()))
-        << log.lines.joinIntoString ("\n");
+    const Case cases[] = {
+        { "nested too deep", nestedSettings (50000), "elements nested deeper than 32 levels" },
+        { "cut short", validSettings.substring (0, validSettings.indexOf ("appearanceMode")), "cut short" },
+    };
 
-    // Once the file is readable again, the next change takes the pending one along.
-    write (validSettings);
-    settings->setValue ("appearanceMode", "light");
-    const auto stored = open();
-    EXPECT_EQ (stored->getValue ("themeName"), "sorrelBox");
-    EXPECT_EQ (stored->getValue ("appearanceMode"), "light");
-    EXPECT_EQ (stored->getValue ("displayScale"), "1.25");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        write (validSettings);
+        auto settings = open();
+
+        // The file turns into one that cannot be read whole: the change stays in memory only.
+        write (c.text);
+        const auto refused = bytesOnDisk();
+        lantern::test::LogCapture log;
+        settings->setValue ("themeName", "sorrelBox");
+        EXPECT_EQ (settings->getValue ("themeName"), "sorrelBox");
+        EXPECT_EQ (bytesOnDisk(), refused);
+        EXPECT_EQ (settings->getSaveProblem(), "the file is damaged");
+        EXPECT_TRUE (log.contains (juce::String ("settings file refused (") + c.reason + "), not written: " + file().getFullPathName()))
+            << log.lines.joinIntoString ("\n");
+
+        // Once the file is readable again, the next change takes the pending one along.
+        write (validSettings);
+        settings->setValue ("appearanceMode", "light");
+        EXPECT_TRUE (settings->getSaveProblem().isEmpty());
+        const auto stored = open();
+        EXPECT_EQ (stored->getValue ("themeName"), "sorrelBox");
+        EXPECT_EQ (stored->getValue ("appearanceMode"), "light");
+        EXPECT_EQ (stored->getValue ("displayScale"), "1.25");
+    }
+}
+
+TEST_F (SettingsFileTest, TheEditorSaysOnceThatSettingsAreNotSaved)
+{
+    lantern::test::ignoreXErrors();
+    lantern::test::ThemeStateGuard themeState;
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+
+    // A folder below a plain file can never be made, so every write fails.
+    const auto blocker = home.folder().getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        juce::String message;
+    };
+
+    const Case cases[] = {
+        { "valid", [this] { write (validSettings); }, {} },
+        { "cut short", [this] { write (validSettings.substring (0, validSettings.indexOf ("themeName"))); },
+          "Settings can't be saved: the file is damaged" },
+        { "unwritable", [&] { setenv ("WICKER_SETTINGS_HOME", blocker.getChildFile ("settings").getFullPathName().toRawUTF8(), 1); },
+          "Settings can't be saved: the file can't be written" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.setUp();
+
+        lantern::ui::Editor editor (*dynamic_cast<LanternAudioProcessor*> (processor.get()));
+        const auto messages = [&editor]
+        {
+            juce::StringArray shown;
+            for (auto* child : editor.getChildren())
+                if (auto* toast = dynamic_cast<wicker::widgets::Toast*> (child))
+                    shown.add (toast->getMessage());
+            return shown;
+        };
+
+        // Shown by the poll, not while the editor is being built, and never again for later
+        // changes that fail the same way.
+        EXPECT_TRUE (messages().isEmpty());
+
+        for (int i = 0; i < 3; ++i)
+        {
+            editor.timerCallback();
+            editor.setDisplayScale (i % 2 == 0 ? 1.5f : 1.0f);
+            editor.setActivePage (i % 2 == 0 ? lantern::ui::MainPage::matrix : lantern::ui::MainPage::sound);
+        }
+
+        editor.timerCallback();
+        EXPECT_EQ (messages(), c.message.isEmpty() ? juce::StringArray() : juce::StringArray (c.message));
+    }
 }
 
 TEST_F (SettingsFileTest, QuittingTheStandaloneKeepsWhatTheEditorAndTheBrowserSaved)
