@@ -191,6 +191,23 @@ void readSettingsValues (const juce::XmlElement* doc, juce::StringPairArray& val
     }
 }
 
+// JUCE writes the file through "<name>_temp<hex><extension>" beside it and renames that over the
+// file; a name already taken gets "_<n>" or a digit appended.
+bool isTemporarySettingsFileName (const juce::String& name, const juce::File& settingsFile)
+{
+    const auto prefix = settingsFile.getFileNameWithoutExtension() + "_temp";
+    const auto extension = settingsFile.getFileExtension();
+
+    if (! name.startsWith (prefix) || ! name.endsWith (extension) || name.length() <= prefix.length() + extension.length())
+        return false;
+
+    const auto middle = name.substring (prefix.length(), name.length() - extension.length());
+    const auto hex = middle.upToFirstOccurrenceOf ("_", false, false);
+    const auto number = middle.fromFirstOccurrenceOf ("_", false, false);
+
+    return hex.isNotEmpty() && hex.containsOnly ("0123456789abcdef")
+        && (! middle.containsChar ('_') || (number.isNotEmpty() && number.containsOnly ("0123456789")));
+}
 } // namespace
 
 //==============================================================================
@@ -308,6 +325,30 @@ bool readSettingsFileValues (const juce::File& file, juce::StringPairArray& valu
     return true;
 }
 
+int removeStaleTemporarySettingsFiles (const juce::File& settingsFile, juce::Time now)
+{
+    const auto folder = settingsFile.getParentDirectory();
+
+    if (settingsFile == juce::File() || ! folder.isDirectory())
+        return 0;
+
+    // Another instance may be between writing its temporary file and renaming it right now: only
+    // files its write cannot still be busy with go.
+    const auto staleBefore = now - juce::RelativeTime::seconds (30.0);
+    int removed = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto& file = entry.getFile();
+
+        if (isTemporarySettingsFileName (file.getFileName(), settingsFile) && entry.getModificationTime() < staleBefore
+            && file.deleteFile())
+            ++removed;
+    }
+
+    return removed;
+}
+
 std::unique_ptr<SettingsFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix)
 {
     juce::PropertiesFile::Options options;
@@ -325,6 +366,8 @@ std::unique_ptr<SettingsFile> openSettingsFile (const juce::String& applicationN
     if (home.isNotEmpty() && juce::File::isAbsolutePath (home))
         file = juce::File (home).getChildFile (suffix.startsWithChar ('.') ? applicationName + suffix
                                                                            : applicationName + "." + suffix);
+
+    removeStaleTemporarySettingsFiles (file, juce::Time::getCurrentTime());
 
     juce::String refusal, problem;
     readSettingsDocument (file, refusal, problem);

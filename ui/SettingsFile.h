@@ -54,8 +54,14 @@ private:
 // cannot be read whole, or that JUCE's reader must not see (unreadable, cut short, not a settings
 // document, binary, over the size limit, nested too deep, with a document type declaration), is
 // logged and left untouched: the object then keeps its values in memory only. Either that, or a
-// folder it cannot write to, is what the object's getSaveProblem says from the start.
+// folder it cannot write to, is what the object's getSaveProblem says from the start. Temporary
+// files that earlier writes left behind are removed first (removeStaleTemporarySettingsFiles).
 std::unique_ptr<SettingsFile> openSettingsFile (const juce::String& applicationName, const juce::String& suffix);
+
+// Removes the temporary files that writes of settingsFile cut short (by a kill, a crash) left
+// beside it, and returns how many: only names of the writer's own pattern, and only files last
+// modified more than 30 seconds before now, since another instance may be writing one right now.
+int removeStaleTemporarySettingsFiles (const juce::File& settingsFile, juce::Time now);
 
 // The values of any settings file, through the reader that refuses what JUCE's must not see or
 // cannot read whole; false (logged) when the file is missing or refused.

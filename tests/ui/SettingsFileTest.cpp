@@ -514,6 +514,62 @@ TEST_F (SettingsFileTest, TheEditorSaysOnceThatSettingsAreNotSaved)
     }
 }
 
+TEST_F (SettingsFileTest, StaleTemporaryFilesOfInterruptedWritesAreRemoved)
+{
+    const juce::Time now (2026, 5, 10, 12, 0);
+
+    struct Case
+    {
+        const char* name;
+        double ageSeconds;
+        bool removed;
+    };
+
+    // The writer's own pattern is "Lantern_temp<hex>.settings", with "_<n>" when that name was taken.
+    const Case cases[] = {
+        { "Lantern_temp1f3a9c0e.settings", 3600.0, true },
+        { "Lantern_tempffffffff_2.settings", 31.0, true },
+        { "Lantern_temp0.settings", 29.0, false },
+        { "Lantern_tempab12.settings", 0.0, false },
+        { "Lantern_tempab13.settings", -3600.0, false },
+        { "Lantern.settings", 3600.0, false },
+        { "Lantern_temp.settings", 3600.0, false },
+        { "Lantern_tempnotes.settings", 3600.0, false },
+        { "Lantern_temp1f3a_x.settings", 3600.0, false },
+        { "Lantern_temp1f3a.settings.bak", 3600.0, false },
+        { "Other_temp1f3a.settings", 3600.0, false },
+        { "Lantern_temp1f3A.settings", 3600.0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto f = home.settings().getChildFile (c.name);
+        ASSERT_TRUE (f.create());
+        ASSERT_TRUE (f.setLastModificationTime (now - juce::RelativeTime::seconds (c.ageSeconds)));
+    }
+
+    // A folder of that name is no file the writer left.
+    const auto folder = home.settings().getChildFile ("Lantern_temp99.settings");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.setLastModificationTime (now - juce::RelativeTime::hours (1.0)));
+
+    EXPECT_EQ (lantern::ui::removeStaleTemporarySettingsFiles (file(), now), 2);
+
+    for (const auto& c : cases)
+        EXPECT_EQ (home.settings().getChildFile (c.name).existsAsFile(), ! c.removed) << c.name;
+
+    EXPECT_TRUE (folder.isDirectory());
+
+    // Opening the settings clears them away: one from long ago goes, one stamped ahead stays.
+    const auto old = home.settings().getChildFile ("Lantern_temp5e77.settings");
+    const auto ahead = home.settings().getChildFile ("Lantern_temp5e78.settings");
+    ASSERT_TRUE (old.replaceWithText ("<PROP") && old.setLastModificationTime (juce::Time (2000, 0, 1, 0, 0)));
+    ASSERT_TRUE (ahead.replaceWithText ("<PROP") && ahead.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::days (1.0)));
+    open();
+    EXPECT_FALSE (old.exists());
+    EXPECT_TRUE (ahead.existsAsFile());
+}
+
 TEST_F (SettingsFileTest, QuittingTheStandaloneKeepsWhatTheEditorAndTheBrowserSaved)
 {
     lantern::test::ignoreXErrors();
