@@ -18,6 +18,7 @@
 #include "wicker/widgets/Knob.h"
 
 #include <functional>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace
@@ -622,5 +623,33 @@ TEST_F (FocusOutline, TabFromAClickedKnobOutlinesTheNextCardsFirstControl)
     ASSERT_NE (next, nullptr);
     EXPECT_EQ (next, soundPage().getAmpEnvelopePanel()->getEnvelope().getAttackKnob()) << next->getTitle();
     EXPECT_TRUE (paintsOutline (*next));
+}
+
+// Every stop Tab makes on the Sound page, round the whole editor, shows where the focus went.
+// The page itself is the one exception: it holds the focus on entering and draws nothing.
+TEST_F (FocusOutline, EveryTabStopOnTheSoundPageDrawsItsOutline)
+{
+    click (soundPage().getFilterPanel()->getResoKnob());
+    std::set<juce::Component*> visited;
+    int outlined = 0;
+
+    for (;;)
+    {
+        press (juce::KeyPress (juce::KeyPress::tabKey));
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (focused, nullptr);
+
+        if (! visited.insert (focused).second)
+            break;
+
+        if (focused == &soundPage() || ! soundPage().isParentOf (focused))
+            continue;
+
+        EXPECT_TRUE (paintsOutline (*focused)) << typeid (*focused).name() << " \"" << focused->getTitle()
+                                               << "\" in " << typeid (*focused->getParentComponent()).name();
+        ++outlined;
+    }
+
+    EXPECT_GT (outlined, 40) << "the walk should cross every card of the page";
 }
 } // namespace
