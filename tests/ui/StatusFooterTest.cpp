@@ -9,9 +9,13 @@
 #include "ui/views/WorkspaceHost.h"
 #include "ui/widgets/matrix/MatrixPage.h"
 #include "ui/widgets/matrix/RoutingRow.h"
+#include "ui/widgets/sound/FilterPanel.h"
+#include "ui/widgets/sound/SoundPage.h"
+#include "wicker/KnobTestSupport.h"
 #include "wicker/MessagePump.h"
 #include "wicker/WidgetTestHost.h"
 #include "wicker/theme/Theme.h"
+#include "wicker/widgets/Knob.h"
 
 namespace
 {
@@ -248,5 +252,51 @@ TEST_F (FooterChipColours, FollowTheThemeAsTheMatrixRowsDo)
     }
 
     EXPECT_NE (darkLfo, lightLfo) << "LFO 1 has a colour of its own in each appearance";
+}
+
+// While a footer chip is dragged, each knob that could take it draws a ring in the chip's colour,
+// and a stronger one while the chip is over it: both stand 3:1 from the card, in every theme.
+TEST_F (FooterChipColours, DropTargetRingsStandOutFromTheirCard)
+{
+    auto* sound = dynamic_cast<lantern::ui::views::SingleCanvasView*> (editor.getWorkspaceHost()->getPage (0));
+    ASSERT_NE (sound, nullptr);
+    auto& card = *sound->getFilterPanel();
+    auto& knob = card.getCutoffKnob();
+    auto& chip = footerChip (0);
+    const auto area = card.getLocalArea (&knob, knob.getLocalBounds());
+    const juce::DragAndDropTarget::SourceDetails over { juce::var (chip.getSourceId()), &chip, {} };
+
+    // The ring is all that changed; its strongest pixel is what the eye finds.
+    const auto strongestChange = [] (const juce::Image& before, const juce::Image& after)
+    {
+        float strongest = 1.0f;
+
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+                strongest = std::max (strongest, wicker::theme::contrastRatio (after.getPixelAt (x, y), before.getPixelAt (x, y)));
+
+        return strongest;
+    };
+
+    for (const auto& theme : lantern::ui::builtInThemes())
+    {
+        for (const auto* appearance : { "dark", "light" })
+        {
+            useTheme (theme.id, appearance);
+            const auto where = juce::String (theme.id) + " " + appearance;
+            const auto idle = card.createComponentSnapshot (area, true, 1.0f);
+
+            chip.mouseDown (wicker::test::mouseEvent (chip, { 10, 20 }, wicker::test::leftButton(), { 10, 20 }));
+            chip.mouseDrag (wicker::test::mouseEvent (chip, { 60, 20 }, wicker::test::leftButton(), { 10, 20 }));
+            const auto lit = card.createComponentSnapshot (area, true, 1.0f);
+            knob.itemDragEnter (over);
+            const auto hovered = card.createComponentSnapshot (area, true, 1.0f);
+            knob.itemDragExit (over);
+            chip.mouseUp (wicker::test::mouseEvent (chip, { 60, 20 }, {}, { 10, 20 }));
+
+            EXPECT_GE (strongestChange (idle, lit), 3.0f) << where << ": lit";
+            EXPECT_GE (strongestChange (idle, hovered), 3.0f) << where << ": under the chip";
+        }
+    }
 }
 } // namespace
