@@ -6,6 +6,10 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
+#include "ui/views/WorkspaceHost.h"
+#include "ui/widgets/sound/AmpEnvelopePanel.h"
+#include "ui/widgets/sound/FilterPanel.h"
+#include "ui/widgets/sound/SoundPage.h"
 #include "wicker/WidgetTestHost.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/TextRecorder.h"
@@ -14,6 +18,7 @@
 #include "wicker/widgets/Knob.h"
 
 #include <functional>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace
@@ -513,6 +518,11 @@ protected:
         return false;
     }
 
+    lantern::ui::views::SingleCanvasView& soundPage()
+    {
+        return *dynamic_cast<lantern::ui::views::SingleCanvasView*> (editor.getWorkspaceHost()->getPage (0));
+    }
+
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
     Editor editor { host.processor };
@@ -598,5 +608,48 @@ TEST_F (FocusOutline, AKnobDrawsItsOutlineOnlyWhenReachedByKeyboard)
     press (juce::KeyPress (juce::KeyPress::tabKey));
     ASSERT_TRUE (knob.hasKeyboardFocus (false));
     EXPECT_TRUE (paintsOutline (knob));
+}
+
+// The card after the filter starts with its title, which is no control: the first Tab after a
+// click on RESO goes on to the amp envelope's attack knob and outlines it.
+TEST_F (FocusOutline, TabFromAClickedKnobOutlinesTheNextCardsFirstControl)
+{
+    auto& reso = soundPage().getFilterPanel()->getResoKnob();
+    click (reso);
+    ASSERT_TRUE (reso.hasKeyboardFocus (false));
+
+    press (juce::KeyPress (juce::KeyPress::tabKey));
+    auto* next = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (next, nullptr);
+    EXPECT_EQ (next, soundPage().getAmpEnvelopePanel()->getEnvelope().getAttackKnob()) << next->getTitle();
+    EXPECT_TRUE (paintsOutline (*next));
+}
+
+// Every stop Tab makes on the Sound page, round the whole editor, shows where the focus went.
+// The page itself is the one exception: it holds the focus on entering and draws nothing.
+TEST_F (FocusOutline, EveryTabStopOnTheSoundPageDrawsItsOutline)
+{
+    click (soundPage().getFilterPanel()->getResoKnob());
+    std::set<juce::Component*> visited;
+    int outlined = 0;
+
+    for (;;)
+    {
+        press (juce::KeyPress (juce::KeyPress::tabKey));
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (focused, nullptr);
+
+        if (! visited.insert (focused).second)
+            break;
+
+        if (focused == &soundPage() || ! soundPage().isParentOf (focused))
+            continue;
+
+        EXPECT_TRUE (paintsOutline (*focused)) << typeid (*focused).name() << " \"" << focused->getTitle()
+                                               << "\" in " << typeid (*focused->getParentComponent()).name();
+        ++outlined;
+    }
+
+    EXPECT_GT (outlined, 40) << "the walk should cross every card of the page";
 }
 } // namespace

@@ -1,7 +1,21 @@
 #include "support/ProcessorHarness.h"
+#include "support/ScratchHome.h"
+#include "ui/Editor.h"
 #include "ui/StatusFooter.h"
+#include "ui/ThemeStateGuard.h"
+#include "ui/matrix/ModulationSources.h"
+#include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/Palette.h"
+#include "ui/views/WorkspaceHost.h"
+#include "ui/widgets/matrix/MatrixPage.h"
+#include "ui/widgets/matrix/RoutingRow.h"
+#include "ui/widgets/sound/FilterPanel.h"
+#include "ui/widgets/sound/SoundPage.h"
+#include "wicker/KnobTestSupport.h"
 #include "wicker/MessagePump.h"
+#include "wicker/WidgetTestHost.h"
+#include "wicker/theme/Theme.h"
+#include "wicker/widgets/Knob.h"
 
 namespace
 {
@@ -161,3 +175,128 @@ TEST (StatusFooterLayout, SpareWidthIsSharedAndAShortBandStarvesTheLastChips)
     EXPECT_EQ (StatusFooter::sourceChipWidth ({}), 44);
     EXPECT_GT (StatusFooter::sourceChipWidth ("A much longer source name"), 100);
 }
+
+namespace
+{
+using lantern::ui::Editor;
+
+// An editor whose matrix slots 1 to 5 route the footer's five sources, so that the Matrix rows
+// show the same sources as the footer chips.
+class FooterChipColours : public testing::Test
+{
+protected:
+    FooterChipColours()
+    {
+        editor.setDisplayScale (1.0f);
+
+        for (int slot = 1; slot <= 5; ++slot)
+        {
+            auto* source = host.processor.getValueTreeState().getParameter ("mod" + juce::String (slot) + "Source");
+            source->setValueNotifyingHost (source->convertTo0to1 ((float) sourceIndex (slot - 1)));
+        }
+
+        lantern::test::pumpMessages (5);
+    }
+
+    void useTheme (const juce::String& theme, const juce::String& appearance)
+    {
+        editor.themeName = theme;
+        editor.setAppearanceMode (appearance);
+    }
+
+    int sourceIndex (int chip) { return lantern::ui::matrix::findModulationSource (footerChip (chip).getSourceId())->index; }
+    lantern::ui::widgets::SourceChip& footerChip (int i) { return *editor.getFooter().getSourceChip (i); }
+    lantern::ui::widgets::RoutingRow& row (int chip) { return editor.getWorkspaceHost()->getMatrixPage().getRow (chip + 1); }
+
+    // The dot's centre pixel and the chip's fill beside it, as the chip paints them.
+    static std::pair<juce::Colour, juce::Colour> dotAndFill (wicker::widgets::SourceChip& chip)
+    {
+        const auto image = wicker::widget_test::snapshot (chip);
+        const auto dotCentre = chip.labelArea().getX() - (chip.isCompact() ? 7.0f : 13.0f);
+        const auto y = chip.getHeight() / 2;
+        return { image.getPixelAt ((int) dotCentre, y), image.getPixelAt (2, y) };
+    }
+
+    const lantern::test::ThemeStateGuard themeState;
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor { host.processor };
+};
+
+// In every theme, light and dark, and after each change of theme: a footer chip shows its source
+// in the colour the Matrix row of that source shows, and its dot stands 3:1 from the chip.
+TEST_F (FooterChipColours, FollowTheThemeAsTheMatrixRowsDo)
+{
+    juce::Colour darkLfo, lightLfo;
+
+    for (const auto& theme : lantern::ui::builtInThemes())
+    {
+        for (const auto* appearance : { "dark", "light" })
+        {
+            useTheme (theme.id, appearance);
+
+            for (int i = 0; i < 5; ++i)
+            {
+                const auto where = juce::String (theme.id) + " " + appearance + " " + footerChip (i).getLabel();
+                EXPECT_EQ (footerChip (i).getColour(), lantern::ui::matrix::sourceColour (sourceIndex (i))) << where;
+                EXPECT_EQ (footerChip (i).getColour(), row (i).getAccentColour()) << where;
+
+                const auto [dot, fill] = dotAndFill (footerChip (i));
+                EXPECT_GE (wicker::theme::contrastRatio (dot, fill), 3.0f) << where;
+                EXPECT_EQ (dot, dotAndFill (row (i).getSourceChip()).first) << where;
+            }
+
+            if (juce::String (theme.id) == "dark")
+                (juce::String (appearance) == "dark" ? darkLfo : lightLfo) = footerChip (0).getColour();
+        }
+    }
+
+    EXPECT_NE (darkLfo, lightLfo) << "LFO 1 has a colour of its own in each appearance";
+}
+
+// While a footer chip is dragged, each knob that could take it draws a ring in the chip's colour,
+// and a stronger one while the chip is over it: both stand 3:1 from the card, in every theme.
+TEST_F (FooterChipColours, DropTargetRingsStandOutFromTheirCard)
+{
+    auto* sound = dynamic_cast<lantern::ui::views::SingleCanvasView*> (editor.getWorkspaceHost()->getPage (0));
+    ASSERT_NE (sound, nullptr);
+    auto& card = *sound->getFilterPanel();
+    auto& knob = card.getCutoffKnob();
+    auto& chip = footerChip (0);
+    const auto area = card.getLocalArea (&knob, knob.getLocalBounds());
+    const juce::DragAndDropTarget::SourceDetails over { juce::var (chip.getSourceId()), &chip, {} };
+
+    // The ring is all that changed; its strongest pixel is what the eye finds.
+    const auto strongestChange = [] (const juce::Image& before, const juce::Image& after)
+    {
+        float strongest = 1.0f;
+
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+                strongest = std::max (strongest, wicker::theme::contrastRatio (after.getPixelAt (x, y), before.getPixelAt (x, y)));
+
+        return strongest;
+    };
+
+    for (const auto& theme : lantern::ui::builtInThemes())
+    {
+        for (const auto* appearance : { "dark", "light" })
+        {
+            useTheme (theme.id, appearance);
+            const auto where = juce::String (theme.id) + " " + appearance;
+            const auto idle = card.createComponentSnapshot (area, true, 1.0f);
+
+            chip.mouseDown (wicker::test::mouseEvent (chip, { 10, 20 }, wicker::test::leftButton(), { 10, 20 }));
+            chip.mouseDrag (wicker::test::mouseEvent (chip, { 60, 20 }, wicker::test::leftButton(), { 10, 20 }));
+            const auto lit = card.createComponentSnapshot (area, true, 1.0f);
+            knob.itemDragEnter (over);
+            const auto hovered = card.createComponentSnapshot (area, true, 1.0f);
+            knob.itemDragExit (over);
+            chip.mouseUp (wicker::test::mouseEvent (chip, { 60, 20 }, {}, { 10, 20 }));
+
+            EXPECT_GE (strongestChange (idle, lit), 3.0f) << where << ": lit";
+            EXPECT_GE (strongestChange (idle, hovered), 3.0f) << where << ": under the chip";
+        }
+    }
+}
+} // namespace

@@ -234,7 +234,8 @@ TEST (SectionHeader, ChipActsOnlyWhileOnActionIsSet)
     EXPECT_FALSE (header.isChipHovered());
 }
 
-TEST (SectionHeader, TitleIsClickThroughAndVariantTwo)
+// A title takes neither clicks nor the keyboard focus; a header, which may carry an action, does.
+TEST (SectionHeader, TitleIsClickThroughAndUnfocusableAndVariantTwo)
 {
     widgets::SectionTitle title ("Drive");
     EXPECT_EQ (title.getTitleText(), "Drive");
@@ -243,9 +244,10 @@ TEST (SectionHeader, TitleIsClickThroughAndVariantTwo)
     title.getInterceptsMouseClicks (self, children);
     EXPECT_FALSE (self);
     EXPECT_FALSE (children);
-    EXPECT_TRUE (title.getWantsKeyboardFocus());
+    EXPECT_FALSE (title.getWantsKeyboardFocus());
 
     widgets::SectionHeader header;
+    EXPECT_TRUE (header.getWantsKeyboardFocus());
     EXPECT_EQ (header.getWidth(), 420);
     EXPECT_EQ (header.getHeight(), 44);
 }

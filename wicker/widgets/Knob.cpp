@@ -54,6 +54,35 @@ float pulse (float phase)
     return 0.1f + 0.9f * (0.5f + 0.5f * std::sin (juce::MathConstants<float>::twoPi * phase));
 }
 
+// A drop target's ring keeps its faint look where the theme allows it, but it must still be told
+// from whichever card surface lies under the knob: the colour moved towards the text until it
+// stands out from each surface, at the least alpha from wanted up at which its drawn pixels do.
+juce::Colour visibleRingColour (juce::Colour colour, float wanted)
+{
+    using theme::indicatorContrast;
+    const juce::Colour surfaces[] = { knobRole (ColourRole::surfaceBase), knobRole (ColourRole::surfaceRaised),
+                                      knobRole (ColourRole::surfacePanel), knobRole (ColourRole::surfaceOverlay) };
+    auto solid = colour.withAlpha (1.0f);
+
+    for (const auto surface : surfaces)
+        solid = theme::withContrast (solid, surface, indicatorContrast, knobRole (ColourRole::textPrimary));
+
+    const auto standsOut = [&surfaces, solid] (float alpha)
+    {
+        for (const auto surface : surfaces)
+            if (theme::contrastRatio (surface.interpolatedWith (solid, alpha), surface) < indicatorContrast)
+                return false;
+
+        return true;
+    };
+
+    for (auto alpha = wanted; alpha < 1.0f; alpha += 0.02f)
+        if (standsOut (alpha))
+            return solid.withAlpha (alpha);
+
+    return solid;
+}
+
 juce::Colour markerColour (int marker, juce::Colour ringColour)
 {
     if (marker == 1)
@@ -595,17 +624,21 @@ void Knob::paintTargetRings (juce::Graphics& g, const Metrics& m, juce::Point<fl
 
     if (routingHighlight && ! dragHover && ! flashActive)
     {
-        g.setColour (target.withAlpha (0.34f));
-        g.drawEllipse (ring.reduced (0.5f), std::max (0.24f * m.ringStroke, 1.0f));
+        // A thin ring on whole pixels: between them its colour would be spread thin over two.
+        const auto width = std::round (std::max (0.24f * m.ringStroke, 1.0f));
+        const auto side = std::round (ring.getWidth());
+        const juce::Rectangle<float> snapped (std::round (ring.getX()), std::round (ring.getY()), side, side);
+        g.setColour (visibleRingColour (target, 0.34f));
+        g.drawEllipse (snapped.reduced (0.5f * width), width);
     }
 
     if (dragHover)
     {
         const auto t = std::max (0.48f * m.ringStroke, 1.8f);
-        g.setColour (target.withAlpha (0.88f));
+        g.setColour (visibleRingColour (target, 0.88f));
         g.drawEllipse (ring, t);
 
-        g.setColour (target.withAlpha (0.96f));
+        g.setColour (visibleRingColour (target, 0.96f));
         g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre ({ ring.getCentreX(), ring.getY() + t + 1.0f }));
     }
 

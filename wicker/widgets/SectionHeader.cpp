@@ -169,6 +169,8 @@ SectionTitle::SectionTitle (juce::String titleText)
     setTitle (std::move (titleText));
     setVariant (2);
     setInterceptsMouseClicks (false, false);
+    // Nothing to act on and nothing to outline: a Tab stop here would seem to lose the focus.
+    setWantsKeyboardFocus (false);
 }
 
 SectionTitle::~SectionTitle() = default;

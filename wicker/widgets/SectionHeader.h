@@ -50,7 +50,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SectionHeader)
 };
 
-// The non-interactive card title: clicks fall through to the card.
+// The non-interactive card title: clicks fall through to the card, and Tab passes it by.
 class SectionTitle : public SectionHeader
 {
 public:

@@ -25,6 +25,7 @@ public:
 
     const juce::String& getSourceId() const noexcept { return sourceId; }
     const juce::String& getLabel() const noexcept { return label; }
+    const juce::String& getDetail() const noexcept { return detail; }
     juce::Colour getColour() const noexcept { return colour; }
     bool isDraggable() const noexcept { return draggable; }
     bool isCompact() const noexcept { return compact; }

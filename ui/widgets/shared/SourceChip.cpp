@@ -65,6 +65,13 @@ void SourceChip::setSourceWithDescription (const juce::String& id, const juce::S
     wicker::widgets::SourceChip::setSource (id, text, description, matrix::sourceColourForId (id), shouldBeMuted);
 }
 
+void SourceChip::themeChanged()
+{
+    // Owners set the source once (the footer) or only when a parameter moves (the routing rows),
+    // so a colour taken then would stay the old theme's.
+    setSourceWithDescription (getSourceId(), getLabel(), getDetail(), isMuted());
+}
+
 void SourceChip::activate()
 {
     if (activateHandler != nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wicker/theme/Theme.h"
 #include "wicker/widgets/SourceChip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -16,8 +17,10 @@ namespace lantern::ui::widgets
 // The editor's chip for one modulation source: the library chip in its source's colour. While it
 // is dragged every routable control of its editor's routing registry lights up in that colour;
 // the controls themselves decide which sources they accept when it is dropped. The chip never
-// writes a parameter. Message thread only.
-class SourceChip : public wicker::widgets::SourceChip
+// writes a parameter. Its colour is its source's palette colour, looked up again at every theme
+// change. Message thread only.
+class SourceChip : public wicker::widgets::SourceChip,
+                   public wicker::theme::ThemeAware
 {
 public:
     SourceChip (juce::String id, juce::String text);
@@ -35,10 +38,12 @@ public:
     // Replaces what activation (click, Return, Space) does; an empty function restores the default.
     void setOnActivate (std::function<void()> handler);
 
-    // The colour is looked up again at each call, so it follows the theme from the last one.
+    // The colour is looked up again at each call and at each theme change.
     void setSource (const juce::String& id, const juce::String& text, bool shouldBeMuted);
     void setSourceWithDescription (const juce::String& id, const juce::String& text,
                                    const juce::String& description, bool shouldBeMuted);
+
+    void themeChanged() override;
 
 private:
     void activate();

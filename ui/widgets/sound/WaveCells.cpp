@@ -4,6 +4,7 @@
 #include "processor/ChoiceLists.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
+#include "wicker/widgets/FocusRing.h"
 #include "wicker/widgets/KeyboardNavigation.h"
 
 #include <array>
@@ -134,6 +135,10 @@ void WaveCell::paintButton (juce::Graphics& g, bool shouldDrawHighlighted, bool 
         g.fillRoundedRectangle (inner, 2.0f);
         g.setColour (border);
         g.drawRoundedRectangle (inner, 2.0f, (selected || shouldDrawHighlighted) ? 1.5f : 1.0f);
+
+        // The cell's own fill covers the outline the surface drew, so it goes on top again.
+        if (state.focused)
+            wicker::widgets::paintFocusRing (g, bounds, 0, 2.0f);
     }
 
     const auto glyphColour = ! enabled ? pal::textDisabled
