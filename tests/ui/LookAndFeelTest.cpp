@@ -625,31 +625,59 @@ TEST_F (FocusOutline, TabFromAClickedKnobOutlinesTheNextCardsFirstControl)
     EXPECT_TRUE (paintsOutline (*next));
 }
 
-// Every stop Tab makes on the Sound page, round the whole editor, shows where the focus went.
-// The page itself is the one exception: it holds the focus on entering and draws nothing.
-TEST_F (FocusOutline, EveryTabStopOnTheSoundPageDrawsItsOutline)
+// Every stop Tab makes inside a view shows where the focus went: on the Sound page, round the
+// whole editor, and inside the Settings panel. A Sound page itself is the one exception: it holds
+// the focus on entering and draws nothing.
+TEST_F (FocusOutline, EveryTabStopDrawsItsOutline)
 {
-    click (soundPage().getFilterPanel()->getResoKnob());
-    std::set<juce::Component*> visited;
-    int outlined = 0;
-
-    for (;;)
+    struct Case
     {
-        press (juce::KeyPress (juce::KeyPress::tabKey));
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        ASSERT_NE (focused, nullptr);
+        const char* name;
+        std::function<juce::Component&()> open; // gives the view the focus, and returns it
+        int minimumStops;
+    };
 
-        if (! visited.insert (focused).second)
-            break;
+    const Case cases[] = {
+        { "Sound page",
+          [this]() -> juce::Component& {
+              click (soundPage().getFilterPanel()->getResoKnob());
+              return soundPage();
+          },
+          40 },
+        { "Settings panel",
+          [this]() -> juce::Component& {
+              editor.showOverlay (Editor::Overlay::settings);
+              pump();
+              return editor.getSettingsPanel();
+          },
+          4 },
+    };
 
-        if (focused == &soundPage() || ! soundPage().isParentOf (focused))
-            continue;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& view = c.open();
+        std::set<juce::Component*> visited;
+        int outlined = 0;
 
-        EXPECT_TRUE (paintsOutline (*focused)) << typeid (*focused).name() << " \"" << focused->getTitle()
-                                               << "\" in " << typeid (*focused->getParentComponent()).name();
-        ++outlined;
+        for (;;)
+        {
+            press (juce::KeyPress (juce::KeyPress::tabKey));
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_NE (focused, nullptr);
+
+            if (! visited.insert (focused).second)
+                break;
+
+            if (focused == &soundPage() || ! view.isParentOf (focused))
+                continue;
+
+            EXPECT_TRUE (paintsOutline (*focused)) << typeid (*focused).name() << " \"" << focused->getTitle()
+                                                   << "\" in " << typeid (*focused->getParentComponent()).name();
+            ++outlined;
+        }
+
+        EXPECT_GT (outlined, c.minimumStops) << "the walk should cross the whole view";
     }
-
-    EXPECT_GT (outlined, 40) << "the walk should cross every card of the page";
 }
 } // namespace

@@ -264,6 +264,11 @@ SettingsPanel::SettingsPanel()
     styleSettingsLabel (frameworkLabel, juce::SystemStats::getJUCEVersion(), captionFont(), palette::textTertiary);
     body->addAndMakeVisible (frameworkLabel);
 
+    // The headers only name their sections: with no action to take and no outline to draw, a Tab
+    // stop on one would seem to lose the focus.
+    for (auto* header : { &titleHeader, &displayHeader, &appearanceHeader, &presetsHeader, &aboutHeader })
+        header->setWantsKeyboardFocus (false);
+
     setOpaque (true);
 }
 
