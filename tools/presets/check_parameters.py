@@ -13,6 +13,8 @@ import struct
 import subprocess
 import sys
 
+# Run from the build, it leaves nothing in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import parameters  # noqa: E402
 
@@ -30,8 +32,9 @@ def differences(layout):
     ids = [e["id"] for e in layout]
     ours = [p.id for p in parameters.PARAMETERS]
     if ids != ours:
+        known = set(ids)
         missing = [i for i in ids if i not in parameters.BY_ID]
-        extra = [i for i in ours if i not in set(ids)]
+        extra = [i for i in ours if i not in known]
         if missing:
             found.append("missing from parameters.py: " + ", ".join(missing))
         if extra:
