@@ -78,13 +78,14 @@ public:
         if (passesInput())
             return x;
 
-        switch (shapeMode)
+        // No default: a new DriveMode without its curve here stops the build (-Wswitch).
+        switch ((DriveMode) shapeMode)
         {
-            case softShape:  return antiAliased<SoftCurve> (x, drive, softAntiderivative);
-            case diodeShape: return diodeSample (x);
-            case foldShape:  return antiAliased<FoldCurve> (x, ((double) drive - 1.0) * FoldCurve::gainPerDrive + 1.0, foldAntiderivative);
-            default:         return x;
+            case DriveMode::soft:  return antiAliased<SoftCurve> (x, drive, softAntiderivative);
+            case DriveMode::diode: return diodeSample (x);
+            case DriveMode::fold:  return antiAliased<FoldCurve> (x, ((double) drive - 1.0) * FoldCurve::gainPerDrive + 1.0, foldAntiderivative);
         }
+        return x;
     }
 
     // Whether the next sample is the diode alone, which processRun can run four at a time.

@@ -33,11 +33,12 @@ constexpr int maxElementAttributes = 64;
 constexpr int maxNameLength = 128;
 constexpr int maxSourceLength = 4096;
 
-// A document from a later version keeps what this one does not know (parameter entries and
-// elements), without effect, so that a save here loses none of it. What travels is bounded, so
-// that every document the plug-in writes reopens as fast as its own: this many elements in all,
-// nested ones included, each with its first maxForeignAttributes attributes, every value cut to
-// maxNameLength.
+// A document from a later version keeps what this one does not know (parameter entries, elements,
+// and attributes on the root and on known parameter entries), without effect, so that a save here
+// loses none of it. What travels is bounded, so that every document the plug-in writes reopens as
+// fast as its own: this many elements in all, nested ones included and known ones that carry
+// unknown attributes counted alike, each with its first maxForeignAttributes unknown attributes,
+// every value cut to maxNameLength.
 constexpr int maxForeignElements = 256;
 constexpr int maxForeignAttributes = 16;
 

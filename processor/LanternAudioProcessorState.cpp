@@ -86,23 +86,48 @@ bool isShortName (const juce::Identifier& name)
     return name.toString().length() <= lantern::maxNameLength;
 }
 
+// The attributes of from that a later version wrote and this one does not know, copied onto to
+// within the bounds of maxForeignAttributes. Names cannot be cut without changing what they mean:
+// an attribute with a longer name than any Lantern writes stays behind. The parser keeps every copy
+// of a repeated attribute and reads see the first, so only the first travels. An attribute this
+// version writes itself (one to already holds, or one of known) never travels: the writer's own
+// value stands. Returns how many travelled.
+int copyForeignAttributes (const juce::ValueTree& from, juce::ValueTree& to, std::initializer_list<const char*> known = {})
+{
+    int copied = 0;
+
+    for (int i = 0; i < from.getNumProperties() && copied < lantern::maxForeignAttributes; ++i)
+    {
+        const auto name = from.getPropertyName (i);
+
+        if (! isShortName (name) || to.hasProperty (name)
+            || std::any_of (known.begin(), known.end(), [&] (const char* k) { return name.toString() == k; }))
+            continue;
+
+        to.setProperty (name, from.getProperty (name).toString().substring (0, lantern::maxNameLength), nullptr);
+        ++copied;
+    }
+
+    return copied;
+}
+
+// The same onto an element this version knows, counted against budget like a foreign element, so
+// that a document whose every entry brings attributes saves no more than one of foreign elements.
+void copyForeignAttributesWithin (int& budget, const juce::ValueTree& from, juce::ValueTree& to,
+                                  std::initializer_list<const char*> known = {})
+{
+    if (budget > 0 && copyForeignAttributes (from, to, known) > 0)
+        --budget;
+}
+
 // What a later version wrote and this one does not know, copied within the bounds of
-// maxForeignElements and maxForeignAttributes; budget counts the elements still allowed. Names
-// cannot be cut without changing what they mean: an element or attribute with a longer name than
-// any Lantern writes stays behind. The parser keeps every copy of a repeated attribute and reads
-// see the first, so only the first travels.
+// maxForeignElements and maxForeignAttributes; budget counts the elements still allowed. An
+// element with a longer name than any Lantern writes stays behind, as such attributes do.
 juce::ValueTree copyForeign (const juce::ValueTree& element, int& budget)
 {
     --budget;
     juce::ValueTree copy (element.getType());
-
-    for (int i = 0; i < element.getNumProperties() && copy.getNumProperties() < lantern::maxForeignAttributes; ++i)
-    {
-        const auto name = element.getPropertyName (i);
-
-        if (isShortName (name) && ! copy.hasProperty (name))
-            copy.setProperty (name, element.getProperty (name).toString().substring (0, lantern::maxNameLength), nullptr);
-    }
+    copyForeignAttributes (element, copy);
 
     for (const auto& child : element)
     {
@@ -381,6 +406,10 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
     std::set<juce::String> seen;
     auto foreignBudget = lantern::maxForeignElements;
 
+    // A user preset's name belongs to its file, which the editor names as it writes it; a host's
+    // state would only keep the name of whichever preset was loaded last.
+    copyForeignAttributesWithin (foreignBudget, tree, clean, { "displayName" });
+
     for (const auto& child : tree)
     {
         const auto isEntry = child.hasType (paramTag) && child.hasProperty ("id");
@@ -400,6 +429,7 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
                 juce::ValueTree entry (paramTag);
                 entry.setProperty ("id", id, nullptr);
                 entry.setProperty ("value", legalValue (*parameter, child["value"]), nullptr);
+                copyForeignAttributesWithin (foreignBudget, child, entry);
                 clean.appendChild (entry, nullptr);
                 continue;
             }

@@ -13,6 +13,30 @@ using namespace controls;
 using namespace params;
 using namespace controlMath;
 
+namespace
+{
+// The auto make-up's dB per dB of drive: each shape's loudness grows at its own rate with the drive.
+// No default, so that a new shape without its slope stops the build (-Wswitch). A number that is no
+// shape leaves the stage's input unchanged and takes the soft shape's slope.
+constexpr float makeupSlopeFor (std::int32_t mode) noexcept
+{
+    switch ((DriveMode) mode)
+    {
+        case DriveMode::soft:  return 0.5f;
+        case DriveMode::diode: return 0.55f;
+        case DriveMode::fold:  return 0.4f;
+    }
+    return 0.5f;
+}
+
+// A band's mode choice: the drive shapes behind "follow" (choice 0), which takes the main drive's
+// shape, as does any number past the shapes.
+constexpr std::int32_t bandShapeFor (std::int32_t choice, std::int32_t mainShape) noexcept
+{
+    return choice >= 1 && choice <= numDriveModes ? choice - 1 : mainShape;
+}
+} // namespace
+
 // Settings the evaluations read directly, taken once per chunk (and at a fresh segment).
 void VoiceControl::readChunkSettings() noexcept
 {
@@ -213,7 +237,7 @@ void VoiceControl::driveAndFilterControls (ControlValues& out, bool held) noexce
     {
         makeupDriveMode = mainDriveMode;
         const auto driveDb = (t.hasAbsolute (D::drive) ? 24.0f * t.absolute (D::drive) : smoothed (sDrive)) * velocityDriveScale + t.sum (D::drive);
-        const auto makeupSlope = mainDriveMode == (int) DriveMode::diode ? 0.55f : mainDriveMode == (int) DriveMode::fold ? 0.4f : 0.5f;
+        const auto makeupSlope = makeupSlopeFor (mainDriveMode);
         out[cDriveDb] = std::clamp (driveDb, 0.0f, 24.0f);
         out[cMakeup] = (autoMakeupOn && driveDb > 0.01f ? std::exp (makeupSlope * out[cDriveDb] * ln10Over20) : 1.0f) * smoothed (sDriveGain);
     }
@@ -255,11 +279,7 @@ void VoiceControl::multibandControls (bool held) noexcept
         return;
 
     const auto bandAmount = [this] (D d, Smoother s) { return std::clamp (routed (d, s, [] (float a) { return 24.0f * a; }), 0.0f, 24.0f); };
-    const auto bandMode = [this] (size_t band)
-    {
-        const auto m = multibandModeChoices[band];
-        return m >= 1 && m <= 3 ? m - 1 : mainDriveMode;
-    };
+    const auto bandMode = [this] (size_t band) { return bandShapeFor (multibandModeChoices[band], mainDriveMode); };
     settings.mix = std::clamp (smoothed (sMbdMix), 0.0f, 1.0f);
     settings.lowCross = std::clamp (multiplicativeSmoothers[mLowCross].getCurrentValue(), 60.0f, 600.0f);
     settings.highCross = std::clamp (multiplicativeSmoothers[mHighCross].getCurrentValue(), 800.0f, 8000.0f);

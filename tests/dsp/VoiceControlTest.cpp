@@ -1,6 +1,7 @@
 #include "VoiceTestRig.h"
 
 #include "dsp/voice/VoiceControl.h"
+#include "processor/ChoiceLists.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,7 @@ struct ControlRig
         for (int k = 0; k < count;)
         {
             if (control.needsSegment())
-                look (control.beginSegment (count - k, 0));
+                look (control.beginSegment (count - k, mainDriveMode));
             const auto step = std::min (dsp::ControlSegment::length - control.segment().position, count - k);
             control.moveOn (step);
             k += step;
@@ -46,6 +47,7 @@ struct ControlRig
     dsp::VoiceParameters voiceParameters;
     dsp::VoiceControl control;
     int note = -1;
+    int mainDriveMode = 0;
 };
 } // namespace
 
@@ -194,5 +196,62 @@ TEST (VoiceControl, SettledEnvelopesMoveAgainOnEventsAndNewSettings)
             const auto highest = *std::max_element (amps.begin(), amps.end());
             EXPECT_TRUE (c.expected (amps.front(), amps.back(), highest)) << c.name << " after " << settle << " samples: "
                                                                           << amps.front() << " .. " << amps.back();
+        }
+}
+
+// The auto make-up answers the drive at each shape's own slope (dB of make-up per dB of drive); a
+// number that is no shape, whose stage passes its input, takes the soft shape's.
+TEST (VoiceControl, AutoMakeUpFollowsTheDriveShapesSlope)
+{
+    struct Case
+    {
+        int shape;
+        float slope;
+    };
+
+    const Case cases[] = {
+        { (int) dsp::DriveMode::soft, 0.5f },
+        { (int) dsp::DriveMode::diode, 0.55f },
+        { (int) dsp::DriveMode::fold, 0.4f },
+        { dsp::numDriveModes, 0.5f },
+    };
+
+    constexpr auto driveDb = 12.0f;
+    for (const auto& c : cases)
+    {
+        ControlRig rig ({ { "drive", driveDb }, { "driveAutoMakeup", 1.0f }, { "ampDecay", 0.0f } });
+        rig.mainDriveMode = c.shape;
+        rig.note = 48;
+        rig.control.noteOn (rig.note, 1.0f, false, {});
+        float makeup = 0.0f;
+        rig.run (960, [&] (const dsp::ControlSegment& segment) { makeup = segment.at (cMakeup, 0); });
+        EXPECT_NEAR (makeup, std::pow (10.0f, c.slope * driveDb / 20.0f), 1.0e-4f) << "shape " << c.shape;
+    }
+}
+
+// A band's mode list is the drive's shapes behind "follow": every entry past the first is the
+// shape of the same name, and "follow" takes the main drive's shape, whichever it is.
+TEST (VoiceControl, BandModesNameTheDriveShapesBehindFollow)
+{
+    ASSERT_EQ (bandDriveModeNames.size(), dsp::numDriveModes + 1);
+
+    for (int main = 0; main < dsp::numDriveModes; ++main)
+        for (int choice = 0; choice < bandDriveModeNames.size(); ++choice)
+        {
+            const auto name = juce::String (bandDriveModeNames[choice]) + " under " + driveModeNames[main];
+            ControlRig rig ({ { "mbdEnable", 1.0f }, { "mbdLowMode", (float) choice }, { "mbdMidMode", (float) choice },
+                              { "mbdHighMode", (float) choice } });
+            rig.mainDriveMode = main;
+            rig.note = 48;
+            rig.control.noteOn (rig.note, 1.0f, false, {});
+
+            int updates = 0;
+            rig.run (64, [&] (const dsp::ControlSegment&)
+            {
+                for (int u = 0; u < rig.control.multibandUpdates(); ++u, ++updates)
+                    for (const auto mode : rig.control.multibandUpdate (u).modes)
+                        EXPECT_EQ (driveModeNames[mode], choice == 0 ? driveModeNames[main] : bandDriveModeNames[choice]) << name;
+            });
+            EXPECT_GT (updates, 0) << name;
         }
 }

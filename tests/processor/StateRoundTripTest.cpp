@@ -2,6 +2,7 @@
 #include "StateTestSupport.h"
 
 #include "processor/BoundedXml.h"
+#include "processor/StateChunkLoader.h"
 
 using namespace lantern::test;
 
@@ -179,7 +180,8 @@ TEST (StateRoundTrip, OversizedTextsAreCutAlsoInWhatTheStateDoesNotDefine)
 
     const auto xml = mutated::documentOf (saved);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumAttributes(), 1) << xml->getAttributeName (1);
+    EXPECT_EQ (xml->getNumAttributes(), 2) << xml->getAttributeName (2);
+    EXPECT_EQ (xml->getStringAttribute ("comment"), huge.substring (0, lantern::maxNameLength));
     ASSERT_NE (xml->getChildByName ("NOTES"), nullptr);
     EXPECT_EQ (xml->getChildByName ("NOTES")->getStringAttribute ("text"), huge.substring (0, lantern::maxNameLength));
     ASSERT_NE (paramElement (*xml, "futureParameter"), nullptr);
@@ -199,6 +201,8 @@ TEST (StateRoundTrip, WhatALaterVersionAddsTravelsUnchangedThroughALoadAndASave)
     auto state = mutated::documentOf (source);
     ASSERT_NE (state, nullptr);
     state->setAttribute ("lanternStateVersion", 3);
+    state->setAttribute ("futureTheme", "dusk");
+    addAttributes (*paramElement (*state, "drive"), { { "curve", "exp" }, { "lock", "1" } });
     auto* future = state->createNewChildElement ("PARAM");
     addAttributes (*future, { { "id", "futureParameter" }, { "value", "0.75" }, { "curve", "exp" } });
     auto* shapes = state->createNewChildElement ("LFOSHAPES");
@@ -208,6 +212,11 @@ TEST (StateRoundTrip, WhatALaterVersionAddsTravelsUnchangedThroughALoadAndASave)
 
     const auto expectCarried = [&] (juce::XmlElement& saved, const char* what)
     {
+        EXPECT_EQ (saved.getStringAttribute ("futureTheme"), "dusk") << what;
+        const auto* drive = paramElement (saved, "drive");
+        ASSERT_NE (drive, nullptr) << what;
+        EXPECT_EQ (drive->getStringAttribute ("curve"), "exp") << what;
+        EXPECT_EQ (drive->getStringAttribute ("lock"), "1") << what;
         const auto* savedFuture = paramElement (saved, "futureParameter");
         ASSERT_NE (savedFuture, nullptr) << what;
         EXPECT_EQ (savedFuture->toString(), future->toString()) << what;
@@ -236,6 +245,40 @@ TEST (StateRoundTrip, WhatALaterVersionAddsTravelsUnchangedThroughALoadAndASave)
     ProcessorHarness presets;
     presets.processor.applyPresetState (*state);
     expectCarried (*presets.processor.buildPresetState(), "preset");
+}
+
+// What this version writes itself is always its own live value, whatever the document held: the
+// version it stamps, a parameter's current value, and no earlier preset's name on the root.
+TEST (StateRoundTrip, AttributesThisVersionWritesAreAlwaysItsOwn)
+{
+    auto state = mutated::documentOf (sourceState());
+    ASSERT_NE (state, nullptr);
+    state->setAttribute ("lanternStateVersion", 3);
+    state->setAttribute ("displayName", "an earlier preset");
+    state->setAttribute ("futureTheme", "dusk");
+    addAttributes (*paramElement (*state, "drive"), { { "curve", "exp" } });
+
+    ProcessorHarness host;
+    auto& p = host.processor;
+    const auto chunk = mutated::chunkOf (*state);
+    ASSERT_TRUE (p.loadStateChunk (chunk.getData(), (int) chunk.getSize()));
+    host.setParameter ("drive", 3.0f);
+
+    struct Case { const char* what; std::unique_ptr<juce::XmlElement> document; };
+    Case cases[] = { { "state", stateXml (p) }, { "preset", p.buildPresetState() } };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_NE (c.document, nullptr) << c.what;
+        EXPECT_EQ (c.document->getNumAttributes(), 2) << c.what;
+        EXPECT_EQ (c.document->getIntAttribute ("lanternStateVersion"), 2) << c.what;
+        EXPECT_EQ (c.document->getStringAttribute ("futureTheme"), "dusk") << c.what;
+        const auto* drive = paramElement (*c.document, "drive");
+        ASSERT_NE (drive, nullptr) << c.what;
+        EXPECT_EQ (drive->getNumAttributes(), 3) << c.what;
+        EXPECT_EQ (drive->getDoubleAttribute ("value"), 3.0) << c.what;
+        EXPECT_EQ (drive->getStringAttribute ("curve"), "exp") << c.what;
+    }
 }
 
 TEST (StateRoundTrip, WhatTravelsIsBoundedSoThatTheLargestSaveReopens)
@@ -285,6 +328,74 @@ TEST (StateRoundTrip, WhatTravelsIsBoundedSoThatTheLargestSaveReopens)
     }
     EXPECT_EQ (carried, lantern::maxForeignElements);
     EXPECT_EQ (xml->getChildByName ("FUTURE")->getNumChildElements(), futurePoints);
+
+    ProcessorHarness reopened;
+    ASSERT_TRUE (reopened.processor.loadStateChunk (saved.getData(), (int) saved.getSize()));
+    EXPECT_EQ (saveState (reopened.processor), saved);
+}
+
+// Unknown attributes on the root and on known entries count against the same bound as unknown
+// elements: a document that brings them on every entry saves no more than one of unknown
+// elements, and the save reopens.
+TEST (StateRoundTrip, UnknownAttributesOnKnownElementsShareTheBound)
+{
+    // Nearly as many attributes as a document may hold, with names and values as long as travel,
+    // the values beyond ASCII (nine bytes a character once saved as entities): were the entries not
+    // counted, the save would take more than half the longest state a processor reads.
+    constexpr int futureElements = 70, futureAttributes = lantern::maxForeignAttributes + 1;
+    const auto value = juce::String::repeatedString (juce::String::charToString (0x1d11e), lantern::maxNameLength + 8);
+    const auto longName = "a" + juce::String::repeatedString ("b", lantern::maxNameLength);
+    const auto futureName = [] (int a)
+    {
+        return juce::String::repeatedString ("f", lantern::maxNameLength - 2) + juce::String (a).paddedLeft ('0', 2);
+    };
+    const auto addFuture = [&] (juce::XmlElement& element)
+    {
+        for (int a = 0; a < futureAttributes; ++a)
+            element.setAttribute (futureName (a), value);
+    };
+
+    auto state = mutated::documentOf (sourceState());
+    ASSERT_NE (state, nullptr);
+    addFuture (*state);
+    state->setAttribute (longName, value);
+    juce::StringArray entries;
+    for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+    {
+        addFuture (*param);
+        entries.add (param->getStringAttribute ("id"));
+    }
+    ASSERT_GT (entries.size(), lantern::maxForeignElements);
+    for (int i = 0; i < futureElements; ++i)
+        addFuture (*state->createNewChildElement ("FUTURE"));
+
+    const auto chunk = mutated::chunkOf (*state);
+    ProcessorHarness host;
+    ASSERT_TRUE (host.processor.loadStateChunk (chunk.getData(), (int) chunk.getSize()));
+    const auto saved = saveState (host.processor);
+    EXPECT_LT (saved.getSize(), (size_t) lantern::maxStateTextBytes / 2);
+    ASSERT_TRUE (lantern::isBoundedXml (mutated::textOf (saved)));
+
+    // In document order: the root, then the entries as far as the bound reaches; the unknown
+    // elements after them find it spent. Each carries its first attributes, cut, and never the one
+    // with the long name.
+    const auto xml = mutated::documentOf (saved);
+    ASSERT_NE (xml, nullptr);
+    const auto expectCarried = [&] (const juce::XmlElement& element, int known, bool carried, const juce::String& what)
+    {
+        ASSERT_EQ (element.getNumAttributes(), known + (carried ? lantern::maxForeignAttributes : 0)) << what;
+        EXPECT_FALSE (element.hasAttribute (longName)) << what;
+        for (int a = 0; carried && a < lantern::maxForeignAttributes; ++a)
+            EXPECT_EQ (element.getStringAttribute (futureName (a)), value.substring (0, lantern::maxNameLength)) << what;
+    };
+    expectCarried (*xml, 1, true, "root");
+    for (int i = 0; i < entries.size(); ++i)
+    {
+        const auto* entry = paramElement (*xml, entries[i]);
+        ASSERT_NE (entry, nullptr) << entries[i];
+        expectCarried (*entry, 2, i + 1 < lantern::maxForeignElements, entries[i]);
+    }
+    EXPECT_EQ (xml->getChildByName ("FUTURE"), nullptr);
 
     ProcessorHarness reopened;
     ASSERT_TRUE (reopened.processor.loadStateChunk (saved.getData(), (int) saved.getSize()));

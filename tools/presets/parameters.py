@@ -1,6 +1,8 @@
 """Lantern's parameters as the preset generator needs them: ID, kind, range and default, in host order.
 
-Kept in step with processor/ParameterLayout.cpp; tests/processor/PresetTest.cpp loads every generated
+Kept in step with processor/ParameterLayout.cpp and processor/ChoiceLists.cpp: the ctest
+PresetTools.ParametersMatchTheLayout (check_parameters.py) fails when an ID, its order, kind, range,
+step, default or choice list differs, and tests/processor/PresetTest.cpp loads every generated
 document into the real processor and fails when an ID is unknown or a value is not already legal.
 """
 
