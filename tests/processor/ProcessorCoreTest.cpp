@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
+#include "support/TestScreen.h"
 
 using lantern::test::ProcessorHarness;
 
@@ -67,7 +68,12 @@ TEST (ProcessorCore, EditorIsTheFixedDesignSize)
     const lantern::test::ScratchHome home;
     ProcessorHarness host;
     std::unique_ptr<juce::AudioProcessorEditor> editor (host.processor.createEditor());
-    ASSERT_NE (editor, nullptr);
+    auto* lanternEditor = dynamic_cast<lantern::ui::Editor*> (editor.get());
+    ASSERT_NE (lanternEditor, nullptr);
+
+    // It opens fitted to the display it is on; the test display may be too small for the design.
+    lanternEditor->screenArea = lantern::test::largeScreen();
+    lanternEditor->fitToScreen();
     EXPECT_EQ (editor->getWidth(), 1332);
     EXPECT_EQ (editor->getHeight(), 926);
 }

@@ -21,10 +21,7 @@ read_geometry() {
 }
 
 program_wait_for_window 100 read_geometry
-
-# The editor is fitted once the window is built; the last geometry is the one that counts.
-sleep 2
-read_geometry
+program_wait_for_steady_geometry 40 0.5 read_geometry
 kill -INT "$pid"
 wait "$pid" 2>/dev/null
 

@@ -43,6 +43,25 @@ program_wait_for_window() {
     echo "no window titled Lantern appeared"; kill -9 "$pid"; cat "$log"; exit 1
 }
 
+# program_wait_for_steady_geometry TRIES INTERVAL READ: runs READ (which sets geometry, and fails
+# while there is no window) every INTERVAL seconds until two reads in a row give the same geometry;
+# after TRIES reads without that, kills the program and fails the test. The window is fitted to the
+# screen once it is built, so the first geometry need not be the last.
+program_wait_for_steady_geometry() {
+    local tries="$1" interval="$2" reader="$3" previous=""
+    for _ in $(seq 1 "$tries"); do
+        if "$reader" && [ "$geometry" = "$previous" ]; then
+            return 0
+        fi
+        previous="$geometry"
+        if ! kill -0 "$pid" 2>/dev/null; then
+            echo "the program exited before its window settled"; cat "$log"; exit 1
+        fi
+        sleep "$interval"
+    done
+    echo "the window did not settle (last geometry: ${geometry:-none})"; kill -9 "$pid"; cat "$log"; exit 1
+}
+
 # program_expect_on_screen GEOMETRY: fails the test unless the window (WIDTHxHEIGHT+X+Y) lies
 # wholly on the screen. Leaves width, height, screen_width and screen_height set for the caller.
 program_expect_on_screen() {

@@ -1,6 +1,7 @@
 #include "support/IgnoreXErrors.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
+#include "support/TestScreen.h"
 #include "ui/Editor.h"
 #include "ui/theme/TokenTheme.h"
 #include "ui/views/WorkspaceHost.h"
@@ -48,8 +49,7 @@ class EditorMenus : public testing::Test
 protected:
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    // A screen that holds every scale, so that the one set is the one shown.
-    std::unique_ptr<Editor> editor = std::make_unique<Editor> (host.processor, [] { return juce::Rectangle<int> (0, 0, 3840, 2160); });
+    std::unique_ptr<Editor> editor = std::make_unique<Editor> (host.processor, lantern::test::largeScreen());
 };
 } // namespace
 

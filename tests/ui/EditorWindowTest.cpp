@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
+#include "support/TestScreen.h"
 #include "ThemeStateGuard.h"
 #include "ui/Editor.h"
 #include "ui/widgets/shared/SettingsPanel.h"
@@ -10,6 +11,8 @@
 
 namespace
 {
+using lantern::test::largeScreen;
+using lantern::test::screenOf;
 using lantern::ui::Editor;
 
 // Writes settings keys before an editor opens, as an earlier session would have left them.
@@ -24,15 +27,6 @@ std::unique_ptr<juce::PropertiesFile> readSettings()
 {
     return lantern::ui::openSettingsFile ("Lantern", "settings");
 }
-
-// A screen whose whole area is the work area, in desktop units.
-Editor::ScreenArea screenOf (int width, int height)
-{
-    return [width, height] { return juce::Rectangle<int> (0, 0, width, height); };
-}
-
-// Large enough for every scale, so that a test does not depend on the size of the test display.
-const auto largeScreen = screenOf (3840, 2160);
 
 juce::Button* scaleTab (Editor& editor, float scale)
 {
@@ -116,7 +110,7 @@ TEST (EditorScale, OpensAtTheSnappedSizeOfTheStoredScale)
         writeSettings ([&] (juce::PropertiesFile& f) { f.setValue ("displayScale", c.stored); });
 
         lantern::test::ProcessorHarness host;
-        Editor editor (host.processor, largeScreen);
+        Editor editor (host.processor, largeScreen());
         EXPECT_EQ (editor.getWidth(), c.width) << c.stored;
         EXPECT_EQ (editor.getHeight(), c.height) << c.stored;
         EXPECT_EQ (editor.getRoot().getBounds(), juce::Rectangle<int> (0, 0, 1332, 926));
@@ -244,7 +238,7 @@ TEST (EditorScale, AScaleTheScreenCannotHoldIsShownSmallerAndKeptInTheFile)
 
         EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), stored) << trace;
 
-        Editor onALargeScreen (host.processor, largeScreen);
+        Editor onALargeScreen (host.processor, largeScreen());
         EXPECT_EQ (onALargeScreen.getWidth(), lantern::ui::snappedEditorSize ((float) stored).x) << trace;
     }
 }
@@ -333,7 +327,7 @@ TEST (EditorScale, SettingAScaleResizesAndIsRememberedAtOnce)
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    Editor editor (host.processor, largeScreen);
+    Editor editor (host.processor, largeScreen());
 
     editor.setDisplayScale (1.3f);
     EXPECT_FLOAT_EQ (editor.getDisplayScale(), 1.25f);
@@ -352,7 +346,7 @@ TEST (EditorScale, DraggingAnEdgeJumpsBetweenSnappedSizesAndKeepsTheOppositeEdge
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    Editor editor (host.processor, largeScreen);
+    Editor editor (host.processor, largeScreen());
     auto* constrainer = editor.getConstrainer();
     ASSERT_NE (constrainer, nullptr);
 
@@ -394,7 +388,7 @@ TEST (EditorScale, AHostForcingAnOddSizeGetsTheSnappedSizeBack)
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    Editor editor (host.processor, largeScreen);
+    Editor editor (host.processor, largeScreen());
 
     editor.setBounds (0, 0, 1400, 900);
     EXPECT_FLOAT_EQ (editor.getDisplayScale(), 1.0f);
@@ -419,7 +413,7 @@ TEST (EditorKeys, ZoomKeysStepThroughTheScalesAndAreConsumedAtTheEnds)
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    Editor editor (host.processor, largeScreen);
+    Editor editor (host.processor, largeScreen());
     const auto ctrl = juce::ModifierKeys::commandModifier;
 
     struct Step { juce::KeyPress key; float expected; };
@@ -632,7 +626,7 @@ TEST (EditorSettings, KeysWrittenByAnotherHolderOfTheFileSurviveTheEditorsSaves)
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    Editor editor (host.processor, largeScreen);
+    Editor editor (host.processor, largeScreen());
 
     // The browser keeps its own object on the same file and writes a favourite after the editor
     // opened.

@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
+#include "support/TestScreen.h"
 #include "ThemeStateGuard.h"
 #include "ui/Editor.h"
 
@@ -30,7 +31,7 @@ TEST (GalleryEditor, PaintsTheWholeEditor)
         const lantern::test::ThemeStateGuard themeState;
         const lantern::test::ScratchHome home;
         lantern::test::ProcessorHarness host;
-        Editor editor (host.processor);
+        Editor editor (host.processor, lantern::test::largeScreen());
         editor.setDisplayScale (1.0f);
         sheet.setUp (editor);
         editor.timerCallback();

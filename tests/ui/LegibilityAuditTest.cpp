@@ -2,6 +2,7 @@
 #include "support/Gallery.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
+#include "support/TestScreen.h"
 #include "ThemeStateGuard.h"
 #include "processor/ChoiceLists.h"
 #include "ui/Editor.h"
@@ -286,8 +287,13 @@ EditorAudit auditEditor (const Scene& scene, const juce::String& theme, const ju
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
-    Editor editor (host.processor);
+    Editor editor (host.processor, lantern::test::largeScreen());
     editor.setDisplayScale (1.0f);
+    // A menu opens at the pointer, which the test display leaves at its centre, and highlights the
+    // item under it. Whatever the display, the editor lies under the pointer as on a 1920 x 1080
+    // one, and the desktop holds all of it, as the menus look for room on the desktop.
+    editor.setTopLeftPosition (juce::Desktop::getMousePosition() - juce::Point<int> (960, 540));
+    const lantern::test::ScopedDesktopScreen desktop (editor.getScreenBounds());
     editor.themeName = theme;
     editor.applyTheme();
     editor.setAppearanceMode (appearance);

@@ -3,6 +3,7 @@
 #include "ThemeStateGuard.h"
 #include "processor/ChoiceLists.h"
 #include "support/ScratchHome.h"
+#include "support/TestScreen.h"
 #include "ui/Editor.h"
 #include "ui/matrix/ControlRouting.h"
 #include "ui/matrix/ModulationRoutes.h"
@@ -301,8 +302,7 @@ TEST (SourceAssignmentMenuInEditor, ListsEveryControlUnderItsCardAndFitsInsideTh
     const ThemeStateGuard themeState;
     const ScratchHome home;
     ProcessorHarness host;
-    // A screen that holds every scale, whatever the test display's size.
-    lantern::ui::Editor editor (host.processor, [] { return juce::Rectangle<int> (0, 0, 3840, 2160); });
+    lantern::ui::Editor editor (host.processor, lantern::test::largeScreen());
     const auto collected = matrix::collectDestinations (editor.getRoutingRegistry());
 
     juce::StringArray sections;

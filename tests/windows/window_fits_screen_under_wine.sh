@@ -32,15 +32,17 @@ log="$settings/out.log"
 
 "$wine" "$program" > "$log" 2>&1 &
 pid=$!
-geometry=""
 
-program_wait_for_window 300
+# WIDTHxHEIGHT+X+Y of the program's window, empty while there is none.
+read_geometry() {
+    geometry=$(xwininfo -root -tree 2>/dev/null | awk '/"Lantern": \(/ { print $(NF - 1); exit }')
+    [ -n "$geometry" ]
+}
 
-# The window is fitted once it is built; the last geometry is the one that counts.
-sleep 4
-geometry=$(xwininfo -root -tree 2>/dev/null | awk '/"Lantern": \(/ { print $(NF - 1); exit }')
+program_wait_for_window 300 read_geometry
+# Wine is slower to settle a window than X alone: a longer look between reads.
+program_wait_for_steady_geometry 60 1 read_geometry
 kill "$pid"
 wait "$pid" 2>/dev/null
-[ -n "$geometry" ] || { echo "no window titled Lantern appeared"; exit 1; }
 
 program_expect_on_screen "$geometry"
