@@ -442,21 +442,26 @@ TEST_F (WindowedDialogFixture, TheNameFieldOutlineFollowsFocusAllTheWayRound)
     if (! opener.hasKeyboardFocus (false))
         GTEST_SKIP() << "the display gives this window no keyboard focus";
 
-    // Let the window's own focus-in arrive first: it puts the focus back on the opener, and arriving
-    // later it would end the field's focus at a moment of its choosing.
-    opener.giveAwayKeyboardFocus();
-    if (! lantern::test::pumpUntil ([this] { return opener.hasKeyboardFocus (false); }, 1000))
-        opener.grabKeyboardFocus();
-
     auto* window = parent.getPeer();
     ASSERT_NE (window, nullptr);
 
     auto* screen = new RetainedPixels (parent);
     parent.setCachedComponentImage (screen);
 
-    window->handleFocusLoss();
-    showPrompt ("Glass Bass");
-    pumpMessages (400);
+    // The field takes the focus while the window has lost it. The window's own focus-in from the
+    // display (after it was mapped, or after a grab) can arrive at any time, on a loaded machine
+    // after the prompt opened: it hands the focus back to the opener and spoils the scene, so the
+    // scene is set again until it holds. There is only ever one such late focus-in.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        closeAll();
+        window->handleFocusLoss();
+        showPrompt ("Glass Bass");
+        pumpMessages (400);
+
+        if (field()->hasKeyboardFocus (false))
+            break;
+    }
 
     // Test programs share one display: a window of another may hold its focus, and a component of an
     // unfocused window cannot take the keyboard focus at all.
