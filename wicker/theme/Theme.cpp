@@ -1,5 +1,7 @@
 #include "wicker/theme/Theme.h"
 
+#include "wicker/theme/Contrast.h"
+
 #include <array>
 #include <cmath>
 #include <utility>
@@ -233,9 +235,7 @@ IndicatorColours indicatorColours (const Theme& theme, ColourRole fill, ColourRo
 
 bool Theme::meetsContrast (ColourRole foreground, ColourRole background, float minimum, juce::String& message) const
 {
-    const auto a = relativeLuminance (colour (foreground));
-    const auto b = relativeLuminance (colour (background));
-    const auto ratio = (juce::jmax (a, b) + 0.05f) / (juce::jmin (a, b) + 0.05f);
+    const auto ratio = contrast::contrastRatio (colour (foreground), colour (background));
 
     if (ratio >= minimum)
         return true;
@@ -247,12 +247,17 @@ bool Theme::meetsContrast (ColourRole foreground, ColourRole background, float m
 
 bool Theme::validateContrast (juce::String& message) const
 {
+    using contrast::minimumTextContrast;
+    constexpr auto nonText = contrast::minimumNonTextContrast;
+    // A hairline only has to be found, not read.
+    constexpr auto hairline = 2.0f;
+
     static const ContrastCheck onBackgrounds[] = {
-        { CR::textPrimary, 4.5f },   { CR::textMuted, 4.5f },       { CR::borderSubtle, 2.0f },
-        { CR::borderFocus, 3.0f },   { CR::accentPrimary, 3.0f },   { CR::accentDisplay, 3.0f },
-        { CR::accentBrand, 3.0f },   { CR::accentSecondary, 3.0f }, { CR::accentModRing, 3.0f },
-        { CR::accentEmber, 3.0f },   { CR::accentLive, 3.0f },      { CR::semanticWarn, 3.0f },
-        { CR::semanticError, 3.0f },
+        { CR::textPrimary, minimumTextContrast }, { CR::textMuted, minimumTextContrast }, { CR::borderSubtle, hairline },
+        { CR::borderFocus, nonText },   { CR::accentPrimary, nonText },   { CR::accentDisplay, nonText },
+        { CR::accentBrand, nonText },   { CR::accentSecondary, nonText }, { CR::accentModRing, nonText },
+        { CR::accentEmber, nonText },   { CR::accentLive, nonText },      { CR::semanticWarn, nonText },
+        { CR::semanticError, nonText },
     };
 
     for (const auto background : { CR::surfaceBase, CR::surfaceRaised, CR::surfacePanel, CR::surfaceOverlay })
@@ -264,13 +269,13 @@ bool Theme::validateContrast (juce::String& message) const
     {
         const auto background = surface ((SurfaceRole) i).fill;
 
-        for (const auto& check : { ContrastCheck { CR::textPrimary, 4.5f },
-                                   ContrastCheck { CR::textMuted, 4.5f },
-                                   ContrastCheck { CR::borderSubtle, 2.0f } })
+        for (const auto& check : { ContrastCheck { CR::textPrimary, minimumTextContrast },
+                                   ContrastCheck { CR::textMuted, minimumTextContrast },
+                                   ContrastCheck { CR::borderSubtle, hairline } })
             if (! meetsContrast (check.foreground, background, check.minimum, message))
                 return false;
     }
 
-    return meetsContrast (CR::accentPrimaryText, CR::accentPrimary, 4.5f, message);
+    return meetsContrast (CR::accentPrimaryText, CR::accentPrimary, minimumTextContrast, message);
 }
 } // namespace wicker::theme
