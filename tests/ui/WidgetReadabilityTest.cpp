@@ -83,6 +83,7 @@ TEST (WidgetReadability, DisabledControlsAndKeyboardInEveryTheme)
             lantern::ui::applyThemeToTree (card);
 
             lantern::test::TextAudit audit;
+            audit.surfaceOf = lantern::test::paintedSurfaces (wicker::theme::current());
             const auto disabledText = wicker::theme::current().colour (ColourRole::textDisabled);
             audit.isDisabled = [disabledText] (const lantern::test::AuditedText& t) { return t.drawn.colour.withAlpha (1.0f) == disabledText; };
             audit.paint (card);

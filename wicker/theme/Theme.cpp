@@ -180,59 +180,6 @@ float relativeLuminance (juce::Colour colour)
                     + 0.0722 * linear (colour.getBlue()));
 }
 
-float contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto la = relativeLuminance (a);
-    const auto lb = relativeLuminance (b);
-    return (juce::jmax (la, lb) + 0.05f) / (juce::jmin (la, lb) + 0.05f);
-}
-
-juce::Colour smallGlyphPixel (juce::Colour text, juce::Colour background)
-{
-    return background.withAlpha (1.0f).interpolatedWith (text.withAlpha (1.0f), smallGlyphCoverage * text.getFloatAlpha());
-}
-
-juce::Colour readableSmallText (juce::Colour colour, juce::Colour background, float minimum)
-{
-    const auto target = relativeLuminance (background) > 0.18f ? juce::Colours::black : juce::Colours::white;
-
-    for (int step = 0; step < 20; ++step)
-        if (const auto c = colour.interpolatedWith (target, (float) step / 20.0f); contrastRatio (smallGlyphPixel (c, background), background) >= minimum)
-            return c;
-
-    return target;
-}
-
-juce::Colour withContrast (juce::Colour colour, juce::Colour background, float minimum, juce::Colour target)
-{
-    for (int step = 0; step < 20; ++step)
-        if (const auto candidate = colour.interpolatedWith (target, (float) step / 20.0f); contrastRatio (candidate, background) >= minimum)
-            return candidate;
-
-    return target;
-}
-
-float readableDimming (juce::Colour text, juce::Colour surface, float wanted, float minimum, juce::Colour veil)
-{
-    const auto seen = [veil] (juce::Colour c) { return c.interpolatedWith (veil.withAlpha (1.0f), veil.getFloatAlpha()); };
-
-    for (auto alpha = juce::jlimit (0.0f, 1.0f, wanted); alpha < 1.0f; alpha += 0.01f)
-        if (contrastRatio (seen (smallGlyphPixel (text.withMultipliedAlpha (alpha), surface)), seen (surface)) >= minimum)
-            return alpha;
-
-    return 1.0f;
-}
-
-IndicatorColours indicatorColours (const Theme& theme, ColourRole fill, ColourRole track)
-{
-    const auto raised = theme.colour (ColourRole::surfaceRaised);
-    const auto overlay = theme.colour (ColourRole::surfaceOverlay);
-    const auto text = theme.colour (ColourRole::textPrimary);
-    auto f = withContrast (theme.colour (fill), raised, indicatorContrast, text);
-    f = withContrast (f, overlay, indicatorContrast, text);
-    return { f, withContrast (theme.colour (track), f, indicatorContrast, raised) };
-}
-
 bool Theme::meetsContrast (ColourRole foreground, ColourRole background, float minimum, juce::String& message) const
 {
     const auto ratio = contrast::contrastRatio (colour (foreground), colour (background));
