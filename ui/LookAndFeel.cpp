@@ -3,6 +3,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
+#include "wicker/theme/Contrast.h"
 #include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/KeyboardNavigation.h"
@@ -327,9 +328,9 @@ void LookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int
                                            : juce::Rectangle<int> (thumbStartPosition, y, thumbSize, height);
 
     // The theme's hairline, strengthened until the thumb stands out from the panels it scrolls.
-    using wicker::theme::withContrast;
-    auto colour = withContrast (palette::borderHair, palette::bgSurface, wicker::theme::indicatorContrast, palette::textPrimary);
-    colour = withContrast (colour, palette::bgGround, wicker::theme::indicatorContrast, palette::textPrimary);
+    namespace contrast = wicker::theme::contrast;
+    const auto colour = contrast::withContrast (palette::borderHair, { palette::bgSurface, palette::bgGround },
+                                                contrast::minimumNonTextContrast, palette::textPrimary);
 
     g.setColour (isMouseOver || isMouseDown ? colour.interpolatedWith (palette::textPrimary, 0.3f) : colour);
     g.fillRoundedRectangle (thumb.reduced (1).toFloat(), 4.0f);

@@ -7,13 +7,17 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
 // Paints a component tree into an image while recording every text the typography helpers draw,
-// then judges each visible text by the pixels it left: the contrast between the background's most
-// frequent colour and the glyph pixel furthest from it, fit, and overlap with other texts. Texts
-// that something painted over later (an overlay, a scrim) are left out.
+// then judges each visible text as a theme's contrast validation judges colours: the colour the
+// text is drawn in (blended over its background by its own and its layers' opacity, and seen
+// through anything translucent painted over it later) against the background it is drawn on; then
+// fit, and overlap with other texts. Texts that something painted over later (an overlay, a scrim)
+// are left out. The antialiased edge pixels of a glyph are not what is judged: every text face
+// leaves fainter edges than its colour, and WCAG's minimums are set on the colour.
 namespace lantern::test
 {
 // The software renderer, with the device transform and the opacity of nested transparency layers
@@ -73,8 +77,9 @@ struct AuditedText
     juce::Image drawnPixels;        // the box right after the text was drawn (and its layers merged)
     bool occluded = false;
     bool scrolledOut = false;       // cut by the edge of a scrolling view: a row scrolled partly out
-    juce::Colour background;
-    juce::Colour effective;         // the glyph pixel furthest from the background
+    juce::Colour drawnBackground;   // what lay behind the text right after it was drawn
+    juce::Colour background;        // what lies behind it in the final image
+    juce::Colour effective;         // the text's drawn colour as it shows in the final image
     double contrast = 21.0;
 };
 
@@ -123,55 +128,112 @@ inline juce::Colour dominantBackground (const juce::Image& pixels, juce::Colour 
     return juce::Colour ((juce::uint8) (best.r / best.count), (juce::uint8) (best.g / best.count), (juce::uint8) (best.b / best.count));
 }
 
-// The glyph pixel that stands furthest from the background: what the eye gets of a text. Thin
-// strokes seldom cover a whole pixel, so for 9-11 px text this is fainter than the drawn colour.
-// Only pixels on the way from the background towards the text's colour count (a veil or a layer's
-// opacity may pull them aside a little), so that another mark in the box is not taken for ink.
-inline juce::Colour furthestGlyphPixel (const juce::Image& pixels, juce::Colour background, juce::Colour textColour)
+// How much of a glyph's difference from its background is left in the final image: 1 when nothing
+// was painted over it, less under a translucent veil. Averaged over the glyph's stronger pixels, so
+// that the rounding of each single pixel does not count.
+inline double visibleShare (const juce::Image& drawn, juce::Colour drawnBackground, const juce::Image& now, juce::Colour background)
 {
-    const int d[] = { textColour.getRed() - background.getRed(), textColour.getGreen() - background.getGreen(),
-                      textColour.getBlue() - background.getBlue() };
-    const auto length2 = (double) (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    auto best = background;
-    auto bestRatio = 1.0;
+    auto strongest = 0;
 
-    if (length2 <= 0.0)
-        return best;
+    for (int y = 0; y < drawn.getHeight(); ++y)
+        for (int x = 0; x < drawn.getWidth(); ++x)
+            strongest = std::max (strongest, colourDistance (drawn.getPixelAt (x, y), drawnBackground));
 
-    for (int y = 0; y < pixels.getHeight(); ++y)
+    // Too faint a glyph to tell a veil by; judged as drawn.
+    if (strongest < 24)
+        return 1.0;
+
+    juce::int64 before = 0, after = 0;
+
+    for (int y = 0; y < drawn.getHeight(); ++y)
     {
-        for (int x = 0; x < pixels.getWidth(); ++x)
+        for (int x = 0; x < drawn.getWidth(); ++x)
         {
-            const auto p = pixels.getPixelAt (x, y);
-            const int v[] = { p.getRed() - background.getRed(), p.getGreen() - background.getGreen(), p.getBlue() - background.getBlue() };
-            const auto along = (v[0] * d[0] + v[1] * d[1] + v[2] * d[2]) / length2;
-
-            if (along <= 0.0)
-                continue;
-
-            auto aside = 0.0;
-
-            for (int i = 0; i < 3; ++i)
-                aside = std::max (aside, std::abs ((double) v[i] - along * d[i]));
-
-            if (aside > 48.0)
-                continue;
-
-            if (const auto ratio = contrastRatio (p, background); ratio > bestRatio)
+            if (const auto d = colourDistance (drawn.getPixelAt (x, y), drawnBackground); d * 2 >= strongest)
             {
-                bestRatio = ratio;
-                best = p;
+                before += d;
+                after += colourDistance (now.getPixelAt (x, y), background);
             }
         }
     }
 
-    return best;
+    return std::min ((double) after / (double) before, 1.0);
+}
+
+// The background a text was drawn on, as it shows in the final image: the pixels of its box that
+// held that background when the text was drawn, as they are now. A box with none of them falls
+// back to the colour most of its surroundings share.
+inline juce::Colour backgroundNow (const juce::Image& drawn, juce::Colour drawnBackground, const juce::Image& now,
+                                   const juce::Image& surroundings, juce::Colour textColour)
+{
+    juce::int64 r = 0, g = 0, b = 0, count = 0;
+
+    for (int y = 0; y < drawn.getHeight(); ++y)
+    {
+        for (int x = 0; x < drawn.getWidth(); ++x)
+        {
+            if (colourDistance (drawn.getPixelAt (x, y), drawnBackground) > 4)
+                continue;
+
+            const auto p = now.getPixelAt (x, y);
+            r += p.getRed();
+            g += p.getGreen();
+            b += p.getBlue();
+            ++count;
+        }
+    }
+
+    if (count == 0)
+        return dominantBackground (surroundings, textColour);
+
+    return juce::Colour ((juce::uint8) (r / count), (juce::uint8) (g / count), (juce::uint8) (b / count));
 }
 
 // The colour most pixels of an area share (in 16-level bins): a fill or a track as it landed.
 inline juce::Colour mostFrequentColour (const juce::Image& pixels)
 {
     return dominantBackground (pixels, juce::Colours::transparentBlack);
+}
+
+// The surface a measured background belongs to: a colour the painted gradient of one of the
+// theme's surface styles passes through (each channel between the gradient's ends, give or take 2)
+// is that surface, judged at its own colour as a theme's contrast validation judges it. Anything
+// else (a veil, a tint, a blend) is judged as measured.
+inline std::function<juce::Colour (juce::Colour)> paintedSurfaces (const wicker::theme::Theme& theme)
+{
+    struct Band
+    {
+        juce::Colour fill, lo, hi;
+    };
+
+    std::vector<Band> bands;
+
+    for (int role = 0; role < wicker::theme::numSurfaceRoles; ++role)
+    {
+        const auto style = theme.surface ((wicker::theme::SurfaceRole) role);
+        const auto fill = theme.colour (style.fill);
+
+        if (! style.recessed)
+            bands.push_back ({ fill, fill.darker (style.bottomShade), fill.brighter (style.topLift) });
+    }
+
+    return [bands] (juce::Colour measured)
+    {
+        const auto within = [measured] (const Band& b)
+        {
+            const auto in = [] (int v, int a, int c) { return v >= std::min (a, c) - 2 && v <= std::max (a, c) + 2; };
+            return in (measured.getRed(), b.lo.getRed(), b.hi.getRed()) && in (measured.getGreen(), b.lo.getGreen(), b.hi.getGreen())
+                   && in (measured.getBlue(), b.lo.getBlue(), b.hi.getBlue());
+        };
+
+        const Band* best = nullptr;
+
+        for (const auto& b : bands)
+            if (within (b) && (best == nullptr || colourDistance (measured, b.fill) < colourDistance (measured, best->fill)))
+                best = &b;
+
+        return best != nullptr ? best->fill : measured;
+    };
 }
 
 // A bar, ring or fill and what lies next to it, told apart at 3:1 as the screenshot shows them.
@@ -224,6 +286,10 @@ public:
     // row scrolled partly out of view, not a text too big for its place.
     std::vector<juce::Rectangle<int>> scrollingViews;
 
+    // Maps a measured background to the surface it belongs to (see paintedSurfaces); none keeps
+    // every background as measured.
+    std::function<juce::Colour (juce::Colour)> surfaceOf;
+
     // Parts under a translucent veil that must still be read (an oscillator that follows the other):
     // the veil changes every pixel there, but what shows through is judged, not left out.
     std::vector<juce::Rectangle<int>> veiledViews;
@@ -266,7 +332,11 @@ public:
             const auto large = t.drawn.font.getHeight() >= 14.0f;
             const auto minimum = disabled || large ? 3.0 : 4.5;
 
-            if (t.contrast < minimum)
+            // The colour a text lands in is read back from blends the renderer rounds channel by
+            // channel, layer by layer: up to two steps, about 0.05 on the ratio.
+            constexpr auto roundingAllowance = 0.05;
+
+            if (t.contrast < minimum - roundingAllowance)
                 result.push_back ({ "contrast < " + juce::String (minimum, 1), &t, nullptr, t.contrast - minimum });
 
             if (t.drawn.shortened)
@@ -349,7 +419,12 @@ private:
     void takePendingSnapshots()
     {
         for (; snapshotsTaken < texts.size(); ++snapshotsTaken)
-            texts[snapshotsTaken].drawnPixels = image.getClippedImage (texts[snapshotsTaken].box).createCopy();
+        {
+            auto& t = texts[snapshotsTaken];
+            t.drawnPixels = image.getClippedImage (t.box).createCopy();
+            t.drawnBackground = dominantBackground (image.getClippedImage (t.box.expanded (2).getIntersection (image.getBounds())),
+                                                    t.drawn.colour.withAlpha (1.0f));
+        }
     }
 
     void judge()
@@ -393,11 +468,29 @@ private:
                 if (view.intersects (t.areaBox) && (t.areaBox.getY() < t.clipBox.getY() || t.areaBox.getBottom() > t.clipBox.getBottom()))
                     t.scrolledOut = true;
 
-            const auto sample = image.getClippedImage (t.box.expanded (2).getIntersection (image.getBounds()));
-            const auto opaque = t.drawn.colour.withAlpha (1.0f);
-            t.background = dominantBackground (sample, opaque);
-            t.effective = furthestGlyphPixel (now, t.background, opaque);
+            // The text's colour as drawn over what lay behind it, then carried through whatever
+            // was painted over both since (nothing, or a veil that keeps only part of the glyph's
+            // difference from its background).
+            t.background = backgroundNow (t.drawnPixels, t.drawnBackground, now,
+                                          image.getClippedImage (t.box.expanded (2).getIntersection (image.getBounds())), opaqueText);
+            const auto share = (float) visibleShare (t.drawnPixels, t.drawnBackground, now, t.background);
+
+            if (surfaceOf)
+            {
+                t.drawnBackground = surfaceOf (t.drawnBackground);
+                t.background = surfaceOf (t.background);
+            }
+
+            const auto drawnColour = t.drawnBackground.interpolatedWith (opaqueText, t.alpha);
+            const auto channel = [share] (juce::uint8 background, juce::uint8 drawnBackground, juce::uint8 drawn)
+            {
+                return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) background + share * ((float) drawn - (float) drawnBackground)));
+            };
+            t.effective = juce::Colour (channel (t.background.getRed(), t.drawnBackground.getRed(), drawnColour.getRed()),
+                                        channel (t.background.getGreen(), t.drawnBackground.getGreen(), drawnColour.getGreen()),
+                                        channel (t.background.getBlue(), t.drawnBackground.getBlue(), drawnColour.getBlue()));
             t.contrast = contrastRatio (t.effective, t.background);
+
         }
     }
 

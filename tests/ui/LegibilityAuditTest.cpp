@@ -194,7 +194,8 @@ struct Regions
     std::vector<lantern::test::AuditedIndicator> indicators;
 };
 
-// A bipolar bar's fill against the empty half of its track and against what lies above it.
+// A bipolar bar's track against what lies above it, and its fill against the empty half of the
+// track.
 void addBarIndicators (const juce::Image& image, juce::Rectangle<int> bounds, const wicker::widgets::BipolarBar& bar,
                        std::vector<lantern::test::AuditedIndicator>& out)
 {
@@ -209,11 +210,12 @@ void addBarIndicators (const juce::Image& image, juce::Rectangle<int> bounds, co
 
     const auto fill = juce::Rectangle<int> (value >= 0.0f ? cx : cx - extent, ty, extent, 8).reduced (3, 2);
     const auto emptyHalf = juce::Rectangle<int> (value >= 0.0f ? bounds.getX() : cx, ty, tw / 2, 8).reduced (4, 2);
+    out.push_back (lantern::test::judgeIndicator (image, "bar track on its surface", emptyHalf, emptyHalf.withY (ty - 4).withHeight (3)));
     out.push_back (lantern::test::judgeIndicator (image, "bar fill on its track", fill, emptyHalf));
-    out.push_back (lantern::test::judgeIndicator (image, "bar fill on its surface", fill, fill.withY (ty - 4).withHeight (3)));
 }
 
-// The depth row of a knob's menu: its fill against the menu and against the rest of its track.
+// The depth row of a knob's menu: its track against the menu and its fill against the rest of the
+// track.
 void addDepthRowIndicators (const juce::Image& image, juce::Rectangle<int> bounds, const wicker::widgets::DepthSliderItem& item,
                             std::vector<lantern::test::AuditedIndicator>& out)
 {
@@ -231,7 +233,7 @@ void addDepthRowIndicators (const juce::Image& image, juce::Rectangle<int> bound
                           .withTrimmedLeft (item.getDepth() >= 0.0f ? 3 : 0).withTrimmedRight (item.getDepth() >= 0.0f ? 7 : 3);
     const auto rest = item.getDepth() >= 0.0f ? juce::Rectangle<int> (juce::roundToInt (area.getX()) + 2, mid - 1, juce::roundToInt (cx - area.getX()) - 5, 2)
                                               : juce::Rectangle<int> (juce::roundToInt (cx) + 3, mid - 1, juce::roundToInt (area.getRight() - cx) - 5, 2);
-    out.push_back (lantern::test::judgeIndicator (image, "depth fill on the menu", fill, fill.withY (mid - 8).withHeight (3)));
+    out.push_back (lantern::test::judgeIndicator (image, "depth track on the menu", rest, rest.withY (mid - 8).withHeight (3)));
     out.push_back (lantern::test::judgeIndicator (image, "depth fill on its track", fill, rest));
 }
 
@@ -314,6 +316,7 @@ EditorAudit auditEditor (const Scene& scene, const juce::String& theme, const ju
     collectRegions (editor, editor, regions);
 
     auto& audit = result.text;
+    audit.surfaceOf = lantern::test::paintedSurfaces (wicker::theme::current());
     audit.scrollingViews = regions.scrolling;
     audit.veiledViews = regions.veiled;
     const auto disabledText = wicker::theme::current().colour (wicker::theme::ColourRole::textDisabled);
@@ -342,7 +345,7 @@ EditorAudit auditEditor (const Scene& scene, const juce::String& theme, const ju
 
 // Every text on every page, overlay and popup menu, in every built-in theme, light and dark, at
 // 1.0: readable on the pixels against what is drawn behind it, whole, and clear of every other
-// text; and every bar fill told from its track and its surface at 3:1.
+// text; and every bar's track told from its surface, and its fill from its track, at 3:1.
 TEST (LegibilityAudit, EveryPageOverlayAndMenuInEveryThemeLightAndDark)
 {
     for (const auto& theme : lantern::ui::builtInThemes())
@@ -447,11 +450,12 @@ struct AuditFixture : juce::Component
         const auto left = juce::Justification::centredLeft;
         drawFittedText (g, "READABLE", { 10, 10, 100, 20 }, juce::Colours::black, left, 1);
         drawFittedText (g, "FAINT", { 10, 40, 100, 20 }, juce::Colour (0xffbbbbbb), left, 1);
-        // Small text, whose thin strokes leave fainter pixels than its drawn colour.
         g.setFont (wicker::typography::font (wicker::typography::TextStyle::micro));
         drawFittedText (g, "DIMMED", { 10, 70, 100, 20 }, juce::Colour (0xff7a7a7a), left, 1, 0.0f, true);
-        // 4.54:1 as drawn.
+        // 4.54:1 as drawn, though its thin strokes leave no pixel that dark: it passes.
         drawFittedText (g, "THIN", { 120, 40, 70, 20 }, juce::Colour (0xff767676), left, 1);
+        // Black at half alpha lands as #808080, 3.95:1.
+        drawFittedText (g, "HALF", { 120, 10, 70, 20 }, juce::Colours::black.withAlpha (0.5f), left, 1);
         g.setFont (wicker::typography::font (wicker::typography::TextStyle::label));
         drawFittedText (g, "UNDER VEIL", { 305, 155, 80, 20 }, juce::Colours::black, left, 1);
         g.setColour (juce::Colour (0xff777777));
@@ -492,8 +496,10 @@ TEST (LegibilityAudit, CatchesEachKindOfFaultInASmallFixture)
 
     EXPECT_EQ (kinds.count ("READABLE"), 0u);
     EXPECT_TRUE (kinds["FAINT"].contains ("contrast < 4.5"));
-    EXPECT_TRUE (kinds["THIN"].contains ("contrast < 4.5"));
-    // Disabled text is held to 3:1 on its pixels, which #7a7a7a on white reaches and 4.5:1 not.
+    // Judged on the colour it is drawn in, not on its antialiased edges.
+    EXPECT_EQ (kinds.count ("THIN"), 0u);
+    EXPECT_TRUE (kinds["HALF"].contains ("contrast < 4.5"));
+    // Disabled text is held to 3:1, which #7a7a7a on white reaches and 4.5:1 not.
     EXPECT_EQ (kinds.count ("DIMMED"), 0u);
     // Seen through a veil that leaves it faint: judged, not left out as covered.
     EXPECT_TRUE (kinds["UNDER VEIL"].contains ("contrast < 4.5"));
@@ -527,10 +533,20 @@ TEST (LegibilityAudit, CatchesEachKindOfFaultInASmallFixture)
         EXPECT_TRUE (hidden->occluded) << text;
     }
 
-    const auto* dimmed = find ("DIMMED");
-    ASSERT_NE (dimmed, nullptr);
-    EXPECT_LT (dimmed->contrast, 4.5);
-    EXPECT_GE (dimmed->contrast, 3.0);
+    // The drawn colours themselves: #7a7a7a on white, black at half alpha, black seen through a
+    // three-quarter white veil (#bfbfbf).
+    struct Drawn
+    {
+        const char* text;
+        double contrast;
+    };
+
+    for (const auto& d : { Drawn { "DIMMED", 4.29 }, Drawn { "THIN", 4.54 }, Drawn { "HALF", 3.95 }, Drawn { "UNDER VEIL", 1.84 } })
+    {
+        const auto* t = find (d.text);
+        ASSERT_NE (t, nullptr) << d.text;
+        EXPECT_NEAR (t->contrast, d.contrast, 0.08) << d.text;
+    }
 
     // A fill told from its track only at 3:1: #555555 on #777777 is not, #303030 on #dddddd is.
     const auto& image = audit.getImage();

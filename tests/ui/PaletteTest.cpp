@@ -1,13 +1,16 @@
 #include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/SurfacePainter.h"
 #include "ui/theme/ThemePublishing.h"
 #include "ui/theme/TokenTheme.h"
+#include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 
 #include "ThemeStateGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -140,6 +143,98 @@ TEST_F (PaletteTest, PublishingALightPaletteKeepsTheBuiltInShapeAndDarkFlag)
     EXPECT_EQ (theme.surface (wicker::theme::SurfaceRole::surfaceDisplayWell).recessed, true);
     EXPECT_EQ (theme.shadow (wicker::theme::ShadowLevel::lg).radius, builtIn.shadow (wicker::theme::ShadowLevel::lg).radius);
     EXPECT_EQ (theme.colours.size(), 20u);
+}
+
+// Publishing keeps each text tier at its table colour wherever that colour stands 4.5:1 on every
+// surface text is drawn on, as a theme's validation judges them (the four backgrounds and an active
+// control's fill); a tier that fails moves, by no more than it takes, and tiers that lie on each
+// other are held visibly apart. Disabled text stands 3:1 on the surfaces and on a disabled
+// control's veil, and apart from the captions.
+TEST_F (PaletteTest, PublishingKeepsReadableTextTiersAtTheirTableColoursAndApart)
+{
+    namespace contrast = wicker::theme::contrast;
+
+    struct Case
+    {
+        const char* id;
+        bool dark;
+        const char* moved;   // the tiers that leave their table colour: p(rimary), s(econdary), t(ertiary)
+    };
+
+    const Case cases[] = {
+        { "dark", true, "" },           { "dark", false, "" },
+        { "candyShell", true, "" },     { "candyShell", false, "" },
+        { "phaseMatrix", true, "t" },   { "phaseMatrix", false, "" },
+        { "puttyTerminal", true, "t" }, { "puttyTerminal", false, "" },
+        { "graphiteBloom", true, "" },  { "graphiteBloom", false, "" },
+        // Primary and secondary sit 1.06:1 apart in the table: primary gives way towards black.
+        { "sorrelBox", true, "pt" },    { "sorrelBox", false, "t" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto where = juce::String (c.id) + (c.dark ? " dark" : " light");
+        ASSERT_TRUE (applyBuiltInTheme (c.id, c.dark));
+        const juce::Colour table[] = { palette::textPrimary, palette::textSecondary, palette::textTertiary };
+        publishPalette();
+
+        namespace p = palette;
+        const auto& published = wicker::theme::current();
+        contrast::Backgrounds surfaces { p::bgGround, p::bgSurface, p::bgSurface2, p::bgPanel, p::accentSelection };
+
+        const auto weakest = [&surfaces] (juce::Colour colour)
+        {
+            auto result = 21.0f;
+
+            for (auto s : surfaces)
+                result = std::min (result, contrast::contrastRatio (contrast::drawnColour (colour, s), s));
+
+            return result;
+        };
+
+        const juce::Colour tiers[] = { p::textPrimary, p::textSecondary, p::textTertiary };
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto name = where + " " + "pst"[i] + " #" + tiers[i].toDisplayString (false);
+            const auto moved = juce::String (c.moved).containsChar ("pst"[i]);
+            EXPECT_GE (weakest (tiers[i]), contrast::minimumTextContrast) << name;
+            EXPECT_EQ (tiers[i] != table[i], moved) << name;
+
+            // A tier that failed in the table moved only just far enough.
+            if (weakest (table[i]) < contrast::minimumTextContrast)
+            {
+                EXPECT_LT (weakest (tiers[i]), contrast::minimumTextContrast * 1.02f) << name;
+            }
+
+            if (i > 0)
+            {
+                EXPECT_GE (contrast::contrastRatio (tiers[i - 1], tiers[i]), 1.15f) << name << " against the tier above";
+            }
+        }
+
+        auto veiled = surfaces;
+
+        for (auto s : surfaces)
+            veiled.push_back (s.interpolatedWith (p::bgGround, disabledVeilAlpha));
+
+        surfaces = veiled;
+        EXPECT_GE (weakest (p::textDisabled), contrast::minimumNonTextContrast) << where;
+        EXPECT_GE (contrast::contrastRatio (p::textTertiary, p::textDisabled), 1.15f) << where;
+
+        // The published widget theme passes the text checks of the validation every loaded theme
+        // goes through, on every surface style's fill.
+        EXPECT_EQ (published.colour (ColourRole::textMuted), p::textTertiary) << where;
+
+        for (int role = 0; role < wicker::theme::numSurfaceRoles; ++role)
+        {
+            const auto fill = published.surface ((wicker::theme::SurfaceRole) role).fill;
+            juce::String message;
+
+            for (const auto text : { ColourRole::textPrimary, ColourRole::textMuted })
+                EXPECT_TRUE (published.meetsContrast (text, fill, contrast::minimumTextContrast, message)) << where << ": " << message;
+        }
+    }
 }
 
 TEST_F (PaletteTest, PublishingAWidgetThemeDerivesThePaletteAndInstallsTheThemeAsIs)

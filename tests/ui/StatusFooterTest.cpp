@@ -14,6 +14,7 @@
 #include "wicker/KnobTestSupport.h"
 #include "wicker/MessagePump.h"
 #include "wicker/WidgetTestHost.h"
+#include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/widgets/Knob.h"
 
@@ -242,7 +243,7 @@ TEST_F (FooterChipColours, FollowTheThemeAsTheMatrixRowsDo)
                 EXPECT_EQ (footerChip (i).getColour(), row (i).getAccentColour()) << where;
 
                 const auto [dot, fill] = dotAndFill (footerChip (i));
-                EXPECT_GE (wicker::theme::contrastRatio (dot, fill), 3.0f) << where;
+                EXPECT_GE (wicker::theme::contrast::contrastRatio (dot, fill), wicker::theme::contrast::minimumNonTextContrast) << where;
                 EXPECT_EQ (dot, dotAndFill (row (i).getSourceChip()).first) << where;
             }
 
@@ -273,7 +274,7 @@ TEST_F (FooterChipColours, DropTargetRingsStandOutFromTheirCard)
 
         for (int y = 0; y < after.getHeight(); ++y)
             for (int x = 0; x < after.getWidth(); ++x)
-                strongest = std::max (strongest, wicker::theme::contrastRatio (after.getPixelAt (x, y), before.getPixelAt (x, y)));
+                strongest = std::max (strongest, wicker::theme::contrast::contrastRatio (after.getPixelAt (x, y), before.getPixelAt (x, y)));
 
         return strongest;
     };
@@ -294,8 +295,10 @@ TEST_F (FooterChipColours, DropTargetRingsStandOutFromTheirCard)
             knob.itemDragExit (over);
             chip.mouseUp (wicker::test::mouseEvent (chip, { 60, 20 }, {}, { 10, 20 }));
 
-            EXPECT_GE (strongestChange (idle, lit), 3.0f) << where << ": lit";
-            EXPECT_GE (strongestChange (idle, hovered), 3.0f) << where << ": under the chip";
+            // The renderer rounds its blends channel by channel: up to about 0.05 on the ratio.
+            const auto minimum = wicker::theme::contrast::minimumNonTextContrast - 0.05f;
+            EXPECT_GE (strongestChange (idle, lit), minimum) << where << ": lit";
+            EXPECT_GE (strongestChange (idle, hovered), minimum) << where << ": under the chip";
         }
     }
 }

@@ -6,8 +6,12 @@
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
 #include "ui/theme/ThemePublishing.h"
+#include "ui/widgets/perform/MacroPerformanceCard.h"
+#include "wicker/theme/Contrast.h"
+#include "wicker/widgets/BipolarBar.h"
 #include "wicker/widgets/Buttons.h"
 #include "wicker/widgets/InlineChipToggle.h"
+#include "wicker/widgets/KnobModulationMenu.h"
 #include "wicker/widgets/PianoKeyboard.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +87,7 @@ TEST (WidgetReadability, DisabledControlsAndKeyboardInEveryTheme)
             lantern::ui::applyThemeToTree (card);
 
             lantern::test::TextAudit audit;
+            audit.surfaceOf = lantern::test::paintedSurfaces (wicker::theme::current());
             const auto disabledText = wicker::theme::current().colour (ColourRole::textDisabled);
             audit.isDisabled = [disabledText] (const lantern::test::AuditedText& t) { return t.drawn.colour.withAlpha (1.0f) == disabledText; };
             audit.paint (card);
@@ -143,6 +148,84 @@ TEST (WidgetReadability, ScrollBarThumbsTakeTheThemeInEveryTheme)
 
             panel.removeAllChildren();
             panel.setLookAndFeel (nullptr);
+        }
+    }
+}
+
+// In every built-in theme, light and dark, each bar shows its range and its amount at 3:1: the
+// track against what it lies on and the fill against the track. The bars are the knob menu's depth
+// row on the menu, the bipolar bar (Matrix and macro rows) on the surfaces it lies on, and the
+// Perform cards' target bars, whose amounts read as text (4.5:1).
+TEST (WidgetReadability, BarsShowTheirTrackAndFillInEveryTheme)
+{
+    namespace contrast = wicker::theme::contrast;
+    namespace p = lantern::ui::palette;
+    using lantern::test::judgeIndicator;
+
+    for (const auto& theme : lantern::ui::builtInThemes())
+    {
+        for (const auto dark : { false, true })
+        {
+            const lantern::test::ThemeStateGuard guard;
+            lantern::ui::applyBuiltInTheme (theme.id, dark);
+            lantern::ui::publishPalette();
+            const auto name = juce::String (theme.id) + (dark ? " dark" : " light");
+            const auto expectBar = [&name] (const juce::String& what, const lantern::test::AuditedIndicator& i)
+            {
+                EXPECT_GE (i.contrast, contrast::minimumNonTextContrast) << name << " " << what << ": " << lantern::test::describe (i);
+            };
+
+            {
+                lantern::ui::LookAndFeel lookAndFeel;
+                wicker::widgets::DepthSliderItem item (p::sourceLfo1, 0.6f, {}, {}, {});
+                item.setLookAndFeel (&lookAndFeel);
+                juce::Image image (juce::Image::RGB, item.getWidth(), item.getHeight(), true);
+                {
+                    juce::Graphics g (image);
+                    g.fillAll (item.findColour (juce::PopupMenu::backgroundColourId));
+                    item.paintEntireComponent (g, false);
+                }
+                item.setLookAndFeel (nullptr);
+
+                // The 2 px track left of the centre, the 4 px fill right of it (clear of the handle),
+                // the menu above both.
+                const auto area = item.trackArea().toNearestInt();
+                const auto mid = area.getCentreY(), cx = area.getCentreX();
+                const juce::Rectangle<int> track (area.getX() + 2, mid - 1, cx - area.getX() - 6, 2);
+                const juce::Rectangle<int> fill (cx + 3, mid - 1, juce::roundToInt ((float) area.getWidth() * 0.3f) - 10, 2);
+                expectBar ("depth row track on the menu", judgeIndicator (image, "track", track, track.withY (mid - 8)));
+                expectBar ("depth row fill on its track", judgeIndicator (image, "fill", fill, track));
+            }
+
+            for (const auto surface : { p::bgSurface, p::bgSurface2, p::accentSelection })
+            {
+                wicker::widgets::BipolarBar bar;
+                bar.setShowValueText (false);
+                bar.setBounds (0, 0, 200, 24);
+                bar.setTrackWidth (200);
+                bar.setValue (0.6f);
+                juce::Image image (juce::Image::RGB, 200, 24, true);
+                {
+                    juce::Graphics g (image);
+                    g.fillAll (surface);
+                    bar.paintEntireComponent (g, false);
+                }
+
+                // Track rows 8..15; the fill runs from x 100 to 160; the centre mark at x 100.
+                const juce::Rectangle<int> track (4, 10, 90, 4), fill (104, 10, 52, 4);
+                expectBar ("bipolar track on #" + surface.toDisplayString (false),
+                           judgeIndicator (image, "track", track, track.withY (1).withHeight (5)));
+                expectBar ("bipolar fill on its track", judgeIndicator (image, "fill", fill, track));
+            }
+
+            for (const auto accent : { p::accentEmber, p::accentModRing, p::accentDisplay, p::accentLive })
+            {
+                const auto colours = lantern::ui::widgets::MacroPerformanceCard::targetBarColours (accent);
+                const auto where = name + " macro #" + accent.toDisplayString (false);
+                EXPECT_GE (contrast::contrastRatio (colours.amount, p::bgSurface), contrast::minimumTextContrast) << where << " amount";
+                EXPECT_GE (contrast::contrastRatio (colours.track, p::bgSurface), contrast::minimumNonTextContrast) << where << " track";
+                EXPECT_GE (contrast::contrastRatio (colours.fill, colours.track), contrast::minimumNonTextContrast) << where << " fill";
+            }
         }
     }
 }

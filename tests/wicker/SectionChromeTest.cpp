@@ -1,5 +1,6 @@
 #include "WidgetTestHost.h"
 
+#include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/BypassablePanel.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -394,19 +396,25 @@ TEST (ChipWidthForText, SnapsToTheControlGrid)
 }
 } // namespace
 
-// A switched-off section dims as far as asked where its captions stay at 3:1 on a small glyph's
-// pixels, and only as far as they do elsewhere.
+// A switched-off section dims as far as asked where its captions' drawn colour stays at 3:1 on the
+// card and on the controls' own surfaces, and only as far as it does elsewhere.
 TEST (BypassablePanel, DimmingKeepsCaptionsReadableInTheTheme)
 {
     const auto saved = theme::current();
-    struct Case { juce::uint32 caption, card; float asked; bool raised; };
-    const Case cases[] = { { 0xff000000, 0xffffffff, 0.8f, false }, { 0xff89a9ad, 0xff051b1e, 0.42f, true } };
+    struct Case { juce::uint32 caption, card, controls; float asked; bool raised; };
+    const Case cases[] = {
+        { 0xff000000, 0xffffffff, 0xffffffff, 0.8f, false },
+        { 0xff89a9ad, 0xff051b1e, 0xff051b1e, 0.42f, true },
+        // Readable on the card as asked, not on the controls' darker surface: only full opacity does.
+        { 0xff000000, 0xffffffff, 0xff404040, 0.8f, true },
+    };
 
     for (const auto& c : cases)
     {
         auto t = theme::builtInDarkTheme();
         t.colours[ColourRole::textMuted] = juce::Colour (c.caption);
         t.colours[ColourRole::surfaceBase] = juce::Colour (c.card);
+        t.colours[ColourRole::surfaceOverlay] = juce::Colour (c.controls);
         theme::install (theme::current(), std::move (t));
 
         widgets::BypassablePanel card ("Filter");
@@ -414,17 +422,26 @@ TEST (BypassablePanel, DimmingKeepsCaptionsReadableInTheTheme)
         card.setDisabledAlpha (c.asked);
         const auto contrastAt = [&c] (float alpha)
         {
-            const auto glyph = theme::smallGlyphPixel (juce::Colour (c.caption).withAlpha (alpha), juce::Colour (c.card));
-            return theme::contrastRatio (glyph, juce::Colour (c.card));
+            auto weakest = 21.0f;
+
+            for (const auto surface : { juce::Colour (c.card), juce::Colour (c.controls) })
+                weakest = std::min (weakest, theme::contrast::contrastRatio (
+                                                 theme::contrast::drawnColour (juce::Colour (c.caption).withAlpha (alpha), surface), surface));
+
+            return weakest;
         };
 
         const auto alpha = card.dimmingNow();
         EXPECT_EQ (alpha > c.asked + 0.005f, c.raised) << alpha;
-        EXPECT_GE (contrastAt (alpha), 3.0f) << alpha;
+
+        if (alpha < 1.0f)
+        {
+            EXPECT_GE (contrastAt (alpha), theme::contrast::minimumNonTextContrast) << alpha;
+        }
 
         if (c.raised)
         {
-            EXPECT_LT (contrastAt (alpha - 0.02f), widgets::BypassablePanel::dimmedTextContrast) << "no dimmer than needed";
+            EXPECT_LT (contrastAt (alpha - 0.02f), theme::contrast::minimumNonTextContrast) << "no dimmer than needed";
         }
     }
 

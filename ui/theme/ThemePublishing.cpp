@@ -3,9 +3,10 @@
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
 
+#include "wicker/theme/Contrast.h"
+
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 namespace lantern::ui
 {
@@ -13,64 +14,80 @@ using wicker::theme::ColourRole;
 
 namespace
 {
-// Ordinary captions and values stand 4.5:1 from their surface, disabled and dimmed text 3:1, both
-// on the pixels a small glyph leaves. The margins cover the gradients the surfaces are painted with.
-constexpr float captionContrast = 4.7f;
-constexpr float disabledContrast = 3.2f;
+namespace contrast = wicker::theme::contrast;
 
-std::vector<juce::Colour> textSurfaces (const wicker::theme::Theme& theme, bool veiled)
+// Neighbouring text tiers (a value, its caption, a hint) stand at least this far apart, so that a
+// tier still tells a state or a rank. Across the lightness text colours span, 1.15:1 is about four
+// units of CIE lightness, close to twice the smallest difference a reader notices between two
+// colours, yet small enough that a theme whose tiers sit close keeps its look.
+constexpr float tierSeparation = 1.15f;
+
+// The surfaces text is drawn on, as a theme's contrast validation judges them: the four
+// backgrounds and the fill of an active control. Their gradients are the surfaces' shading, not
+// other backgrounds.
+contrast::Backgrounds textSurfaces (const wicker::theme::Theme& theme)
 {
+    return { theme.colour (ColourRole::surfaceBase), theme.colour (ColourRole::surfaceRaised),
+             theme.colour (ColourRole::surfaceOverlay), theme.colour (ColourRole::surfacePanel),
+             theme.colour (ColourRole::accentSelection) };
+}
+
+// Disabled text also lies on a disabled control, veiled in the ground colour.
+contrast::Backgrounds disabledTextSurfaces (const wicker::theme::Theme& theme)
+{
+    auto surfaces = textSurfaces (theme);
     const auto ground = theme.colour (ColourRole::surfaceBase);
-    std::vector<juce::Colour> surfaces;
 
-    for (const auto role : { ColourRole::surfaceBase, ColourRole::surfaceRaised, ColourRole::surfaceOverlay, ColourRole::surfacePanel })
-    {
-        surfaces.push_back (theme.colour (role));
-
-        if (veiled)
-            surfaces.push_back (theme.colour (role).interpolatedWith (ground, disabledVeilAlpha));
-    }
+    for (size_t i = 0, n = surfaces.size(); i < n; ++i)
+        surfaces.push_back (surfaces[i].interpolatedWith (ground, disabledVeilAlpha));
 
     return surfaces;
 }
 
-// The colour moved towards text.primary, and past it towards black or white (away from the
-// surfaces), just far enough for a small glyph in it to stand minimum from every surface.
-juce::Colour readableOn (const std::vector<juce::Colour>& surfaces, juce::Colour colour, juce::Colour primary, float minimum)
+// Black or white, whichever stands further from every surface: where text gains contrast.
+juce::Colour extremeFor (const contrast::Backgrounds& surfaces)
 {
-    const auto readable = [&surfaces, minimum] (juce::Colour text)
+    const auto weakest = [&surfaces] (juce::Colour c)
     {
-        return std::all_of (surfaces.begin(), surfaces.end(), [text, minimum] (juce::Colour s)
-                            { return wicker::theme::contrastRatio (wicker::theme::smallGlyphPixel (text, s), s) >= minimum; });
+        auto result = 21.0f;
+
+        for (const auto s : surfaces)
+            result = std::min (result, contrast::contrastRatio (c, s));
+
+        return result;
     };
 
-    const auto extreme = wicker::theme::relativeLuminance (primary) < wicker::theme::relativeLuminance (surfaces.front())
-                           ? juce::Colours::black : juce::Colours::white;
+    return weakest (juce::Colours::black) >= weakest (juce::Colours::white) ? juce::Colours::black : juce::Colours::white;
+}
 
-    for (const auto& [from, to] : { std::pair { colour, primary }, std::pair { primary, extreme } })
-        for (int step = 0; step <= 20; ++step)
-            if (const auto candidate = from.interpolatedWith (to, (float) step / 20.0f); readable (candidate))
-                return candidate;
+juce::Colour readableOn (const contrast::Backgrounds& surfaces, juce::Colour colour, float minimum)
+{
+    return contrast::withContrast (colour, surfaces, minimum, extremeFor (surfaces));
+}
 
-    return extreme;
+// A tier moved on past its weaker neighbour, towards more contrast, until the two are apart.
+juce::Colour apartFrom (juce::Colour tier, juce::Colour weaker, juce::Colour extreme)
+{
+    return contrast::withContrast (tier, { weaker }, tierSeparation, extreme);
 }
 } // namespace
 
 juce::Colour readableDisabledText (const wicker::theme::Theme& theme)
 {
-    return readableOn (textSurfaces (theme, true), theme.colour (ColourRole::textDisabled), theme.colour (ColourRole::textPrimary),
-                       disabledContrast);
+    return readableOn (disabledTextSurfaces (theme), theme.colour (ColourRole::textDisabled), contrast::minimumNonTextContrast);
 }
 
-juce::Colour readableCaptionText (const wicker::theme::Theme& theme, juce::Colour caption)
+TextTiers readableTextTiers (const wicker::theme::Theme& theme, TextTiers tiers)
 {
-    return readableOn (textSurfaces (theme, false), caption, theme.colour (ColourRole::textPrimary), captionContrast);
-}
+    const auto surfaces = textSurfaces (theme);
+    const auto extreme = extremeFor (surfaces);
+    const auto readable = [&surfaces] (juce::Colour c) { return readableOn (surfaces, c, contrast::minimumTextContrast); };
 
-juce::Colour readablePrimaryText (const wicker::theme::Theme& theme)
-{
-    const auto primary = theme.colour (ColourRole::textPrimary);
-    return readableOn (textSurfaces (theme, false), primary, primary, captionContrast);
+    // From the faintest up: each tier passes on its own, then stands apart from the one below.
+    tiers.tertiary = readable (tiers.tertiary);
+    tiers.secondary = apartFrom (readable (tiers.secondary), tiers.tertiary, extreme);
+    tiers.primary = apartFrom (readable (tiers.primary), tiers.secondary, extreme);
+    return tiers;
 }
 
 void publishPalette()
@@ -100,9 +117,12 @@ void publishPalette()
     c[ColourRole::semanticWarn] = p::semanticWarn;
     c[ColourRole::semanticError] = p::semanticError;
 
-    c[ColourRole::textPrimary] = p::textPrimary = readablePrimaryText (theme);
-    c[ColourRole::textMuted] = p::textTertiary = readableCaptionText (theme, p::textTertiary);
-    p::textSecondary = readableCaptionText (theme, p::textSecondary);
+    // Text keeps its table colours wherever they read; only a tier that fails on a surface, or
+    // lies on top of its neighbour, moves, and by no more than it takes.
+    const auto tiers = readableTextTiers (theme, { p::textPrimary, p::textSecondary, p::textTertiary });
+    c[ColourRole::textPrimary] = p::textPrimary = tiers.primary;
+    p::textSecondary = tiers.secondary;
+    c[ColourRole::textMuted] = p::textTertiary = tiers.tertiary;
     c[ColourRole::textDisabled] = p::textDisabled = readableDisabledText (theme);
 
     // The flag stays dark whatever the palette holds, so recessed wells keep the dark shading

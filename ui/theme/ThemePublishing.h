@@ -8,17 +8,19 @@ namespace lantern::ui
 // and installs it as the current widget theme.
 void publishPalette();
 
-// text.disabled moved towards text.primary just far enough that a small glyph in it reads at 3:1
-// on every surface and on a disabled control's veiled surface, in every theme.
+// text.disabled moved towards more contrast just far enough that its drawn colour stands 3:1 on
+// every surface and on a disabled control's veiled surface.
 juce::Colour readableDisabledText (const wicker::theme::Theme& theme);
 
-// A caption colour moved towards text.primary just far enough that a small glyph in it reads at
-// 4.5:1 on every surface: captions are thin, and their drawn colour's ratio is not what the eye gets.
-juce::Colour readableCaptionText (const wicker::theme::Theme& theme, juce::Colour caption);
+struct TextTiers
+{
+    juce::Colour primary, secondary, tertiary;
+};
 
-// text.primary, moved towards black or white where even it leaves a small glyph under 4.5:1 on the
-// pixels (a mid-tone surface).
-juce::Colour readablePrimaryText (const wicker::theme::Theme& theme);
+// The three text tiers as the theme's surfaces need them: each stays at its own colour where that
+// stands 4.5:1 on every surface text is drawn on, else moves the least towards more contrast that
+// does; then each stands visibly apart from the tier below it.
+TextTiers readableTextTiers (const wicker::theme::Theme& theme, TextTiers tiers);
 
 // Writes the 34 themed palette entries from a widget theme's colour roles.
 void paletteFromTheme (const wicker::theme::Theme& theme);

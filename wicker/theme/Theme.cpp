@@ -1,5 +1,7 @@
 #include "wicker/theme/Theme.h"
 
+#include "wicker/theme/Contrast.h"
+
 #include <array>
 #include <cmath>
 #include <utility>
@@ -178,64 +180,9 @@ float relativeLuminance (juce::Colour colour)
                     + 0.0722 * linear (colour.getBlue()));
 }
 
-float contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto la = relativeLuminance (a);
-    const auto lb = relativeLuminance (b);
-    return (juce::jmax (la, lb) + 0.05f) / (juce::jmin (la, lb) + 0.05f);
-}
-
-juce::Colour smallGlyphPixel (juce::Colour text, juce::Colour background)
-{
-    return background.withAlpha (1.0f).interpolatedWith (text.withAlpha (1.0f), smallGlyphCoverage * text.getFloatAlpha());
-}
-
-juce::Colour readableSmallText (juce::Colour colour, juce::Colour background, float minimum)
-{
-    const auto target = relativeLuminance (background) > 0.18f ? juce::Colours::black : juce::Colours::white;
-
-    for (int step = 0; step < 20; ++step)
-        if (const auto c = colour.interpolatedWith (target, (float) step / 20.0f); contrastRatio (smallGlyphPixel (c, background), background) >= minimum)
-            return c;
-
-    return target;
-}
-
-juce::Colour withContrast (juce::Colour colour, juce::Colour background, float minimum, juce::Colour target)
-{
-    for (int step = 0; step < 20; ++step)
-        if (const auto candidate = colour.interpolatedWith (target, (float) step / 20.0f); contrastRatio (candidate, background) >= minimum)
-            return candidate;
-
-    return target;
-}
-
-float readableDimming (juce::Colour text, juce::Colour surface, float wanted, float minimum, juce::Colour veil)
-{
-    const auto seen = [veil] (juce::Colour c) { return c.interpolatedWith (veil.withAlpha (1.0f), veil.getFloatAlpha()); };
-
-    for (auto alpha = juce::jlimit (0.0f, 1.0f, wanted); alpha < 1.0f; alpha += 0.01f)
-        if (contrastRatio (seen (smallGlyphPixel (text.withMultipliedAlpha (alpha), surface)), seen (surface)) >= minimum)
-            return alpha;
-
-    return 1.0f;
-}
-
-IndicatorColours indicatorColours (const Theme& theme, ColourRole fill, ColourRole track)
-{
-    const auto raised = theme.colour (ColourRole::surfaceRaised);
-    const auto overlay = theme.colour (ColourRole::surfaceOverlay);
-    const auto text = theme.colour (ColourRole::textPrimary);
-    auto f = withContrast (theme.colour (fill), raised, indicatorContrast, text);
-    f = withContrast (f, overlay, indicatorContrast, text);
-    return { f, withContrast (theme.colour (track), f, indicatorContrast, raised) };
-}
-
 bool Theme::meetsContrast (ColourRole foreground, ColourRole background, float minimum, juce::String& message) const
 {
-    const auto a = relativeLuminance (colour (foreground));
-    const auto b = relativeLuminance (colour (background));
-    const auto ratio = (juce::jmax (a, b) + 0.05f) / (juce::jmin (a, b) + 0.05f);
+    const auto ratio = contrast::contrastRatio (colour (foreground), colour (background));
 
     if (ratio >= minimum)
         return true;
@@ -247,12 +194,17 @@ bool Theme::meetsContrast (ColourRole foreground, ColourRole background, float m
 
 bool Theme::validateContrast (juce::String& message) const
 {
+    using contrast::minimumTextContrast;
+    constexpr auto nonText = contrast::minimumNonTextContrast;
+    // A hairline only has to be found, not read.
+    constexpr auto hairline = 2.0f;
+
     static const ContrastCheck onBackgrounds[] = {
-        { CR::textPrimary, 4.5f },   { CR::textMuted, 4.5f },       { CR::borderSubtle, 2.0f },
-        { CR::borderFocus, 3.0f },   { CR::accentPrimary, 3.0f },   { CR::accentDisplay, 3.0f },
-        { CR::accentBrand, 3.0f },   { CR::accentSecondary, 3.0f }, { CR::accentModRing, 3.0f },
-        { CR::accentEmber, 3.0f },   { CR::accentLive, 3.0f },      { CR::semanticWarn, 3.0f },
-        { CR::semanticError, 3.0f },
+        { CR::textPrimary, minimumTextContrast }, { CR::textMuted, minimumTextContrast }, { CR::borderSubtle, hairline },
+        { CR::borderFocus, nonText },   { CR::accentPrimary, nonText },   { CR::accentDisplay, nonText },
+        { CR::accentBrand, nonText },   { CR::accentSecondary, nonText }, { CR::accentModRing, nonText },
+        { CR::accentEmber, nonText },   { CR::accentLive, nonText },      { CR::semanticWarn, nonText },
+        { CR::semanticError, nonText },
     };
 
     for (const auto background : { CR::surfaceBase, CR::surfaceRaised, CR::surfacePanel, CR::surfaceOverlay })
@@ -264,13 +216,13 @@ bool Theme::validateContrast (juce::String& message) const
     {
         const auto background = surface ((SurfaceRole) i).fill;
 
-        for (const auto& check : { ContrastCheck { CR::textPrimary, 4.5f },
-                                   ContrastCheck { CR::textMuted, 4.5f },
-                                   ContrastCheck { CR::borderSubtle, 2.0f } })
+        for (const auto& check : { ContrastCheck { CR::textPrimary, minimumTextContrast },
+                                   ContrastCheck { CR::textMuted, minimumTextContrast },
+                                   ContrastCheck { CR::borderSubtle, hairline } })
             if (! meetsContrast (check.foreground, background, check.minimum, message))
                 return false;
     }
 
-    return meetsContrast (CR::accentPrimaryText, CR::accentPrimary, 4.5f, message);
+    return meetsContrast (CR::accentPrimaryText, CR::accentPrimary, minimumTextContrast, message);
 }
 } // namespace wicker::theme

@@ -129,43 +129,6 @@ juce::String shadowLevelName (ShadowLevel level);
 // sRGB relative luminance; alpha is ignored.
 float relativeLuminance (juce::Colour colour);
 
-// WCAG contrast ratio of two opaque colours (1..21).
-float contrastRatio (juce::Colour a, juce::Colour b);
-
-// The most any pixel of a 9-11 px glyph takes of its colour: thin strokes seldom cover a whole
-// pixel, so what the eye gets of small text is this far from the background, not the drawn colour.
-inline constexpr float smallGlyphCoverage = 0.64f;
-
-// What a bar, ring, meter or fill keeps from what lies next to it (3:1), with a margin for the
-// blending at its edges.
-inline constexpr float indicatorContrast = 3.2f;
-
-// The pixel a small glyph in text leaves at its strongest on background.
-juce::Colour smallGlyphPixel (juce::Colour text, juce::Colour background);
-
-// A small text's colour moved towards black or white (whichever the background is further from),
-// in twentieths, until a small glyph in it stands minimum from the background on the pixels.
-juce::Colour readableSmallText (juce::Colour colour, juce::Colour background, float minimum);
-
-// The colour moved towards target, in twentieths, just far enough to stand minimum from background
-// (the colour as it is when it already does, target when nothing short of it does).
-juce::Colour withContrast (juce::Colour colour, juce::Colour background, float minimum, juce::Colour target);
-
-// The smallest alpha from wanted up (in hundredths) at which small text, drawn inside a component
-// dimmed to that alpha over surface and then seen through veil (which may be transparent), still
-// stands minimum from what surrounds it; 1 when only full opacity does.
-float readableDimming (juce::Colour text, juce::Colour surface, float wanted, float minimum, juce::Colour veil = {});
-
-// A fill on a track, as bars and meters draw them: the fill stands indicatorContrast from the
-// card surfaces (moved towards text.primary if need be) and the track gives way towards the
-// raised surface until the fill stands as far from it. Keeps each theme's hues where they suffice.
-struct IndicatorColours
-{
-    juce::Colour fill, track;
-};
-
-IndicatorColours indicatorColours (const Theme& theme, ColourRole fill, ColourRole track);
-
 void paintSurfaceRole (juce::Graphics& g, juce::Rectangle<float> area, SurfaceRole role,
                        float radiusOverride = -1.0f, float strokeOverride = -1.0f);
 void paintFilledPanel (juce::Graphics& g, juce::Rectangle<float> area, ColourRole fill,

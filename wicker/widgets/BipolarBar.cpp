@@ -1,6 +1,7 @@
 #include "wicker/widgets/BipolarBar.h"
 
 #include "compat/JuceCompat.h"
+#include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/InlineValueEditor.h"
@@ -257,7 +258,11 @@ void BipolarBar::paint (juce::Graphics& g)
     const auto cx = x + (float) tw / 2.0f;
     const auto focused = showsFocusOutline (*this);
 
-    const auto colours = theme::indicatorColours (theme::current(), ColourRole::accentDisplay, ColourRole::borderSubtle);
+    // The bar lies on cards, on rows and on an active row's selection fill; its track has to show
+    // its range on each of them, and its fill its amount on the track.
+    const auto colours = theme::contrast::barColours (barRole (ColourRole::borderSubtle), barRole (ColourRole::accentDisplay),
+                                                      { barRole (ColourRole::surfaceRaised), barRole (ColourRole::surfaceOverlay),
+                                                        barRole (ColourRole::accentSelection) });
     g.setColour (colours.track);
     g.fillRoundedRectangle (x, ty, (float) tw, 8.0f, 2.0f);
 

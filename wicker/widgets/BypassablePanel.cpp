@@ -1,5 +1,7 @@
 #include "wicker/widgets/BypassablePanel.h"
 
+#include "wicker/theme/Contrast.h"
+
 namespace wicker::widgets
 {
 BypassablePanel::BypassablePanel (juce::String titleText)
@@ -47,12 +49,19 @@ void BypassablePanel::registerBypassable (juce::Component& component)
 
 float BypassablePanel::dimmingNow() const
 {
-    // The captions, the faintest text of a section, keep a disabled text's 3:1 on the pixels: dimmed
+    // The captions, the faintest text of a section, keep a disabled text's 3:1 as drawn: dimmed
     // further in a theme whose captions stand well clear of the card, less where they do not.
     const auto& t = theme::current();
     const auto ground = t.colour (theme::ColourRole::surfaceBase);
     const auto card = ground.interpolatedWith (getBackgroundColour().withAlpha (1.0f), getBackgroundColour().getFloatAlpha());
-    return theme::readableDimming (t.colour (theme::ColourRole::textMuted), card, dimmedAlpha, dimmedTextContrast);
+    auto alpha = dimmedAlpha;
+
+    // They lie on the card and on the controls' own surfaces.
+    for (const auto surface : { card, t.colour (theme::ColourRole::surfaceOverlay) })
+        alpha = std::max (alpha, theme::contrast::readableAlpha (t.colour (theme::ColourRole::textMuted), surface, dimmedAlpha,
+                                                                theme::contrast::minimumNonTextContrast));
+
+    return alpha;
 }
 
 void BypassablePanel::setDisabledAlpha (float alpha)

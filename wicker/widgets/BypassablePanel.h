@@ -27,7 +27,8 @@ public:
     bool isSectionEnabled() const noexcept { return sectionEnabled; }
 
     // The alpha the title and the registered controls are meant to take while the section is off;
-    // dimmingNow is what they take, raised as far as the current theme needs for 3:1 on the pixels.
+    // dimmingNow is what they take, raised as far as the current theme needs for their captions'
+    // drawn colour to stand 3:1 from the card.
     void setDisabledAlpha (float alpha);
     float getDisabledAlpha() const noexcept { return dimmedAlpha; }
     float dimmingNow() const;
@@ -35,7 +36,6 @@ public:
     // Takes the dimming again from the current theme.
     void themeChanged() override;
 
-    static constexpr float dimmedTextContrast = 3.2f;
     BypassToggleChip* getEnableChip() const noexcept { return enableChip; }
 
     void adoptEnableControl (BypassToggleChip* chip, int width);

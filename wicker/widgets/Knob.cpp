@@ -1,5 +1,6 @@
 #include "wicker/widgets/Knob.h"
 
+#include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
@@ -56,31 +57,20 @@ float pulse (float phase)
 
 // A drop target's ring keeps its faint look where the theme allows it, but it must still be told
 // from whichever card surface lies under the knob: the colour moved towards the text until it
-// stands out from each surface, at the least alpha from wanted up at which its drawn pixels do.
+// stands out from each surface, at the least alpha from wanted up at which its drawn colour does.
 juce::Colour visibleRingColour (juce::Colour colour, float wanted)
 {
-    using theme::indicatorContrast;
-    const juce::Colour surfaces[] = { knobRole (ColourRole::surfaceBase), knobRole (ColourRole::surfaceRaised),
-                                      knobRole (ColourRole::surfacePanel), knobRole (ColourRole::surfaceOverlay) };
-    auto solid = colour.withAlpha (1.0f);
+    namespace contrast = theme::contrast;
+    const auto minimum = contrast::minimumNonTextContrast;
+    const contrast::Backgrounds surfaces { knobRole (ColourRole::surfaceBase), knobRole (ColourRole::surfaceRaised),
+                                           knobRole (ColourRole::surfacePanel), knobRole (ColourRole::surfaceOverlay) };
+    const auto solid = contrast::withContrast (colour.withAlpha (1.0f), surfaces, minimum, knobRole (ColourRole::textPrimary));
+    auto alpha = wanted;
 
     for (const auto surface : surfaces)
-        solid = theme::withContrast (solid, surface, indicatorContrast, knobRole (ColourRole::textPrimary));
+        alpha = std::max (alpha, contrast::readableAlpha (solid, surface, wanted, minimum));
 
-    const auto standsOut = [&surfaces, solid] (float alpha)
-    {
-        for (const auto surface : surfaces)
-            if (theme::contrastRatio (surface.interpolatedWith (solid, alpha), surface) < indicatorContrast)
-                return false;
-
-        return true;
-    };
-
-    for (auto alpha = wanted; alpha < 1.0f; alpha += 0.02f)
-        if (standsOut (alpha))
-            return solid.withAlpha (alpha);
-
-    return solid;
+    return solid.withAlpha (alpha);
 }
 
 juce::Colour markerColour (int marker, juce::Colour ringColour)

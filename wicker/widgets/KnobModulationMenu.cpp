@@ -1,5 +1,6 @@
 #include "wicker/widgets/KnobModulationMenu.h"
 
+#include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
@@ -127,12 +128,12 @@ juce::Rectangle<float> DepthSliderItem::valueArea() const
 void DepthSliderItem::paint (juce::Graphics& g)
 {
     // The row sits on the menu, whose colours are the look-and-feel's, not the theme's: it takes
-    // the menu's text colour, and moves the source's colour and its track apart from the menu and
-    // from each other far enough to be told apart.
+    // the menu's text colour, a track that shows the whole range on the menu, and the source's
+    // colour moved only as far as it takes to show the amount on that track.
     const auto menuBackground = findColour (juce::PopupMenu::backgroundColourId).withAlpha (1.0f);
     const auto menuText = findColour (juce::PopupMenu::textColourId).withAlpha (1.0f);
-    const auto fill = theme::withContrast (colour.withAlpha (1.0f), menuBackground, theme::indicatorContrast, menuText);
-    const auto track = theme::withContrast (menuBackground.interpolatedWith (menuText, 0.35f), fill, theme::indicatorContrast, menuBackground);
+    const auto [track, fill] = theme::contrast::barColours (menuBackground.interpolatedWith (menuText, 0.35f), colour.withAlpha (1.0f),
+                                                            { menuBackground });
 
     const auto area = trackArea();
     const auto half = area.getWidth() * 0.5f;

@@ -1,5 +1,6 @@
 #include "wicker/widgets/PianoKeyboard.h"
 
+#include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 
@@ -309,11 +310,11 @@ float luminance (juce::Colour c)
     return theme::relativeLuminance (c);
 }
 
-// The colour itself when a small glyph in it reads at 4.5:1 on the background's pixels (with room
-// for the key's shading), else the colour moved towards black or white until it does.
-juce::Colour readableOn (juce::Colour colour, juce::Colour background)
+// The colour itself when it reads at 4.5:1 on the key and on the shade along the key's foot, where
+// the label sits, else the colour moved towards black or white until it does.
+juce::Colour readableOn (juce::Colour colour, juce::Colour key, juce::Colour shade)
 {
-    return theme::readableSmallText (colour, background, 4.8f);
+    return theme::contrast::withContrast (colour, { key, key.overlaidWith (shade) }, theme::contrast::minimumTextContrast);
 }
 } // namespace
 
@@ -338,8 +339,9 @@ void PianoKeyboard::paint (juce::Graphics& g)
     const auto darkKey = luminance (primary) < luminance (base) ? primary : base;
     const auto whiteBase = lightKey.withAlpha (0.92f).overlaidWith (t.colour (ColourRole::surfaceRaised).withAlpha (0.06f));
     const auto blackBase = darkKey.darker (0.6f);
-    const auto keyLabel = readableOn (accent, panel.overlaidWith (whiteBase));
-    const auto litKeyLabel = readableOn (accentText, accent);
+    const auto keyShade = t.colour (ColourRole::surfaceBase).withAlpha (0.22f);
+    const auto keyLabel = readableOn (accent, panel.overlaidWith (whiteBase), keyShade);
+    const auto litKeyLabel = readableOn (accentText, accent, keyShade.withAlpha (0.12f));
 
     for (int n = lowestNote; n < last; ++n)
     {
@@ -367,7 +369,7 @@ void PianoKeyboard::paint (juce::Graphics& g)
             g.fillRoundedRectangle (r, 2.0f);
         }
 
-        g.setColour (t.colour (ColourRole::surfaceBase).withAlpha (lit ? 0.12f : 0.22f));
+        g.setColour (lit ? keyShade.withAlpha (0.12f) : keyShade);
         g.fillRect (juce::Rectangle<float> (r.getX(), r.getBottom() - 4.0f, r.getWidth(), 4.0f));
 
         if (highlighted[(size_t) n] && ! lit)

@@ -1,5 +1,6 @@
 #include "wicker/widgets/StepPhraseGrid.h"
 
+#include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 
@@ -686,9 +687,9 @@ void StepPhraseGrid::paintRows (juce::Graphics& g, const Layout& layout) const
     const auto chromatic = scaleMask == 0x0FFF;
     const auto rootClass = rootNote >= 0 ? stepPitchClass (rootNote) : -1;
 
-    // Accents drawn as small text, held to 4.5:1 on the pixels against the column's surface.
+    // Accents drawn as small text, held to 4.5:1 against the column's surface.
     const auto accentText = [] (ColourRole role)
-    { return theme::readableSmallText (colourOf (role), colourOf (ColourRole::surfaceRaised), 4.8f); };
+    { return theme::contrast::withContrast (colourOf (role), { colourOf (ColourRole::surfaceRaised) }, theme::contrast::minimumTextContrast); };
     const auto rootColour = accentText (ColourRole::accentLive), octaveColour = accentText (ColourRole::accentPrimary);
 
     for (int r = 0; r < rows; ++r)
@@ -745,9 +746,9 @@ void StepPhraseGrid::paintKeyLabels (juce::Graphics& g, const Layout& layout) co
     const auto rowHeight = grid.getHeight() / (float) rows;
     const auto rootClass = rootNote >= 0 ? stepPitchClass (rootNote) : -1;
 
-    // Accents drawn as small text, held to 4.5:1 on the pixels against the column's surface.
+    // Accents drawn as small text, held to 4.5:1 against the column's surface.
     const auto accentText = [] (ColourRole role)
-    { return theme::readableSmallText (colourOf (role), colourOf (ColourRole::surfaceRaised), 4.8f); };
+    { return theme::contrast::withContrast (colourOf (role), { colourOf (ColourRole::surfaceRaised) }, theme::contrast::minimumTextContrast); };
     const auto rootColour = accentText (ColourRole::accentLive), octaveColour = accentText (ColourRole::accentPrimary);
 
     for (int r = 0; r < rows; ++r)

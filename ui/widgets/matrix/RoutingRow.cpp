@@ -7,9 +7,12 @@
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
 #include "ui/widgets/matrix/MatrixColumnLayout.h"
+#include "wicker/theme/Contrast.h"
 #include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
 #include "wicker/widgets/ChoiceMenu.h"
+
+#include <algorithm>
 
 namespace lantern::ui::widgets
 {
@@ -273,11 +276,27 @@ void RoutingRow::refreshFromParameters()
 
     // An inactive row stays dimmed, but its texts (the empty chip, the "OFF" destination, the mode
     // and curve segments, all in muted captions at their faintest) keep a disabled control's 3:1
-    // on the pixels: each dims as far as the theme allows, and no further.
-    const auto surface = state == empty ? palette::bgSurface.interpolatedWith (palette::bgGround, emptyVeilAlpha) : palette::bgSurface;
-    const auto dim = [this, surface] (float wanted)
+    // as drawn: each dims as far as the theme allows, and no further.
+    // The texts lie on the row and on their controls' own surfaces (down to the foot of a choice's
+    // gradient); each is judged where it reads worst.
+    const auto choiceShade = wicker::theme::current().surface (wicker::theme::SurfaceRole::controlChoice).bottomShade;
+    const auto dim = [this, choiceShade] (float wanted)
     {
-        return isActive ? 1.0f : wicker::theme::readableDimming (palette::textTertiary, surface, wanted, dimmedTextContrast);
+        if (isActive)
+            return 1.0f;
+
+        auto alpha = wanted;
+
+        for (auto surface : { palette::bgSurface, palette::bgSurface2, palette::bgSurface2.darker (choiceShade) })
+        {
+            if (state == empty)
+                surface = surface.interpolatedWith (palette::bgGround, emptyVeilAlpha);
+
+            alpha = std::max (alpha, wicker::theme::contrast::readableAlpha (palette::textTertiary, surface, wanted,
+                                                                            wicker::theme::contrast::minimumNonTextContrast));
+        }
+
+        return alpha;
     };
 
     sourceChip->setAlpha (dim (state == partial ? 0.86f : 0.72f));

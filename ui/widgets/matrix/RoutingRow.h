@@ -79,7 +79,6 @@ private:
     // An empty row lies under a veil of the ground colour; its texts dim only as far as they stay
     // readable (3:1) over it.
     static constexpr float emptyVeilAlpha = 0.28f;
-    static constexpr float dimmedTextContrast = 3.2f;
     void updateDepthBar();
     void showSourceMenu();
     void reportDestination();

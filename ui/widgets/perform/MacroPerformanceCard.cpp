@@ -9,6 +9,7 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/widgets/perform/MacroRing.h"
+#include "wicker/theme/Contrast.h"
 
 namespace lantern::ui::widgets
 {
@@ -342,6 +343,19 @@ juce::String MacroPerformanceCard::depthText (float depth)
     return (d > 0 ? "+" : "") + juce::String (d) + "%";
 }
 
+MacroPerformanceCard::TargetBarColours MacroPerformanceCard::targetBarColours (juce::Colour accent)
+{
+    namespace contrast = wicker::theme::contrast;
+    const auto card = palette::bgSurface;
+
+    // The macro's colour, on the card, as far as each part needs to be read: the amount as text,
+    // the track against the card and the fill against the track.
+    const auto bar = contrast::barColours (palette::textTertiary.withAlpha (0.28f), accent.withAlpha (0.86f), { card });
+    const auto amount = contrast::withContrast (contrast::drawnColour (accent.withAlpha (0.92f), card), { card },
+                                                contrast::minimumTextContrast);
+    return { amount, bar.track, bar.fill };
+}
+
 juce::Colour MacroPerformanceCard::borderColour() const
 {
     return hovering || draggingValue ? macroAccent (macroIndex).withAlpha (0.84f) : palette::borderHair.withAlpha (0.86f);
@@ -376,6 +390,7 @@ void MacroPerformanceCard::paint (juce::Graphics& g)
     int count = 0;
     const auto shown = shownTargets (count);
     const auto smallFont = smallTextFont();
+    const auto colours = targetBarColours (accent);
 
     for (int bar = 0; bar < count; ++bar)
     {
@@ -384,15 +399,15 @@ void MacroPerformanceCard::paint (juce::Graphics& g)
         const auto track = parts.track.toFloat();
 
         g.setFont (smallFont);
-        g.setColour (accent.withAlpha (0.92f));
+        g.setColour (colours.amount);
         g.drawText (depthText (target.depth), parts.percent.toFloat(), juce::Justification::centredRight, true);
 
-        g.setColour (palette::textTertiary.withAlpha (0.28f));
+        g.setColour (colours.track);
         g.fillRoundedRectangle (track, 2.0f);
 
         const auto fill = (float) juce::roundToInt (track.getWidth() * 0.5f * juce::jmin (std::abs (target.depth), 1.0f));
         const auto centre = track.getCentreX();
-        g.setColour (accent.withAlpha (0.86f));
+        g.setColour (colours.fill);
         g.fillRoundedRectangle (target.depth >= 0.0f ? centre : centre - fill, track.getY(), fill, track.getHeight(), 2.0f);
 
         g.setColour (palette::borderHair.withAlpha (0.6f));

@@ -52,6 +52,15 @@ public:
     // "+35%", "-100%", "0%".
     static juce::String depthText (float depth);
 
+    // The colours of a target's amount text, depth track and depth fill, as paint draws them in
+    // the current palette for a macro of that accent.
+    struct TargetBarColours
+    {
+        juce::Colour amount, track, fill;
+    };
+
+    static TargetBarColours targetBarColours (juce::Colour accent);
+
     void mouseEnter (const juce::MouseEvent& e) override;
     void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;

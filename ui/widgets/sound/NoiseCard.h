@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wicker/theme/Theme.h"
 #include "wicker/widgets/AsyncParamListener.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/widgets/ParameterAttachments.h"
@@ -21,7 +22,8 @@ namespace lantern::ui::widgets
 {
 // The Sound page's noise card: TYPE (white, pink, brown) and LEVEL. It fades back while the level
 // sits at its floor, the only "off" the noise source has.
-class NoiseCard : public wicker::widgets::SectionFrame
+class NoiseCard : public wicker::widgets::SectionFrame,
+                  public wicker::theme::ThemeAware
 {
 public:
     NoiseCard (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
@@ -35,6 +37,8 @@ public:
     wicker::widgets::Knob& getLevelKnob() const noexcept { return *levelKnob; }
 
     void resized() override;
+    // Takes the alphas of its state again for the new theme.
+    void themeChanged() override { refreshMutedState(); }
 
 private:
     void refreshMutedState();

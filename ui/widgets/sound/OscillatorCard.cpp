@@ -9,9 +9,11 @@
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
+#include "wicker/theme/Contrast.h"
 #include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lantern::ui::widgets
@@ -22,7 +24,6 @@ namespace
 // both give way where a theme needs it for what the card copies to stay readable (3:1).
 constexpr float followAlpha = 0.42f;
 constexpr float veilAlpha = 0.34f;
-constexpr float followTextContrast = 3.4f;
 
 // Shared by every card of the process, so two editors open at once never share a radio group.
 int nextRadioGroupId()
@@ -272,9 +273,32 @@ void OscCard::dimLockedControls()
     // The card's own surface in the utility tier, as it lands on the page's ground.
     const auto tier = hierarchyTierStyle (2).background;
     const auto card = pal::bgGround.interpolatedWith (tier.withAlpha (1.0f), tier.getFloatAlpha());
-    const auto alpha = ! controlledByOsc1 ? 1.0f
-                                          : wicker::theme::readableDimming (pal::textTertiary, card, followAlpha, followTextContrast,
-                                                                            pal::bgGround.withAlpha (veilAlpha));
+    namespace contrast = wicker::theme::contrast;
+    const auto minimum = contrast::minimumNonTextContrast;
+    auto alpha = 1.0f;
+    lockVeilAlpha = veilAlpha;
+
+    // The controls give way first; where even full opacity reads under 3:1 through the veil, the
+    // veil thins as well.
+    for (; controlledByOsc1 && lockVeilAlpha > 0.0f; lockVeilAlpha = juce::jmax (0.0f, lockVeilAlpha - 0.02f))
+    {
+        const auto veil = pal::bgGround.withAlpha (lockVeilAlpha);
+        const auto seen = [veil] (juce::Colour c) { return contrast::drawnColour (veil, c); };
+        auto readable = true;
+        alpha = followAlpha;
+
+        // The controls' captions lie on the card, on the raised surfaces of its rows and on the
+        // controls' own surfaces.
+        for (const auto surface : { card, pal::bgSurface, pal::bgSurface2 })
+        {
+            alpha = std::max (alpha, contrast::readableAlpha (pal::textTertiary, surface, followAlpha, minimum, veil));
+            readable = readable && contrast::contrastRatio (seen (contrast::drawnColour (pal::textTertiary.withAlpha (alpha), surface)),
+                                                            seen (surface)) >= minimum;
+        }
+
+        if (readable)
+            break;
+    }
 
     // The preview and the badge only dim: they show what oscillator 2 plays, which is still useful.
     dcwVisualiser->setAlpha (alpha);
@@ -400,7 +424,7 @@ void OscCard::paintOverChildren (juce::Graphics& g)
     if (area.getWidth() <= 0.0f || area.getHeight() <= 0.0f)
         return;
 
-    g.setColour (pal::bgGround.withAlpha (veilAlpha));
+    g.setColour (pal::bgGround.withAlpha (lockVeilAlpha));
     g.fillRoundedRectangle (area, 2.0f);
     g.setColour (pal::accentPrimary.withAlpha (0.22f));
     g.drawRoundedRectangle (area.reduced (0.5f), 2.0f, 1.0f);

@@ -81,6 +81,8 @@ private:
     void copyFromOtherOscillator();
     void setControlledByOsc1 (bool follow);
     void dimLockedControls();
+    // The veil over the locked controls while following, as thin as the theme needs it.
+    float lockVeilAlpha = 0.0f;
     void syncWaveCells();
     void syncRelation();
     RouteSummary routeSummaryFor (int destination) const;

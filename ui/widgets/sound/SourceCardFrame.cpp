@@ -1,6 +1,8 @@
 #include "ui/widgets/sound/SourceCardFrame.h"
 
+#include "ui/theme/Palette.h"
 #include "ui/theme/ThemeApplication.h"
+#include "wicker/theme/Contrast.h"
 
 namespace lantern::ui::widgets
 {
@@ -16,11 +18,19 @@ void showSourceCardMuted (wicker::widgets::SectionFrame& card, juce::Component& 
     const auto tier = muted ? tierUtility : tierSecondary;
     applyHierarchyTier (card, tier);
 
+    // The tier's alphas set a playing card back a little; its captions still read as text (4.5:1)
+    // on the card, so a theme whose captions sit close to that limit dims it less.
     const auto style = hierarchyTierStyle (tier);
-    title.setAlpha (muted ? sourceCardMutedAlpha : style.titleAlpha);
+    const auto surface = palette::bgGround.interpolatedWith (style.background.withAlpha (1.0f), style.background.getFloatAlpha());
+    const auto readable = [surface] (float wanted)
+    {
+        return wicker::theme::contrast::readableAlpha (palette::textTertiary, surface, wanted, wicker::theme::contrast::minimumTextContrast);
+    };
+
+    title.setAlpha (muted ? sourceCardMutedAlpha : readable (style.titleAlpha));
 
     for (auto* c : content)
-        c->setAlpha (muted ? sourceCardMutedAlpha : style.contentAlpha);
+        c->setAlpha (muted ? sourceCardMutedAlpha : readable (style.contentAlpha));
 
     card.repaint();
 }

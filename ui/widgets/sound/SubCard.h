@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wicker/theme/Theme.h"
 #include "wicker/widgets/AsyncParamListener.h"
 #include "wicker/widgets/Knob.h"
 #include "wicker/widgets/KnobRow.h"
@@ -21,7 +22,8 @@ namespace lantern::ui::widgets
 {
 // The Sound page's sub oscillator card: SHAPE (sine, or one of the ten phase-distortion waves),
 // LEVEL and DIRT (its send into the drive). It fades back while the level sits at its floor.
-class SubCard : public wicker::widgets::SectionFrame
+class SubCard : public wicker::widgets::SectionFrame,
+                public wicker::theme::ThemeAware
 {
 public:
     SubCard (LanternAudioProcessor& processor, matrix::RoutingRegistry& routing);
@@ -39,6 +41,8 @@ public:
     wicker::widgets::KnobRow& getKnobRow() const noexcept { return *knobRow; }
 
     void resized() override;
+    // Takes the alphas of its state again for the new theme.
+    void themeChanged() override { refreshMutedState(); }
 
 private:
     void syncShapeKnob();
