@@ -202,14 +202,16 @@ double legalValue (const juce::RangedAudioParameter& parameter, const juce::var&
     return compat::approximatelyEqual (legal, value) ? written : (double) legal;
 }
 
-// The tree adapter applies a loaded value only when its plain value differs from the one held, so
-// a parameter a host left between legal values (a switch at 0.1 reads "off") kept the host's
-// number through a load that brought the same plain value, and the host kept showing it. After a
-// load every parameter sits exactly on its loaded value, and the host hears of each one moved as
-// of any other loaded value.
-void settleParametersOnTree (juce::AudioProcessorValueTreeState& state)
+// Puts every parameter on the value the tree brings before the tree adapter sees the tree. The
+// adapter moves a value through the normalised range from the one held before, which on a skewed
+// range lands a few ulps off depending on that one, and writes the result back into the tree: the
+// same program played and saved differently after different ones. Here the parameter's own value
+// is what the loaded value normalises to, the raw value (the sound and the next save) is the loaded
+// value itself, and the adapter, finding the two equal, leaves the tree alone. The host hears of
+// every normalised value that moved, a switch it left between legal values (0.1 reads "off") too.
+void settleParametersOn (juce::AudioProcessorValueTreeState& state, const juce::ValueTree& tree)
 {
-    for (const auto& child : state.state)
+    for (const auto& child : tree)
     {
         if (! child.hasType (paramTag))
             continue;
@@ -221,21 +223,24 @@ void settleParametersOnTree (juce::AudioProcessorValueTreeState& state)
         if (parameter == nullptr || raw == nullptr)
             continue;
 
+        const auto& range = parameter->getNormalisableRange();
         const auto plain = (float) child.getProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
         const auto normalised = parameter->convertTo0to1 (plain);
+        auto* number = dynamic_cast<juce::AudioParameterFloat*> (parameter);
+        const auto before = parameter->getValue();
+        const auto isSettled = number != nullptr ? number->get() == number->convertFrom0to1 (normalised)
+                                                 : before == normalised;
 
-        // A float parameter keeps its plain value and reports it normalised again, which on a
-        // skewed range lands an ulp or so off; that is as exact as it gets, and setting it again
-        // would only tell the host of a change on every load.
-        if (parameter->getValue() != parameter->convertTo0to1 (parameter->convertFrom0to1 (normalised)))
-            parameter->setValueNotifyingHost (normalised);
+        if (! isSettled)
+        {
+            parameter->setValue (normalised);
 
-        // The adapter derives its plain value back from the normalised one, which on a skewed range
-        // can land a few ulps away; the sound and the next save take the legal value as loaded.
-        const auto& range = parameter->getNormalisableRange();
+            if (parameter->getValue() != before)
+                parameter->sendValueChangedMessageToListeners (normalised);
+        }
 
-        if (raw->load() != plain && range.snapToLegalValue (juce::jlimit (range.start, range.end, plain)) == plain)
-            raw->store (plain);
+        const auto isLegal = range.snapToLegalValue (juce::jlimit (range.start, range.end, plain)) == plain;
+        raw->store (isLegal ? plain : parameter->convertFrom0to1 (normalised));
     }
 }
 
@@ -465,8 +470,8 @@ void LanternAudioProcessor::putParameterState (const juce::ValueTree& tree)
 {
     const juce::ScopedLock lock (parameterTreeLock);
     replacingState.store (true, std::memory_order_relaxed);
+    settleParametersOn (valueTreeState, tree);
     valueTreeState.replaceState (tree);
-    settleParametersOnTree (valueTreeState);
     replacingState.store (false, std::memory_order_relaxed);
 }
 
