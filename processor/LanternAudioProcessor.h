@@ -159,6 +159,11 @@ private:
     void replaceParameterState (const juce::ValueTree& tree);
     // Swaps the whole tree in, outside the undo history: for loads, which start a history anew.
     void putParameterState (const juce::ValueTree& tree);
+    // Takes the current normalised values as the preset's own, for telling edits from host echoes.
+    void rememberPresetValues() noexcept;
+    // A host sets values back after a load, rounded its own way: within the parameter's own
+    // rounding of the preset's value that is no edit. Any thread.
+    bool isPresetValue (const juce::String& parameterId) const noexcept;
     void notifyMacroChanged();
 
     void handleUiEvent (const UiEvent& event);
@@ -209,6 +214,8 @@ private:
     std::unique_ptr<std::atomic<float>[]> learnedValues;
     std::unique_ptr<std::atomic<bool>[]> learnPending;
     int learnableCount = 0;
+    // Each parameter's normalised value as the current preset set it, by host index.
+    std::unique_ptr<std::atomic<float>[]> presetValues;
 
     UiEventRing uiEvents;
 

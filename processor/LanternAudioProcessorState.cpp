@@ -472,6 +472,7 @@ void LanternAudioProcessor::putParameterState (const juce::ValueTree& tree)
     replacingState.store (true, std::memory_order_relaxed);
     settleParametersOn (valueTreeState, tree);
     valueTreeState.replaceState (tree);
+    rememberPresetValues();
     replacingState.store (false, std::memory_order_relaxed);
 }
 
@@ -734,6 +735,8 @@ void LanternAudioProcessor::setPresetIdentity (const juce::String& name, const j
         presetSource = source.substring (0, lantern::maxSourceLength);
     }
 
+    // What plays now is the preset from here on: a host setting it back is no edit of it.
+    rememberPresetValues();
     presetDirty.store (false, std::memory_order_relaxed);
 }
 
