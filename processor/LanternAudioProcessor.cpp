@@ -69,6 +69,7 @@ LanternAudioProcessor::LanternAudioProcessor()
     }
 
     rememberPresetValues();
+    valueTreeState.state.addListener (&treeSettler);
 
     for (auto* parameter : learnableParameters)
         if (parameter != nullptr)
@@ -89,6 +90,7 @@ LanternAudioProcessor::LanternAudioProcessor()
 LanternAudioProcessor::~LanternAudioProcessor()
 {
     stopTimer();
+    valueTreeState.state.removeListener (&treeSettler);
 
     for (auto* parameter : learnableParameters)
         if (parameter != nullptr)

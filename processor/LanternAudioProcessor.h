@@ -175,6 +175,13 @@ private:
     void updateSequencerSettings() noexcept;
     void publishMacroValues() noexcept;
 
+    struct TreeSettler final : juce::ValueTree::Listener
+    {
+        explicit TreeSettler (LanternAudioProcessor& p) : processor (p) {}
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+        LanternAudioProcessor& processor;
+    };
+
     struct DirtyTracker final : juce::AudioProcessorValueTreeState::Listener
     {
         explicit DirtyTracker (LanternAudioProcessor& p) : processor (p) {}
@@ -237,6 +244,7 @@ private:
     std::atomic<bool> replacingState { false };
     std::atomic<bool> resetRequested { false };
     DirtyTracker dirtyTracker { *this };
+    TreeSettler treeSettler { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LanternAudioProcessor)
 };

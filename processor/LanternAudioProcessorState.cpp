@@ -20,7 +20,7 @@ const juce::Identifier macrosTag { "MACROS" }, macroTag { "MACRO" };
 const juce::Identifier patternTag { "PATTERN" }, stepTag { "STEP" };
 const juce::Identifier midiLearnTag { "MIDILEARN" }, mapTag { "MAP" };
 const juce::Identifier uiStateTag { "UISTATE" };
-const juce::Identifier paramTag { "PARAM" }, versionProperty { "lanternStateVersion" };
+const juce::Identifier paramTag { "PARAM" }, versionProperty { "lanternStateVersion" }, valueProperty { "value" };
 
 constexpr int pageCount = 5;
 constexpr const char* initPresetFile = "init_clean.xml";
@@ -209,6 +209,27 @@ double legalValue (const juce::RangedAudioParameter& parameter, const juce::var&
 // is what the loaded value normalises to, the raw value (the sound and the next save) is the loaded
 // value itself, and the adapter, finding the two equal, leaves the tree alone. The host hears of
 // every normalised value that moved, a switch it left between legal values (0.1 reads "off") too.
+void settleParameter (juce::RangedAudioParameter& parameter, std::atomic<float>& raw, float plain)
+{
+    const auto& range = parameter.getNormalisableRange();
+    const auto normalised = parameter.convertTo0to1 (plain);
+    auto* number = dynamic_cast<juce::AudioParameterFloat*> (&parameter);
+    const auto before = parameter.getValue();
+    const auto isSettled = number != nullptr ? number->get() == number->convertFrom0to1 (normalised)
+                                             : before == normalised;
+
+    if (! isSettled)
+    {
+        parameter.setValue (normalised);
+
+        if (parameter.getValue() != before)
+            parameter.sendValueChangedMessageToListeners (normalised);
+    }
+
+    const auto isLegal = range.snapToLegalValue (juce::jlimit (range.start, range.end, plain)) == plain;
+    raw.store (isLegal ? plain : parameter.convertFrom0to1 (normalised));
+}
+
 void settleParametersOn (juce::AudioProcessorValueTreeState& state, const juce::ValueTree& tree)
 {
     for (const auto& child : tree)
@@ -220,27 +241,8 @@ void settleParametersOn (juce::AudioProcessorValueTreeState& state, const juce::
         auto* parameter = state.getParameter (id);
         auto* raw = state.getRawParameterValue (id);
 
-        if (parameter == nullptr || raw == nullptr)
-            continue;
-
-        const auto& range = parameter->getNormalisableRange();
-        const auto plain = (float) child.getProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
-        const auto normalised = parameter->convertTo0to1 (plain);
-        auto* number = dynamic_cast<juce::AudioParameterFloat*> (parameter);
-        const auto before = parameter->getValue();
-        const auto isSettled = number != nullptr ? number->get() == number->convertFrom0to1 (normalised)
-                                                 : before == normalised;
-
-        if (! isSettled)
-        {
-            parameter->setValue (normalised);
-
-            if (parameter->getValue() != before)
-                parameter->sendValueChangedMessageToListeners (normalised);
-        }
-
-        const auto isLegal = range.snapToLegalValue (juce::jlimit (range.start, range.end, plain)) == plain;
-        raw->store (isLegal ? plain : parameter->convertFrom0to1 (normalised));
+        if (parameter != nullptr && raw != nullptr)
+            settleParameter (*parameter, *raw, (float) child.getProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue())));
     }
 }
 
@@ -474,6 +476,28 @@ void LanternAudioProcessor::putParameterState (const juce::ValueTree& tree)
     valueTreeState.replaceState (tree);
     rememberPresetValues();
     replacingState.store (false, std::memory_order_relaxed);
+}
+
+// A value put back into the tree (an undo, a redo, a recalled snapshot) is settled the same way,
+// ahead of the adapter: left to it, the value came back an ulp away from the stored one and the
+// adapter wrote that into the tree as a new undoable step, which dropped the redo. The adapter
+// writing its own value into the tree finds it equal and is left alone.
+void LanternAudioProcessor::TreeSettler::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property != valueProperty || ! tree.hasType (paramTag) || tree.getParent() != processor.valueTreeState.state)
+        return;
+
+    const auto id = tree["id"].toString();
+    auto* parameter = processor.valueTreeState.getParameter (id);
+    auto* raw = processor.valueTreeState.getRawParameterValue (id);
+
+    if (parameter == nullptr || raw == nullptr)
+        return;
+
+    const auto plain = (float) tree[valueProperty];
+
+    if (raw->load() != plain)
+        settleParameter (*parameter, *raw, plain);
 }
 
 void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
