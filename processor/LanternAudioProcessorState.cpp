@@ -194,8 +194,10 @@ double legalValue (const juce::RangedAudioParameter& parameter, const juce::var&
     const auto& range = parameter.getNormalisableRange();
     const auto written = text.isVoid() ? std::numeric_limits<double>::quiet_NaN() : numberOf (text);
 
+    // The default on its step: the range alone lands a choice's default index a little below it,
+    // a value the adapter then rounds differently depending on the value it held before.
     if (! std::isfinite ((float) written))
-        return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue()));
+        return parameter.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue()));
 
     const auto value = (float) written;
     const auto legal = range.snapToLegalValue (juce::jlimit (range.start, range.end, value));
