@@ -4,6 +4,7 @@
 #include "ui/Editor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -59,12 +60,16 @@ LanternAudioProcessor::LanternAudioProcessor()
     learnableCount = (int) learnableParameters.size();
     learnedValues = std::make_unique<std::atomic<float>[]> ((size_t) learnableCount);
     learnPending = std::make_unique<std::atomic<bool>[]> ((size_t) learnableCount);
+    presetValues = std::make_unique<std::atomic<float>[]> ((size_t) learnableCount);
 
     for (int i = 0; i < learnableCount; ++i)
     {
         learnedValues[(size_t) i].store (0.0f);
         learnPending[(size_t) i].store (false);
     }
+
+    rememberPresetValues();
+    valueTreeState.state.addListener (&treeSettler);
 
     for (auto* parameter : learnableParameters)
         if (parameter != nullptr)
@@ -85,16 +90,48 @@ LanternAudioProcessor::LanternAudioProcessor()
 LanternAudioProcessor::~LanternAudioProcessor()
 {
     stopTimer();
+    valueTreeState.state.removeListener (&treeSettler);
 
     for (auto* parameter : learnableParameters)
         if (parameter != nullptr)
             valueTreeState.removeParameterListener (parameter->getParameterID(), &dirtyTracker);
 }
 
-void LanternAudioProcessor::DirtyTracker::parameterChanged (const juce::String&, float)
+void LanternAudioProcessor::DirtyTracker::parameterChanged (const juce::String& parameterId, float)
 {
-    if (! processor.stateLoadGuard.load (std::memory_order_relaxed))
+    if (! processor.stateLoadGuard.load (std::memory_order_relaxed) && ! processor.isPresetValue (parameterId))
         processor.presetDirty.store (true, std::memory_order_relaxed);
+}
+
+void LanternAudioProcessor::rememberPresetValues() noexcept
+{
+    for (int i = 0; i < learnableCount; ++i)
+        if (auto* parameter = learnableParameters[(size_t) i])
+            presetValues[(size_t) i].store (parameter->getValue(), std::memory_order_relaxed);
+}
+
+bool LanternAudioProcessor::isPresetValue (const juce::String& parameterId) const noexcept
+{
+    // A host keeps a value as a float of its own and may pass it through its own scaling: what
+    // comes back can sit a few ulps of the normalised range away from what it read. Far below
+    // anything a control or an automation lane moves on purpose.
+    constexpr float hostRounding = 8.0f * std::numeric_limits<float>::epsilon();
+
+    const auto* parameter = valueTreeState.getParameter (parameterId);
+
+    if (parameter == nullptr)
+        return false;
+
+    const auto index = parameter->getParameterIndex();
+
+    if (index < 0 || index >= learnableCount)
+        return false;
+
+    const auto value = parameter->getValue();
+    const auto preset = presetValues[(size_t) index].load (std::memory_order_relaxed);
+
+    // Stepped parameters round a host's value to their step: the same step is the same value.
+    return std::abs (value - preset) <= hostRounding || parameter->convertFrom0to1 (value) == parameter->convertFrom0to1 (preset);
 }
 
 //==============================================================================

@@ -159,6 +159,11 @@ private:
     void replaceParameterState (const juce::ValueTree& tree);
     // Swaps the whole tree in, outside the undo history: for loads, which start a history anew.
     void putParameterState (const juce::ValueTree& tree);
+    // Takes the current normalised values as the preset's own, for telling edits from host echoes.
+    void rememberPresetValues() noexcept;
+    // A host sets values back after a load, rounded its own way: within the parameter's own
+    // rounding of the preset's value that is no edit. Any thread.
+    bool isPresetValue (const juce::String& parameterId) const noexcept;
     void notifyMacroChanged();
 
     void handleUiEvent (const UiEvent& event);
@@ -169,6 +174,13 @@ private:
     int findProgramForSource (const juce::String& source) const;
     void updateSequencerSettings() noexcept;
     void publishMacroValues() noexcept;
+
+    struct TreeSettler final : juce::ValueTree::Listener
+    {
+        explicit TreeSettler (LanternAudioProcessor& p) : processor (p) {}
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+        LanternAudioProcessor& processor;
+    };
 
     struct DirtyTracker final : juce::AudioProcessorValueTreeState::Listener
     {
@@ -209,6 +221,8 @@ private:
     std::unique_ptr<std::atomic<float>[]> learnedValues;
     std::unique_ptr<std::atomic<bool>[]> learnPending;
     int learnableCount = 0;
+    // Each parameter's normalised value as the current preset set it, by host index.
+    std::unique_ptr<std::atomic<float>[]> presetValues;
 
     UiEventRing uiEvents;
 
@@ -230,6 +244,7 @@ private:
     std::atomic<bool> replacingState { false };
     std::atomic<bool> resetRequested { false };
     DirtyTracker dirtyTracker { *this };
+    TreeSettler treeSettler { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LanternAudioProcessor)
 };

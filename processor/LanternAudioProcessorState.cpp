@@ -20,7 +20,7 @@ const juce::Identifier macrosTag { "MACROS" }, macroTag { "MACRO" };
 const juce::Identifier patternTag { "PATTERN" }, stepTag { "STEP" };
 const juce::Identifier midiLearnTag { "MIDILEARN" }, mapTag { "MAP" };
 const juce::Identifier uiStateTag { "UISTATE" };
-const juce::Identifier paramTag { "PARAM" }, versionProperty { "lanternStateVersion" };
+const juce::Identifier paramTag { "PARAM" }, versionProperty { "lanternStateVersion" }, valueProperty { "value" };
 
 constexpr int pageCount = 5;
 constexpr const char* initPresetFile = "init_clean.xml";
@@ -219,22 +219,47 @@ double legalValue (const juce::RangedAudioParameter& parameter, const juce::var&
     const auto& range = parameter.getNormalisableRange();
     const auto written = text.isVoid() ? std::numeric_limits<double>::quiet_NaN() : numberOf (text);
 
+    // The default on its step: the range alone lands a choice's default index a little below it,
+    // a value the adapter then rounds differently depending on the value it held before.
     if (! std::isfinite ((float) written))
-        return range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue()));
+        return parameter.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue()));
 
     const auto value = (float) written;
     const auto legal = range.snapToLegalValue (juce::jlimit (range.start, range.end, value));
     return compat::approximatelyEqual (legal, value) ? written : (double) legal;
 }
 
-// The tree adapter applies a loaded value only when its plain value differs from the one held, so
-// a parameter a host left between legal values (a switch at 0.1 reads "off") kept the host's
-// number through a load that brought the same plain value, and the host kept showing it. After a
-// load every parameter sits exactly on its loaded value, and the host hears of each one moved as
-// of any other loaded value.
-void settleParametersOnTree (juce::AudioProcessorValueTreeState& state)
+// Puts every parameter on the value the tree brings before the tree adapter sees the tree. The
+// adapter moves a value through the normalised range from the one held before, which on a skewed
+// range lands a few ulps off depending on that one, and writes the result back into the tree: the
+// same program played and saved differently after different ones. Here the parameter's own value
+// is what the loaded value normalises to, the raw value (the sound and the next save) is the loaded
+// value itself, and the adapter, finding the two equal, leaves the tree alone. The host hears of
+// every normalised value that moved, a switch it left between legal values (0.1 reads "off") too.
+void settleParameter (juce::RangedAudioParameter& parameter, std::atomic<float>& raw, float plain)
 {
-    for (const auto& child : state.state)
+    const auto& range = parameter.getNormalisableRange();
+    const auto normalised = parameter.convertTo0to1 (plain);
+    auto* number = dynamic_cast<juce::AudioParameterFloat*> (&parameter);
+    const auto before = parameter.getValue();
+    const auto isSettled = number != nullptr ? number->get() == number->convertFrom0to1 (normalised)
+                                             : before == normalised;
+
+    if (! isSettled)
+    {
+        parameter.setValue (normalised);
+
+        if (parameter.getValue() != before)
+            parameter.sendValueChangedMessageToListeners (normalised);
+    }
+
+    const auto isLegal = range.snapToLegalValue (juce::jlimit (range.start, range.end, plain)) == plain;
+    raw.store (isLegal ? plain : parameter.convertFrom0to1 (normalised));
+}
+
+void settleParametersOn (juce::AudioProcessorValueTreeState& state, const juce::ValueTree& tree)
+{
+    for (const auto& child : tree)
     {
         if (! child.hasType (paramTag))
             continue;
@@ -243,24 +268,8 @@ void settleParametersOnTree (juce::AudioProcessorValueTreeState& state)
         auto* parameter = state.getParameter (id);
         auto* raw = state.getRawParameterValue (id);
 
-        if (parameter == nullptr || raw == nullptr)
-            continue;
-
-        const auto plain = (float) child.getProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue()));
-        const auto normalised = parameter->convertTo0to1 (plain);
-
-        // A float parameter keeps its plain value and reports it normalised again, which on a
-        // skewed range lands an ulp or so off; that is as exact as it gets, and setting it again
-        // would only tell the host of a change on every load.
-        if (parameter->getValue() != parameter->convertTo0to1 (parameter->convertFrom0to1 (normalised)))
-            parameter->setValueNotifyingHost (normalised);
-
-        // The adapter derives its plain value back from the normalised one, which on a skewed range
-        // can land a few ulps away; the sound and the next save take the legal value as loaded.
-        const auto& range = parameter->getNormalisableRange();
-
-        if (raw->load() != plain && range.snapToLegalValue (juce::jlimit (range.start, range.end, plain)) == plain)
-            raw->store (plain);
+        if (parameter != nullptr && raw != nullptr)
+            settleParameter (*parameter, *raw, (float) child.getProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue())));
     }
 }
 
@@ -495,9 +504,32 @@ void LanternAudioProcessor::putParameterState (const juce::ValueTree& tree)
 {
     const juce::ScopedLock lock (parameterTreeLock);
     replacingState.store (true, std::memory_order_relaxed);
+    settleParametersOn (valueTreeState, tree);
     valueTreeState.replaceState (tree);
-    settleParametersOnTree (valueTreeState);
+    rememberPresetValues();
     replacingState.store (false, std::memory_order_relaxed);
+}
+
+// A value put back into the tree (an undo, a redo, a recalled snapshot) is settled the same way,
+// ahead of the adapter: left to it, the value came back an ulp away from the stored one and the
+// adapter wrote that into the tree as a new undoable step, which dropped the redo. The adapter
+// writing its own value into the tree finds it equal and is left alone.
+void LanternAudioProcessor::TreeSettler::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property != valueProperty || ! tree.hasType (paramTag) || tree.getParent() != processor.valueTreeState.state)
+        return;
+
+    const auto id = tree["id"].toString();
+    auto* parameter = processor.valueTreeState.getParameter (id);
+    auto* raw = processor.valueTreeState.getRawParameterValue (id);
+
+    if (parameter == nullptr || raw == nullptr)
+        return;
+
+    const auto plain = (float) tree[valueProperty];
+
+    if (raw->load() != plain)
+        settleParameter (*parameter, *raw, plain);
 }
 
 void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
@@ -759,6 +791,8 @@ void LanternAudioProcessor::setPresetIdentity (const juce::String& name, const j
         presetSource = source.substring (0, lantern::maxSourceLength);
     }
 
+    // What plays now is the preset from here on: a host setting it back is no edit of it.
+    rememberPresetValues();
     presetDirty.store (false, std::memory_order_relaxed);
 }
 

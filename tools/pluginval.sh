@@ -29,5 +29,9 @@ for seed in "${seeds[@]}"; do
     run "seed-$seed" --random-seed "$seed"
 done
 run randomise --randomise
+# Shuffled orders in which a program change with no editor open left the host showing old values.
+for seed in 0x3876de5 0x465dc78; do
+    run "randomise-$seed" --randomise --random-seed "$seed"
+done
 
 exit "$failed"

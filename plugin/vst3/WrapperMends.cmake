@@ -13,6 +13,9 @@
 #   the wrapper runs a message thread of its own until an editor gives it the host's run loop), nor
 #   after the controller is terminated. Values changed there reach the host through the next
 #   process call, carrying the value that plays then.
+# - A restart asked for while no host loop runs JUCE's messages (Linux with no editor open) waits
+#   for one instead of being dropped, and a run loop the host offers through its context runs them
+#   without an editor, so that a host learns of a program change also with its editor closed.
 # - A state whose wrapper trailer is damaged is refused instead of read outside its bounds.
 
 function(lantern_mend text_var anchor replacement)
@@ -96,6 +99,41 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
 static void assertHostMessageThread()
 {
    #if JUCE_LINUX || JUCE_BSD]=])
+
+    # A run loop given directly, as a host's context offers it.
+    lantern_mend(text
+        [=[    void unregisterHandlerForFrame (IPlugFrame* plugFrame)
+    {]=]
+        [=[    void registerHandlerForRunLoop (Steinberg::Linux::IRunLoop* runLoop)
+    {
+        refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.insert (runLoop); });
+        updateCurrentMessageThread();
+    }
+
+    void unregisterHandlerForRunLoop (Steinberg::Linux::IRunLoop* runLoop)
+    {
+        refreshAttachedEventLoop ([this, runLoop]
+                                  {
+                                      if (const auto it = hostRunLoops.find (runLoop); it != hostRunLoops.end())
+                                          hostRunLoops.erase (it);
+                                  });
+    }
+
+    void unregisterHandlerForFrame (IPlugFrame* plugFrame)
+    {]=])
+    lantern_mend(text
+        [=[        if (hostContext != context)
+            hostContext = context;
+
+        blueCatPatchwork |= isBlueCatHost (context);]=]
+        [=[        if (hostContext != context)
+            hostContext = context;
+
+       #if JUCE_LINUX || JUCE_BSD
+        contextRunLoop.attach (context);
+       #endif
+
+        blueCatPatchwork |= isBlueCatHost (context);]=])
 
     # The host's program change, marked for the calls it makes on this thread.
     lantern_mend(text
@@ -193,6 +231,10 @@ static thread_local bool inHostProgramChange = false;]=])
         audioProcessor = nullptr;
         deferredRestart.cancel();
 
+       #if JUCE_LINUX || JUCE_BSD
+        contextRunLoop.detach();
+       #endif
+
         return EditController::terminate();]=])
 
     lantern_mend(text
@@ -200,19 +242,28 @@ static thread_local bool inHostProgramChange = false;]=])
     {]=]
         [=[    void restartComponentOnMessageThread (int32 flags) override
     {
-        if (audioProcessor == nullptr || ! isOnHostMessageThread())
+        if (audioProcessor == nullptr)
             return;
+
+        if (! isOnHostMessageThread())
+        {
+            deferredRestart.request (flags);
+            return;
+        }
 ]=])
 
     lantern_mend(text
         [=[    ComponentRestarter componentRestarter { *this };]=]
         [=[    ComponentRestarter componentRestarter { *this };
 
-    // Restarts asked for inside a host call wait for the message loop.
-    struct DeferredRestart final : private AsyncUpdater
+    // Restarts asked for inside a host call wait for the message loop, and reach the host on its
+    // own thread only. Until a host loop runs JUCE's messages (on Linux an editor's or one from
+    // the host's context; until then JUCE runs its own message thread) they keep waiting.
+    struct DeferredRestart final : private AsyncUpdater,
+                                   private Timer
     {
         explicit DeferredRestart (JuceVST3EditController& o) : owner (o) {}
-        ~DeferredRestart() override { cancelPendingUpdate(); }
+        ~DeferredRestart() override { cancel(); }
 
         void request (int32 newFlags)
         {
@@ -223,19 +274,72 @@ static thread_local bool inHostProgramChange = false;]=])
         void cancel()
         {
             cancelPendingUpdate();
+            stopTimer();
             flags = 0;
         }
 
-        void handleAsyncUpdate() override
+        void handleAsyncUpdate() override { deliver(); }
+        void timerCallback() override     { deliver(); }
+
+        void deliver()
         {
-            owner.restartComponentOnMessageThread (flags.exchange (0));
+            if (owner.audioProcessor == nullptr)
+                return cancel();
+
+            if (! isOnHostMessageThread())
+                return startTimer (50);
+
+            stopTimer();
+
+            if (const auto pending = flags.exchange (0); pending != 0)
+                owner.restartComponentOnMessageThread (pending);
         }
 
         JuceVST3EditController& owner;
         std::atomic<int32> flags { 0 };
     };
 
-    DeferredRestart deferredRestart { *this };]=])
+    DeferredRestart deferredRestart { *this };
+
+   #if JUCE_LINUX || JUCE_BSD
+    // The run loop a host offers through its context (as the SDK asks hosts to), attached as an
+    // editor's would be: JUCE's messages then run on the host's thread with no editor open.
+    struct ContextRunLoop
+    {
+        ~ContextRunLoop() { detach(); }
+
+        void attach (FUnknown* context)
+        {
+            if (loop != nullptr || context == nullptr)
+                return;
+
+            void* found = nullptr;
+
+            if (context->queryInterface (Steinberg::Linux::IRunLoop::iid, &found) == kResultOk && found != nullptr)
+            {
+                loop = static_cast<Steinberg::Linux::IRunLoop*> (found);
+                eventHandler.emplace();
+                (*eventHandler)->registerHandlerForRunLoop (loop);
+            }
+        }
+
+        void detach()
+        {
+            if (loop == nullptr)
+                return;
+
+            (*eventHandler)->unregisterHandlerForRunLoop (loop);
+            eventHandler.reset();
+            std::exchange (loop, nullptr)->release();
+        }
+
+        // Held only while attached: a host that offers no run loop keeps JUCE's own message thread.
+        std::optional<SharedResourcePointer<EventHandler>> eventHandler;
+        Steinberg::Linux::IRunLoop* loop = nullptr;
+    };
+
+    ContextRunLoop contextRunLoop;
+   #endif]=])
 
     # Changes sent through a process call carry the value that plays then, so that a later value the
     # host set wins over one queued earlier.

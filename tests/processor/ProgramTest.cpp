@@ -2,6 +2,9 @@
 
 #include "processor/Catalogue.h"
 
+#include <cmath>
+#include <functional>
+
 using namespace lantern::test;
 
 TEST (Program, FactoryPresetsAreTheHostPrograms)
@@ -109,4 +112,78 @@ TEST (Program, AStateReadsBackAsTheProgramItWasMadeFrom)
     restored.processor.setCurrentProgram (60);
     restored.processor.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (restored.processor.getCurrentProgram(), 60);
+}
+
+// After a program change a host sets every value back as it read it, rounded its own way (a float
+// of its own, its own scaling): that is the preset still, not an edit. A real move still is one.
+TEST (Program, AHostSettingTheProgramsValuesBackIsNoEdit)
+{
+    // What a VST3 wrapper does with each value a host sends: set and announce it when it differs.
+    const auto sendBack = [] (LanternAudioProcessor& p, const std::function<float (float)>& hostRounding)
+    {
+        for (auto* parameter : p.getParameters())
+        {
+            const auto value = hostRounding (parameter->getValue());
+
+            if (parameter->getValue() != value)
+            {
+                parameter->setValue (value);
+                parameter->sendValueChangedMessageToListeners (value);
+            }
+        }
+    };
+
+    const auto ulpsAway = [] (int ulps)
+    {
+        return [ulps] (float value)
+        {
+            for (int i = 0; i < std::abs (ulps); ++i)
+                value = std::nextafter (value, ulps > 0 ? 2.0f : -1.0f);
+            return juce::jlimit (0.0f, 1.0f, value);
+        };
+    };
+
+    const auto savedDirty = [] (LanternAudioProcessor& p)
+    {
+        return stateXml (p)->getChildByName ("UISTATE")->getStringAttribute ("presetDirty").toStdString();
+    };
+
+    struct Case { const char* name; int program; std::function<float (float)> hostRounding; };
+    const Case cases[] = {
+        { "as read", 40, [] (float value) { return value; } },
+        { "as a double and back", 14, [] (float value) { return (float) (double) value; } },
+        { "one ulp up", 40, ulpsAway (1) },
+        { "two ulps down", 14, ulpsAway (-2) },
+        { "through a host's own plain scale", 40, [] (float value) { return (value * 127.0f + 3.0f - 3.0f) / 127.0f; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProcessorHarness host;
+        auto& p = host.processor;
+        p.setCurrentProgram (92);
+        p.setCurrentProgram (c.program);
+        sendBack (p, c.hostRounding);
+
+        EXPECT_FALSE (p.presetDirty);
+        EXPECT_EQ (savedDirty (p), "0");
+
+        // A move a control or an automation lane makes is an edit, however small it looks.
+        host.setParameter ("filterCutoff", plainValue (p, "filterCutoff") * 0.99f);
+        EXPECT_TRUE (p.presetDirty);
+        EXPECT_EQ (savedDirty (p), "1");
+    }
+
+    // A stepped value sent back inside its own step names the same step.
+    ProcessorHarness host;
+    auto& p = host.processor;
+    p.setCurrentProgram (40);
+    auto* wave = p.getValueTreeState().getParameter ("osc1Wave");
+    const auto step = 1.0f / (float) (wave->getNumSteps() - 1);
+    sendBack (p, [] (float value) { return value; });
+    wave->setValueNotifyingHost (wave->getValue() + (wave->getValue() < 0.5f ? 0.3f : -0.3f) * step);
+    EXPECT_FALSE (p.presetDirty);
+    wave->setValueNotifyingHost (wave->getValue() + (wave->getValue() < 0.5f ? 1.0f : -1.0f) * step);
+    EXPECT_TRUE (p.presetDirty);
 }

@@ -500,11 +500,23 @@ TEST (State, FuzzedChunksNeverReachTheAudioAndRefusalsChangeNothing)
     ASSERT_TRUE (p.loadStateChunk (valid.getData(), (int) valid.getSize()));
     const auto baseline = saveState (p);
 
+    // A second instance that holds another sound before each file: what a file loads may not
+    // depend on what was loaded before it.
+    ProcessorHarness other;
+    const auto elsewhere = saveState (ModifiedProcessor().host.processor);
+
     for (const auto& file : files)
     {
         const auto accepted = p.loadStateChunk (file.bytes.getData(), (int) file.bytes.getSize());
         expectFiniteAudio (host, file.what);
         ASSERT_TRUE (isLegalEverywhere (p)) << file.what;
+
+        if (accepted)
+        {
+            other.processor.setStateInformation (elsewhere.getData(), (int) elsewhere.getSize());
+            other.processor.setStateInformation (file.bytes.getData(), (int) file.bytes.getSize());
+            EXPECT_EQ (stateXml (other.processor)->toString().toStdString(), stateXml (p)->toString().toStdString()) << file.what << " saved differently after another state";
+        }
 
         // The stated length leaves out the final zero: only that byte may go missing.
         if (file.cutLength >= 0 && file.cutLength < (int) valid.getSize() - 1)

@@ -100,6 +100,52 @@ INSTANTIATE_TEST_SUITE_P (Threads, HostProgramChange,
                           testing::Values (ProgramCall { "MessageThread", false }, ProgramCall { "OtherThread", true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// With no editor open a host still hears that a program changed the values: through the run loop it
+// offers in its context, or, when it offers none, once an editor is given one. Until then the
+// request waits; it is never made inside the host's call nor from a thread the host never calls on.
+TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
+{
+    struct Case { const char* host; bool offersRunLoopInContext; };
+    const Case cases[] = {
+        { "a host offering its run loop in its context", true },
+        { "a host handing its run loop to editors only", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.host);
+        RawVst3Host host (LANTERN_VST3_BUNDLE, c.offersRunLoopInContext);
+        ASSERT_TRUE (host.isLoaded());
+
+        RawVst3Host::HandlerLog log;
+        RawVst3Host::HostLock lock;
+        auto instance = host.createInstance (log, lock);
+        ASSERT_NE (instance, nullptr);
+
+        const auto program = instance->programCount() - 3;
+        instance->setNormalizedHoldingLock (instance->programParameterId(), (double) program / (double) (instance->programCount() - 1));
+        EXPECT_EQ (log.reentries.load(), 0);
+        EXPECT_EQ (log.stalls.load(), 0);
+
+        if (! c.offersRunLoopInContext)
+        {
+            // All the host runs meanwhile is its own loop, which holds nothing of the plug-in's.
+            for (int i = 0; i < 20; ++i)
+                host.pumpOnce();
+
+            ASSERT_TRUE (instance->openEditor());
+        }
+
+        EXPECT_TRUE (host.pumpUntil ([&] { return log.valueRestarts.load() > 0; }))
+            << "the host was never told that the values changed";
+        EXPECT_EQ (log.reentries.load(), 0);
+        EXPECT_EQ (log.foreignThreadCalls.load(), 0) << "the handler was called on a thread the host never called from";
+
+        if (! c.offersRunLoopInContext)
+            instance->closeEditor();
+    }
+}
+
 // Hosts that run every plug-in window from one loop hand each editor the same run loop. Closing one
 // editor must leave the plug-in's events registered with it while another editor is still open.
 TEST (HostRunLoop, EveryOpenEditorKeepsItsEventsWhenAnotherCloses)

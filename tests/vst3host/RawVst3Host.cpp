@@ -37,6 +37,12 @@ struct HostApplication final : Vst::IHostApplication
             return kResultOk;
         }
 
+        if (runLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        {
+            *obj = runLoop;
+            return kResultOk;
+        }
+
         *obj = nullptr;
         return kNoInterface;
     }
@@ -55,6 +61,9 @@ struct HostApplication final : Vst::IHostApplication
         *obj = nullptr;
         return kNotImplemented;
     }
+
+    // Offered to plug-ins through the context when the host runs its loop without an editor too.
+    Linux::IRunLoop* runLoop = nullptr;
 };
 
 struct RunLoop final : Linux::IRunLoop
@@ -287,9 +296,13 @@ struct RawVst3Host::Instance::Impl
     bool terminated = false;
 };
 
-RawVst3Host::RawVst3Host (const std::string& bundlePath) : impl (std::make_unique<Impl>())
+RawVst3Host::RawVst3Host (const std::string& bundlePath, bool offersRunLoopInContext) : impl (std::make_unique<Impl>())
 {
     impl->mainThread = mainThread;
+
+    if (offersRunLoopInContext)
+        impl->application.runLoop = &impl->runLoop;
+
     const auto module = bundlePath + "/Contents/x86_64-linux/Lantern.so";
     impl->library = dlopen (module.c_str(), RTLD_NOW | RTLD_LOCAL);
 

@@ -38,15 +38,17 @@ public:
 
     class Instance;
 
-    explicit RawVst3Host (const std::string& bundlePath);
+    // A host may offer its run loop through its context as well, for plug-ins with no editor open
+    // (the SDK asks Linux hosts to); otherwise only an editor's frame hands it out.
+    explicit RawVst3Host (const std::string& bundlePath, bool offersRunLoopInContext = false);
     ~RawVst3Host();
 
     bool isLoaded() const noexcept;
     std::unique_ptr<Instance> createInstance (HandlerLog& log, HostLock& lock);
 
-    // The run loop every editor of this host is given: one object, as hosts that run all plug-in
-    // windows from one loop have it. Runs the plug-in's descriptors and timers on the calling
-    // thread until the condition holds or the bound passes.
+    // The run loop every editor of this host is given (and the context, when offered): one object,
+    // as hosts that run all plug-in windows from one loop have it. Runs the plug-in's descriptors
+    // and timers on the calling thread until the condition holds or the bound passes.
     template <typename Condition>
     bool pumpUntil (Condition&& condition, std::chrono::milliseconds bound = std::chrono::seconds (20))
     {
