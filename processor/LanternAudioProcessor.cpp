@@ -73,7 +73,7 @@ LanternAudioProcessor::LanternAudioProcessor()
 
     for (auto* parameter : learnableParameters)
         if (parameter != nullptr)
-            valueTreeState.addParameterListener (parameter->getParameterID(), &dirtyTracker);
+            parameter->addListener (&dirtyTracker);
 
     {
         const juce::ScopedLock lock (macroLock);
@@ -94,12 +94,12 @@ LanternAudioProcessor::~LanternAudioProcessor()
 
     for (auto* parameter : learnableParameters)
         if (parameter != nullptr)
-            valueTreeState.removeParameterListener (parameter->getParameterID(), &dirtyTracker);
+            parameter->removeListener (&dirtyTracker);
 }
 
-void LanternAudioProcessor::DirtyTracker::parameterChanged (const juce::String& parameterId, float)
+void LanternAudioProcessor::DirtyTracker::parameterValueChanged (int parameterIndex, float newValue)
 {
-    if (! processor.stateLoadGuard.load (std::memory_order_relaxed) && ! processor.isPresetValue (parameterId))
+    if (! processor.stateLoadGuard.load (std::memory_order_relaxed) && ! processor.isPresetValue (parameterIndex, newValue))
         processor.presetDirty.store (true, std::memory_order_relaxed);
 }
 
@@ -110,28 +110,21 @@ void LanternAudioProcessor::rememberPresetValues() noexcept
             presetValues[(size_t) i].store (parameter->getValue(), std::memory_order_relaxed);
 }
 
-bool LanternAudioProcessor::isPresetValue (const juce::String& parameterId) const noexcept
+bool LanternAudioProcessor::isPresetValue (int parameterIndex, float normalised) const noexcept
 {
     // A host keeps a value as a float of its own and may pass it through its own scaling: what
     // comes back can sit a few ulps of the normalised range away from what it read. Far below
     // anything a control or an automation lane moves on purpose.
     constexpr float hostRounding = 8.0f * std::numeric_limits<float>::epsilon();
 
-    const auto* parameter = valueTreeState.getParameter (parameterId);
-
-    if (parameter == nullptr)
+    if (parameterIndex < 0 || parameterIndex >= learnableCount || learnableParameters[(size_t) parameterIndex] == nullptr)
         return false;
 
-    const auto index = parameter->getParameterIndex();
-
-    if (index < 0 || index >= learnableCount)
-        return false;
-
-    const auto value = parameter->getValue();
-    const auto preset = presetValues[(size_t) index].load (std::memory_order_relaxed);
+    const auto& parameter = *learnableParameters[(size_t) parameterIndex];
+    const auto preset = presetValues[(size_t) parameterIndex].load (std::memory_order_relaxed);
 
     // Stepped parameters round a host's value to their step: the same step is the same value.
-    return std::abs (value - preset) <= hostRounding || parameter->convertFrom0to1 (value) == parameter->convertFrom0to1 (preset);
+    return std::abs (normalised - preset) <= hostRounding || parameter.convertFrom0to1 (normalised) == parameter.convertFrom0to1 (preset);
 }
 
 //==============================================================================

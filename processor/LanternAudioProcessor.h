@@ -163,7 +163,7 @@ private:
     void rememberPresetValues() noexcept;
     // A host sets values back after a load, rounded its own way: within the parameter's own
     // rounding of the preset's value that is no edit. Any thread.
-    bool isPresetValue (const juce::String& parameterId) const noexcept;
+    bool isPresetValue (int parameterIndex, float normalised) const noexcept;
     void notifyMacroChanged();
 
     void handleUiEvent (const UiEvent& event);
@@ -182,10 +182,13 @@ private:
         LanternAudioProcessor& processor;
     };
 
-    struct DirtyTracker final : juce::AudioProcessorValueTreeState::Listener
+    // Listens to the parameters themselves: a host's automation arrives on its audio thread, where
+    // the change comes by index and needs no look-up by name.
+    struct DirtyTracker final : juce::AudioProcessorParameter::Listener
     {
         explicit DirtyTracker (LanternAudioProcessor& p) : processor (p) {}
-        void parameterChanged (const juce::String&, float) override;
+        void parameterValueChanged (int parameterIndex, float newValue) override;
+        void parameterGestureChanged (int, bool) override {}
         LanternAudioProcessor& processor;
     };
 
