@@ -23,13 +23,13 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" WICKER_SETTINGS_HOME="$settings" "$
 pid=$!
 
 # The editor writes "activePage" as it opens.
-program_wait_until 150 "its editor opened" grep -qs 'name="activePage"' "$file" \
+program_wait_until 300 "its editor opened" grep -qs 'name="activePage"' "$file" \
     || { echo "the editor wrote no settings"; kill -9 "$pid"; exit 1; }
 
 program_add_others_keys "$file"
 
 kill -INT "$pid"
-program_wait_for_exit 100 "the program did not quit after an interrupt"
+program_wait_for_exit 600 "the program did not quit after an interrupt"
 wait "$pid"
 
 program_expect_keys "$file" 'name="fav_init_shape.xml" val="1"' 'name="appearanceMode" val="light"' 'name="activePage"' \

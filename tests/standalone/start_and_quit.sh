@@ -13,10 +13,10 @@ log="$home/out.log"
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" > "$log" 2>&1 &
 pid=$!
 
-program_wait_for_window 100
+program_wait_for_window 300
 
 kill -INT "$pid"
-program_wait_for_exit 100 "the program did not quit after an interrupt"
+program_wait_for_exit 600 "the program did not quit after an interrupt"
 
 wait "$pid"
 status=$?

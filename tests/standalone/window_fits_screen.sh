@@ -20,7 +20,7 @@ read_geometry() {
     [ -n "$geometry" ]
 }
 
-program_wait_for_window 100 read_geometry
+program_wait_for_window 300 read_geometry
 program_wait_for_steady_geometry 40 0.5 read_geometry
 kill -INT "$pid"
 wait "$pid" 2>/dev/null

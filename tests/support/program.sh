@@ -19,8 +19,18 @@ program_wait_until() {
 }
 
 # Whether a window titled Lantern is on the display.
-program_window_shown() {
+program_window_titled() {
     xwininfo -root -tree 2>/dev/null | grep -q '"Lantern"'
+}
+
+# Whether the program's own window is on the display: tests that run side by side share it, and
+# another program's window must not stand for this one's.
+program_window_shown() {
+    local id
+    for id in $(xwininfo -root -tree 2>/dev/null | awk '/"Lantern": \(/ { print $1 }'); do
+        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" && return 0
+    done
+    return 1
 }
 
 # program_wait_for_exit TRIES MESSAGE: waits up to TRIES tenths of a second for the program to

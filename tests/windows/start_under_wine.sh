@@ -13,7 +13,8 @@ trap 'rm -f "$log"' EXIT
 "$wine" "$program" > "$log" 2>&1 &
 pid=$!
 
-program_wait_for_window 300
+# Wine's windows belong to its own processes, not to the one started here.
+program_wait_for_window 300 program_window_titled
 
 # The editor is built after the window appears; give it time to fail if it is going to.
 sleep 3
