@@ -105,8 +105,14 @@ ARDOUR.LuaAPI.usleep (500000)
 local slowest = 0
 for round = 1, rounds do
 	for n, inst in ipairs (instances) do
-		-- A different program for each instance and round, never the one already loaded.
+		-- A different program for each instance and round, never the one already loaded; first
+		-- two that Ardour's echo of the values once marked as edited.
 		local pr = inst.programs[1 + (round * 37 + n * 11) % #inst.programs]
+		if round == 1 then
+			for _, p in ipairs (inst.programs) do
+				if p.label == ({ "acid diode squelch", "dub glacier" })[n] then pr = p end
+			end
+		end
 		local before = parameters (inst)
 		say (string.format ("PRESET round %d instance %d: choosing \"%s\"", round, n, pr.label))
 		local start = ARDOUR.LuaAPI.monotonic_time ()
@@ -137,6 +143,10 @@ end
 
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 say (string.format ("slowest program change: %.1f ms", slowest / 1000))
+-- The session keeps each instance's state: run.sh reads from it whether a program chosen here,
+-- and set back by Ardour as it reads the values, still counts as unedited.
+ARDOUR.LuaAPI.usleep (500000)
+check (Session:save_state ("", false, false, false, false, false) == 0, "save the session")
 instances = nil
 collectgarbage ()
 if failed then error ("FAIL: see above", 0) end

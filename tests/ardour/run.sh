@@ -27,7 +27,8 @@
 #   tests/ardour/run.sh --runs 10 --instrument no-track             # the same without any plug-in
 #   tests/ardour/run.sh --build build-asan --asan --runs 10         # sanitizer build of the bundle
 #   tests/ardour/run.sh --valgrind --runs 2                         # memcheck, no loudness analysis
-#   tests/ardour/run.sh presets --runs 5 --rounds 6                 # factory programs, two instances
+#   tests/ardour/run.sh presets --runs 5 --rounds 6                 # factory programs, two instances,
+#                                                                   # saved unedited
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -167,6 +168,20 @@ for take in takes:
         print("silent take:", take)
         bad = True
 sys.exit(1 if bad or not takes else 0)
+PY
+    fi
+    if [ "$status" = ok ] && [ "$mode" = presets ]; then
+        # A program chosen from the host, and the values Ardour sets back after it, are no edit:
+        # neither Ardour nor the plug-in's own state may call the preset changed.
+        python3 - "$work/session/lantern.ardour" <<'PY' 2>&1 || { status="$status, chosen program marked as edited"; failures=$((failures + 1)); }
+import base64, re, sys
+session = open(sys.argv[1]).read()
+bad = [m for m in re.findall(r'parameter-changed-since-last-preset="(\d)"', session) if m != "0"]
+dirty = [m for c in re.findall(r"<chunk>([^<]+)</chunk>", session)
+         for m in re.findall(rb'presetDirty="(\d)"', base64.b64decode(c)) if m != b"0"]
+states = len(re.findall(r"<chunk>", session))
+print("    saved states: %d, edited in Ardour: %d, dirty in the plug-in: %d" % (states, len(bad), len(dirty)))
+sys.exit(1 if bad or dirty or states == 0 else 0)
 PY
     fi
     echo "run $run: $status"
