@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,39 @@ public:
     virtual bool openEditor (void* parent, int& width, int& height) = 0;
     virtual void closeEditor() = 0;
 };
+
+// The controller of a VST3 instance, made and connected to its component as a host makes it, with
+// the host's component handler set on it; reached with no editor open.
+class Vst3Controller
+{
+public:
+    // What the plug-in asked of the host's component handler, from whichever thread it called.
+    struct HandlerLog
+    {
+        std::atomic<int> restarts { 0 }, valueRestarts { 0 };
+        // Calls made inside one of the host's own calls into the plug-in: a host holding its lock
+        // there deadlocks.
+        std::atomic<int> insideHostCalls { 0 };
+        // Calls made on a thread other than the one the host calls the plug-in from.
+        std::atomic<int> offHostThread { 0 };
+    };
+
+    virtual ~Vst3Controller() = default;
+
+    // The parameters the controller describes, apart from the program and bypass parameters.
+    virtual std::vector<std::uint32_t> parameterIds() = 0;
+    // The parameter flagged as the program change, and how many programs it steps through.
+    virtual std::uint32_t programParameterId() = 0;
+    virtual int programCount() = 0;
+
+    virtual double getNormalized (std::uint32_t id) = 0;
+    virtual void setNormalized (std::uint32_t id, double value) = 0;
+
+    virtual const HandlerLog& handlerLog() const = 0;
+};
+
+// The controller of a VST3 instance; nullptr for another format or when the controller did not start.
+Vst3Controller* vst3Controller (Instance&);
 
 // A plug-in module loaded from its file, as a Windows host loads it. `error` says why create()
 // would fail.

@@ -1,5 +1,6 @@
 // Loads the VST3 module file and drives its audio component through the VST3 interfaces alone,
-// as a host does; the controller is made, and connected to the component, only for the editor.
+// as a host does; the controller is made, and connected to the component, only for the editor or
+// when a test asks for it.
 
 #include "PluginModules.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Steinberg
 {
@@ -109,6 +111,42 @@ public:
     }
 };
 
+// The host's component handler, which records what the plug-in asks of it, on which thread, and
+// whether from inside one of the host's calls.
+class ComponentHandler final : public HostObject<IComponentHandler>
+{
+public:
+    tresult PLUGIN_API beginEdit (ParamID) override { return note(); }
+    tresult PLUGIN_API performEdit (ParamID, ParamValue) override { return note(); }
+    tresult PLUGIN_API endEdit (ParamID) override { return note(); }
+
+    tresult PLUGIN_API restartComponent (int32 flags) override
+    {
+        ++log.restarts;
+
+        if ((flags & kParamValuesChanged) != 0)
+            ++log.valueRestarts;
+
+        return note();
+    }
+
+    Vst3Controller::HandlerLog log;
+    const DWORD hostThread = GetCurrentThreadId();
+    bool inHostCall = false;
+
+private:
+    tresult note()
+    {
+        if (inHostCall)
+            ++log.insideHostCalls;
+
+        if (GetCurrentThreadId() != hostThread)
+            ++log.offHostThread;
+
+        return kResultOk;
+    }
+};
+
 template <typename Interface>
 Interface* queryFrom (FUnknown* object)
 {
@@ -116,7 +154,8 @@ Interface* queryFrom (FUnknown* object)
     return object != nullptr && object->queryInterface (Interface::iid, &result) == kResultOk ? static_cast<Interface*> (result) : nullptr;
 }
 
-class Vst3Instance final : public Instance
+class Vst3Instance final : public Instance,
+                           public Vst3Controller
 {
 public:
     Vst3Instance (IPluginFactory& f, IComponent* c) : factory (f), component (c)
@@ -190,6 +229,73 @@ public:
     }
 
     bool valid() const { return processor != nullptr; }
+
+    // The controller, as a host makes it: from the class the component names, initialised,
+    // connected to the component both ways, and given the host's component handler.
+    bool makeController()
+    {
+        if (controller != nullptr)
+            return true;
+
+        const HostCall call { handler };
+        TUID controllerClass {};
+        void* object = nullptr;
+
+        if (component->getControllerClassId (controllerClass) != kResultOk
+            || factory.createInstance (controllerClass, IEditController::iid, &object) != kResultOk || object == nullptr)
+            return false;
+
+        controller = static_cast<IEditController*> (object);
+
+        if (controller->initialize (&hostApplication) != kResultOk)
+            return false;
+
+        componentPoint = queryFrom<IConnectionPoint> (component);
+        controllerPoint = queryFrom<IConnectionPoint> (controller);
+
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->connect (controllerPoint);
+            controllerPoint->connect (componentPoint);
+        }
+
+        controller->setComponentHandler (&handler);
+        return true;
+    }
+
+    std::vector<std::uint32_t> parameterIds() override
+    {
+        const HostCall call { handler };
+        std::vector<std::uint32_t> ids;
+
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            ParameterInfo info {};
+
+            if (controller->getParameterInfo (i, info) == kResultOk
+                && (info.flags & (ParameterInfo::kIsProgramChange | ParameterInfo::kIsBypass)) == 0)
+                ids.push_back (info.id);
+        }
+
+        return ids;
+    }
+
+    std::uint32_t programParameterId() override { return programParameter().id; }
+    int programCount() override { return programParameter().stepCount + 1; }
+
+    double getNormalized (std::uint32_t id) override
+    {
+        const HostCall call { handler };
+        return controller->getParamNormalized (id);
+    }
+
+    void setNormalized (std::uint32_t id, double value) override
+    {
+        const HostCall call { handler };
+        controller->setParamNormalized (id, value);
+    }
+
+    const HandlerLog& handlerLog() const override { return handler.log; }
 
     std::vector<float> renderNote (int key, std::uint32_t frames) override
     {
@@ -275,35 +381,31 @@ public:
     }
 
 private:
-    // The controller, as a host makes it: from the class the component names, initialised, and
-    // connected to the component both ways.
-    bool makeController()
+    // Marks the span of one of the host's calls into the plug-in.
+    struct HostCall
     {
-        if (controller != nullptr)
-            return true;
+        explicit HostCall (ComponentHandler& h) : handler (h), outer (std::exchange (h.inHostCall, true)) {}
+        ~HostCall() { handler.inHostCall = outer; }
+        ComponentHandler& handler;
+        const bool outer;
+    };
 
-        TUID controllerClass {};
-        void* object = nullptr;
+    ParameterInfo programParameter()
+    {
+        const HostCall call { handler };
 
-        if (component->getControllerClassId (controllerClass) != kResultOk
-            || factory.createInstance (controllerClass, IEditController::iid, &object) != kResultOk || object == nullptr)
-            return false;
-
-        controller = static_cast<IEditController*> (object);
-
-        if (controller->initialize (&hostApplication) != kResultOk)
-            return false;
-
-        componentPoint = queryFrom<IConnectionPoint> (component);
-        controllerPoint = queryFrom<IConnectionPoint> (controller);
-
-        if (componentPoint != nullptr && controllerPoint != nullptr)
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
         {
-            componentPoint->connect (controllerPoint);
-            controllerPoint->connect (componentPoint);
+            ParameterInfo info {};
+
+            if (controller->getParameterInfo (i, info) == kResultOk && (info.flags & ParameterInfo::kIsProgramChange) != 0)
+                return info;
         }
 
-        return true;
+        ParameterInfo none {};
+        none.id = kNoParamId;
+        none.stepCount = -1;
+        return none;
     }
 
     void start()
@@ -344,6 +446,7 @@ private:
     IConnectionPoint* componentPoint = nullptr;
     IConnectionPoint* controllerPoint = nullptr;
     PlugFrame frame;
+    ComponentHandler handler;
     IPlugView* view = nullptr;
     bool processing = false;
 };
@@ -421,6 +524,12 @@ private:
     bool found = false;
 };
 } // namespace
+
+Vst3Controller* vst3Controller (Instance& instance)
+{
+    auto* vst3 = dynamic_cast<Vst3Instance*> (&instance);
+    return vst3 != nullptr && vst3->makeController() ? vst3 : nullptr;
+}
 
 std::unique_ptr<Module> loadVst3 (const std::string& moduleFile)
 {
