@@ -30,6 +30,11 @@ for seed in "${seeds[@]}"; do
 done
 run randomise --randomise
 # Shuffled orders in which a program change with no editor open left the host showing old values.
+# 0x465dc78 still fails with pluginval's JUCE 7.0.5 host on Linux, and is kept as a reminder: that
+# host offers no run loop in its context, opens and closes the one editor it shows before the state
+# test inside a single call of its own without running its loop, and passes values a plug-in sends
+# through process to the controller but not to its own copy, so the waiting value restart has no
+# moment to reach it that is not a call back from inside one of its calls.
 for seed in 0x3876de5 0x465dc78; do
     run "randomise-$seed" --randomise --random-seed "$seed"
 done

@@ -103,12 +103,15 @@ INSTANTIATE_TEST_SUITE_P (Threads, HostProgramChange,
 // With no editor open a host still hears that a program changed the values: through the run loop it
 // offers in its context, or, when it offers none, once an editor is given one. Until then the
 // request waits; it is never made inside the host's call nor from a thread the host never calls on.
+// A validator may open and close an editor inside one call of its own, never running its loop
+// meanwhile: the request is then neither sent from inside attached() or removed() nor lost.
 TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 {
-    struct Case { const char* host; bool offersRunLoopInContext; };
+    struct Case { const char* host; bool offersRunLoopInContext; bool editorFlashesFirst; };
     const Case cases[] = {
-        { "a host offering its run loop in its context", true },
-        { "a host handing its run loop to editors only", false },
+        { "a host offering its run loop in its context", true, false },
+        { "a host handing its run loop to editors only", false, false },
+        { "a host opening and closing an editor without running its loop", false, true },
     };
 
     for (const auto& c : cases)
@@ -132,6 +135,13 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
             // All the host runs meanwhile is its own loop, which holds nothing of the plug-in's.
             for (int i = 0; i < 20; ++i)
                 host.pumpOnce();
+
+            if (c.editorFlashesFirst)
+            {
+                ASSERT_TRUE (instance->openEditor());
+                instance->closeEditor();
+                EXPECT_EQ (log.restarts.load(), 0) << "the handler was called inside the editor's attached() or removed()";
+            }
 
             ASSERT_TRUE (instance->openEditor());
         }
