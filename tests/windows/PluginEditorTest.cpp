@@ -2,15 +2,10 @@
 // paint it at the design size and take it away again when closed; twice, since a second opening
 // is where window classes and per-editor state left behind show.
 
+#include "HostMessages.h"
 #include "PluginModules.h"
 
 #include <gtest/gtest.h>
-
-#ifndef NOMINMAX
- #define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 
 #include <set>
 #include <string>
@@ -23,17 +18,6 @@ constexpr int editorWidth = 1332, editorHeight = 926;
 constexpr int parentWidth = 1420, parentHeight = 1000;
 // The host window's own colour: any of it left inside the editor's area was never painted over.
 constexpr COLORREF parentColour = RGB (255, 0, 255);
-
-void pumpPendingMessages()
-{
-    MSG message;
-
-    while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage (&message);
-        DispatchMessageW (&message);
-    }
-}
 
 // A top-level window of the host's, filled with its own colour, whose client area holds the editor.
 class ParentWindow

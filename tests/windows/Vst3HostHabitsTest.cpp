@@ -1,15 +1,10 @@
 // What a Windows VST3 host with no editor open learns from the controller, driven as such a host
 // drives it: its calls from its own UI thread, its message loop pumped between them.
 
+#include "HostMessages.h"
 #include "PluginModules.h"
 
 #include <gtest/gtest.h>
-
-#ifndef NOMINMAX
- #define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 
 #include <map>
 
@@ -28,13 +23,7 @@ bool pumpMessagesUntil (Condition&& condition, int rounds = 2000)
             return true;
 
         MsgWaitForMultipleObjects (0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG message;
-
-        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage (&message);
-            DispatchMessageW (&message);
-        }
+        pumpPendingMessages();
     }
 
     return condition();
