@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/TextRecorder.h"
 #include "wicker/typography/Typography.h"
@@ -82,13 +83,6 @@ struct AuditedText
     juce::Colour effective;         // the text's drawn colour as it shows in the final image
     double contrast = 21.0;
 };
-
-inline double contrastRatio (juce::Colour a, juce::Colour b)
-{
-    const auto la = (double) wicker::theme::relativeLuminance (a);
-    const auto lb = (double) wicker::theme::relativeLuminance (b);
-    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
-}
 
 inline int colourDistance (juce::Colour a, juce::Colour b)
 {
@@ -258,7 +252,7 @@ inline AuditedIndicator judgeIndicator (const juce::Image& image, juce::String n
 
     i.markColour = mostFrequentColour (image.getClippedImage (i.mark));
     i.neighbourColour = mostFrequentColour (image.getClippedImage (i.neighbour));
-    i.contrast = contrastRatio (i.markColour, i.neighbourColour);
+    i.contrast = wicker::theme::contrast::contrastRatio (i.markColour, i.neighbourColour);
     return i;
 }
 
@@ -330,7 +324,8 @@ public:
             // disabled; the tiers' ordinary alphas stay at 0.7 and above.
             const auto disabled = t.drawn.disabled || t.layerAlpha < 0.6f || (isDisabled && isDisabled (t));
             const auto large = t.drawn.font.getHeight() >= 14.0f;
-            const auto minimum = disabled || large ? 3.0 : 4.5;
+            namespace contrast = wicker::theme::contrast;
+            const auto minimum = (double) (disabled || large ? contrast::minimumNonTextContrast : contrast::minimumTextContrast);
 
             // The colour a text lands in is read back from blends the renderer rounds channel by
             // channel, layer by layer: up to two steps, about 0.05 on the ratio.
@@ -489,7 +484,7 @@ private:
             t.effective = juce::Colour (channel (t.background.getRed(), t.drawnBackground.getRed(), drawnColour.getRed()),
                                         channel (t.background.getGreen(), t.drawnBackground.getGreen(), drawnColour.getGreen()),
                                         channel (t.background.getBlue(), t.drawnBackground.getBlue(), drawnColour.getBlue()));
-            t.contrast = contrastRatio (t.effective, t.background);
+            t.contrast = wicker::theme::contrast::contrastRatio (t.effective, t.background);
 
         }
     }

@@ -369,7 +369,7 @@ TEST (LegibilityAudit, EveryPageOverlayAndMenuInEveryThemeLightAndDark)
                 EXPECT_TRUE (! scene.showsBars || ! audit.indicators.empty()) << where << ": no bar found to judge";
 
                 for (const auto& indicator : audit.indicators)
-                    EXPECT_GE (indicator.contrast, 3.0) << where << ": " << lantern::test::describe (indicator);
+                    EXPECT_GE (indicator.contrast, wicker::theme::contrast::minimumNonTextContrast) << where << ": " << lantern::test::describe (indicator);
             }
         }
     }
