@@ -8,11 +8,9 @@ program="$1"
 source "$(dirname "$0")/../support/program.sh"
 : "${DISPLAY:?needs a display (run under xvfb-run)}"
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+program_private_home
 settings="$home/settings"
 file="$settings/Lantern.settings"
-log="$home/out.log"
 mkdir -p "$settings" "$home/.config"
 
 # What an earlier version kept in its own file is taken over on the first start.

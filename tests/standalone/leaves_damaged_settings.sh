@@ -8,11 +8,9 @@ program="$1"
 source "$(dirname "$0")/../support/program.sh"
 : "${DISPLAY:?needs a display (run under xvfb-run)}"
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+program_private_home
 settings="$home/.Lantern"
 file="$settings/Lantern.settings"
-log="$home/out.log"
 mkdir -p "$settings"
 
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="fav_init_reese.xml" val="1"/>\n  <VALUE name="displayScale" val="1.0"/>\n  <VALUE name="themeNa' > "$file"

@@ -6,9 +6,7 @@ program="$1"
 source "$(dirname "$0")/../support/program.sh"
 : "${DISPLAY:?needs a display (run under xvfb-run)}"
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-log="$home/out.log"
+program_private_home
 
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" > "$log" 2>&1 &
 pid=$!

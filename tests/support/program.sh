@@ -2,6 +2,14 @@
 # the functions use pid (the program, started in the background) and log (its output), which the
 # caller sets.
 
+# Gives the test a private home for the program (home), removed when the test ends, and the file
+# its output goes to (log).
+program_private_home() {
+    home=$(mktemp -d)
+    trap 'rm -rf "$home"' EXIT
+    log="$home/out.log"
+}
+
 # program_wait_until TRIES WHAT COMMAND...: runs COMMAND every 0.2 s, up to TRIES times, until it
 # succeeds; returns 1 if it never does. Should the program end first, the test fails, saying the
 # program exited before WHAT.
