@@ -512,11 +512,15 @@ void LanternAudioProcessor::putParameterState (const juce::ValueTree& tree)
 
 // A value put back into the tree (an undo, a redo, a recalled snapshot) is settled the same way,
 // ahead of the adapter: left to it, the value came back an ulp away from the stored one and the
-// adapter wrote that into the tree as a new undoable step, which dropped the redo. The adapter
-// writing its own value into the tree finds it equal and is left alone.
+// adapter wrote that into the tree as a new undoable step, which dropped the redo. Only a tree that
+// leads is settled: the adapter's own flush writes a value it read a moment ago, and a host may
+// have set a newer one on its own thread since, which must not be put back.
 void LanternAudioProcessor::TreeSettler::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if (property != valueProperty || ! tree.hasType (paramTag) || tree.getParent() != processor.valueTreeState.state)
+        return;
+
+    if (! processor.undoManager.isPerformingUndoRedo() && ! processor.replacingState.load (std::memory_order_relaxed))
         return;
 
     const auto id = tree["id"].toString();

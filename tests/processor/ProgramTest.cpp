@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 using namespace lantern::test;
 
@@ -112,6 +113,58 @@ TEST (Program, AStateReadsBackAsTheProgramItWasMadeFrom)
     restored.processor.setCurrentProgram (60);
     restored.processor.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (restored.processor.getCurrentProgram(), 60);
+}
+
+// A host sets values on a thread of its own while the tree catches up with earlier ones on the
+// message thread: the tree's flush writes a value it read a moment before, and a newer one the
+// host set meanwhile must stay what plays and saves. A listener of the test's, called during the
+// flush ahead of the processor's own, sets the newer value at exactly that moment.
+TEST (Program, AValueTheHostSetsWhileTheTreeCatchesUpIsTheOneThatStays)
+{
+    struct Case { const char* id; float earlier, later; };
+    const Case cases[] = {
+        { "mod7Source", 2.0f, 7.0f },
+        { "macro1Target5Depth", 0.1f, 0.68f },
+        { "monoLowFreq", 90.0f, 240.0f },
+    };
+
+    struct SetDuringFlush final : juce::ValueTree::Listener
+    {
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+        {
+            if (property.toString() == "value" && tree["id"].toString() == id && std::exchange (armed, false))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (later));
+        }
+
+        juce::String id;
+        juce::RangedAudioParameter* parameter = nullptr;
+        float later = 0.0f;
+        bool armed = true;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        ProcessorHarness host;
+        auto& p = host.processor;
+        p.setCurrentProgram (52);
+        host.setParameter (c.id, c.earlier);
+
+        SetDuringFlush listener;
+        listener.id = c.id;
+        listener.parameter = p.getValueTreeState().getParameter (c.id);
+        listener.later = c.later;
+        ASSERT_NE (listener.parameter, nullptr);
+        p.getValueTreeState().state.addListener (&listener);
+
+        // Saving flushes the earlier value into the tree first.
+        stateXml (p);
+        p.getValueTreeState().state.removeListener (&listener);
+        ASSERT_FALSE (listener.armed);
+
+        EXPECT_FLOAT_EQ (plainValue (p, c.id), c.later);
+        EXPECT_FLOAT_EQ ((float) stateXml (p)->getChildByAttribute ("id", c.id)->getDoubleAttribute ("value"), c.later);
+    }
 }
 
 // After a program change a host sets every value back as it read it, rounded its own way (a float
