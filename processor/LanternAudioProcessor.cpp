@@ -112,19 +112,11 @@ void LanternAudioProcessor::rememberPresetValues() noexcept
 
 bool LanternAudioProcessor::isPresetValue (int parameterIndex, float normalised) const noexcept
 {
-    // A host keeps a value as a float of its own and may pass it through its own scaling: what
-    // comes back can sit a few ulps of the normalised range away from what it read. Far below
-    // anything a control or an automation lane moves on purpose.
-    constexpr float hostRounding = 8.0f * std::numeric_limits<float>::epsilon();
-
     if (parameterIndex < 0 || parameterIndex >= learnableCount || learnableParameters[(size_t) parameterIndex] == nullptr)
         return false;
 
-    const auto& parameter = *learnableParameters[(size_t) parameterIndex];
-    const auto preset = presetValues[(size_t) parameterIndex].load (std::memory_order_relaxed);
-
-    // Stepped parameters round a host's value to their step: the same step is the same value.
-    return std::abs (normalised - preset) <= hostRounding || parameter.convertFrom0to1 (normalised) == parameter.convertFrom0to1 (preset);
+    return isWithinHostRounding (*learnableParameters[(size_t) parameterIndex], normalised,
+                                 presetValues[(size_t) parameterIndex].load (std::memory_order_relaxed));
 }
 
 //==============================================================================

@@ -2,6 +2,9 @@
 
 #include "processor/ParameterText.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 class B final : public juce::AudioParameterBool
@@ -106,4 +109,23 @@ void addAdsrParameters (ParameterList& parameters, const juce::String& idPrefix,
     parameters.push_back (makeFloatParameter ({ idPrefix + "Decay", 1 }, namePrefix + " decay", time, decay));
     parameters.push_back (makeFloatParameter ({ idPrefix + "Sustain", 1 }, namePrefix + " sustain", { 0.0f, 1.0f }, sustain));
     parameters.push_back (makeFloatParameter ({ idPrefix + "Release", 1 }, namePrefix + " release", time, release));
+}
+
+bool isWithinHostRounding (const juce::RangedAudioParameter& parameter, float normalised, float reference) noexcept
+{
+    constexpr float hostRounding = 8.0f * std::numeric_limits<float>::epsilon();
+
+    return std::abs (normalised - reference) <= hostRounding
+           || parameter.convertFrom0to1 (normalised) == parameter.convertFrom0to1 (reference);
+}
+
+bool isHostEcho (const juce::AudioProcessorParameter& parameter, float normalised) noexcept
+{
+    const auto current = parameter.getValue();
+
+    if (normalised == current)
+        return true;
+
+    const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter);
+    return ranged != nullptr && isWithinHostRounding (*ranged, normalised, current);
 }

@@ -30,3 +30,13 @@ juce::String switchValueToText (bool value, int maximumLength);
 bool switchTextToValue (const juce::String& text);
 juce::String choiceValueToText (const juce::StringArray& choices, int index, int maximumLength);
 int choiceTextToValue (const juce::StringArray& choices, const juce::String& text);
+
+// A host keeps a value as a float of its own and may pass it through its own scaling: what comes
+// back can sit a few ulps of the normalised range away from what it read, far below anything a
+// control or an automation lane moves on purpose. Within the parameter's own rounding (those ulps,
+// or the same step of a stepped parameter) a host's value is the reference value. Any thread.
+bool isWithinHostRounding (const juce::RangedAudioParameter& parameter, float normalised, float reference) noexcept;
+
+// Whether a value a host sets is the parameter's current value come back: the host wrappers then
+// leave the stored value exactly as it is, where setting it would move a skewed value by ulps.
+bool isHostEcho (const juce::AudioProcessorParameter& parameter, float normalised) noexcept;

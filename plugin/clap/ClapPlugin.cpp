@@ -1,6 +1,7 @@
 #include "plugin/clap/ClapPlugin.h"
 
 #include "plugin/clap/HostEventLoop.h"
+#include "processor/ParameterClasses.h"
 #include "processor/ParameterText.h"
 #include "processor/StateChunkLoader.h"
 
@@ -624,7 +625,8 @@ void ClapPlugin::applyParameterValue (const clap_event_param_value_t& event) noe
 
     const auto normalised = entry->toNormalised (event.value);
 
-    if (entry->parameter->getValue() == normalised)
+    // A host sending back the value it read keeps the stored value as it is.
+    if (isHostEcho (*entry->parameter, normalised))
         return;
 
     const ScopedHostChange hostChange (*this);

@@ -5,17 +5,22 @@
 #
 # - Closing one editor erased every registration of a run loop shared by several editors, so the
 #   other open editors stopped getting their events (newer JUCE erases one).
-# - A program the host selects through the program parameter changes the other parameters inside
-#   the host's own call. The host reads them from the controller at once and hears of the change
-#   later, from its own thread: calling its component handler back inside its call deadlocks hosts
-#   that hold a lock there.
+# - A program or a state the host sets on its UI thread (the thread it initialised the controller
+#   on, or its run loop's) changes the other parameters inside the host's own call, and the host
+#   hears of it inside that call, on that thread, with a values-changed restart once the values are
+#   in the controller: hosts re-read them then, with or without an editor open. No edit gesture
+#   reaches the host from inside its call (hosts that hold a lock there take it again). From any
+#   other thread the restart waits for the host's own thread.
 # - Nothing reaches the host's component handler from a thread the host does not call on (on Linux
 #   the wrapper runs a message thread of its own until an editor gives it the host's run loop), nor
 #   after the controller is terminated. Values changed there reach the host through the next
 #   process call, carrying the value that plays then.
 # - A restart asked for while no host loop runs JUCE's messages (Linux with no editor open) waits
-#   for one instead of being dropped, and a run loop the host offers through its context runs them
-#   without an editor, so that a host learns of a program change also with its editor closed.
+#   for one instead of being dropped, polling only while one waits; a run loop the host offers
+#   with its factory context, its initialize context or its component handler runs them without an
+#   editor.
+# - A value a host sends back within the parameter's own rounding of the current one leaves the
+#   stored value as it is.
 # - A state whose wrapper trailer is damaged is refused instead of read outside its bounds.
 
 function(lantern_mend text_var anchor replacement)
@@ -42,6 +47,24 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
     get_filename_component(client_dir "${unit}" DIRECTORY)
     set(original "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
     file(READ "${original}" text)
+
+    # A host's echo of the current value moves nothing.
+    lantern_mend(text
+        [=[static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    if (param.getValue() == newValue)
+        return;]=]
+        [=[} // namespace juce
+
+bool isHostEcho (const juce::AudioProcessorParameter&, float) noexcept;
+
+namespace juce
+{
+
+static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
+{
+    if (::isHostEcho (param, newValue))
+        return;]=])
 
     # One erase per removed editor.
     lantern_mend(text
@@ -126,12 +149,15 @@ static void assertHostMessageThread()
             hostContext = context;
 
         blueCatPatchwork |= isBlueCatHost (context);]=]
-        [=[        if (hostContext != context)
-            hostContext = context;
+        [=[        hostUiThread = Thread::getCurrentThreadId();
 
        #if JUCE_LINUX || JUCE_BSD
+        contextRunLoop.attach (hostContext.get()); // the factory's
         contextRunLoop.attach (context);
        #endif
+
+        if (hostContext != context)
+            hostContext = context;
 
         blueCatPatchwork |= isBlueCatHost (context);]=])
 
@@ -189,7 +215,7 @@ static thread_local bool inHostProgramChange = false;]=])
         {
             EditController::setParamNormalized (vstParamId, newValue);
             audioProcessor->setParameterValue (parameterIndex, (float) newValue);
-            deferredRestart.request (Vst::kParamValuesChanged);
+            hostCallRestart.fetch_or (Vst::kParamValuesChanged);
             return;
         }
 
@@ -203,7 +229,7 @@ static thread_local bool inHostProgramChange = false;]=])
     {
         if (inHostProgramChange)
         {
-            deferredRestart.request (Vst::kParamValuesChanged);
+            hostCallRestart.fetch_or (Vst::kParamValuesChanged);
             return;
         }
 
@@ -214,9 +240,51 @@ static thread_local bool inHostProgramChange = false;]=])
             handler->restartComponent (Vst::kParamValuesChanged);
 
         return Vst::EditController::setComponentState (stream);]=]
-        [=[        deferredRestart.request (Vst::kParamValuesChanged);
+        [=[        answerHost (Vst::kParamValuesChanged);
 
-        return Vst::EditController::setComponentState (stream);]=])
+        return Vst::EditController::setComponentState (stream);
+    }
+
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
+    {
+        const auto result = EditController::setParamNormalized (tag, value);
+
+        // A program the host chose here changed the other values: the host hears of it now.
+        if (const auto flags = hostCallRestart.exchange (0); flags != 0)
+            answerHost (flags);
+
+        return result;
+    }
+
+    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
+    {
+        const auto result = EditController::setComponentHandler (handler);
+
+       #if JUCE_LINUX || JUCE_BSD
+        contextRunLoop.attach (handler);
+       #endif
+
+        return result;
+    }
+
+    // The host's UI thread: the one it initialised the controller on, or the one whose run loop
+    // runs JUCE's messages.
+    bool isOnHostUiThread() const
+    {
+        return Thread::getCurrentThreadId() == hostUiThread.load() || isOnHostMessageThread();
+    }
+
+    std::atomic<Thread::ThreadID> hostUiThread { nullptr };
+    std::atomic<int32> hostCallRestart { 0 };
+
+    // Tells the host inside its own call when it made the call on its UI thread; otherwise the
+    // restart waits for that thread.
+    void answerHost (int32 flags)
+    {
+        if (isOnHostUiThread())
+            restartComponentOnMessageThread (flags);
+        else
+            deferredRestart.request (flags);]=])
 
     lantern_mend(text
         [=[        if (auto* pluginInstance = getPluginInstance())
@@ -245,7 +313,7 @@ static thread_local bool inHostProgramChange = false;]=])
         if (audioProcessor == nullptr)
             return;
 
-        if (! isOnHostMessageThread())
+        if (! isOnHostUiThread())
         {
             deferredRestart.request (flags);
             return;
@@ -256,9 +324,10 @@ static thread_local bool inHostProgramChange = false;]=])
         [=[    ComponentRestarter componentRestarter { *this };]=]
         [=[    ComponentRestarter componentRestarter { *this };
 
-    // Restarts asked for inside a host call wait for the message loop, and reach the host on its
-    // own thread only. Until a host loop runs JUCE's messages (on Linux an editor's or one from
-    // the host's context; until then JUCE runs its own message thread) they keep waiting.
+    // Restarts asked for off the host's UI thread wait for the message loop, and reach the host on
+    // its own thread only. Until a host loop runs JUCE's messages (on Linux an editor's or one the
+    // host offers otherwise; until then JUCE runs its own message thread) they keep waiting, looked
+    // at again every 50 ms while one waits and never otherwise.
     struct DeferredRestart final : private AsyncUpdater,
                                    private Timer
     {
@@ -286,8 +355,16 @@ static thread_local bool inHostProgramChange = false;]=])
             if (owner.audioProcessor == nullptr)
                 return cancel();
 
-            if (! isOnHostMessageThread())
-                return startTimer (50);
+            if (flags.load() == 0)
+                return stopTimer();
+
+            if (! owner.isOnHostUiThread())
+            {
+                if (! isTimerRunning())
+                    startTimer (50);
+
+                return;
+            }
 
             stopTimer();
 

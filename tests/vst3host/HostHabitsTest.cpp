@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using lantern::vst3_test::RawVst3Host;
@@ -26,10 +28,11 @@ class HostProgramChange : public testing::TestWithParam<ProgramCall>
 } // namespace
 
 // A host may hold its own lock while it sets the program parameter, and its component handler
-// takes that lock again. Whichever thread the call comes from, it returns without the plug-in
-// waiting for another thread or calling the handler back inside the call; the host then reads the
-// program's values and is told, later and on its own thread, that they changed.
-TEST_P (HostProgramChange, NeitherWaitsNorReentersTheHost)
+// takes that lock again for anything but the answer it waits for. Set on the host's UI thread, the
+// program is answered inside the call with a values-changed restart, once the controller holds the
+// new values; set from another thread, the call returns without calling the host back and the host
+// is told later, on its own thread. Either way nothing waits for another thread.
+TEST_P (HostProgramChange, IsAnsweredOnTheHostsThreadWithoutWaiting)
 {
     RawVst3Host host (LANTERN_VST3_BUNDLE);
     ASSERT_TRUE (host.isLoaded());
@@ -59,10 +62,13 @@ TEST_P (HostProgramChange, NeitherWaitsNorReentersTheHost)
         const auto returned = host.pumpUntil ([&] { return done.load(); });
         caller.join();
         ASSERT_TRUE (returned);
+        EXPECT_EQ (log.answersInsideCall.load(), 0) << "the host was called back on a thread that is not its UI thread";
     }
     else
     {
         instance->setNormalizedHoldingLock (instance->programParameterId(), value);
+        EXPECT_GT (log.answersInsideCall.load(), 0) << "the host set the program on its UI thread and was not told inside the call";
+        EXPECT_GT (log.valueRestarts.load(), 0);
     }
 
     EXPECT_EQ (log.reentries.load(), 0) << "the handler was called back inside the host's call";
@@ -100,24 +106,32 @@ INSTANTIATE_TEST_SUITE_P (Threads, HostProgramChange,
                           testing::Values (ProgramCall { "MessageThread", false }, ProgramCall { "OtherThread", true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-// With no editor open a host still hears that a program changed the values: through the run loop it
-// offers in its context, or, when it offers none, once an editor is given one. Until then the
-// request waits; it is never made inside the host's call nor from a thread the host never calls on.
-// A validator may open and close an editor inside one call of its own, never running its loop
-// meanwhile: the request is then neither sent from inside attached() or removed() nor lost.
+// With no editor open, a host that sets a program or a state on its UI thread hears of the new
+// values inside that call, whether or not it offers a run loop. One that sets a program from
+// another thread hears of it later on its own thread: through the run loop it offers in its context
+// or with its component handler, or, when it offers none, once an editor is given one. Until then
+// the request waits; it is never made from a thread the host never calls on, nor from inside an
+// editor's attached() or removed() (a validator may open and close an editor inside one call of its
+// own, never running its loop meanwhile), nor lost.
 TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 {
-    struct Case { const char* host; bool offersRunLoopInContext; bool editorFlashesFirst; };
+    using Offer = RawVst3Host::RunLoopOffer;
+    enum class Change { programOnUiThread, stateOnUiThread, programFromOtherThread };
+    struct Case { const char* what; Offer offer; Change change; bool editorFlashesFirst; };
     const Case cases[] = {
-        { "a host offering its run loop in its context", true, false },
-        { "a host handing its run loop to editors only", false, false },
-        { "a host opening and closing an editor without running its loop", false, true },
+        { "a program set on the UI thread of a host offering no run loop", Offer::editorsOnly, Change::programOnUiThread, false },
+        { "a program set on the UI thread of a host offering its run loop", Offer::context, Change::programOnUiThread, false },
+        { "a state set on the UI thread of a host offering no run loop", Offer::editorsOnly, Change::stateOnUiThread, false },
+        { "a program set from another thread, the run loop offered in the context", Offer::context, Change::programFromOtherThread, false },
+        { "a program set from another thread, the run loop offered with the handler", Offer::componentHandler, Change::programFromOtherThread, false },
+        { "a program set from another thread, the run loop handed to editors only", Offer::editorsOnly, Change::programFromOtherThread, false },
+        { "a program set from another thread, an editor opened and closed without the loop running", Offer::editorsOnly, Change::programFromOtherThread, true },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.host);
-        RawVst3Host host (LANTERN_VST3_BUNDLE, c.offersRunLoopInContext);
+        SCOPED_TRACE (c.what);
+        RawVst3Host host (LANTERN_VST3_BUNDLE, c.offer);
         ASSERT_TRUE (host.isLoaded());
 
         RawVst3Host::HandlerLog log;
@@ -126,11 +140,42 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
         ASSERT_NE (instance, nullptr);
 
         const auto program = instance->programCount() - 3;
-        instance->setNormalizedHoldingLock (instance->programParameterId(), (double) program / (double) (instance->programCount() - 1));
+        const auto value = (double) program / (double) (instance->programCount() - 1);
+
+        if (c.change == Change::programFromOtherThread)
+        {
+            std::thread caller ([&] { instance->setNormalizedHoldingLock (instance->programParameterId(), value); });
+            caller.join();
+        }
+        else if (c.change == Change::programOnUiThread)
+        {
+            instance->setNormalizedHoldingLock (instance->programParameterId(), value);
+        }
+        else
+        {
+            RawVst3Host::HandlerLog sourceLog;
+            auto source = host.createInstance (sourceLog, lock);
+            ASSERT_NE (source, nullptr);
+            std::thread caller ([&] { source->setNormalizedHoldingLock (source->programParameterId(), value); });
+            caller.join();
+            ASSERT_TRUE (instance->loadState (source->saveState()));
+        }
+
         EXPECT_EQ (log.reentries.load(), 0);
         EXPECT_EQ (log.stalls.load(), 0);
 
-        if (! c.offersRunLoopInContext)
+        if (c.change != Change::programFromOtherThread)
+        {
+            EXPECT_GT (log.answersInsideCall.load(), 0) << "the host was not told inside its call";
+            EXPECT_GT (log.valueRestarts.load(), 0);
+            EXPECT_EQ (log.foreignThreadCalls.load(), 0);
+            continue;
+        }
+
+        EXPECT_EQ (log.restarts.load(), 0) << "the host was called back on the thread that set the program";
+        const auto offersLoop = c.offer != Offer::editorsOnly;
+
+        if (! offersLoop)
         {
             // All the host runs meanwhile is its own loop, which holds nothing of the plug-in's.
             for (int i = 0; i < 20; ++i)
@@ -151,7 +196,7 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
         EXPECT_EQ (log.reentries.load(), 0);
         EXPECT_EQ (log.foreignThreadCalls.load(), 0) << "the handler was called on a thread the host never called from";
 
-        if (! c.offersRunLoopInContext)
+        if (! offersLoop)
             instance->closeEditor();
     }
 }
@@ -286,5 +331,62 @@ TEST (HostState, ADamagedWrapperTrailerIsRefusedNotRead)
             EXPECT_EQ (asSource, (int) ids.size()) << c.what;
         else
             EXPECT_EQ (asBefore, (int) ids.size()) << c.what;
+    }
+}
+
+// A host sends every value back as it read it, rounded its own way (a float of its own, a few ulps
+// off), for instance when it reopens a session. Within the parameter's own rounding that is the
+// value the plug-in holds: the state it saves stays the same to the byte, skewed values included.
+// A real move, however small it looks, still lands.
+TEST (HostEcho, LeavesTheStoredValuesAsTheyAre)
+{
+    const auto ulpsAway = [] (int ulps)
+    {
+        return [ulps] (double read)
+        {
+            auto value = (float) read;
+            for (int i = 0; i < std::abs (ulps); ++i)
+                value = std::nextafter (value, ulps > 0 ? 2.0f : -1.0f);
+            return (double) std::clamp (value, 0.0f, 1.0f);
+        };
+    };
+
+    struct Case { const char* name; std::function<double (double)> echo; };
+    const Case cases[] = {
+        { "as a float", [] (double read) { return (double) (float) read; } },
+        { "one ulp up", ulpsAway (1) },
+        { "one ulp down", ulpsAway (-1) },
+        { "two ulps up", ulpsAway (2) },
+        { "two ulps down", ulpsAway (-2) },
+    };
+
+    RawVst3Host host (LANTERN_VST3_BUNDLE);
+    ASSERT_TRUE (host.isLoaded());
+    RawVst3Host::HandlerLog log;
+    RawVst3Host::HostLock lock;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        for (const auto program : { 0, 33, 92 })
+        {
+            SCOPED_TRACE (program);
+            auto instance = host.createInstance (log, lock);
+            ASSERT_NE (instance, nullptr);
+            instance->setNormalizedHoldingLock (instance->programParameterId(), (double) program / (double) (instance->programCount() - 1));
+            const auto before = instance->saveState();
+
+            for (const auto id : instance->parameterIds())
+                instance->setNormalizedHoldingLock (id, c.echo (instance->getNormalized (id)));
+
+            EXPECT_TRUE (instance->saveState() == before) << "an echo moved a stored value";
+
+            // A move of a hundredth of a percent is an edit and is kept.
+            const auto id = instance->parameterIds().front();
+            const auto read = instance->getNormalized (id);
+            instance->setNormalizedHoldingLock (id, read < 0.5 ? read + 1.0e-4 : read - 1.0e-4);
+            EXPECT_FALSE (instance->saveState() == before);
+        }
     }
 }

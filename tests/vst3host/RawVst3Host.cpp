@@ -188,14 +188,20 @@ struct PlugFrame final : IPlugFrame
 // deadlock a real host, and a call that cannot get it means its caller waits for another thread.
 struct ComponentHandler final : Vst::IComponentHandler
 {
-    ComponentHandler (RawVst3Host::HandlerLog& l, RawVst3Host::HostLock& h, std::thread::id main)
-        : log (l), hostLock (h), mainThread (main) {}
+    ComponentHandler (RawVst3Host::HandlerLog& l, RawVst3Host::HostLock& h, std::thread::id main, Linux::IRunLoop* loop)
+        : log (l), hostLock (h), mainThread (main), runLoop (loop) {}
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
         if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
         {
             *obj = this;
+            return kResultOk;
+        }
+
+        if (runLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        {
+            *obj = runLoop;
             return kResultOk;
         }
 
@@ -239,7 +245,12 @@ struct ComponentHandler final : Vst::IComponentHandler
 
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
-        if (enterHost())
+        const auto isAnswer = std::this_thread::get_id() == mainThread && hostLock.holder.load() == mainThread;
+
+        if (isAnswer)
+            ++log.answersInsideCall;
+
+        if (isAnswer || enterHost())
         {
             ++log.restarts;
 
@@ -253,6 +264,7 @@ struct ComponentHandler final : Vst::IComponentHandler
     RawVst3Host::HandlerLog& log;
     RawVst3Host::HostLock& hostLock;
     std::thread::id mainThread;
+    Linux::IRunLoop* runLoop;
 };
 
 template <typename Interface>
@@ -275,6 +287,7 @@ struct RawVst3Host::Impl
     HostApplication application;
     RunLoop runLoop;
     std::thread::id mainThread;
+    RunLoopOffer offer = RunLoopOffer::editorsOnly;
 };
 
 struct RawVst3Host::Instance::Impl
@@ -296,11 +309,12 @@ struct RawVst3Host::Instance::Impl
     bool terminated = false;
 };
 
-RawVst3Host::RawVst3Host (const std::string& bundlePath, bool offersRunLoopInContext) : impl (std::make_unique<Impl>())
+RawVst3Host::RawVst3Host (const std::string& bundlePath, RunLoopOffer offer) : impl (std::make_unique<Impl>())
 {
     impl->mainThread = mainThread;
+    impl->offer = offer;
 
-    if (offersRunLoopInContext)
+    if (offer == RunLoopOffer::context)
         impl->application.runLoop = &impl->runLoop;
 
     const auto module = bundlePath + "/Contents/x86_64-linux/Lantern.so";
@@ -345,7 +359,8 @@ std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& 
         return {};
 
     auto state = std::make_unique<Instance::Impl> (Instance::Impl { *impl, {}, lock });
-    state->handler = std::make_unique<ComponentHandler> (log, lock, mainThread);
+    state->handler = std::make_unique<ComponentHandler> (log, lock, mainThread,
+                                                         impl->offer == RunLoopOffer::componentHandler ? &impl->runLoop : nullptr);
 
     for (int32 i = 0; i < impl->factory->countClasses(); ++i)
     {
@@ -485,6 +500,11 @@ std::vector<char> RawVst3Host::Instance::saveState()
 
 bool RawVst3Host::Instance::loadState (const std::vector<char>& state)
 {
+    auto& lock = impl->hostLock;
+    const std::lock_guard<std::timed_mutex> held (lock.mutex);
+    lock.holder = std::this_thread::get_id();
+    struct Release { std::atomic<std::thread::id>& holder; ~Release() { holder = std::thread::id {}; } } release { lock.holder };
+
     MemoryStream component;
     int32 written = 0;
     component.write (const_cast<char*> (state.data()), (int32) state.size(), &written);

@@ -28,7 +28,10 @@ public:
     struct HandlerLog
     {
         std::atomic<int> restarts { 0 }, valueRestarts { 0 }, edits { 0 };
-        // Calls made on the thread that held the host's lock: a real host would deadlock there.
+        // Restarts made inside a call of the host's on its main thread: the answer a host that set
+        // a program or a state there expects, and takes without its lock.
+        std::atomic<int> answersInsideCall { 0 };
+        // Any other call made on the thread that held the host's lock: a real host would deadlock.
         std::atomic<int> reentries { 0 };
         // Calls that waited for the lock past any reasonable bound: the caller is waiting for them.
         std::atomic<int> stalls { 0 };
@@ -38,9 +41,11 @@ public:
 
     class Instance;
 
-    // A host may offer its run loop through its context as well, for plug-ins with no editor open
-    // (the SDK asks Linux hosts to); otherwise only an editor's frame hands it out.
-    explicit RawVst3Host (const std::string& bundlePath, bool offersRunLoopInContext = false);
+    // Where the host offers its run loop besides an editor's frame, for plug-ins with no editor
+    // open (the SDK asks Linux hosts to offer it in their context).
+    enum class RunLoopOffer { editorsOnly, context, componentHandler };
+
+    explicit RawVst3Host (const std::string& bundlePath, RunLoopOffer offer = RunLoopOffer::editorsOnly);
     ~RawVst3Host();
 
     bool isLoaded() const noexcept;
@@ -97,7 +102,7 @@ public:
     bool editorIsAlive();
 
     // The component's state as the host saves it, and a state put back as the host restores one
-    // (component, then controller).
+    // (component, then controller, with the host's lock held).
     std::vector<char> saveState();
     bool loadState (const std::vector<char>& state);
 
