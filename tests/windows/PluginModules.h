@@ -36,8 +36,11 @@ public:
     struct HandlerLog
     {
         std::atomic<int> restarts { 0 }, valueRestarts { 0 };
-        // Calls made inside one of the host's own calls into the plug-in: a host holding its lock
-        // there deadlocks.
+        // Restarts made inside one of the host's own calls on its thread: the answer a host that
+        // set a program or a state there expects.
+        std::atomic<int> answersInsideCall { 0 };
+        // Any other call made inside one of the host's own calls into the plug-in: a host holding
+        // its lock there deadlocks.
         std::atomic<int> insideHostCalls { 0 };
         // Calls made on a thread other than the one the host calls the plug-in from.
         std::atomic<int> offHostThread { 0 };

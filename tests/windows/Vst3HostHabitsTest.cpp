@@ -42,9 +42,9 @@ std::map<std::uint32_t, double> valuesOf (Vst3Controller& controller)
 // The program the host selects; its values differ from those of the first.
 constexpr int selectedProgram = 33;
 
-// A host that selects a program through the program parameter reads the program's values from
-// the controller and is told to read them again: later, from its own message loop, never inside
-// its call.
+// A host that selects a program through the program parameter on its UI thread reads the
+// program's values from the controller and is told to read them again inside that call, as it
+// expects, with no other call back into it.
 TEST (Vst3HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 {
     const auto module = vst3Format.loadModule();
@@ -64,10 +64,10 @@ TEST (Vst3HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 
     const auto program = (double) selectedProgram / (double) (controller->programCount() - 1);
     controller->setNormalized (controller->programParameterId(), program);
-    EXPECT_EQ (log.valueRestarts.load(), restartsBefore) << "the host was told inside its own call";
+    EXPECT_GT (log.valueRestarts.load(), restartsBefore) << "the host was not told inside its own call";
+    EXPECT_GT (log.answersInsideCall.load(), 0);
+    pumpMessagesUntil ([] { return false; }, 20);
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return log.valueRestarts.load() > restartsBefore; }))
-        << "the host was never told that the values changed";
     EXPECT_EQ (log.insideHostCalls.load(), 0) << "the host was called back inside its own call";
     EXPECT_EQ (log.offHostThread.load(), 0) << "the handler was called on a thread the host never called from";
 

@@ -127,6 +127,12 @@ public:
         if ((flags & kParamValuesChanged) != 0)
             ++log.valueRestarts;
 
+        if (inHostCall && GetCurrentThreadId() == hostThread)
+        {
+            ++log.answersInsideCall;
+            return kResultOk;
+        }
+
         return note();
     }
 
