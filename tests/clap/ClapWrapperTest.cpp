@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -817,6 +818,49 @@ TEST (ClapWrapperAroundLantern, EditsReachTheHostAndLoadedStatesStayQuiet)
 
     params->flush (plugin, none.input(), edits.output());
     EXPECT_TRUE (edits.events.empty()) << edits.events.size() << " loaded values sent back as edits";
+
+    plugin->destroy (plugin);
+}
+
+// A host sends every value back as it read it, a few ulps off on the normalised range (its own
+// float, its own scaling): the stored values stay the same to the byte.
+TEST (ClapWrapperAroundLantern, AHostsEchoLeavesTheStoredValuesAsTheyAre)
+{
+    TestHost host;
+    const auto* plugin = (new lantern::clap::ClapPlugin (host.get(), &testDescriptor, createLantern))->getClapPlugin();
+    ASSERT_TRUE (plugin->init (plugin));
+    const auto* params = static_cast<const clap_plugin_params_t*> (plugin->get_extension (plugin, CLAP_EXT_PARAMS));
+
+    auto* lantern = lastLantern;
+    lantern->setCurrentProgram (33);
+    juce::MemoryBlock before;
+    lantern->getStateInformation (before);
+
+    for (const auto ulps : { -2, -1, 1, 2 })
+    {
+        SCOPED_TRACE (ulps);
+        EventList echo;
+
+        for (auto* parameter : lantern->getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ASSERT_NE (ranged, nullptr);
+            auto normalised = ranged->getValue();
+
+            for (int i = 0; i < std::abs (ulps); ++i)
+                normalised = std::nextafter (normalised, ulps > 0 ? 2.0f : -1.0f);
+
+            echo.paramValue (0, idOf (ranged->getParameterID().toRawUTF8()),
+                             (double) ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+        }
+
+        OutputEvents out;
+        params->flush (plugin, echo.input(), out.output());
+
+        juce::MemoryBlock after;
+        lantern->getStateInformation (after);
+        EXPECT_TRUE (after == before) << "an echo moved a stored value";
+    }
 
     plugin->destroy (plugin);
 }
