@@ -8,7 +8,8 @@
 # - A program or a state the host sets on its UI thread (the thread it initialised the controller
 #   on, or its run loop's) changes the other parameters inside the host's own call, and the host
 #   hears of it inside that call, on that thread, with a values-changed restart once the values are
-#   in the controller: hosts re-read them then, with or without an editor open. No edit gesture
+#   in the controller: hosts re-read them then, with or without an editor open (not Ardour 7, whose
+#   restartComponent takes a lock it holds while it sets a program or a preset). No edit gesture
 #   reaches the host from inside its call (hosts that hold a lock there take it again). From any
 #   other thread the restart waits for the host's own thread.
 # - Nothing reaches the host's component handler from a thread the host does not call on (on Linux
@@ -150,6 +151,7 @@ static void assertHostMessageThread()
 
         blueCatPatchwork |= isBlueCatHost (context);]=]
         [=[        hostUiThread = Thread::getCurrentThreadId();
+        restartTakesHostLock = isHostNamed (context, "Ardour") || isHostNamed (hostContext.get(), "Ardour");
 
        #if JUCE_LINUX || JUCE_BSD
         contextRunLoop.attach (hostContext.get()); // the factory's
@@ -277,11 +279,24 @@ static thread_local bool inHostProgramChange = false;]=])
     std::atomic<Thread::ThreadID> hostUiThread { nullptr };
     std::atomic<int32> hostCallRestart { 0 };
 
+    static bool isHostNamed (FUnknown* context, const char* prefix)
+    {
+        VSTComSmartPtr<Vst::IHostApplication> host;
+        host.loadFrom (context);
+        Vst::String128 name;
+        return host != nullptr && host->getName (name) == kResultOk && toString (name).startsWith (prefix);
+    }
+
+    // Ardour 7 holds its process lock while it sets a program or loads a preset, and its
+    // restartComponent takes that lock again: an answer inside its call would hang it. It hears of
+    // the values through the next process call, and of the restart once it runs JUCE's messages.
+    bool restartTakesHostLock = false;
+
     // Tells the host inside its own call when it made the call on its UI thread; otherwise the
     // restart waits for that thread.
     void answerHost (int32 flags)
     {
-        if (isOnHostUiThread())
+        if (isOnHostUiThread() && ! restartTakesHostLock)
             restartComponentOnMessageThread (flags);
         else
             deferredRestart.request (flags);]=])

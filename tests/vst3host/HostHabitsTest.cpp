@@ -107,31 +107,34 @@ INSTANTIATE_TEST_SUITE_P (Threads, HostProgramChange,
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // With no editor open, a host that sets a program or a state on its UI thread hears of the new
-// values inside that call, whether or not it offers a run loop. One that sets a program from
-// another thread hears of it later on its own thread: through the run loop it offers in its context
-// or with its component handler, or, when it offers none, once an editor is given one. Until then
-// the request waits; it is never made from a thread the host never calls on, nor from inside an
-// editor's attached() or removed() (a validator may open and close an editor inside one call of its
-// own, never running its loop meanwhile), nor lost.
+// values inside that call, whether or not it offers a run loop; a host whose restartComponent
+// takes the lock it holds there (Ardour 7) is not called back inside it. One that sets a program
+// from another thread, or that takes its lock, hears of it later on its own thread: through the
+// run loop it offers in its context or with its component handler, or, when it offers none, once
+// an editor is given one. Until then the request waits; it is never made from a thread the host
+// never calls on, nor from inside an editor's attached() or removed() (a validator may open and
+// close an editor inside one call of its own, never running its loop meanwhile), nor lost.
 TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 {
     using Offer = RawVst3Host::RunLoopOffer;
     enum class Change { programOnUiThread, stateOnUiThread, programFromOtherThread };
-    struct Case { const char* what; Offer offer; Change change; bool editorFlashesFirst; };
+    struct Case { const char* what; Offer offer; Change change; bool editorFlashesFirst; bool restartTakesLock; };
     const Case cases[] = {
-        { "a program set on the UI thread of a host offering no run loop", Offer::editorsOnly, Change::programOnUiThread, false },
-        { "a program set on the UI thread of a host offering its run loop", Offer::context, Change::programOnUiThread, false },
-        { "a state set on the UI thread of a host offering no run loop", Offer::editorsOnly, Change::stateOnUiThread, false },
-        { "a program set from another thread, the run loop offered in the context", Offer::context, Change::programFromOtherThread, false },
-        { "a program set from another thread, the run loop offered with the handler", Offer::componentHandler, Change::programFromOtherThread, false },
-        { "a program set from another thread, the run loop handed to editors only", Offer::editorsOnly, Change::programFromOtherThread, false },
-        { "a program set from another thread, an editor opened and closed without the loop running", Offer::editorsOnly, Change::programFromOtherThread, true },
+        { "a program set on the UI thread of a host offering no run loop", Offer::editorsOnly, Change::programOnUiThread, false, false },
+        { "a program set on the UI thread of a host offering its run loop", Offer::context, Change::programOnUiThread, false, false },
+        { "a state set on the UI thread of a host offering no run loop", Offer::editorsOnly, Change::stateOnUiThread, false, false },
+        { "a program set from another thread, the run loop offered in the context", Offer::context, Change::programFromOtherThread, false, false },
+        { "a program set from another thread, the run loop offered with the handler", Offer::componentHandler, Change::programFromOtherThread, false, false },
+        { "a program set from another thread, the run loop handed to editors only", Offer::editorsOnly, Change::programFromOtherThread, false, false },
+        { "a program set from another thread, an editor opened and closed without the loop running", Offer::editorsOnly, Change::programFromOtherThread, true, false },
+        { "a program set on the UI thread of a host whose restart takes its lock", Offer::editorsOnly, Change::programOnUiThread, false, true },
+        { "a state set on the UI thread of a host whose restart takes its lock", Offer::editorsOnly, Change::stateOnUiThread, false, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        RawVst3Host host (LANTERN_VST3_BUNDLE, c.offer);
+        RawVst3Host host (LANTERN_VST3_BUNDLE, c.offer, c.restartTakesLock);
         ASSERT_TRUE (host.isLoaded());
 
         RawVst3Host::HandlerLog log;
@@ -164,7 +167,7 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
         EXPECT_EQ (log.reentries.load(), 0);
         EXPECT_EQ (log.stalls.load(), 0);
 
-        if (c.change != Change::programFromOtherThread)
+        if (c.change != Change::programFromOtherThread && ! c.restartTakesLock)
         {
             EXPECT_GT (log.answersInsideCall.load(), 0) << "the host was not told inside its call";
             EXPECT_GT (log.valueRestarts.load(), 0);
@@ -172,7 +175,7 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
             continue;
         }
 
-        EXPECT_EQ (log.restarts.load(), 0) << "the host was called back on the thread that set the program";
+        EXPECT_EQ (log.restarts.load(), 0) << "the host was called back inside its call";
         const auto offersLoop = c.offer != Offer::editorsOnly;
 
         if (! offersLoop)

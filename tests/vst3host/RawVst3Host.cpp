@@ -51,8 +51,8 @@ struct HostApplication final : Vst::IHostApplication
 
     tresult PLUGIN_API getName (Vst::String128 name) override
     {
-        const char16 text[] = u"Lantern raw test host";
-        std::memcpy (name, text, sizeof (text));
+        const std::u16string text = restartTakesItsLock ? u"Ardour" : u"Lantern raw test host";
+        std::memcpy (name, text.c_str(), (text.size() + 1) * sizeof (char16));
         return kResultOk;
     }
 
@@ -64,6 +64,7 @@ struct HostApplication final : Vst::IHostApplication
 
     // Offered to plug-ins through the context when the host runs its loop without an editor too.
     Linux::IRunLoop* runLoop = nullptr;
+    bool restartTakesItsLock = false;
 };
 
 struct RunLoop final : Linux::IRunLoop
@@ -188,8 +189,9 @@ struct PlugFrame final : IPlugFrame
 // deadlock a real host, and a call that cannot get it means its caller waits for another thread.
 struct ComponentHandler final : Vst::IComponentHandler
 {
-    ComponentHandler (RawVst3Host::HandlerLog& l, RawVst3Host::HostLock& h, std::thread::id main, Linux::IRunLoop* loop)
-        : log (l), hostLock (h), mainThread (main), runLoop (loop) {}
+    ComponentHandler (RawVst3Host::HandlerLog& l, RawVst3Host::HostLock& h, std::thread::id main, Linux::IRunLoop* loop,
+                      bool restartLocks)
+        : log (l), hostLock (h), mainThread (main), runLoop (loop), restartTakesItsLock (restartLocks) {}
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
@@ -245,7 +247,8 @@ struct ComponentHandler final : Vst::IComponentHandler
 
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
-        const auto isAnswer = std::this_thread::get_id() == mainThread && hostLock.holder.load() == mainThread;
+        const auto isAnswer = ! restartTakesItsLock && std::this_thread::get_id() == mainThread
+                              && hostLock.holder.load() == mainThread;
 
         if (isAnswer)
             ++log.answersInsideCall;
@@ -265,6 +268,7 @@ struct ComponentHandler final : Vst::IComponentHandler
     RawVst3Host::HostLock& hostLock;
     std::thread::id mainThread;
     Linux::IRunLoop* runLoop;
+    bool restartTakesItsLock;
 };
 
 template <typename Interface>
@@ -309,10 +313,12 @@ struct RawVst3Host::Instance::Impl
     bool terminated = false;
 };
 
-RawVst3Host::RawVst3Host (const std::string& bundlePath, RunLoopOffer offer) : impl (std::make_unique<Impl>())
+RawVst3Host::RawVst3Host (const std::string& bundlePath, RunLoopOffer offer, bool restartTakesItsLock)
+    : impl (std::make_unique<Impl>())
 {
     impl->mainThread = mainThread;
     impl->offer = offer;
+    impl->application.restartTakesItsLock = restartTakesItsLock;
 
     if (offer == RunLoopOffer::context)
         impl->application.runLoop = &impl->runLoop;
@@ -360,7 +366,8 @@ std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& 
 
     auto state = std::make_unique<Instance::Impl> (Instance::Impl { *impl, {}, lock });
     state->handler = std::make_unique<ComponentHandler> (log, lock, mainThread,
-                                                         impl->offer == RunLoopOffer::componentHandler ? &impl->runLoop : nullptr);
+                                                         impl->offer == RunLoopOffer::componentHandler ? &impl->runLoop : nullptr,
+                                                         impl->application.restartTakesItsLock);
 
     for (int32 i = 0; i < impl->factory->countClasses(); ++i)
     {

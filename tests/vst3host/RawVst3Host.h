@@ -45,7 +45,10 @@ public:
     // open (the SDK asks Linux hosts to offer it in their context).
     enum class RunLoopOffer { editorsOnly, context, componentHandler };
 
-    explicit RawVst3Host (const std::string& bundlePath, RunLoopOffer offer = RunLoopOffer::editorsOnly);
+    // A host may also take the lock it holds while it sets a program in its restartComponent, as
+    // Ardour 7 does (the host then names itself so): an answer inside its call hangs it.
+    explicit RawVst3Host (const std::string& bundlePath, RunLoopOffer offer = RunLoopOffer::editorsOnly,
+                          bool restartTakesItsLock = false);
     ~RawVst3Host();
 
     bool isLoaded() const noexcept;
