@@ -141,6 +141,24 @@ for round = 1, rounds do
 	end
 end
 
+-- Both instances, each on a program of its own, now take the same one: what Ardour holds for them
+-- must be that program's values alike, within a float's rounding, whichever values it held before.
+local last = instances[1].programs[1 + (rounds * 53) % #instances[1].programs]
+for _, inst in ipairs (instances) do
+	check (inst.plugin:load_preset (last), "load_preset returned false")
+end
+ARDOUR.LuaAPI.usleep (within)
+local first, second = parameters (instances[1]), parameters (instances[2])
+local differing = 0
+for k, v in pairs (first) do
+	if math.abs (v - second[k]) > 1e-6 then
+		differing = differing + 1
+		say (string.format ("    %s: %s in one instance, %s in the other", instances[1].plugin:parameter_label (k), v, second[k]))
+	end
+end
+say (string.format ("PRESET both instances \"%s\": %d of Ardour's values differ", last.label, differing))
+check (differing == 0, "Ardour holds values other than the program's")
+
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 say (string.format ("slowest program change: %.1f ms", slowest / 1000))
 -- The session keeps each instance's state: run.sh reads from it whether a program chosen here,
