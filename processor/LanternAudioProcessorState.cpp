@@ -81,9 +81,11 @@ void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type)
             tree.removeChild (i, nullptr);
 }
 
+// Counted in bytes, as Lantern's own names are ASCII: a name of as many wider letters would take up
+// to four times the room in every save it travels with.
 bool isShortName (const juce::Identifier& name)
 {
-    return name.toString().length() <= lantern::maxNameLength;
+    return name.toString().getNumBytesAsUTF8() <= (size_t) lantern::maxNameLength;
 }
 
 // The attributes of from that a later version wrote and this one does not know, copied onto to,

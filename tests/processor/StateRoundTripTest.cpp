@@ -342,11 +342,11 @@ TEST (StateRoundTrip, WhatTravelsIsBoundedSoThatTheLargestSaveReopens)
 // the first attributes in document order and every one of the elements, and the save reopens.
 TEST (StateRoundTrip, UnknownAttributesOnKnownElementsHaveABoundOfTheirOwn)
 {
-    // Names and values as long as travel, the values beyond ASCII (nine bytes a character once
-    // saved as entities), one more attribute on the root than an element carries, and on the
-    // entries more in all than their bound: both bounds reached at once.
+    // Names and values as long as travel, the values of the character that costs the most once
+    // saved as an entity (ten bytes), one more attribute on the root than an element carries, and
+    // on the entries more in all than their bound: both bounds reached at once.
     constexpr int rootAttributes = lantern::maxForeignAttributes + 1, entryAttributes = 6;
-    const auto value = juce::String::repeatedString (juce::String::charToString (0x1d11e), lantern::maxNameLength + 8);
+    const auto value = juce::String::repeatedString (juce::String::charToString (0x10fffd), lantern::maxNameLength + 8);
     const auto longName = "a" + juce::String::repeatedString ("b", lantern::maxNameLength);
     const auto futureName = [] (int a)
     {
@@ -410,6 +410,38 @@ TEST (StateRoundTrip, UnknownAttributesOnKnownElementsHaveABoundOfTheirOwn)
     ProcessorHarness reopened;
     ASSERT_TRUE (reopened.processor.loadStateChunk (saved.getData(), (int) saved.getSize()));
     EXPECT_EQ (saveState (reopened.processor), saved);
+}
+
+// A name longer than any Lantern writes stays behind, measured in bytes: on the root, on a known
+// entry and as an element's own. Letters outside the basic plane take four bytes each.
+TEST (StateRoundTrip, UnknownNamesAreBoundedInBytes)
+{
+    const auto wide = [] (int letters) { return juce::String::repeatedString (juce::String::charToString (0x20000), letters); };
+    const juce::Identifier fits (wide (lantern::maxNameLength / 4)), over (wide (lantern::maxNameLength / 4 + 1));
+
+    ProcessorHarness host;
+    juce::ValueTree tree ("PARAMS"), entry ("PARAM");
+    entry.setProperty ("id", "drive", nullptr);
+    entry.setProperty ("value", 3.0, nullptr);
+    tree.appendChild (entry, nullptr);
+    for (auto* element : { &tree, &entry })
+    {
+        element->setProperty (fits, "kept", nullptr);
+        element->setProperty (over, "dropped", nullptr);
+    }
+    tree.appendChild (juce::ValueTree (fits), nullptr);
+    tree.appendChild (juce::ValueTree (over), nullptr);
+
+    host.processor.sanitiseState (tree);
+
+    const auto drive = tree.getChildWithProperty ("id", "drive");
+    for (const auto& [what, element] : { std::pair { "root", tree }, std::pair { "entry", drive } })
+    {
+        EXPECT_EQ (element[fits].toString(), "kept") << what;
+        EXPECT_FALSE (element.hasProperty (over)) << what;
+    }
+    EXPECT_TRUE (tree.getChildWithName (fits).isValid());
+    EXPECT_FALSE (tree.getChildWithName (over).isValid());
 }
 
 TEST (StateRoundTrip, NamesSetFromOutsideAreCutToo)
