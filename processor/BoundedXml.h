@@ -36,11 +36,16 @@ constexpr int maxSourceLength = 4096;
 // A document from a later version keeps what this one does not know (parameter entries, elements,
 // and attributes on the root and on known parameter entries), without effect, so that a save here
 // loses none of it. What travels is bounded, so that every document the plug-in writes reopens as
-// fast as its own: this many elements in all, nested ones included and known ones that carry
-// unknown attributes counted alike, each with its first maxForeignAttributes unknown attributes,
-// every value cut to maxNameLength.
+// fast as its own: this many elements in all, nested ones included, each with its first
+// maxForeignAttributes unknown attributes, every value cut to maxNameLength and no name longer than
+// maxNameLength bytes. Unknown attributes on the root and on known entries have a bound of their
+// own, room for four on each of Lantern's 361 entries, so that a version adding a few to every
+// entry leaves the elements their whole bound; past it, the first ones in document order travel.
+// With every name and value at its longest and its most costly to write, the largest save stays
+// within the limits above and below half the longest state a processor reads.
 constexpr int maxForeignElements = 256;
 constexpr int maxForeignAttributes = 16;
+constexpr int maxForeignEntryAttributes = 1536;
 
 // JUCE's XML parser recurses once per nested element (and ValueTree::fromXml once more), so a
 // crafted document a few thousand levels deep overflows the stack of whichever thread loads it,

@@ -81,22 +81,25 @@ void removeChildrenNamed (juce::ValueTree& tree, const juce::Identifier& type)
             tree.removeChild (i, nullptr);
 }
 
+// Counted in bytes, as Lantern's own names are ASCII: a name of as many wider letters would take up
+// to four times the room in every save it travels with.
 bool isShortName (const juce::Identifier& name)
 {
-    return name.toString().length() <= lantern::maxNameLength;
+    return name.toString().getNumBytesAsUTF8() <= (size_t) lantern::maxNameLength;
 }
 
-// The attributes of from that a later version wrote and this one does not know, copied onto to
-// within the bounds of maxForeignAttributes. Names cannot be cut without changing what they mean:
-// an attribute with a longer name than any Lantern writes stays behind. The parser keeps every copy
-// of a repeated attribute and reads see the first, so only the first travels. An attribute this
-// version writes itself (one to already holds, or one of known) never travels: the writer's own
-// value stands. Returns how many travelled.
-int copyForeignAttributes (const juce::ValueTree& from, juce::ValueTree& to, std::initializer_list<const char*> known = {})
+// The attributes of from that a later version wrote and this one does not know, copied onto to,
+// at most limit of them. Names cannot be cut without changing what they mean: an attribute with a
+// longer name than any Lantern writes stays behind. The parser keeps every copy of a repeated
+// attribute and reads see the first, so only the first travels. An attribute this version writes
+// itself (one to already holds, or one of known) never travels: the writer's own value stands.
+// Returns how many travelled.
+int copyForeignAttributes (const juce::ValueTree& from, juce::ValueTree& to, int limit,
+                           std::initializer_list<const char*> known = {})
 {
     int copied = 0;
 
-    for (int i = 0; i < from.getNumProperties() && copied < lantern::maxForeignAttributes; ++i)
+    for (int i = 0; i < from.getNumProperties() && copied < limit; ++i)
     {
         const auto name = from.getPropertyName (i);
 
@@ -111,13 +114,13 @@ int copyForeignAttributes (const juce::ValueTree& from, juce::ValueTree& to, std
     return copied;
 }
 
-// The same onto an element this version knows, counted against budget like a foreign element, so
-// that a document whose every entry brings attributes saves no more than one of foreign elements.
+// The same onto an element this version knows, each attribute counted against budget, what is left
+// of maxForeignEntryAttributes: a later version that adds a few attributes to every entry leaves the
+// bound of foreign elements whole for what it adds after the entries.
 void copyForeignAttributesWithin (int& budget, const juce::ValueTree& from, juce::ValueTree& to,
                                   std::initializer_list<const char*> known = {})
 {
-    if (budget > 0 && copyForeignAttributes (from, to, known) > 0)
-        --budget;
+    budget -= copyForeignAttributes (from, to, std::min (budget, lantern::maxForeignAttributes), known);
 }
 
 // What a later version wrote and this one does not know, copied within the bounds of
@@ -127,7 +130,7 @@ juce::ValueTree copyForeign (const juce::ValueTree& element, int& budget)
 {
     --budget;
     juce::ValueTree copy (element.getType());
-    copyForeignAttributes (element, copy);
+    copyForeignAttributes (element, copy, lantern::maxForeignAttributes);
 
     for (const auto& child : element)
     {
@@ -414,10 +417,11 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
     std::vector<juce::ValueTree> foreign, defined;
     std::set<juce::String> seen;
     auto foreignBudget = lantern::maxForeignElements;
+    auto entryAttributeBudget = lantern::maxForeignEntryAttributes;
 
     // A user preset's name belongs to its file, which the editor names as it writes it; a host's
     // state would only keep the name of whichever preset was loaded last.
-    copyForeignAttributesWithin (foreignBudget, tree, clean, { "displayName" });
+    copyForeignAttributesWithin (entryAttributeBudget, tree, clean, { "displayName" });
 
     for (const auto& child : tree)
     {
@@ -438,7 +442,7 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
                 juce::ValueTree entry (paramTag);
                 entry.setProperty ("id", id, nullptr);
                 entry.setProperty ("value", legalValue (*parameter, child["value"]), nullptr);
-                copyForeignAttributesWithin (foreignBudget, child, entry);
+                copyForeignAttributesWithin (entryAttributeBudget, child, entry);
                 clean.appendChild (entry, nullptr);
                 continue;
             }

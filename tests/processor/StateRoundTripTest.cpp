@@ -195,6 +195,8 @@ TEST (StateRoundTrip, OversizedTextsAreCutAlsoInWhatTheStateDoesNotDefine)
     EXPECT_EQ (saveState (reopened.processor), saved);
 }
 
+// A later version that adds a few attributes to every entry keeps them all, and the elements it
+// adds after the entries travel too.
 TEST (StateRoundTrip, WhatALaterVersionAddsTravelsUnchangedThroughALoadAndASave)
 {
     const auto source = sourceState();
@@ -202,7 +204,9 @@ TEST (StateRoundTrip, WhatALaterVersionAddsTravelsUnchangedThroughALoadAndASave)
     ASSERT_NE (state, nullptr);
     state->setAttribute ("lanternStateVersion", 3);
     state->setAttribute ("futureTheme", "dusk");
-    addAttributes (*paramElement (*state, "drive"), { { "curve", "exp" }, { "lock", "1" } });
+    int index = 0;
+    for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+        addAttributes (*param, { { "curve", "exp" }, { "lock", "1" }, { "group", juce::String (index++ % 7) }, { "hint", "wide" } });
     auto* future = state->createNewChildElement ("PARAM");
     addAttributes (*future, { { "id", "futureParameter" }, { "value", "0.75" }, { "curve", "exp" } });
     auto* shapes = state->createNewChildElement ("LFOSHAPES");
@@ -213,13 +217,12 @@ TEST (StateRoundTrip, WhatALaterVersionAddsTravelsUnchangedThroughALoadAndASave)
     const auto expectCarried = [&] (juce::XmlElement& saved, const char* what)
     {
         EXPECT_EQ (saved.getStringAttribute ("futureTheme"), "dusk") << what;
-        const auto* drive = paramElement (saved, "drive");
-        ASSERT_NE (drive, nullptr) << what;
-        EXPECT_EQ (drive->getStringAttribute ("curve"), "exp") << what;
-        EXPECT_EQ (drive->getStringAttribute ("lock"), "1") << what;
-        const auto* savedFuture = paramElement (saved, "futureParameter");
-        ASSERT_NE (savedFuture, nullptr) << what;
-        EXPECT_EQ (savedFuture->toString(), future->toString()) << what;
+        for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto* carried = paramElement (saved, param->getStringAttribute ("id"));
+            ASSERT_NE (carried, nullptr) << what << ": " << param->toString();
+            EXPECT_TRUE (carried->isEquivalentTo (param, false)) << what << ": " << carried->toString();
+        }
         ASSERT_NE (saved.getChildByName ("LFOSHAPES"), nullptr) << what;
         EXPECT_EQ (saved.getChildByName ("LFOSHAPES")->toString(), shapes->toString()) << what;
     };
@@ -334,40 +337,40 @@ TEST (StateRoundTrip, WhatTravelsIsBoundedSoThatTheLargestSaveReopens)
     EXPECT_EQ (saveState (reopened.processor), saved);
 }
 
-// Unknown attributes on the root and on known entries count against the same bound as unknown
-// elements: a document that brings them on every entry saves no more than one of unknown
-// elements, and the save reopens.
-TEST (StateRoundTrip, UnknownAttributesOnKnownElementsShareTheBound)
+// Unknown attributes on the root and on known entries have a bound of their own: a document that
+// brings more of them than travel, and as many unknown elements after the entries as travel, keeps
+// the first attributes in document order and every one of the elements, and the save reopens.
+TEST (StateRoundTrip, UnknownAttributesOnKnownElementsHaveABoundOfTheirOwn)
 {
-    // Nearly as many attributes as a document may hold, with names and values as long as travel,
-    // the values beyond ASCII (nine bytes a character once saved as entities): were the entries not
-    // counted, the save would take more than half the longest state a processor reads.
-    constexpr int futureElements = 70, futureAttributes = lantern::maxForeignAttributes + 1;
-    const auto value = juce::String::repeatedString (juce::String::charToString (0x1d11e), lantern::maxNameLength + 8);
+    // Names and values as long as travel, the values of the character that costs the most once
+    // saved as an entity (ten bytes), one more attribute on the root than an element carries, and
+    // on the entries more in all than their bound: both bounds reached at once.
+    constexpr int rootAttributes = lantern::maxForeignAttributes + 1, entryAttributes = 6;
+    const auto value = juce::String::repeatedString (juce::String::charToString (0x10fffd), lantern::maxNameLength + 8);
     const auto longName = "a" + juce::String::repeatedString ("b", lantern::maxNameLength);
     const auto futureName = [] (int a)
     {
         return juce::String::repeatedString ("f", lantern::maxNameLength - 2) + juce::String (a).paddedLeft ('0', 2);
     };
-    const auto addFuture = [&] (juce::XmlElement& element)
+    const auto addFuture = [&] (juce::XmlElement& element, int count)
     {
-        for (int a = 0; a < futureAttributes; ++a)
+        for (int a = 0; a < count; ++a)
             element.setAttribute (futureName (a), value);
     };
 
     auto state = mutated::documentOf (sourceState());
     ASSERT_NE (state, nullptr);
-    addFuture (*state);
+    addFuture (*state, rootAttributes);
     state->setAttribute (longName, value);
     juce::StringArray entries;
     for (auto* param : state->getChildWithTagNameIterator ("PARAM"))
     {
-        addFuture (*param);
+        addFuture (*param, entryAttributes);
         entries.add (param->getStringAttribute ("id"));
     }
-    ASSERT_GT (entries.size(), lantern::maxForeignElements);
-    for (int i = 0; i < futureElements; ++i)
-        addFuture (*state->createNewChildElement ("FUTURE"));
+    ASSERT_GT (lantern::maxForeignAttributes + entries.size() * entryAttributes, lantern::maxForeignEntryAttributes);
+    for (int i = 0; i < lantern::maxForeignElements; ++i)
+        addFuture (*state->createNewChildElement ("FUTURE"), lantern::maxForeignAttributes);
 
     const auto chunk = mutated::chunkOf (*state);
     ProcessorHarness host;
@@ -376,30 +379,69 @@ TEST (StateRoundTrip, UnknownAttributesOnKnownElementsShareTheBound)
     EXPECT_LT (saved.getSize(), (size_t) lantern::maxStateTextBytes / 2);
     ASSERT_TRUE (lantern::isBoundedXml (mutated::textOf (saved)));
 
-    // In document order: the root, then the entries as far as the bound reaches; the unknown
-    // elements after them find it spent. Each carries its first attributes, cut, and never the one
-    // with the long name.
+    // In document order: the root, then the entries as far as their bound reaches, each with its
+    // first attributes, cut, and never the one with the long name. The unknown elements after
+    // them travel whole.
     const auto xml = mutated::documentOf (saved);
     ASSERT_NE (xml, nullptr);
-    const auto expectCarried = [&] (const juce::XmlElement& element, int known, bool carried, const juce::String& what)
+    const auto expectCarried = [&] (const juce::XmlElement& element, int known, int carried, const juce::String& what)
     {
-        ASSERT_EQ (element.getNumAttributes(), known + (carried ? lantern::maxForeignAttributes : 0)) << what;
+        ASSERT_EQ (element.getNumAttributes(), known + carried) << what;
         EXPECT_FALSE (element.hasAttribute (longName)) << what;
-        for (int a = 0; carried && a < lantern::maxForeignAttributes; ++a)
+        for (int a = 0; a < carried; ++a)
             EXPECT_EQ (element.getStringAttribute (futureName (a)), value.substring (0, lantern::maxNameLength)) << what;
     };
-    expectCarried (*xml, 1, true, "root");
-    for (int i = 0; i < entries.size(); ++i)
+    expectCarried (*xml, 1, lantern::maxForeignAttributes, "root");
+    auto left = lantern::maxForeignEntryAttributes - lantern::maxForeignAttributes;
+    for (const auto& id : entries)
     {
-        const auto* entry = paramElement (*xml, entries[i]);
-        ASSERT_NE (entry, nullptr) << entries[i];
-        expectCarried (*entry, 2, i + 1 < lantern::maxForeignElements, entries[i]);
+        const auto* entry = paramElement (*xml, id);
+        ASSERT_NE (entry, nullptr) << id;
+        const auto carried = juce::jmin (left, entryAttributes);
+        expectCarried (*entry, 2, carried, id);
+        left -= carried;
     }
-    EXPECT_EQ (xml->getChildByName ("FUTURE"), nullptr);
+    EXPECT_EQ (left, 0);
+    int elements = 0;
+    for (auto* element : xml->getChildWithTagNameIterator ("FUTURE"))
+        expectCarried (*element, 0, lantern::maxForeignAttributes, "FUTURE " + juce::String (elements++));
+    EXPECT_EQ (elements, lantern::maxForeignElements);
 
     ProcessorHarness reopened;
     ASSERT_TRUE (reopened.processor.loadStateChunk (saved.getData(), (int) saved.getSize()));
     EXPECT_EQ (saveState (reopened.processor), saved);
+}
+
+// A name longer than any Lantern writes stays behind, measured in bytes: on the root, on a known
+// entry and as an element's own. Letters outside the basic plane take four bytes each.
+TEST (StateRoundTrip, UnknownNamesAreBoundedInBytes)
+{
+    const auto wide = [] (int letters) { return juce::String::repeatedString (juce::String::charToString (0x20000), letters); };
+    const juce::Identifier fits (wide (lantern::maxNameLength / 4)), over (wide (lantern::maxNameLength / 4 + 1));
+
+    ProcessorHarness host;
+    juce::ValueTree tree ("PARAMS"), entry ("PARAM");
+    entry.setProperty ("id", "drive", nullptr);
+    entry.setProperty ("value", 3.0, nullptr);
+    tree.appendChild (entry, nullptr);
+    for (auto* element : { &tree, &entry })
+    {
+        element->setProperty (fits, "kept", nullptr);
+        element->setProperty (over, "dropped", nullptr);
+    }
+    tree.appendChild (juce::ValueTree (fits), nullptr);
+    tree.appendChild (juce::ValueTree (over), nullptr);
+
+    host.processor.sanitiseState (tree);
+
+    const auto drive = tree.getChildWithProperty ("id", "drive");
+    for (const auto& [what, element] : { std::pair { "root", tree }, std::pair { "entry", drive } })
+    {
+        EXPECT_EQ (element[fits].toString(), "kept") << what;
+        EXPECT_FALSE (element.hasProperty (over)) << what;
+    }
+    EXPECT_TRUE (tree.getChildWithName (fits).isValid());
+    EXPECT_FALSE (tree.getChildWithName (over).isValid());
 }
 
 TEST (StateRoundTrip, NamesSetFromOutsideAreCutToo)
