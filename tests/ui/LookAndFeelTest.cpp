@@ -611,6 +611,31 @@ TEST_F (FocusOutline, AKnobDrawsItsOutlineOnlyWhenReachedByKeyboard)
     EXPECT_TRUE (paintsOutline (knob));
 }
 
+// The power chip shows the focus with the outline every control draws round itself, not by
+// recolouring its round ring, which a light theme's focus colour barely tells from its accent:
+// reached by keyboard, it paints the focus colour outside its disc, in the corners of its bounds.
+TEST_F (FocusOutline, ThePowerChipDrawsTheSharedOutlineRoundItself)
+{
+    auto& filter = *soundPage().getFilterPanel();
+    auto& chip = *filter.getEnableChip();
+    click (filter.getModelKnob());
+    press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    ASSERT_TRUE (chip.hasKeyboardFocus (false));
+
+    const auto focus = wicker::theme::current().colour (wicker::theme::ColourRole::borderFocus);
+    const auto image = wicker::widget_test::snapshot (chip);
+    const auto disc = chip.getLocalBounds().toFloat().reduced (1.0f);
+    int outside = 0;
+
+    // Clear of the disc's ring and its antialiased edge.
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (disc.getCentre().getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f }) > disc.getWidth() * 0.5f + 1.0f)
+                outside += wicker::widget_test::close (image.getPixelAt (x, y), focus, 2) ? 1 : 0;
+
+    EXPECT_GE (outside, 16);
+}
+
 // The card after the filter starts with its title, which is no control: the first Tab after a
 // click on the filter envelope's release, the card's last stop, goes on to the amp envelope's
 // attack knob and outlines it.
