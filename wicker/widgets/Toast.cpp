@@ -1,5 +1,6 @@
 #include "wicker/widgets/Toast.h"
 
+#include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 
@@ -125,10 +126,16 @@ void Toast::paint (juce::Graphics& g)
     theme::paintShadow (g, r, theme::ShadowLevel::md, 4.0f);
     theme::paintFilledPanel (g, r, theme::ColourRole::surfaceRaised, 4.0f, theme::ColourRole::borderSubtle, 1.0f);
 
+    // The tones are accent colours, not text tiers: a theme may set them too faint on its raised
+    // surface to read as the message they carry.
+    const auto& t = theme::current();
+    const auto colour = theme::contrast::withContrast (t.colour (textRoleFor (tone)), { t.colour (theme::ColourRole::surfaceRaised) },
+                                                       theme::contrast::minimumTextContrast);
+
     const auto area = getLocalBounds();
     typography::drawText (g, typography::TextStyle::body, message,
                           { area.getX() + 16, area.getY(), juce::jmax (0, area.getWidth() - 32), juce::jmax (0, area.getHeight()) },
-                          theme::current().colour (textRoleFor (tone)), juce::Justification::centred);
+                          colour, juce::Justification::centred);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> Toast::createAccessibilityHandler()
