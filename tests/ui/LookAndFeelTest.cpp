@@ -17,6 +17,7 @@
 #include "wicker/widgets/KeyboardNavigation.h"
 #include "wicker/widgets/Knob.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <gtest/gtest.h>
@@ -610,13 +611,39 @@ TEST_F (FocusOutline, AKnobDrawsItsOutlineOnlyWhenReachedByKeyboard)
     EXPECT_TRUE (paintsOutline (knob));
 }
 
+// The power chip shows the focus with the outline every control draws round itself, not by
+// recolouring its round ring, which a light theme's focus colour barely tells from its accent:
+// reached by keyboard, it paints the focus colour outside its disc, in the corners of its bounds.
+TEST_F (FocusOutline, ThePowerChipDrawsTheSharedOutlineRoundItself)
+{
+    auto& filter = *soundPage().getFilterPanel();
+    auto& chip = *filter.getEnableChip();
+    click (filter.getModelKnob());
+    press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+    ASSERT_TRUE (chip.hasKeyboardFocus (false));
+
+    const auto focus = wicker::theme::current().colour (wicker::theme::ColourRole::borderFocus);
+    const auto image = wicker::widget_test::snapshot (chip);
+    const auto disc = chip.getLocalBounds().toFloat().reduced (1.0f);
+    int outside = 0;
+
+    // Clear of the disc's ring and its antialiased edge.
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (disc.getCentre().getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f }) > disc.getWidth() * 0.5f + 1.0f)
+                outside += wicker::widget_test::close (image.getPixelAt (x, y), focus, 2) ? 1 : 0;
+
+    EXPECT_GE (outside, 16);
+}
+
 // The card after the filter starts with its title, which is no control: the first Tab after a
-// click on RESO goes on to the amp envelope's attack knob and outlines it.
+// click on the filter envelope's release, the card's last stop, goes on to the amp envelope's
+// attack knob and outlines it.
 TEST_F (FocusOutline, TabFromAClickedKnobOutlinesTheNextCardsFirstControl)
 {
-    auto& reso = soundPage().getFilterPanel()->getResoKnob();
-    click (reso);
-    ASSERT_TRUE (reso.hasKeyboardFocus (false));
+    auto& release = *soundPage().getFilterPanel()->getEnvelopeEditor().getReleaseKnob();
+    click (release);
+    ASSERT_TRUE (release.hasKeyboardFocus (false));
 
     press (juce::KeyPress (juce::KeyPress::tabKey));
     auto* next = juce::Component::getCurrentlyFocusedComponent();
@@ -627,14 +654,16 @@ TEST_F (FocusOutline, TabFromAClickedKnobOutlinesTheNextCardsFirstControl)
 
 // Every stop Tab makes inside a view shows where the focus went: on the Sound page, round the
 // whole editor, and inside the Settings panel. A Sound page itself is the one exception: it holds
-// the focus on entering and draws nothing.
-TEST_F (FocusOutline, EveryTabStopDrawsItsOutline)
+// the focus on entering and draws nothing. The filter card is walked as it reads, its header and
+// knob row before the envelope beside them, and hands on to the amp envelope.
+TEST_F (FocusOutline, EveryTabStopDrawsItsOutlineInLayoutOrder)
 {
     struct Case
     {
         const char* name;
         std::function<juce::Component&()> open; // gives the view the focus, and returns it
         int minimumStops;
+        std::function<std::vector<juce::Component*>()> runInOrder; // stops that follow one another
     };
 
     const Case cases[] = {
@@ -643,14 +672,29 @@ TEST_F (FocusOutline, EveryTabStopDrawsItsOutline)
               click (soundPage().getFilterPanel()->getResoKnob());
               return soundPage();
           },
-          40 },
+          40,
+          [this]() -> std::vector<juce::Component*> {
+              auto& filter = *soundPage().getFilterPanel();
+              auto& envelope = filter.getEnvelopeEditor();
+              auto& amp = soundPage().getAmpEnvelopePanel()->getEnvelope();
+              return { filter.getEnableChip(), &filter.getModelKnob(), &filter.getCutoffKnob(), &filter.getResoKnob(),
+                       &filter.getEnvAmountKnob(), envelope.getAttackKnob(), envelope.getDecayKnob(),
+                       envelope.getSustainKnob(), envelope.getReleaseKnob(), amp.getAttackKnob() };
+          } },
         { "Settings panel",
           [this]() -> juce::Component& {
               editor.showOverlay (Editor::Overlay::settings);
               pump();
               return editor.getSettingsPanel();
           },
-          4 },
+          4,
+          {} },
+    };
+
+    // Names a stop in a failure message.
+    const auto describe = [] (const juce::Component* c)
+    {
+        return c == nullptr ? juce::String ("(none)") : juce::String (typeid (*c).name()) + " \"" + c->getTitle() + "\"";
     };
 
     for (const auto& c : cases)
@@ -658,6 +702,7 @@ TEST_F (FocusOutline, EveryTabStopDrawsItsOutline)
         SCOPED_TRACE (c.name);
         auto& view = c.open();
         std::set<juce::Component*> visited;
+        std::vector<juce::Component*> walk;
         int outlined = 0;
 
         for (;;)
@@ -669,15 +714,29 @@ TEST_F (FocusOutline, EveryTabStopDrawsItsOutline)
             if (! visited.insert (focused).second)
                 break;
 
+            walk.push_back (focused);
+
             if (focused == &soundPage() || ! view.isParentOf (focused))
                 continue;
 
-            EXPECT_TRUE (paintsOutline (*focused)) << typeid (*focused).name() << " \"" << focused->getTitle()
-                                                   << "\" in " << typeid (*focused->getParentComponent()).name();
+            EXPECT_TRUE (paintsOutline (*focused)) << describe (focused) << " in " << typeid (*focused->getParentComponent()).name();
             ++outlined;
         }
 
         EXPECT_GT (outlined, c.minimumStops) << "the walk should cross the whole view";
+
+        if (! c.runInOrder)
+            continue;
+
+        // The walk is a round: read it from the run's first stop on.
+        const auto run = c.runInOrder();
+        const auto start = std::find (walk.begin(), walk.end(), run.front());
+        ASSERT_NE (start, walk.end()) << describe (run.front()) << " is no Tab stop";
+        std::rotate (walk.begin(), start, walk.end());
+
+        for (size_t i = 0; i < run.size(); ++i)
+            EXPECT_EQ (i < walk.size() ? walk[i] : nullptr, run[i])
+                << "stop " << i << ": expected " << describe (run[i]) << ", Tab went to " << describe (i < walk.size() ? walk[i] : nullptr);
     }
 }
 } // namespace

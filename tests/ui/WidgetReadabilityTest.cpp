@@ -13,6 +13,7 @@
 #include "wicker/widgets/InlineChipToggle.h"
 #include "wicker/widgets/KnobModulationMenu.h"
 #include "wicker/widgets/PianoKeyboard.h"
+#include "wicker/widgets/Toast.h"
 
 #include <gtest/gtest.h>
 
@@ -225,6 +226,45 @@ TEST (WidgetReadability, BarsShowTheirTrackAndFillInEveryTheme)
                 EXPECT_GE (contrast::contrastRatio (colours.amount, p::bgSurface), contrast::minimumTextContrast) << where << " amount";
                 EXPECT_GE (contrast::contrastRatio (colours.track, p::bgSurface), contrast::minimumNonTextContrast) << where << " track";
                 EXPECT_GE (contrast::contrastRatio (colours.fill, colours.track), contrast::minimumNonTextContrast) << where << " fill";
+            }
+        }
+    }
+}
+
+// In every built-in theme, light and dark, a toast's message stands 4.5:1 from the toast as drawn,
+// whatever its tone: it is text to be read, though at 14 px the audit would let it pass as large.
+TEST (WidgetReadability, ToastMessagesReadInEveryTone)
+{
+    using wicker::widgets::Toast;
+    namespace contrast = wicker::theme::contrast;
+
+    for (const auto& theme : lantern::ui::builtInThemes())
+    {
+        for (const auto dark : { false, true })
+        {
+            const lantern::test::ThemeStateGuard guard;
+            lantern::ui::applyBuiltInTheme (theme.id, dark);
+            lantern::ui::publishPalette();
+            const auto name = juce::String (theme.id) + (dark ? " dark" : " light");
+
+            juce::Component parent;
+            parent.setSize (600, 400);
+
+            for (const auto tone : { Toast::Tone::neutral, Toast::Tone::success, Toast::Tone::warning, Toast::Tone::error })
+            {
+                auto toast = Toast::show (parent, "Matrix is full. Clear a route before adding another.", tone, 1600);
+                lantern::test::TextAudit audit;
+                audit.surfaceOf = lantern::test::paintedSurfaces (wicker::theme::current());
+                audit.paint (*toast);
+                delete toast.getComponent();
+
+                // The colour the toast draws in, not the pixels read back, which the renderer rounds.
+                ASSERT_EQ (audit.getTexts().size(), 1u) << name;
+                const auto& text = audit.getTexts().front();
+                const auto judged = contrast::contrastRatio (contrast::drawnColour (text.drawn.colour, text.background), text.background);
+                EXPECT_GE (judged, contrast::minimumTextContrast)
+                    << name << ", tone " << (int) tone << ": " << lantern::test::TextAudit::describe (text);
+                EXPECT_FALSE (text.drawn.shortened) << name;
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "wicker/widgets/Toast.h"
 
 #include "support/Gallery.h"
+#include "support/IgnoreXErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -129,8 +130,12 @@ TEST (Gallery2b, Dialogs)
 
 TEST (Gallery2b, Toasts)
 {
+    // On the desktop: a toast's time, and so its fade-in, starts once it is on screen.
+    lantern::test::ignoreXErrors();
     juce::Component parent;
     parent.setSize (520, 300);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
 
     const struct
     {
@@ -159,6 +164,7 @@ TEST (Gallery2b, Toasts)
     EXPECT_TRUE (save (sheet.image, "toasts.png"));
 
     parent.deleteAllChildren();
+    parent.removeFromDesktop();
 }
 
 TEST (Gallery2b, PresetNavigator)

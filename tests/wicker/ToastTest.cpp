@@ -2,10 +2,12 @@
 
 #include "wicker/theme/Theme.h"
 
+#include "support/IgnoreXErrors.h"
 #include "wicker/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace
@@ -13,6 +15,28 @@ namespace
 using wicker::widgets::Toast;
 
 using lantern::test::pumpUntil;
+
+// A window of its own on the desktop, where a toast's time runs; made hidden, it stands for a
+// window that is still opening.
+struct Window : juce::Component
+{
+    explicit Window (bool shown = true, int w = 600, int h = 400)
+    {
+        lantern::test::ignoreXErrors();
+        setSize (w, h);
+
+        if (shown)
+            show();
+    }
+
+    ~Window() override { removeFromDesktop(); }
+
+    void show()
+    {
+        addToDesktop (0);
+        setVisible (true);
+    }
+};
 
 // A clock the test moves; every toast of the parent catches up at once, as at a frame tick.
 struct TestClock
@@ -42,8 +66,7 @@ bool deletedSoon (const juce::Component::SafePointer<Toast>& toast)
 
 TEST (Toast, SitsAtTheBottomCentreAndFadesIn)
 {
-    juce::Component parent;
-    parent.setSize (600, 400);
+    Window parent;
     TestClock time;
 
     auto toast = Toast::show (parent, "LFO 1 now modulates Filter Cutoff", Toast::Tone::success, 1600, time.clock());
@@ -68,10 +91,62 @@ TEST (Toast, SitsAtTheBottomCentreAndFadesIn)
     delete toast.getComponent();
 }
 
+// Made while its window is still opening, or on a part of it not yet shown, a toast waits with its
+// time untouched, however long that takes, and has all of it once it is first on screen.
+TEST (Toast, TimeCountsFromWhenTheToastIsFirstOnScreen)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (Window& window, juce::Component& parent)> hide, show;
+    };
+
+    const Case cases[] = {
+        { "window not yet on the desktop", [] (Window&, juce::Component&) {}, [] (Window& w, juce::Component&) { w.show(); } },
+        { "window on the desktop, not yet visible",
+          [] (Window& w, juce::Component&) { w.addToDesktop (0); },
+          [] (Window& w, juce::Component&) { w.setVisible (true); } },
+        { "parent hidden in a shown window",
+          [] (Window& w, juce::Component& p) { w.show(); p.setVisible (false); },
+          [] (Window&, juce::Component& p) { p.setVisible (true); } },
+    };
+
+    constexpr int durationMs = 1600;
+    constexpr double opensAt = 5000.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Window window (false);
+        juce::Component parent;
+        window.addAndMakeVisible (parent);
+        parent.setBounds (window.getLocalBounds());
+        c.hide (window, parent);
+
+        TestClock time;
+        auto toast = Toast::show (parent, "Settings can't be saved: the file is damaged", Toast::Tone::warning, durationMs,
+                                  time.clock());
+        time.moveTo (parent, opensAt);
+        EXPECT_FALSE (toast->hasBeenOnScreen());
+        EXPECT_FALSE (toast->isFading());
+        EXPECT_FLOAT_EQ (toast->getAlpha(), 0.0f);
+
+        c.show (window, parent);
+        time.moveTo (parent, opensAt);
+        EXPECT_TRUE (toast->hasBeenOnScreen());
+        time.moveTo (parent, opensAt + Toast::fadeMs);
+        EXPECT_FLOAT_EQ (toast->getAlpha(), 1.0f);
+        time.moveTo (parent, opensAt + durationMs + Toast::fadeMs - 1);
+        EXPECT_FALSE (toast->isFading());
+        time.moveTo (parent, opensAt + durationMs + Toast::fadeMs);
+        EXPECT_TRUE (toast->isFading());
+        delete toast.getComponent();
+    }
+}
+
 TEST (Toast, TheRealClockEndsAToastWithoutHelp)
 {
-    juce::Component parent;
-    parent.setSize (600, 400);
+    Window parent;
     auto toast = Toast::show (parent, "t", Toast::Tone::neutral, 0);
     EXPECT_TRUE (deletedSoon (toast));
 }
@@ -87,8 +162,7 @@ TEST (Toast, OnANarrowParentOverhangsBothEdgesEqually)
 
 TEST (Toast, OlderToastsStackUpwardsAndEachDeletesItselfOnItsOwnClock)
 {
-    juce::Component parent;
-    parent.setSize (600, 400);
+    Window parent;
     TestClock time;
 
     auto first = Toast::show (parent, "first", Toast::Tone::neutral, 200, time.clock());
@@ -141,8 +215,7 @@ TEST (Toast, NonPositiveDurationsStartTheFadeEarly)
 
     for (const auto& c : cases)
     {
-        juce::Component parent;
-        parent.setSize (600, 400);
+        Window parent;
         TestClock time;
         auto toast = Toast::show (parent, "t", Toast::Tone::neutral, c.durationMs, time.clock());
 
@@ -162,8 +235,7 @@ TEST (Toast, NonPositiveDurationsStartTheFadeEarly)
 
 TEST (Toast, AHugeDurationKeepsTheToastUp)
 {
-    juce::Component parent;
-    parent.setSize (600, 400);
+    Window parent;
     TestClock time;
     auto toast = Toast::show (parent, "t", Toast::Tone::neutral, std::numeric_limits<int>::max(), time.clock());
     time.moveTo (parent, 2.0e9);
@@ -172,25 +244,43 @@ TEST (Toast, AHugeDurationKeepsTheToastUp)
     delete toast.getComponent();
 }
 
+// One that was on screen runs out its time; one that never was goes at once, as nothing can show it.
 TEST (Toast, ADeletedParentLeavesTheToastToDeleteItself)
 {
-    auto parent = std::make_unique<juce::Component>();
-    parent->setSize (600, 400);
-    TestClock time;
-    auto toast = Toast::show (*parent, "t", Toast::Tone::error, 0, time.clock());
-    parent.reset();
+    struct Case
+    {
+        bool shown;
+        double endsAfterMs;
+    };
 
-    ASSERT_NE (toast, nullptr);
-    EXPECT_EQ (toast->getParentComponent(), nullptr);
-    time.now += 1000.0;
-    toast->advance();
-    EXPECT_TRUE (deletedSoon (toast));
+    for (const auto& c : { Case { true, 2.0 * Toast::fadeMs }, Case { false, 0.0 } })
+    {
+        SCOPED_TRACE (c.shown ? "shown" : "never shown");
+        auto parent = std::make_unique<Window> (c.shown);
+        TestClock time;
+        auto toast = Toast::show (*parent, "t", Toast::Tone::error, 0, time.clock());
+        parent.reset();
+
+        ASSERT_NE (toast, nullptr);
+        EXPECT_EQ (toast->getParentComponent(), nullptr);
+
+        if (c.endsAfterMs > 0.0)
+        {
+            time.now += c.endsAfterMs - 1.0;
+            toast->advance();
+            EXPECT_FALSE (toast->isFinished());
+        }
+
+        time.now = 1000.0 + c.endsAfterMs;
+        toast->advance();
+        EXPECT_TRUE (toast->isFinished());
+        EXPECT_TRUE (deletedSoon (toast));
+    }
 }
 
 TEST (Toast, AnOwnerEndsItsToastsWithItselfEvenMidFade)
 {
-    juce::Component parent;
-    parent.setSize (600, 400);
+    Window parent;
     TestClock time;
     juce::Component::SafePointer<Toast> shown, fading;
 
@@ -210,8 +300,7 @@ TEST (Toast, AnOwnerEndsItsToastsWithItselfEvenMidFade)
 
 TEST (Toast, AnOwnedToastThatEndsOrIsDeletedElsewhereLeavesItsOwner)
 {
-    juce::Component parent;
-    parent.setSize (600, 400);
+    Window parent;
     TestClock time;
     Toast::Owner owner (time.clock());
 

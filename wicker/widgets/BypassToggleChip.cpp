@@ -1,6 +1,7 @@
 #include "wicker/widgets/BypassToggleChip.h"
 
 #include "wicker/theme/Theme.h"
+#include "wicker/widgets/FocusRing.h"
 #include "wicker/widgets/KeyboardNavigation.h"
 
 namespace wicker::widgets
@@ -65,11 +66,11 @@ void BypassToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool do
     const auto b = getLocalBounds().toFloat();
     const auto disc = b.reduced (1.0f);
 
+    // The ring keeps the state's colour while focused: the focus outline goes round the chip, as
+    // every control draws it, since a ring recoloured in the focus colour reads as a change of state.
     juce::Colour ring;
 
-    if (focused)
-        ring = bypassChipRole (ColourRole::borderFocus);
-    else if (! on)
+    if (! on)
         ring = bypassChipRole (ColourRole::borderSubtle).withAlpha (highlighted ? 0.82f : 0.56f);
     else
         ring = bypassChipRole (ColourRole::accentPrimary).withAlpha (highlighted ? 0.92f : 0.74f);
@@ -82,14 +83,14 @@ void BypassToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool do
     g.setColour (bypassChipRole (on ? ColourRole::accentPrimary : ColourRole::surfaceOverlay).withAlpha (fillAlpha));
     g.fillEllipse (disc);
 
-    if (on && (highlighted || focused))
+    if (on && highlighted)
     {
-        g.setColour (bypassChipRole (ColourRole::accentPrimary).withAlpha (highlighted ? 0.16f : 0.1f));
+        g.setColour (bypassChipRole (ColourRole::accentPrimary).withAlpha (0.16f));
         g.drawEllipse (disc.expanded (2.0f), 2.0f);
     }
 
     g.setColour (ring);
-    g.drawEllipse (disc.reduced (0.5f), (highlighted || down || focused) ? 2.0f : 1.0f);
+    g.drawEllipse (disc.reduced (0.5f), (highlighted || down) ? 2.0f : 1.0f);
 
     if (on)
     {
@@ -120,5 +121,8 @@ void BypassToggleChip::paintButton (juce::Graphics& g, bool highlighted, bool do
 
     g.setColour (symbol);
     g.strokePath (power, juce::PathStrokeType (on ? 1.8f : 1.45f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    if (focused)
+        paintFocusRing (g, b, 0, 4.0f);
 }
 } // namespace wicker::widgets

@@ -1,5 +1,6 @@
 #include "wicker/widgets/Toast.h"
 
+#include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
 
@@ -37,8 +38,7 @@ Toast::Toast (juce::String text, Tone t, Clock clockToUse, int durationMs)
 
     // Summed in double: a duration near INT_MAX must not wrap round and fade the toast at once. A
     // sum below zero fades it right away, from wherever its fade-in got to.
-    shownAt = clock();
-    fadeOutAt = shownAt + juce::jmax (0.0, (double) durationMs + fadeMs);
+    visibleMs = juce::jmax (0.0, (double) durationMs + fadeMs);
 }
 
 Toast::~Toast()
@@ -93,19 +93,42 @@ void Toast::advance()
         return;
 
     const auto now = clock();
+
+    if (! onScreen)
+    {
+        // Nothing can show a toast whose parent has gone.
+        if (getParentComponent() == nullptr)
+        {
+            finish();
+            return;
+        }
+
+        // Showing reaches up to a window on the desktop that is shown and not minimised: a loaded
+        // machine may take a while to get there after the toast was made.
+        if (! isShowing())
+            return;
+
+        onScreen = true;
+        shownAt = now;
+        fadeOutAt = now + visibleMs;
+    }
+
     const auto fadeIn = (now - shownAt) / fadeMs;
     const auto fadeOut = 1.0 - (now - fadeOutAt) / fadeMs;
     fading = now >= fadeOutAt;
     setAlpha ((float) juce::jlimit (0.0, 1.0, juce::jmin (fadeIn, fadeOut)));
 
     if (fadeOut <= 0.0)
-    {
-        finished = true;
-        stopTimer();
-        setVisible (false);
-        // Not deleted here: the timer or a test may still be inside a call on this toast.
-        triggerAsyncUpdate();
-    }
+        finish();
+}
+
+void Toast::finish()
+{
+    finished = true;
+    stopTimer();
+    setVisible (false);
+    // Not deleted here: the timer or a test may still be inside a call on this toast.
+    triggerAsyncUpdate();
 }
 
 void Toast::timerCallback()
@@ -125,10 +148,16 @@ void Toast::paint (juce::Graphics& g)
     theme::paintShadow (g, r, theme::ShadowLevel::md, 4.0f);
     theme::paintFilledPanel (g, r, theme::ColourRole::surfaceRaised, 4.0f, theme::ColourRole::borderSubtle, 1.0f);
 
+    // The tones are accent colours, not text tiers: a theme may set them too faint on its raised
+    // surface to read as the message they carry.
+    const auto& t = theme::current();
+    const auto colour = theme::contrast::withContrast (t.colour (textRoleFor (tone)), { t.colour (theme::ColourRole::surfaceRaised) },
+                                                       theme::contrast::minimumTextContrast);
+
     const auto area = getLocalBounds();
     typography::drawText (g, typography::TextStyle::body, message,
                           { area.getX() + 16, area.getY(), juce::jmax (0, area.getWidth() - 32), juce::jmax (0, area.getHeight()) },
-                          theme::current().colour (textRoleFor (tone)), juce::Justification::centred);
+                          colour, juce::Justification::centred);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> Toast::createAccessibilityHandler()

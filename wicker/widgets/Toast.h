@@ -7,9 +7,10 @@
 namespace wicker::widgets
 {
 // A short message bubble at the bottom centre of a component. It fades in, stays for the given
-// time, fades out and deletes itself. It reads its time from a clock and moves on at each tick of
-// a frame timer of its own, so deleting it cancels everything; a toast shown through an Owner is
-// deleted with the owner at the latest.
+// time, fades out and deletes itself. Its time counts from when it is first on screen, not from
+// when it was made: a toast made while its window is still opening keeps all of it. It reads its
+// time from a clock and moves on at each tick of a frame timer of its own, so deleting it cancels
+// everything; a toast shown through an Owner is deleted with the owner at the latest.
 class Toast : public juce::Component,
               private juce::Timer,
               private juce::AsyncUpdater
@@ -59,9 +60,12 @@ public:
 
     ~Toast() override;
 
-    // Brings the fade and the lifetime up to the clock's time; the frame timer calls it. Once the
-    // fade-out is over the toast hides and deletes itself on the next message.
+    // Brings the fade and the lifetime up to the clock's time; the frame timer calls it. The first
+    // call that finds the toast on screen starts its time. Once the fade-out is over, or once it
+    // has lost its parent before it was ever on screen, the toast hides and deletes itself on the
+    // next message.
     void advance();
+    bool hasBeenOnScreen() const noexcept { return onScreen; }
     bool isFinished() const noexcept { return finished; }
 
     const juce::String& getMessage() const noexcept { return message; }
@@ -75,14 +79,17 @@ private:
     Toast (juce::String message, Tone tone, Clock clock, int durationMs);
 
     static Toast* create (juce::Component& parent, juce::String message, Tone tone, int durationMs, Clock clock);
+    void finish();
     void timerCallback() override;
     void handleAsyncUpdate() override;
 
     juce::String message;
     Tone tone;
     Clock clock;
+    double visibleMs = 0.0;    // from first on screen to the start of the fade-out
     double shownAt = 0.0;
     double fadeOutAt = 0.0;
+    bool onScreen = false;
     bool fading = false;
     bool finished = false;
     Owner* owner = nullptr;

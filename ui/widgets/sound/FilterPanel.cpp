@@ -533,6 +533,16 @@ VoiceFilterPanel::VoiceFilterPanel (juce::AudioProcessorValueTreeState& state, L
               [] (double v) { return formatSignedValue (v, 1, true, false, false); }, "Filter envelope", true);
     envelopeEditor->setLeadingControl (envAmountKnob.get());
 
+    // The envelope column starts above the knob row, so by position alone Tab (and a screen
+    // reader) would visit the envelope first: the card is walked as it reads instead, header,
+    // strip and knob row, then the envelope beside them.
+    int focusOrder = 0;
+
+    for (auto* c : std::initializer_list<juce::Component*> { &sectionTitle(), enableChip.get(), responseStrip.get(),
+                                                             modelKnob.get(), cutoffKnob.get(), resoKnob.get(),
+                                                             phaseMixKnob.get(), phaseDepthField.get(), envelopeEditor.get() })
+        c->setExplicitFocusOrder (++focusOrder);
+
     startTimerHz (15);
     hidePhaseControls();
 }
