@@ -1055,12 +1055,23 @@ void Editor::tellOnceSettingsAreNotSaved()
 {
     // From the poll rather than where a write fails: a problem found while the editor is being
     // built shows over the window at the size its host gave it, and later failures, one per drag
-    // step or keystroke, add nothing once it has been said.
-    if (settingsNoticeShown || settingsFile == nullptr || settingsFile->getSaveProblem().isEmpty())
+    // step or keystroke, add nothing once it has been said. The browser stars favourites through
+    // a settings object of its own, whose failures are the same news.
+    if (settingsNoticeShown)
         return;
 
-    settingsNoticeShown = true;
-    toasts.show (*this, "Settings can't be saved: " + settingsFile->getSaveProblem(), wicker::widgets::Toast::Tone::warning, 5000);
+    const juce::String problems[] = { settingsFile != nullptr ? settingsFile->getSaveProblem() : juce::String(),
+                                      browseView != nullptr ? browseView->getSettingsSaveProblem() : juce::String() };
+
+    for (const auto& problem : problems)
+    {
+        if (problem.isNotEmpty())
+        {
+            settingsNoticeShown = true;
+            toasts.show (*this, "Settings can't be saved: " + problem, wicker::widgets::Toast::Tone::warning, 5000);
+            return;
+        }
+    }
 }
 
 void Editor::followHostPresetChanges()

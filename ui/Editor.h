@@ -259,7 +259,8 @@ private:
     void showAtScale (float scale);
     void pushScaleToSettingsPanel();
     void storeSetting (const juce::String& key, const juce::var& value);
-    // Shows, once per editor, why changes to the settings are not reaching the settings file.
+    // Shows, once per editor, why changes to the settings are not reaching the settings file: the
+    // editor's own or the favourites its browser stars.
     void tellOnceSettingsAreNotSaved();
     void stepDisplayScale (bool larger);
     void refreshPageStates();

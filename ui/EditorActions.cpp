@@ -5,6 +5,7 @@
 #include "ui/UserPresetFiles.h"
 
 #include <cmath>
+#include <vector>
 
 namespace lantern::ui
 {
@@ -67,9 +68,14 @@ bool EditorActions::morph (float t)
     if (! hasBothSnapshots() || ! std::isfinite (t))
         return false;
 
-    t = juce::jlimit (0.0f, 1.0f, t);
+    struct Pair
+    {
+        juce::RangedAudioParameter* parameter;
+        juce::ValueTree a, b;
+    };
+
     auto& state = processor.getValueTreeState();
-    UndoSteps::begin (state);
+    std::vector<Pair> pairs;
 
     for (const auto& child : snapshotA)
     {
@@ -82,14 +88,40 @@ bool EditorActions::morph (float t)
         if (! other.isValid() || ! other.hasProperty ("value"))
             continue;
 
-        auto* parameter = state.getParameter (id);
+        if (auto* parameter = state.getParameter (id))
+            pairs.push_back ({ parameter, child, other });
+    }
 
-        if (parameter == nullptr)
-            continue;
+    t = juce::jlimit (0.0f, 1.0f, t);
+    UndoSteps::begin (state);
 
-        const auto a = (float) child["value"];
-        const auto b = (float) other["value"];
-        writeInGesture (*parameter, a + (b - a) * t);
+    if (t == 0.0f || t == 1.0f)
+    {
+        // At either end the morph is that snapshot, its stored values put back as a recall puts
+        // them: a + (b - a) t and the trip through the normalised range land a few ulps off on the
+        // skewed ranges, and the sound and the next save would keep that.
+        juce::ValueTree end (snapshotA.getType());
+
+        for (const auto& pair : pairs)
+        {
+            end.appendChild ((t == 0.0f ? pair.a : pair.b).createCopy(), nullptr);
+            pair.parameter->beginChangeGesture();
+        }
+
+        processor.recallParameterState (end);
+        UndoSteps::flush (state);
+
+        for (const auto& pair : pairs)
+            pair.parameter->endChangeGesture();
+
+        return true;
+    }
+
+    for (const auto& pair : pairs)
+    {
+        const auto a = (float) pair.a["value"];
+        const auto b = (float) pair.b["value"];
+        writeInGesture (*pair.parameter, a + (b - a) * t);
     }
 
     return true;

@@ -26,7 +26,8 @@ public:
     bool recallSnapshot (bool a);
     bool hasSnapshot (bool a) const;
     bool hasBothSnapshots() const;
-    // Moves every parameter found in both snapshots to A + (B - A) t in its own units.
+    // Moves every parameter found in both snapshots to A + (B - A) t in its own units; at t = 0
+    // and 1 exactly onto the snapshot's stored values, as a recall puts them back.
     bool morph (float t);
 
     bool canUndo() const;

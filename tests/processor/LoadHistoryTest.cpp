@@ -1,6 +1,7 @@
 #include "StateTestSupport.h"
 
 #include <cstring>
+#include <optional>
 
 using namespace lantern::test;
 
@@ -31,17 +32,17 @@ void apply (LanternAudioProcessor& p, const Load& load)
     loadStateXml (p, *xml);
 }
 
+std::uint32_t bits (float value)
+{
+    std::uint32_t word = 0;
+    std::memcpy (&word, &value, sizeof (word));
+    return word;
+}
+
 // Everything a load leaves behind that a host or the sound can see: each parameter's normalised
 // value, its own plain value and the raw value the engine reads, bit for bit.
 std::vector<std::uint32_t> parameterBits (LanternAudioProcessor& p)
 {
-    const auto bits = [] (float value)
-    {
-        std::uint32_t word = 0;
-        std::memcpy (&word, &value, sizeof (word));
-        return word;
-    };
-
     std::vector<std::uint32_t> words;
 
     for (auto* parameter : p.getParameters())
@@ -70,6 +71,33 @@ juce::String firstDifference (LanternAudioProcessor& a, LanternAudioProcessor& b
     }
 
     return {};
+}
+
+// Where one parameter stands for the host (its normalised value), for the sound (the raw value) and
+// for the next save (the saved text), bit for bit. Saving flushes the tree, which is where a value
+// that came back an ulp off would be written into the history.
+juce::String landing (LanternAudioProcessor& p, const juce::String& id)
+{
+    const auto saved = stateXml (p);
+    const auto* element = paramElement (*saved, id);
+    return "normalised " + juce::String::toHexString ((int) bits (p.getValueTreeState().getParameter (id)->getValue()))
+         + ", raw " + juce::String::toHexString ((int) bits (plainValue (p, id)))
+         + ", saved " + (element != nullptr ? element->getStringAttribute ("value") : juce::String ("nothing"));
+}
+
+// One edit in a step of its own, as the editor makes it: a host gesture, recorded when the tree is
+// flushed.
+void editInStep (LanternAudioProcessor& p, const juce::String& id, float plain)
+{
+    auto& state = p.getValueTreeState();
+    state.copyState();
+    p.getUndoManager().beginNewTransaction();
+
+    auto* parameter = state.getParameter (id);
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    parameter->endChangeGesture();
+    state.copyState();
 }
 
 std::vector<float> render (ProcessorHarness& host)
@@ -133,5 +161,66 @@ TEST (LoadHistory, AProgramOrStateLandsOnTheSameValuesWhateverCameBefore)
         EXPECT_EQ (stateXml (used.processor)->toString(), stateXml (fresh.processor)->toString());
         EXPECT_EQ (saveState (used.processor), saveState (fresh.processor));
         EXPECT_TRUE (render (used) == render (fresh)) << "the two render differently";
+    }
+}
+
+// An undo, a redo and a recalled snapshot put a stored value back into the tree: on a skewed range
+// the parameter must land where a load of that value lands, bit for bit, not an ulp away, or the
+// tree records the ulp as a new step and the redo is gone. (A value an edit left can sit an ulp off
+// its own normalised value, which the tree does not keep: a load's landing is what can come back.)
+TEST (LoadHistory, UndoRedoAndRecallPutAStoredValueBackExactly)
+{
+    struct Case
+    {
+        const char* id;
+        // Where the earlier value comes from: a loaded state's text, then an edit when one is given.
+        const char* loaded;
+        std::optional<float> edited;
+        float later;
+    };
+
+    const Case cases[] = {
+        { "crushRateHz", "9000.0", {}, 22050.0f },
+        { "glideTime", "0.35", {}, 1.7f },
+        { "osc1DcwAttack", "0.005", {}, 0.4f },
+        // Edited values whose trip through the normalised range and back moves them again.
+        { "monoLowFreq", "120.0", 57.368f, 211.3f },
+        { "crushRateHz", "22050.0", 2018.0f, 44100.0f },
+        { "filterCutoff", "20000.0", 460.559f, 4321.0f },
+        { "glideTime", "0.0", 0.072f, 1.7f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " at " + (c.edited ? juce::String (*c.edited) + " edited" : juce::String (c.loaded) + " loaded"));
+        ProcessorHarness host;
+        auto& p = host.processor;
+
+        const auto loadedNow = [&]
+        {
+            ProcessorHarness fresh;
+            loadStateXml (fresh.processor, *stateXml (p));
+            return landing (fresh.processor, c.id);
+        };
+
+        apply (p, { -1, { { c.id, c.loaded } } });
+
+        if (c.edited)
+            editInStep (p, c.id, *c.edited);
+
+        const auto earlier = loadedNow();
+        const auto snapshot = p.getValueTreeState().copyState();
+        editInStep (p, c.id, c.later);
+        const auto later = loadedNow();
+
+        ASSERT_TRUE (p.getUndoManager().undo());
+        EXPECT_EQ (landing (p, c.id), earlier) << "undo";
+        EXPECT_TRUE (p.getUndoManager().canRedo());
+
+        EXPECT_TRUE (p.getUndoManager().redo());
+        EXPECT_EQ (landing (p, c.id), later) << "redo";
+
+        p.recallParameterState (snapshot);
+        EXPECT_EQ (landing (p, c.id), earlier) << "recall";
     }
 }

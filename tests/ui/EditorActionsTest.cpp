@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "dsp/DspTypes.h"
+#include "processor/StateTestSupport.h"
 #include "ui/EditorActions.h"
 #include "ui/UndoSteps.h"
 
@@ -60,19 +61,24 @@ TEST_F (EditorActionsTest, MorphRightAfterOpeningKeepsEveryValueButBracketsEachP
     EXPECT_TRUE (actions.hasBothSnapshots());
 
     const auto before = allValues();
-    GestureRecorder gestures (host.processor);
-    ASSERT_TRUE (actions.morph (0.37f));
 
-    const auto after = allValues();
-    for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_NEAR (after[i], before[i], 1.0e-5f) << host.processor.getParameters()[(int) i]->getName (64);
-
-    const auto count = host.processor.getParameters().size();
-    ASSERT_EQ ((int) gestures.begins.size(), count);
-    for (int i = 0; i < count; ++i)
+    // Between the snapshots and at either end, where the stored values go back as a recall.
+    for (const auto t : { 0.37f, 0.0f, 1.0f })
     {
-        EXPECT_EQ (gestures.begins[i], 1) << i;
-        EXPECT_EQ (gestures.ends[i], 1) << i;
+        GestureRecorder gestures (host.processor);
+        ASSERT_TRUE (actions.morph (t));
+
+        const auto after = allValues();
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_NEAR (after[i], before[i], 1.0e-5f) << host.processor.getParameters()[(int) i]->getName (64);
+
+        const auto count = host.processor.getParameters().size();
+        ASSERT_EQ ((int) gestures.begins.size(), count) << "t " << t;
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_EQ (gestures.begins[i], 1) << i;
+            EXPECT_EQ (gestures.ends[i], 1) << i;
+        }
     }
 }
 
@@ -102,6 +108,65 @@ TEST_F (EditorActionsTest, MorphInterpolatesInEachParametersOwnUnitsAndClampsPos
     EXPECT_FALSE (actions.morph (std::numeric_limits<float>::quiet_NaN()));
     EXPECT_TRUE (gestures.begins.empty());
     EXPECT_NEAR (value ("filterCutoff"), 2000.0f, 0.5f);
+}
+
+// At its ends the morph is that snapshot: each parameter's raw value and saved text as the snapshot
+// stores them, not a few ulps off where a + (b - a) t and the normalised range put them.
+TEST_F (EditorActionsTest, MorphAtEitherEndIsExactlyThatSnapshot)
+{
+    auto& state = host.processor.getValueTreeState();
+    EditorActions actions (host.processor);
+
+    const auto load = [this] (std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        auto xml = lantern::test::stateXml (host.processor);
+
+        for (const auto& [id, text] : values)
+            lantern::test::paramElement (*xml, id)->setAttribute ("value", text);
+
+        lantern::test::loadStateXml (host.processor, *xml);
+    };
+
+    load ({ { "osc1DcwAttack", "0.005" }, { "crushRateHz", "9000.0" }, { "glideTime", "0.35" }, { "filterCutoff", "311.5" },
+            { "monoLowFreq", "40.0" } });
+    actions.captureSnapshot (true);
+    const auto a = state.copyState();
+    load ({ { "osc1DcwAttack", "0.4" }, { "crushRateHz", "2018.0" }, { "glideTime", "1.7" }, { "filterCutoff", "4321.0" },
+            { "monoLowFreq", "57.368" } });
+    actions.captureSnapshot (false);
+    const auto b = state.copyState();
+
+    // The first parameter whose saved text or raw value is not the snapshot's; empty when none.
+    const auto differenceFrom = [this] (const juce::ValueTree& snapshot)
+    {
+        const auto saved = lantern::test::stateXml (host.processor);
+
+        for (const auto& child : snapshot)
+        {
+            if (! child.hasType ("PARAM"))
+                continue;
+
+            const auto id = child["id"].toString();
+            const auto* element = lantern::test::paramElement (*saved, id);
+            const auto text = element != nullptr ? element->getStringAttribute ("value") : juce::String ("nothing");
+
+            if (text != child["value"].toString() || value (id) != (float) child["value"])
+                return id + ": saved " + text + ", raw " + juce::String (value (id), 10) + ", snapshot " + child["value"].toString();
+        }
+
+        return juce::String();
+    };
+
+    struct Case { float from, to; const juce::ValueTree& snapshot; };
+    const Case cases[] = { { 0.5f, 0.0f, a }, { 0.5f, 1.0f, b }, { 0.0f, 1.0f, b }, { 1.0f, 0.0f, a } };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (actions.morph (c.from));
+        ASSERT_TRUE (actions.morph (c.to));
+        const auto difference = differenceFrom (c.snapshot);
+        EXPECT_TRUE (difference.isEmpty()) << c.from << " to " << c.to << ": " << difference;
+    }
 }
 
 TEST_F (EditorActionsTest, RecallReplacesTheWholeStateWithAnUnsharedCopy)

@@ -10,6 +10,7 @@
 #include "ui/ThemeStateGuard.h"
 #include "ui/views/BrowseView.h"
 #include "ui/views/PresetBrowserModel.h"
+#include "wicker/WidgetTestHost.h"
 #include "wicker/widgets/Toast.h"
 
 #include <gtest/gtest.h>
@@ -467,20 +468,23 @@ TEST_F (SettingsFileTest, TheEditorSaysOnceThatSettingsAreNotSaved)
     // A folder below a plain file can never be made, so every write fails.
     const auto blocker = home.folder().getChildFile ("blocker");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const auto cutShort = [this] { write (validSettings.substring (0, validSettings.indexOf ("themeName"))); };
 
     struct Case
     {
         const char* name;
         std::function<void()> setUp;
+        // Runs once the editor is open: the file damaged behind its back.
+        std::function<void()> whileOpen;
         juce::String message;
     };
 
     const Case cases[] = {
-        { "valid", [this] { write (validSettings); }, {} },
-        { "cut short", [this] { write (validSettings.substring (0, validSettings.indexOf ("themeName"))); },
-          "Settings can't be saved: the file is damaged" },
+        { "valid", [this] { write (validSettings); }, {}, {} },
+        { "cut short", cutShort, {}, "Settings can't be saved: the file is damaged" },
+        { "cut short while open", [this] { write (validSettings); }, cutShort, "Settings can't be saved: the file is damaged" },
         { "unwritable", [&] { setenv ("WICKER_SETTINGS_HOME", blocker.getChildFile ("settings").getFullPathName().toRawUTF8(), 1); },
-          "Settings can't be saved: the file can't be written" },
+          {}, "Settings can't be saved: the file can't be written" },
     };
 
     for (const auto& c : cases)
@@ -495,22 +499,35 @@ TEST_F (SettingsFileTest, TheEditorSaysOnceThatSettingsAreNotSaved)
             for (auto* child : editor.getChildren())
                 if (auto* toast = dynamic_cast<wicker::widgets::Toast*> (child))
                     shown.add (toast->getMessage());
-            return shown;
+            return shown.joinIntoString (" | ");
         };
 
+        // The browser keeps a settings object of its own for the favourites.
+        auto* star = wicker::widget_test::findChild<juce::Button> (*editor.getBrowseView(),
+                                                                  [] (juce::Button& b) { return b.getName() == "Favourite"; });
+        ASSERT_NE (star, nullptr);
+        ASSERT_TRUE (star->isEnabled());
+
         // Shown by the poll, not while the editor is being built, and never again for later
-        // changes that fail the same way.
+        // changes that fail the same way, whichever settings object made them.
         EXPECT_TRUE (messages().isEmpty());
+
+        if (c.whileOpen)
+            c.whileOpen();
 
         for (int i = 0; i < 3; ++i)
         {
+            star->triggerClick();
+            wicker::widget_test::pump();
             editor.timerCallback();
+            EXPECT_EQ (messages(), c.message) << "after starring " << i;
+
             editor.setDisplayScale (i % 2 == 0 ? 1.5f : 1.0f);
             editor.setActivePage (i % 2 == 0 ? lantern::ui::MainPage::matrix : lantern::ui::MainPage::sound);
+            editor.timerCallback();
         }
 
-        editor.timerCallback();
-        EXPECT_EQ (messages(), c.message.isEmpty() ? juce::StringArray() : juce::StringArray (c.message));
+        EXPECT_EQ (messages(), c.message);
     }
 }
 

@@ -179,6 +179,7 @@ TEST_F (UndoStepsTest, EachActionIsOneStepThatUndoRestoresAndRedoBringsBack)
               actions.captureSnapshot (false);
           },
           [&] { actions.morph (0.5f); } },
+        { "morph to an end", [&] { actions.morph (0.5f); }, [&] { actions.morph (1.0f); } },
         { "recall A",
           [&] {
               drag ("filterCutoff", { 300.0f });

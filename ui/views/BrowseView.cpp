@@ -1194,6 +1194,11 @@ void BrowseView::stopAudition()
     impl->detail.getAudition().stop();
 }
 
+juce::String BrowseView::getSettingsSaveProblem() const
+{
+    return impl->settings != nullptr ? impl->settings->getSaveProblem() : juce::String();
+}
+
 PresetBrowserModel& BrowseView::getModel() noexcept
 {
     return impl->model;

@@ -36,6 +36,10 @@ public:
     // the editor calls it before it loads a preset of its own, which a late restore would undo.
     void stopAudition();
 
+    // Why the favourites starred here are not reaching the settings file, which the browser keeps
+    // open on its own, or empty while they are (SettingsFile::getSaveProblem).
+    juce::String getSettingsSaveProblem() const;
+
     PresetBrowserModel& getModel() noexcept;
     PresetPreviewController& getAudition() noexcept;
 
