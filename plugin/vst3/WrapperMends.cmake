@@ -21,7 +21,8 @@
 #   with its factory context, its initialize context or its component handler runs them without an
 #   editor.
 # - A value a host sends back within the parameter's own rounding of the current one leaves the
-#   stored value as it is.
+#   stored value as it is; a stepped value it leaves between steps is held, and answered, as the step
+#   that plays.
 # - A state whose wrapper trailer is damaged is refused instead of read outside its bounds.
 
 function(lantern_mend text_var anchor replacement)
@@ -75,6 +76,32 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
                                          if (const auto it = hostRunLoops.find (runLoop); it != hostRunLoops.end())
                                              hostRunLoops.erase (it);
                                      });]=])
+
+    # A value the host left between two steps plays as its step: the controller holds that step, and
+    # the host hears of it as it hears of a program.
+    lantern_mend(text
+        [=[                if (! owner.vst3IsPlaying)
+                    setValueAndNotifyIfChanged (param, (float) v);
+
+                changed();
+                return true;]=]
+        [=[                if (! owner.vst3IsPlaying)
+                    setValueAndNotifyIfChanged (param, (float) v);
+
+                // Playing or not, the value plays on its step (further off than a float's rounding).
+                if (auto* ranged = dynamic_cast<RangedAudioParameter*> (&param))
+                {
+                    const auto held = (double) ranged->convertTo0to1 (ranged->convertFrom0to1 ((float) v));
+
+                    if (std::abs (held - v) > 8.0 * std::numeric_limits<float>::epsilon())
+                    {
+                        valueNormalized = held;
+                        hostValueHeldOnStep = true;
+                    }
+                }
+
+                changed();
+                return true;]=])
 
     # Whether the message thread is the host's own.
     lantern_mend(text
@@ -167,7 +194,8 @@ static void assertHostMessageThread()
     lantern_mend(text
         [=[static thread_local bool inParameterChangedCallback = false;]=]
         [=[static thread_local bool inParameterChangedCallback = false;
-static thread_local bool inHostProgramChange = false;]=])
+static thread_local bool inHostProgramChange = false;
+static thread_local bool hostValueHeldOnStep = false;]=])
     lantern_mend(text
         [=[            if (programValue != owner.getCurrentProgram())
                 owner.setCurrentProgram (programValue);]=]
@@ -175,6 +203,14 @@ static thread_local bool inHostProgramChange = false;]=])
             {
                 const InParameterChangedCallbackSetter hostProgramChange { inHostProgramChange };
                 owner.setCurrentProgram (programValue);
+            }
+
+            // The program's own step is what the controller holds.
+            if (const auto onStep = (Vst::ParamValue) programValue / (Vst::ParamValue) info.stepCount;
+                std::abs (onStep - v) > 8.0 * std::numeric_limits<float>::epsilon())
+            {
+                v = onStep;
+                hostValueHeldOnStep = true;
             }]=])
 
     lantern_mend(text
@@ -249,9 +285,14 @@ static thread_local bool inHostProgramChange = false;]=])
 
     tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
     {
+        hostValueHeldOnStep = false;
         const auto result = EditController::setParamNormalized (tag, value);
 
-        // A program the host chose here changed the other values: the host hears of it now.
+        // A program the host chose here changed the other values, or the value it set plays on a
+        // step of its own: the host hears of it now.
+        if (std::exchange (hostValueHeldOnStep, false))
+            hostCallRestart.fetch_or (Vst::kParamValuesChanged);
+
         if (const auto flags = hostCallRestart.exchange (0); flags != 0)
             answerHost (flags);
 

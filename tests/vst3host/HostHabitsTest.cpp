@@ -393,3 +393,46 @@ TEST (HostEcho, LeavesTheStoredValuesAsTheyAre)
         }
     }
 }
+
+// A host may leave a stepped parameter between two steps (a fuzzer, an automation lane drawn
+// freely). The value plays as its step, the controller reports that step, and the host, which
+// holds its own copy, hears inside its call that the values changed. A continuous value set the
+// same way is the host's own and asks for nothing.
+TEST (HostSteppedValue, IsHeldAndAnsweredAsTheStepThatPlays)
+{
+    RawVst3Host host (LANTERN_VST3_BUNDLE);
+    ASSERT_TRUE (host.isLoaded());
+    RawVst3Host::HandlerLog log;
+    RawVst3Host::HostLock lock;
+    auto instance = host.createInstance (log, lock);
+    ASSERT_NE (instance, nullptr);
+
+    int stepped = 0, continuous = 0;
+
+    for (const auto id : instance->parameterIds())
+    {
+        const auto steps = instance->stepCount (id);
+        const auto before = log.answersInsideCall.load();
+
+        if (steps > 0 && stepped < 8)
+        {
+            ++stepped;
+            const auto step = (int) std::lround (instance->getNormalized (id) * steps) == 0 ? 1 : 0;
+            instance->setNormalizedHoldingLock (id, ((double) step + (step == steps ? -0.3 : 0.3)) / (double) steps);
+            EXPECT_NEAR (instance->getNormalized (id), (double) step / (double) steps, 1.0e-6) << "parameter " << id;
+            EXPECT_GT (log.answersInsideCall.load(), before) << "parameter " << id;
+        }
+        else if (steps == 0 && continuous < 8)
+        {
+            ++continuous;
+            instance->setNormalizedHoldingLock (id, 0.4321);
+            EXPECT_EQ (instance->getNormalized (id), 0.4321) << "parameter " << id;
+            EXPECT_EQ (log.answersInsideCall.load(), before) << "parameter " << id;
+        }
+    }
+
+    EXPECT_EQ (stepped, 8);
+    EXPECT_EQ (continuous, 8);
+    EXPECT_EQ (log.reentries.load(), 0);
+    EXPECT_EQ (log.stalls.load(), 0);
+}

@@ -480,6 +480,12 @@ std::vector<unsigned int> RawVst3Host::Instance::parameterIds() const
 unsigned int RawVst3Host::Instance::programParameterId() const { return impl->programId; }
 int RawVst3Host::Instance::programCount() const { return impl->programs; }
 
+int RawVst3Host::Instance::stepCount (unsigned int id) const
+{
+    const auto found = impl->parameters.find (id);
+    return found != impl->parameters.end() ? (int) found->second.stepCount : 0;
+}
+
 double RawVst3Host::Instance::getNormalized (unsigned int id) const
 {
     return impl->controller->getParamNormalized (id);

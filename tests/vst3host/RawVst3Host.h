@@ -95,6 +95,8 @@ public:
     int programCount() const;
 
     double getNormalized (unsigned int id) const;
+    // The parameter's steps less one, as the controller describes it: 0 for a continuous one.
+    int stepCount (unsigned int id) const;
     // Calls the controller's setParamNormalized with the host's lock held, as hosts do.
     void setNormalizedHoldingLock (unsigned int id, double value);
 
