@@ -25,6 +25,7 @@ mkdir -p "$out"; out=$(cd "$out" && pwd)
 # the program's settings folder is removed before each run.
 export WINEPREFIX="$PWD/build-windows/wine-shots"
 source tools/wine-env.sh
+source tests/support/program.sh
 rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Lantern
 
 # A display number no other X server holds (two runs side by side must not meet).
@@ -35,18 +36,18 @@ pid=""; wm=""
 trap 'kill $pid $wm 2>/dev/null; "$LANTERN_WINESERVER" -k 2>/dev/null; kill $xvfb 2>/dev/null' EXIT
 for _ in $(seq 50); do xwininfo -root > /dev/null 2>&1 && break; sleep 0.1; done
 openbox > "$out/openbox.log" 2>&1 & wm=$!
-sleep 1
+# The window manager marks the screen as its own once it manages it.
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 
-"$LANTERN_WINE" "$app" > "$out/program.log" 2>&1 & pid=$!
-wid=""
-for _ in $(seq 240); do
-    wid=$(xdotool search --onlyvisible --name '^Lantern$' 2>/dev/null | head -n 1)
-    [ -n "$wid" ] && break
-    sleep 0.5
-done
-[ -n "$wid" ] || { echo "the program's window did not appear (see $out/program.log)"; exit 1; }
+# The program says when its window is shown with the editor drawn; the window manager maps it then
+# or a moment later.
+log="$out/program.log"
+"$LANTERN_WINE" "$app" > "$log" 2>&1 & pid=$!
+program_wait_for_word_of_its_window 600
+program_wait_until 100 "its window was mapped" program_shown_window \
+    || program_fail "the program's window was never mapped"
+wid=$window
 xdotool windowmove --sync "$wid" 0 0 windowactivate --sync "$wid" 2> /dev/null
-sleep 4
 
 # Asks Wine to paint the whole window again (see above), then captures the screen.
 shot() {

@@ -8,6 +8,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include <cstdio>
+
 #if JUCE_WINDOWS
  #include "plugin/standalone/WindowsCloseRequests.h"
 #endif
@@ -64,6 +66,47 @@ void takeOverEarlierProgramSettings (juce::PropertiesFile& settings)
    #endif
 }
 
+// JUCE's window, which says once on the standard output that it is on screen and drawn, and at
+// what size: whoever started the program (its tests, a script taking screenshots) waits for that
+// line instead of guessing from the display when the window is done. The window exists unmapped,
+// at a size of its own, for as long as the editor takes to build. The line is posted after the
+// first paint, behind any re-fit the editor queued on being shown.
+class ProgramWindow final : public juce::StandaloneFilterWindow
+{
+public:
+    using juce::StandaloneFilterWindow::StandaloneFilterWindow;
+
+    void paintOverChildren (juce::Graphics& g) override
+    {
+        juce::StandaloneFilterWindow::paintOverChildren (g);
+
+        // A paint of the hidden window the program starts with does not count.
+        if (drawn || ! isShowing())
+            return;
+
+        drawn = true;
+        juce::MessageManager::callAsync ([window = SafePointer<ProgramWindow> (this)]
+        {
+            if (window != nullptr)
+                window->sayShown();
+        });
+    }
+
+private:
+    void sayShown() const
+    {
+        const auto bounds = getScreenBounds();
+        const auto line = "window shown at " + juce::String (bounds.getWidth()) + "x" + juce::String (bounds.getHeight())
+                          + "+" + juce::String (bounds.getX()) + "+" + juce::String (bounds.getY()) + "\n";
+
+        // Straight to the standard output: JUCE's logger reaches only a debugger on Windows.
+        std::fputs (line.toRawUTF8(), stdout);
+        std::fflush (stdout);
+    }
+
+    bool drawn = false;
+};
+
 class LanternStandaloneApp final : public juce::JUCEApplication,
                                    public lantern::ui::AudioDeviceStatus
 {
@@ -93,7 +136,7 @@ public:
         settings = lantern::ui::openSettingsFile ("Lantern", "settings");
         takeOverEarlierProgramSettings (*settings);
 
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+        mainWindow = std::make_unique<ProgramWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
             settings.get(), false, juce::String(), &preferred);

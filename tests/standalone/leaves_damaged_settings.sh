@@ -24,7 +24,7 @@ env -u WICKER_SETTINGS_HOME HOME="$home" XDG_CONFIG_HOME="$home/.config" "$progr
 pid=$!
 
 # The editor is built, and has written what it writes at open, before the window shows.
-program_wait_for_window 300
+program_wait_for_shown_window 300
 
 kill -INT "$pid"
 program_wait_for_exit 600 "the program did not quit after an interrupt"

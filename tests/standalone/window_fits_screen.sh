@@ -12,14 +12,7 @@ program_private_home
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" > "$log" 2>&1 &
 pid=$!
 
-# WIDTHxHEIGHT+X+Y of the program's window, empty while there is none.
-read_geometry() {
-    geometry=$(xwininfo -root -tree 2>/dev/null | awk '/"Lantern": \("Lantern"/ { print $(NF - 1); exit }')
-    [ -n "$geometry" ]
-}
-
-program_wait_for_window 300 read_geometry
-program_wait_for_steady_geometry 40 0.5 read_geometry
+program_wait_for_shown_window 300
 kill -INT "$pid"
 wait "$pid" 2>/dev/null
 

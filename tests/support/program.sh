@@ -26,19 +26,45 @@ program_wait_until() {
     return 1
 }
 
-# Whether a window titled Lantern is on the display.
-program_window_titled() {
-    xwininfo -root -tree 2>/dev/null | grep -q '"Lantern"'
+# program_fail MESSAGE: kills the program and fails the test with MESSAGE and the program's output.
+program_fail() {
+    echo "$1"; kill -9 "$pid" 2>/dev/null; cat "$log"; exit 1
 }
 
-# Whether the program's own window is on the display: tests that run side by side share it, and
-# another program's window must not stand for this one's.
-program_window_shown() {
-    local id
+# Finds the program's window on the display, mapped and viewable: titled Lantern and marked with
+# the program's pid (Wine marks its windows so too), since tests that run side by side share the
+# display, and the window exists unmapped long before it is shown. Sets window (its id) and
+# geometry (WIDTHxHEIGHT+X+Y); fails while there is none.
+program_shown_window() {
+    local id info
     for id in $(xwininfo -root -tree 2>/dev/null | awk '/"Lantern": \(/ { print $1 }'); do
-        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" && return 0
+        xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" || continue
+        info=$(xwininfo -id "$id" 2>/dev/null) || continue
+        grep -q 'Map State: IsViewable' <<< "$info" || continue
+        window="$id"
+        geometry=$(awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+                        /^ *Width:/ { w = $2 } /^ *Height:/ { h = $2 } END { print w "x" h "+" x "+" y }' <<< "$info")
+        return 0
     done
     return 1
+}
+
+# program_wait_for_word_of_its_window TRIES: waits, looking TRIES times 0.2 s apart, for the
+# program's word that its window is on screen and drawn ("window shown at ..." in its output);
+# fails the test if it never comes.
+program_wait_for_word_of_its_window() {
+    program_wait_until "$1" "showing its window" grep -qs '^window shown at ' "$log" \
+        || program_fail "the program never said that its window was shown"
+}
+
+# program_wait_for_shown_window TRIES: waits for the program's word (as above), then takes its
+# window from the display (program_shown_window): with no window manager to map it later, the
+# window is shown by then, and at its final size. Fails the test if there is no such window.
+program_wait_for_shown_window() {
+    program_wait_for_word_of_its_window "$1"
+    program_shown_window \
+        || program_fail "the program said its window was shown, but no window of its is viewable on the display"
+    echo "$(grep -m 1 '^window shown at ' "$log"); on the display: $geometry"
 }
 
 # program_wait_for_exit TRIES MESSAGE: waits up to TRIES tenths of a second for the program to
@@ -52,32 +78,6 @@ program_wait_for_exit() {
     if kill -0 "$pid" 2>/dev/null; then
         echo "$message"; kill -9 "$pid"; exit 1
     fi
-}
-
-# program_wait_for_window TRIES [PREDICATE]: waits until PREDICATE (default: program_window_shown)
-# holds; if it never does, kills the program and fails the test with its output.
-program_wait_for_window() {
-    program_wait_until "$1" "opening its window" "${2:-program_window_shown}" && return 0
-    echo "no window titled Lantern appeared"; kill -9 "$pid"; cat "$log"; exit 1
-}
-
-# program_wait_for_steady_geometry TRIES INTERVAL READ: runs READ (which sets geometry, and fails
-# while there is no window) every INTERVAL seconds until two reads in a row give the same geometry;
-# after TRIES reads without that, kills the program and fails the test. The window is fitted to the
-# screen once it is built, so the first geometry need not be the last.
-program_wait_for_steady_geometry() {
-    local tries="$1" interval="$2" reader="$3" previous=""
-    for _ in $(seq 1 "$tries"); do
-        if "$reader" && [ "$geometry" = "$previous" ]; then
-            return 0
-        fi
-        previous="$geometry"
-        if ! kill -0 "$pid" 2>/dev/null; then
-            echo "the program exited before its window settled"; cat "$log"; exit 1
-        fi
-        sleep "$interval"
-    done
-    echo "the window did not settle (last geometry: ${geometry:-none})"; kill -9 "$pid"; cat "$log"; exit 1
 }
 
 # program_expect_on_screen GEOMETRY: fails the test unless the window (WIDTHxHEIGHT+X+Y) lies

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Starts the Windows program under Wine, waits for its top-level window and its editor to be drawn,
+# Starts the Windows program under Wine, waits until its window is shown with the editor drawn in it,
 # then ends it. Wine gives the program a fresh settings folder of the test prefix.
 set -u
 wine="$1"
@@ -13,15 +13,8 @@ trap 'rm -f "$log"' EXIT
 "$wine" "$program" > "$log" 2>&1 &
 pid=$!
 
-# Wine's windows belong to its own processes, not to the one started here.
-program_wait_for_window 300 program_window_titled
-
-# The editor is built after the window appears; give it time to fail if it is going to.
-sleep 3
-if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the program ended after opening its window"; cat "$log"; exit 1
-fi
+program_wait_for_shown_window 300
 
 kill "$pid"
 wait "$pid" 2>/dev/null
-echo "the window opened and the program kept running"
+echo "the window was shown with the editor drawn in it"

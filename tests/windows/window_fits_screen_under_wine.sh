@@ -33,15 +33,7 @@ log="$settings/out.log"
 "$wine" "$program" > "$log" 2>&1 &
 pid=$!
 
-# WIDTHxHEIGHT+X+Y of the program's window, empty while there is none.
-read_geometry() {
-    geometry=$(xwininfo -root -tree 2>/dev/null | awk '/"Lantern": \(/ { print $(NF - 1); exit }')
-    [ -n "$geometry" ]
-}
-
-program_wait_for_window 300 read_geometry
-# Wine is slower to settle a window than X alone: a longer look between reads.
-program_wait_for_steady_geometry 60 1 read_geometry
+program_wait_for_shown_window 300
 kill "$pid"
 wait "$pid" 2>/dev/null
 
