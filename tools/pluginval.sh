@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Validates the Linux VST3 with pluginval at strictness 10: once per fixed seed, then once with the
-# test order shuffled. pluginval is not fetched or built here; pass the path of a pluginval binary.
+# Validates the Linux VST3 with pluginval at strictness 10: once per fixed seed, then with the test
+# order shuffled. pluginval is not fetched or built here; pass the path of a pluginval binary.
 #
 #   tools/pluginval.sh /path/to/pluginval [plug-in, default build/Lantern_artefacts/Release/VST3/Lantern.vst3]
 #
@@ -28,15 +28,17 @@ failed=0
 for seed in "${seeds[@]}"; do
     run "seed-$seed" --random-seed "$seed"
 done
-run randomise --randomise
-# Shuffled orders in which a program change with no editor open left the host showing old values.
-# 0x465dc78 still fails with pluginval's JUCE 7.0.5 host on Linux, and is kept as a reminder: that
-# host offers no run loop in its context, opens and closes the one editor it shows before the state
-# test inside a single call of its own without running its loop, and passes values a plug-in sends
-# through process to the controller but not to its own copy, so the waiting value restart has no
-# moment to reach it that is not a call back from inside one of its calls.
+# Shuffled orders: two seeds that once left the host showing old values after a program change,
+# then fifteen orders of pluginval's own choosing (each log names its seed). They pass because the
+# plug-in answers a program or a state the host sets on its UI thread inside that call, and a value
+# the host left between two steps as the step that plays. Once in a while an unseeded order still
+# ends with one value of the host's copy other than the plug-in's in "Plugin state restoration"
+# (once in fifteen runs, after "Editor Automation"; not yet traced): rerun its seed to see it again.
 for seed in 0x3876de5 0x465dc78; do
     run "randomise-$seed" --randomise --random-seed "$seed"
+done
+for n in $(seq 1 15); do
+    run "randomise-$n" --randomise
 done
 
 exit "$failed"
