@@ -22,7 +22,23 @@ struct ProgramCall
 
 void PrintTo (const ProgramCall& call, std::ostream* os) { *os << call.name; }
 
-class HostProgramChange : public testing::TestWithParam<ProgramCall>
+// One instance in a raw host, with the host's log and lock beside it.
+class RawHostInstance
+{
+protected:
+    RawVst3Host host { LANTERN_VST3_BUNDLE };
+    RawVst3Host::HandlerLog log;
+    RawVst3Host::HostLock lock;
+    std::unique_ptr<RawVst3Host::Instance> instance = host.createInstance (log, lock);
+};
+
+class HostProgramChange : public testing::TestWithParam<ProgramCall>,
+                          protected RawHostInstance
+{
+};
+
+class HostSteppedValue : public testing::Test,
+                         protected RawHostInstance
 {
 };
 } // namespace
@@ -34,12 +50,7 @@ class HostProgramChange : public testing::TestWithParam<ProgramCall>
 // is told later, on its own thread. Either way nothing waits for another thread.
 TEST_P (HostProgramChange, IsAnsweredOnTheHostsThreadWithoutWaiting)
 {
-    RawVst3Host host (LANTERN_VST3_BUNDLE);
     ASSERT_TRUE (host.isLoaded());
-
-    RawVst3Host::HandlerLog log;
-    RawVst3Host::HostLock lock;
-    auto instance = host.createInstance (log, lock);
     ASSERT_NE (instance, nullptr);
     ASSERT_GT (instance->programCount(), 4);
 
@@ -398,13 +409,9 @@ TEST (HostEcho, LeavesTheStoredValuesAsTheyAre)
 // freely). The value plays as its step, the controller reports that step, and the host, which
 // holds its own copy, hears inside its call that the values changed. A continuous value set the
 // same way is the host's own and asks for nothing.
-TEST (HostSteppedValue, IsHeldAndAnsweredAsTheStepThatPlays)
+TEST_F (HostSteppedValue, IsHeldAndAnsweredAsTheStepThatPlays)
 {
-    RawVst3Host host (LANTERN_VST3_BUNDLE);
     ASSERT_TRUE (host.isLoaded());
-    RawVst3Host::HandlerLog log;
-    RawVst3Host::HostLock lock;
-    auto instance = host.createInstance (log, lock);
     ASSERT_NE (instance, nullptr);
 
     int stepped = 0, continuous = 0;
