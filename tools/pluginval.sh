@@ -31,9 +31,10 @@ done
 # Shuffled orders: two seeds that once left the host showing old values after a program change,
 # then fifteen orders of pluginval's own choosing (each log names its seed). They pass because the
 # plug-in answers a program or a state the host sets on its UI thread inside that call, and a value
-# the host left between two steps as the step that plays. Once in a while an unseeded order still
-# ends with one value of the host's copy other than the plug-in's in "Plugin state restoration"
-# (once in fifteen runs, after "Editor Automation"; not yet traced): rerun its seed to see it again.
+# the host left between two steps as the step that plays. One order (0x10a3eb0), in a batch run
+# five at a time, once ended with one value of the host's copy other than the plug-in's in "Plugin
+# state restoration"; it passed three of three alone since, and is not yet traced: rerun a failing
+# order's seed (its log names it) to see whether it repeats.
 for seed in 0x3876de5 0x465dc78; do
     run "randomise-$seed" --randomise --random-seed "$seed"
 done
