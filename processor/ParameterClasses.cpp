@@ -3,7 +3,6 @@
 #include "processor/ParameterText.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -113,8 +112,6 @@ void addAdsrParameters (ParameterList& parameters, const juce::String& idPrefix,
 
 bool isWithinHostRounding (const juce::RangedAudioParameter& parameter, float normalised, float reference) noexcept
 {
-    constexpr float hostRounding = 8.0f * std::numeric_limits<float>::epsilon();
-
     return std::abs (normalised - reference) <= hostRounding
            || parameter.convertFrom0to1 (normalised) == parameter.convertFrom0to1 (reference);
 }

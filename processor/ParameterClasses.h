@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -32,9 +33,12 @@ juce::String choiceValueToText (const juce::StringArray& choices, int index, int
 int choiceTextToValue (const juce::StringArray& choices, const juce::String& text);
 
 // A host keeps a value as a float of its own and may pass it through its own scaling: what comes
-// back can sit a few ulps of the normalised range away from what it read, far below anything a
-// control or an automation lane moves on purpose. Within the parameter's own rounding (those ulps,
-// or the same step of a stepped parameter) a host's value is the reference value. Any thread.
+// back can sit this far from what it read on the normalised range, far below anything a control
+// or an automation lane moves on purpose.
+constexpr float hostRounding = 8.0f * std::numeric_limits<float>::epsilon();
+
+// Within the parameter's own rounding (hostRounding, or the same step of a stepped parameter) a
+// host's value is the reference value. Any thread.
 bool isWithinHostRounding (const juce::RangedAudioParameter& parameter, float normalised, float reference) noexcept;
 
 // Whether a value a host sets is the parameter's current value come back: the host wrappers then

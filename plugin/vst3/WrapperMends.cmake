@@ -58,7 +58,7 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
         return;]=]
         [=[} // namespace juce
 
-bool isHostEcho (const juce::AudioProcessorParameter&, float) noexcept;
+#include "processor/ParameterClasses.h"
 
 namespace juce
 {
@@ -88,12 +88,12 @@ static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float ne
         [=[                if (! owner.vst3IsPlaying)
                     setValueAndNotifyIfChanged (param, (float) v);
 
-                // Playing or not, the value plays on its step (further off than a float's rounding).
+                // Playing or not, the value plays on its step (further off than a host's rounding).
                 if (auto* ranged = dynamic_cast<RangedAudioParameter*> (&param))
                 {
                     const auto held = (double) ranged->convertTo0to1 (ranged->convertFrom0to1 ((float) v));
 
-                    if (std::abs (held - v) > 8.0 * std::numeric_limits<float>::epsilon())
+                    if (std::abs (held - v) > (double) ::hostRounding)
                     {
                         valueNormalized = held;
                         hostValueHeldOnStep = true;
@@ -207,7 +207,7 @@ static thread_local bool hostValueHeldOnStep = false;]=])
 
             // The program's own step is what the controller holds.
             if (const auto onStep = (Vst::ParamValue) programValue / (Vst::ParamValue) info.stepCount;
-                std::abs (onStep - v) > 8.0 * std::numeric_limits<float>::epsilon())
+                std::abs (onStep - v) > (double) ::hostRounding)
             {
                 v = onStep;
                 hostValueHeldOnStep = true;

@@ -110,9 +110,9 @@ void Toast::advance()
 
         onScreen = true;
         shownAt = now;
-        fadeOutAt = now + visibleMs;
     }
 
+    const auto fadeOutAt = shownAt + visibleMs;
     const auto fadeIn = (now - shownAt) / fadeMs;
     const auto fadeOut = 1.0 - (now - fadeOutAt) / fadeMs;
     fading = now >= fadeOutAt;

@@ -88,7 +88,6 @@ private:
     Clock clock;
     double visibleMs = 0.0;    // from first on screen to the start of the fade-out
     double shownAt = 0.0;
-    double fadeOutAt = 0.0;
     bool onScreen = false;
     bool fading = false;
     bool finished = false;
