@@ -1,37 +1,60 @@
 # The VST3 bundle compiles JUCE 7.0.5's VST3 wrapper from a copy with a few mends, made at configure
-# time from the installed JUCE, so that no JUCE source is kept here. Each mend names the text it
-# replaces; configuring stops if that text is missing (another JUCE version needs the mends read
-# again).
+# time from the installed JUCE, so that no JUCE source is kept here. The mends' code is C++ in this
+# folder (HostAnswers.h, EditControllerMembers.h, EventHandlerMembers.h); this file only places it:
+# each mend names a text of the wrapper that must occur exactly once, and inserts a line or two
+# that includes or calls that code. Configuring stops at another JUCE version or a text that is not
+# there once: the mends must then be read again.
 #
-# - Closing one editor erased every registration of a run loop shared by several editors, so the
-#   other open editors stopped getting their events (newer JUCE erases one).
-# - A program or a state the host sets on its UI thread (the thread it initialised the controller
-#   on, or its run loop's) changes the other parameters inside the host's own call, and the host
-#   hears of it inside that call, on that thread, with a values-changed restart once the values are
-#   in the controller: hosts re-read them then, with or without an editor open (not Ardour 7, whose
-#   restartComponent takes a lock it holds while it sets a program or a preset). No edit gesture
-#   reaches the host from inside its call (hosts that hold a lock there take it again). From any
-#   other thread the restart waits for the host's own thread.
-# - Nothing reaches the host's component handler from a thread the host does not call on (on Linux
-#   the wrapper runs a message thread of its own until an editor gives it the host's run loop), nor
-#   after the controller is terminated. Values changed there reach the host through the next
-#   process call, carrying the value that plays then.
-# - A restart asked for while no host loop runs JUCE's messages (Linux with no editor open) waits
-#   for one instead of being dropped, polling only while one waits; a run loop the host offers
-#   with its factory context, its initialize context or its component handler runs them without an
-#   editor.
+# - A program or a state the host sets on its UI thread is answered inside the host's call with a
+#   values-changed restart, once the controller holds the new values; from another thread the
+#   restart waits for the host's own thread. Ardour, which reads every value itself, gets none.
+# - A value the plug-in reported through a process call and the host forwards back after a newer
+#   program or state came in moves nothing.
 # - A value a host sends back within the parameter's own rounding of the current one leaves the
-#   stored value as it is; a stepped value it leaves between steps is held, and answered, as the step
-#   that plays.
+#   stored value as it is. A continuous value the host sets is the host's own; a stepped value it
+#   leaves between steps plays, and is held, as its step, and the host hears of it by one edit.
+# - Nothing reaches the host's component handler from a thread the host does not call on (on Linux
+#   the wrapper runs a message thread of its own until a host loop is given), nor after the
+#   controller is terminated. A restart that must wait for the host's thread is kept without
+#   polling until a host loop arrives: the factory's or initialize context's, the component
+#   handler's, or an editor's.
+# - Closing one editor erased every registration of a run loop shared by several editors.
 # - A state whose wrapper trailer is damaged is refused instead of read outside its bounds.
 
+set(LANTERN_MENDED_JUCE_VERSION 7.0.5)
+
 function(lantern_mend text_var anchor replacement)
-    string(FIND "${${text_var}}" "${anchor}" position)
-    if(position EQUAL -1)
-        message(FATAL_ERROR "The VST3 wrapper mend does not apply: text not found:\n${anchor}")
+    string(FIND "${${text_var}}" "${anchor}" first)
+    string(FIND "${${text_var}}" "${anchor}" last REVERSE)
+    if(first EQUAL -1)
+        message(FATAL_ERROR "A VST3 wrapper mend does not apply: this text is not in the wrapper:\n${anchor}")
+    endif()
+    if(NOT first EQUAL last)
+        message(FATAL_ERROR "A VST3 wrapper mend does not apply: this text is in the wrapper more than once:\n${anchor}")
     endif()
     string(REPLACE "${anchor}" "${replacement}" mended "${${text_var}}")
     set(${text_var} "${mended}" PARENT_SCOPE)
+endfunction()
+
+# Inserts a line after the anchor, keeping the anchor.
+function(lantern_mend_after text_var anchor insertion)
+    lantern_mend(${text_var} "${anchor}" "${anchor}\n${insertion}")
+    set(${text_var} "${${text_var}}" PARENT_SCOPE)
+endfunction()
+
+function(lantern_check_juce_version modules_dir)
+    file(STRINGS "${modules_dir}/juce_core/system/juce_StandardHeader.h" lines
+         REGEX "^#define JUCE_(MAJOR|MINOR)_VERSION|^#define JUCE_BUILDNUMBER")
+    set(parts "")
+    foreach(line IN LISTS lines)
+        string(REGEX MATCH "[0-9]+$" number "${line}")
+        list(APPEND parts "${number}")
+    endforeach()
+    list(JOIN parts "." version)
+    if(NOT version VERSION_EQUAL LANTERN_MENDED_JUCE_VERSION)
+        message(FATAL_ERROR "The VST3 wrapper mends were written for JUCE ${LANTERN_MENDED_JUCE_VERSION}; "
+                            "this JUCE is ${version}. Read the mends against its wrapper again.")
+    endif()
 endfunction()
 
 function(lantern_use_mended_vst3_wrapper plugin_target)
@@ -47,479 +70,123 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
     endif()
 
     get_filename_component(client_dir "${unit}" DIRECTORY)
+    get_filename_component(modules_dir "${client_dir}" DIRECTORY)
+    lantern_check_juce_version("${modules_dir}")
     set(original "${client_dir}/VST3/juce_VST3_Wrapper.cpp")
     file(READ "${original}" text)
 
+    lantern_mend_after(text [=[#include <juce_audio_processors/format_types/juce_VST3Common.h>]=]
+        [=[#include "plugin/vst3/HostAnswers.h"]=])
+
     # A host's echo of the current value moves nothing.
-    lantern_mend(text
-        [=[static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
-{
-    if (param.getValue() == newValue)
+    lantern_mend(text [=[    if (param.getValue() == newValue)
         return;]=]
-        [=[} // namespace juce
-
-#include "processor/ParameterClasses.h"
-
-namespace juce
-{
-
-static void setValueAndNotifyIfChanged (AudioProcessorParameter& param, float newValue)
-{
-    if (::isHostEcho (param, newValue))
+        [=[    if (::isHostEcho (param, newValue))
         return;]=])
 
-    # One erase per removed editor.
-    lantern_mend(text
-        [=[refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });]=]
-        [=[refreshAttachedEventLoop ([this, runLoop]
-                                     {
-                                         if (const auto it = hostRunLoops.find (runLoop); it != hostRunLoops.end())
-                                             hostRunLoops.erase (it);
-                                     });]=])
-
-    # A value the host left between two steps plays as its step: the controller holds that step, and
-    # the host hears of it as it hears of a program.
-    lantern_mend(text
-        [=[                if (! owner.vst3IsPlaying)
-                    setValueAndNotifyIfChanged (param, (float) v);
-
-                changed();
-                return true;]=]
-        [=[                if (! owner.vst3IsPlaying)
-                    setValueAndNotifyIfChanged (param, (float) v);
-
-                // Playing or not, the value plays on its step (further off than a host's rounding).
-                if (auto* ranged = dynamic_cast<RangedAudioParameter*> (&param))
-                {
-                    const auto held = (double) ranged->convertTo0to1 (ranged->convertFrom0to1 ((float) v));
-
-                    if (std::abs (held - v) > (double) ::hostRounding)
-                    {
-                        valueNormalized = held;
-                        hostValueHeldOnStep = true;
-                    }
-                }
-
-                changed();
-                return true;]=])
-
-    # Whether the message thread is the host's own.
-    lantern_mend(text
-        [=[    void assertHostMessageThread()
-    {
-        const std::lock_guard<std::mutex> lock { m };]=]
-        [=[    bool isAttached()
-    {
-        const std::lock_guard<std::mutex> lock { m };
-        return state == HostMessageThreadAttached::yes;
-    }
-
-    void assertHostMessageThread()
-    {
-        const std::lock_guard<std::mutex> lock { m };]=])
-    lantern_mend(text
-        [=[    static void assertHostMessageThread()
-    {
-        hostMessageThreadState.assertHostMessageThread();
-    }]=]
-        [=[    static void assertHostMessageThread()
-    {
-        hostMessageThreadState.assertHostMessageThread();
-    }
-
-    static bool isHostMessageThreadAttached()
-    {
-        return hostMessageThreadState.isAttached();
-    }]=])
-    lantern_mend(text
-        [=[static void assertHostMessageThread()
-{
-   #if JUCE_LINUX || JUCE_BSD]=]
-        [=[static bool isOnHostMessageThread()
-{
-    if (! MessageManager::getInstance()->isThisTheMessageThread())
-        return false;
-
-   #if JUCE_LINUX || JUCE_BSD
-    return EventHandler::isHostMessageThreadAttached();
-   #else
-    return true;
-   #endif
-}
-
-static void assertHostMessageThread()
-{
-   #if JUCE_LINUX || JUCE_BSD]=])
-
-    # A run loop given directly, as a host's context offers it.
-    lantern_mend(text
-        [=[    void unregisterHandlerForFrame (IPlugFrame* plugFrame)
+    # Run loops: one erase per removed editor, a loop given other than by a frame, and a kept
+    # restart looked at again once a loop is there.
+    lantern_mend(text [=[refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.erase (runLoop); });]=]
+        [=[refreshAttachedEventLoop ([this, runLoop] { lantern::vst3::eraseOne (hostRunLoops, runLoop); });]=])
+    lantern_mend(text [=[    void unregisterHandlerForFrame (IPlugFrame* plugFrame)
     {]=]
-        [=[    void registerHandlerForRunLoop (Steinberg::Linux::IRunLoop* runLoop)
-    {
-        refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.insert (runLoop); });
-        updateCurrentMessageThread();
-    }
-
-    void unregisterHandlerForRunLoop (Steinberg::Linux::IRunLoop* runLoop)
-    {
-        refreshAttachedEventLoop ([this, runLoop]
-                                  {
-                                      if (const auto it = hostRunLoops.find (runLoop); it != hostRunLoops.end())
-                                          hostRunLoops.erase (it);
-                                  });
-    }
-
+        [=[#include "plugin/vst3/EventHandlerMembers.h"
     void unregisterHandlerForFrame (IPlugFrame* plugFrame)
     {]=])
-    lantern_mend(text
-        [=[        if (hostContext != context)
-            hostContext = context;
+    lantern_mend_after(text [=[            refreshAttachedEventLoop ([this, runLoop] { hostRunLoops.insert (runLoop); });
+            updateCurrentMessageThread();]=]
+        [=[            lantern::vst3::DeferredRestart::hostLoopArrived();]=])
 
-        blueCatPatchwork |= isBlueCatHost (context);]=]
-        [=[        hostUiThread = Thread::getCurrentThreadId();
-        restartTakesHostLock = isHostNamed (context, "Ardour") || isHostNamed (hostContext.get(), "Ardour");
+    # What each process call reported to the host, for the late forwards of it.
+    lantern_mend_after(text [=[    Vst::ParamID getProgramParamID()         const noexcept { return programParamID; }]=]
+        [=[    lantern::vst3::ReportedValues reportedValues;]=])
+    lantern_mend_after(text [=[        cachedParamValues = CachedParamValues { { vstParamIDs.begin(), vstParamIDs.end() } };]=]
+        [=[        reportedValues.resize ((size_t) vstParamIDs.size());]=])
+    lantern_mend(text [=[            callback (cachedParamValues.getParamID (index), value);]=]
+        [=[            callback (cachedParamValues.getParamID (index), reportedValues.report (index, getParamForVSTParamID (cachedParamValues.getParamID (index)), value));]=])
 
-       #if JUCE_LINUX || JUCE_BSD
-        contextRunLoop.attach (hostContext.get()); // the factory's
-        contextRunLoop.attach (context);
-       #endif
+    # The controller: its host answers, where the host calls it.
+    lantern_mend(text [=[    tresult PLUGIN_API initialize (FUnknown* context) override
+    {]=]
+        [=[    tresult PLUGIN_API initialize (FUnknown* context) override
+    {
+        lanternInitialise (context);]=])
+    lantern_mend(text [=[        audioProcessor = nullptr;
 
-        if (hostContext != context)
-            hostContext = context;
+        return EditController::terminate();]=]
+        [=[        audioProcessor = nullptr;
+        lanternTerminate();
 
-        blueCatPatchwork |= isBlueCatHost (context);]=])
-
-    # The host's program change, marked for the calls it makes on this thread.
-    lantern_mend(text
-        [=[static thread_local bool inParameterChangedCallback = false;]=]
-        [=[static thread_local bool inParameterChangedCallback = false;
-static thread_local bool inHostProgramChange = false;
-static thread_local bool hostValueHeldOnStep = false;]=])
-    lantern_mend(text
-        [=[            if (programValue != owner.getCurrentProgram())
+        return EditController::terminate();]=])
+    lantern_mend_after(text [=[                if (! owner.vst3IsPlaying)
+                    setValueAndNotifyIfChanged (param, (float) v);
+]=]
+        [=[                valueNormalized = lantern::vst3::holdOnStep (param, info.stepCount, v);]=])
+    lantern_mend(text [=[            if (programValue != owner.getCurrentProgram())
                 owner.setCurrentProgram (programValue);]=]
         [=[            if (programValue != owner.getCurrentProgram())
             {
-                const InParameterChangedCallbackSetter hostProgramChange { inHostProgramChange };
+                const InParameterChangedCallbackSetter hostProgramChange { lantern::vst3::inHostProgramChange };
                 owner.setCurrentProgram (programValue);
             }
 
-            // The program's own step is what the controller holds.
-            if (const auto onStep = (Vst::ParamValue) programValue / (Vst::ParamValue) info.stepCount;
-                std::abs (onStep - v) > (double) ::hostRounding)
-            {
-                v = onStep;
-                hostValueHeldOnStep = true;
-            }]=])
-
-    lantern_mend(text
-        [=[    void beginGesture (Vst::ParamID vstParamId)
-    {
-        if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())
-            beginEdit (vstParamId);
-    }
-
-    void endGesture (Vst::ParamID vstParamId)
-    {
-        if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())
-            endEdit (vstParamId);
-    }
-
-    void paramChanged (Steinberg::int32 parameterIndex, Vst::ParamID vstParamId, double newValue)
-    {
-        if (inParameterChangedCallback || inSetState)
-            return;
-
-        if (MessageManager::getInstance()->isThisTheMessageThread())]=]
-        [=[    void beginGesture (Vst::ParamID vstParamId)
-    {
-        if (! inSetState && ! inHostProgramChange && isOnHostMessageThread())
-            beginEdit (vstParamId);
-    }
-
-    void endGesture (Vst::ParamID vstParamId)
-    {
-        if (! inSetState && ! inHostProgramChange && isOnHostMessageThread())
-            endEdit (vstParamId);
-    }
-
-    void paramChanged (Steinberg::int32 parameterIndex, Vst::ParamID vstParamId, double newValue)
-    {
-        if (inParameterChangedCallback || inSetState)
-            return;
-
-        if (inHostProgramChange)
-        {
-            EditController::setParamNormalized (vstParamId, newValue);
-            audioProcessor->setParameterValue (parameterIndex, (float) newValue);
-            hostCallRestart.fetch_or (Vst::kParamValuesChanged);
-            return;
-        }
-
-        if (isOnHostMessageThread())]=])
-
-    lantern_mend(text
-        [=[    void audioProcessorChanged (AudioProcessor*, const ChangeDetails& details) override
-    {
-        int32 flags = 0;]=]
-        [=[    void audioProcessorChanged (AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (inHostProgramChange)
-        {
-            hostCallRestart.fetch_or (Vst::kParamValuesChanged);
-            return;
-        }
-
-        int32 flags = 0;]=])
-
-    lantern_mend(text
-        [=[        if (auto* handler = getComponentHandler())
+            v = lantern::vst3::holdOnProgramStep (v, programValue, info.stepCount);]=])
+    lantern_mend(text [=[        if (auto* handler = getComponentHandler())
             handler->restartComponent (Vst::kParamValuesChanged);
 
-        return Vst::EditController::setComponentState (stream);]=]
-        [=[        answerHost (Vst::kParamValuesChanged);
+        return Vst::EditController::setComponentState (stream);
+    }]=]
+        [=[        lanternAnswerHostState();
 
         return Vst::EditController::setComponentState (stream);
     }
 
-    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
+#include "plugin/vst3/EditControllerMembers.h"]=])
+    lantern_mend(text [=[    void beginGesture (Vst::ParamID vstParamId)
     {
-        hostValueHeldOnStep = false;
-        const auto result = EditController::setParamNormalized (tag, value);
-
-        // A program the host chose here changed the other values, or the value it set plays on a
-        // step of its own: the host hears of it now.
-        if (std::exchange (hostValueHeldOnStep, false))
-            hostCallRestart.fetch_or (Vst::kParamValuesChanged);
-
-        if (const auto flags = hostCallRestart.exchange (0); flags != 0)
-            answerHost (flags);
-
-        return result;
-    }
-
-    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
+        if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())]=]
+        [=[    void beginGesture (Vst::ParamID vstParamId)
     {
-        const auto result = EditController::setComponentHandler (handler);
-
-       #if JUCE_LINUX || JUCE_BSD
-        contextRunLoop.attach (handler);
-       #endif
-
-        return result;
-    }
-
-    // The host's UI thread: the one it initialised the controller on, or the one whose run loop
-    // runs JUCE's messages.
-    bool isOnHostUiThread() const
+        if (lanternMayTellHostOfEdits())]=])
+    lantern_mend(text [=[    void endGesture (Vst::ParamID vstParamId)
     {
-        return Thread::getCurrentThreadId() == hostUiThread.load() || isOnHostMessageThread();
-    }
-
-    std::atomic<Thread::ThreadID> hostUiThread { nullptr };
-    std::atomic<int32> hostCallRestart { 0 };
-
-    static bool isHostNamed (FUnknown* context, const char* prefix)
+        if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())]=]
+        [=[    void endGesture (Vst::ParamID vstParamId)
     {
-        VSTComSmartPtr<Vst::IHostApplication> host;
-        host.loadFrom (context);
-        Vst::String128 name;
-        return host != nullptr && host->getName (name) == kResultOk && toString (name).startsWith (prefix);
-    }
+        if (lanternMayTellHostOfEdits())]=])
+    lantern_mend(text [=[        if (inParameterChangedCallback || inSetState)
+            return;
 
-    // Ardour 7 holds its process lock while it sets a program or loads a preset, and its
-    // restartComponent takes that lock again: an answer inside its call would hang it. It hears of
-    // the values through the next process call, and of the restart once it runs JUCE's messages.
-    bool restartTakesHostLock = false;
+        if (MessageManager::getInstance()->isThisTheMessageThread())]=]
+        [=[        if (inParameterChangedCallback || inSetState || lanternTakeHostProgramValue (parameterIndex, vstParamId, newValue))
+            return;
 
-    // Tells the host inside its own call when it made the call on its UI thread; otherwise the
-    // restart waits for that thread.
-    void answerHost (int32 flags)
-    {
-        if (isOnHostUiThread() && ! restartTakesHostLock)
-            restartComponentOnMessageThread (flags);
-        else
-            deferredRestart.request (flags);]=])
-
-    lantern_mend(text
-        [=[        if (auto* pluginInstance = getPluginInstance())
-            pluginInstance->removeListener (this);
-
-        audioProcessor = nullptr;
-
-        return EditController::terminate();]=]
-        [=[        if (auto* pluginInstance = getPluginInstance())
-            pluginInstance->removeListener (this);
-
-        audioProcessor = nullptr;
-        deferredRestart.cancel();
-
-       #if JUCE_LINUX || JUCE_BSD
-        contextRunLoop.detach();
-       #endif
-
-        return EditController::terminate();]=])
-
-    lantern_mend(text
-        [=[    void restartComponentOnMessageThread (int32 flags) override
+        if (lantern::vst3::isOnHostMessageThread())]=])
+    lantern_mend_after(text [=[    void audioProcessorChanged (AudioProcessor*, const ChangeDetails& details) override
     {]=]
-        [=[    void restartComponentOnMessageThread (int32 flags) override
-    {
-        if (audioProcessor == nullptr)
+        [=[        if (lanternHoldForHostProgramChange())
             return;
-
-        if (! isOnHostUiThread())
-        {
-            deferredRestart.request (flags);
+]=])
+    lantern_mend_after(text [=[    void restartComponentOnMessageThread (int32 flags) override
+    {]=]
+        [=[        if (! lanternMayRestartHere (flags))
             return;
-        }
 ]=])
 
-    lantern_mend(text
-        [=[    ComponentRestarter componentRestarter { *this };]=]
-        [=[    ComponentRestarter componentRestarter { *this };
-
-    // Restarts asked for off the host's UI thread wait for the message loop, and reach the host on
-    // its own thread only. Until a host loop runs JUCE's messages (on Linux an editor's or one the
-    // host offers otherwise; until then JUCE runs its own message thread) they keep waiting, looked
-    // at again every 50 ms while one waits and never otherwise.
-    struct DeferredRestart final : private AsyncUpdater,
-                                   private Timer
-    {
-        explicit DeferredRestart (JuceVST3EditController& o) : owner (o) {}
-        ~DeferredRestart() override { cancel(); }
-
-        void request (int32 newFlags)
-        {
-            flags.fetch_or (newFlags);
-            triggerAsyncUpdate();
-        }
-
-        void cancel()
-        {
-            cancelPendingUpdate();
-            stopTimer();
-            flags = 0;
-        }
-
-        void handleAsyncUpdate() override { deliver(); }
-        void timerCallback() override     { deliver(); }
-
-        void deliver()
-        {
-            if (owner.audioProcessor == nullptr)
-                return cancel();
-
-            if (flags.load() == 0)
-                return stopTimer();
-
-            if (! owner.isOnHostUiThread())
-            {
-                if (! isTimerRunning())
-                    startTimer (50);
-
-                return;
-            }
-
-            stopTimer();
-
-            if (const auto pending = flags.exchange (0); pending != 0)
-                owner.restartComponentOnMessageThread (pending);
-        }
-
-        JuceVST3EditController& owner;
-        std::atomic<int32> flags { 0 };
-    };
-
-    DeferredRestart deferredRestart { *this };
-
-   #if JUCE_LINUX || JUCE_BSD
-    // The run loop a host offers through its context (as the SDK asks hosts to), attached as an
-    // editor's would be: JUCE's messages then run on the host's thread with no editor open.
-    struct ContextRunLoop
-    {
-        ~ContextRunLoop() { detach(); }
-
-        void attach (FUnknown* context)
-        {
-            if (loop != nullptr || context == nullptr)
-                return;
-
-            void* found = nullptr;
-
-            if (context->queryInterface (Steinberg::Linux::IRunLoop::iid, &found) == kResultOk && found != nullptr)
-            {
-                loop = static_cast<Steinberg::Linux::IRunLoop*> (found);
-                eventHandler.emplace();
-                (*eventHandler)->registerHandlerForRunLoop (loop);
-            }
-        }
-
-        void detach()
-        {
-            if (loop == nullptr)
-                return;
-
-            (*eventHandler)->unregisterHandlerForRunLoop (loop);
-            eventHandler.reset();
-            std::exchange (loop, nullptr)->release();
-        }
-
-        // Held only while attached: a host that offers no run loop keeps JUCE's own message thread.
-        std::optional<SharedResourcePointer<EventHandler>> eventHandler;
-        Steinberg::Linux::IRunLoop* loop = nullptr;
-    };
-
-    ContextRunLoop contextRunLoop;
-   #endif]=])
-
-    # Changes sent through a process call carry the value that plays then, so that a later value the
-    # host set wins over one queued earlier.
-    lantern_mend(text
-        [=[        cachedParamValues.ifSet ([&] (Steinberg::int32 index, float value)
-        {
-            callback (cachedParamValues.getParamID (index), value);
-        });]=]
-        [=[        cachedParamValues.ifSet ([&] (Steinberg::int32 index, float value)
-        {
-            const auto paramID = cachedParamValues.getParamID (index);
-
-            if (auto* param = getParamForVSTParamID (paramID))
-                value = param->getValue();
-
-            callback (paramID, value);
-        });]=])
-
-    # The wrapper's own trailer at the end of a state is read only when it fits inside the chunk,
-    # and its private data only when it is one of the two blocks the wrapper itself writes (the
-    # bypass switch off or on): a damaged trailer otherwise sends the reader outside the chunk or
-    # into counts of billions.
-    lantern_mend(text
-        [=[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+    # The wrapper's trailer at the end of a state.
+    lantern_mend(text [=[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);]=]
         [=[                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
 
-                if (size < jucePrivDataIdentifierSize + 2 * sizeof (uint64)
-                    || privateDataSize > size - jucePrivDataIdentifierSize - 2 * sizeof (uint64))
+                if (! lantern::vst3::trailerFits (size, privateDataSize, jucePrivDataIdentifierSize))
                     return;
 
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);]=])
-    lantern_mend(text
-        [=[            if (comPluginInstance->getBypassParameter() != nullptr)
+    lantern_mend(text [=[            if (comPluginInstance->getBypassParameter() != nullptr)
             {
                 auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));]=]
-        [=[            const auto isWrittenBlock = [&] (bool bypassed)
-            {
-                MemoryOutputStream written;
-                ValueTree block (kJucePrivateDataIdentifier);
-                block.setProperty ("Bypass", var (bypassed), nullptr);
-                block.writeToStream (written);
-                return written.getDataSize() == (size_t) sizeInBytes
-                    && std::memcmp (written.getData(), data, (size_t) sizeInBytes) == 0;
-            };
-
-            if (comPluginInstance->getBypassParameter() != nullptr && (isWrittenBlock (false) || isWrittenBlock (true)))
+        [=[            if (comPluginInstance->getBypassParameter() != nullptr
+                && lantern::vst3::isWrittenPrivateBlock (data, sizeInBytes, kJucePrivateDataIdentifier))
             {
                 auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));]=])
 
