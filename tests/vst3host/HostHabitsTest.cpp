@@ -145,7 +145,7 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        RawVst3Host host (LANTERN_VST3_BUNDLE, c.offer, c.restartTakesLock);
+        RawVst3Host host (LANTERN_VST3_BUNDLE, { c.offer, c.restartTakesLock });
         ASSERT_TRUE (host.isLoaded());
 
         RawVst3Host::HandlerLog log;
