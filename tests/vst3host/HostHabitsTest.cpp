@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using lantern::vst3_test::RawVst3Host;
 
@@ -21,6 +24,31 @@ struct ProgramCall
 };
 
 void PrintTo (const ProgramCall& call, std::ostream* os) { *os << call.name; }
+
+// What a sweep over many parameters found wrong, one line each, reported once.
+struct Faults
+{
+    template <typename... Parts>
+    void add (const Parts&... parts)
+    {
+        std::ostringstream line;
+        line.precision (9);
+        (line << ... << parts);
+        lines.push_back (line.str());
+    }
+
+    bool empty() const { return lines.empty(); }
+
+    friend std::ostream& operator<< (std::ostream& os, const Faults& faults)
+    {
+        os << faults.lines.size() << " faults:";
+        for (size_t i = 0; i < std::min<size_t> (faults.lines.size(), 12); ++i)
+            os << "\n  " << faults.lines[i];
+        return os;
+    }
+
+    std::vector<std::string> lines;
+};
 
 // One instance in a raw host, with the host's log and lock beside it.
 class RawHostInstance
@@ -212,6 +240,99 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 
         if (! offersLoop)
             instance->closeEditor();
+    }
+}
+
+// Ardour copies every value the plug-in reports through a process call into its own copy of the
+// parameter, and sends it to the controller the next time it reads that control, however much has
+// happened in between. A value sent back that way after a newer program or state replaced it moves
+// nothing: the controller, the state and what plays keep the newer values. A value the host sets
+// itself afterwards, the old one included, is taken.
+TEST (HostLateForward, AValueReportedBeforeANewerProgramMovesNothing)
+{
+    enum class Then { setsProgram, loadsState, setsOldValues };
+    struct Case { int from, to; Then then; };
+    const Case cases[] = {
+        { 117, 72, Then::setsProgram },
+        { 33, 92, Then::setsProgram },
+        { 92, 5, Then::setsProgram },
+        { 117, 72, Then::loadsState },
+        { 33, 92, Then::setsOldValues },
+    };
+
+    RawVst3Host host (LANTERN_VST3_BUNDLE, { RawVst3Host::RunLoopOffer::editorsOnly, true, true });
+    ASSERT_TRUE (host.isLoaded());
+    RawVst3Host::HandlerLog log;
+    RawVst3Host::HostLock lock;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "program " << c.from << " then " << c.to << " as "
+                                         << (c.then == Then::loadsState ? "a state" : "a program")
+                                         << (c.then == Then::setsOldValues ? ", then the old values set by the host" : ""));
+        auto newer = host.createInstance (log, lock);
+        auto instance = host.createInstance (log, lock);
+        ASSERT_NE (newer, nullptr);
+        ASSERT_NE (instance, nullptr);
+        ASSERT_GT (instance->programCount(), 117);
+        newer->setProgram (c.to);
+
+        instance->setProgram (c.from);
+        instance->process (188); // a second
+        ASSERT_GT (instance->reportedChangeCount(), 10) << "the plug-in reported none of the program's values";
+
+        const auto ids = instance->parameterIds();
+        std::vector<double> older;
+        for (const auto id : ids)
+            older.push_back (instance->getNormalized (id));
+
+        if (c.then == Then::loadsState)
+            ASSERT_TRUE (instance->loadState (newer->saveState()));
+        else
+            instance->setProgram (c.to);
+
+        // What the host reads right after its call, and again once what it queued has played.
+        for (const auto played : { false, true })
+        {
+            if (played)
+                instance->process (8);
+
+            const auto* when = played ? "once the queued change played" : "right after the call";
+            Faults faults;
+            // A value read back from a state may differ from the program's in the last bits of a
+            // float; a stale one is off by far more.
+            for (const auto id : ids)
+                if (const auto read = instance->readControl (id), expected = newer->getNormalized (id); std::abs (read - expected) > 1.0e-6)
+                    faults.add (when, ": parameter ", id, " reads ", read, ", the newer program has ", expected);
+
+            // The state holds nothing of the instance's own, so it compares to the byte.
+            EXPECT_TRUE (faults.empty()) << faults;
+            EXPECT_TRUE (instance->saveState() == newer->saveState()) << when << ": the state is not the newer program's";
+        }
+
+        if (c.then != Then::setsOldValues)
+            continue;
+
+        RawVst3Host::HandlerLog checkLog;
+        auto check = host.createInstance (checkLog, lock);
+        ASSERT_NE (check, nullptr);
+        int moved = 0;
+
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            if (older[i] == newer->getNormalized (ids[i]))
+                continue;
+
+            ++moved;
+            instance->setControl (ids[i], older[i]);
+            EXPECT_EQ (instance->readControl (ids[i]), older[i]) << "parameter " << ids[i];
+        }
+
+        ASSERT_GT (moved, 10);
+        instance->process (8);
+        ASSERT_TRUE (check->loadState (instance->saveState()));
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_NEAR (check->getNormalized (ids[i]), older[i], 1.0e-6) << "parameter " << ids[i];
     }
 }
 
