@@ -526,41 +526,135 @@ TEST (HostEcho, LeavesTheStoredValuesAsTheyAre)
     }
 }
 
-// A host may leave a stepped parameter between two steps (a fuzzer, an automation lane drawn
-// freely). The value plays as its step, the controller reports that step, and the host, which
-// holds its own copy, hears inside its call that the values changed. A continuous value set the
-// same way is the host's own and asks for nothing.
+// A continuous value the host sets is its own at any point of its travel, skewed ranges included:
+// the controller keeps it exactly as set, it plays as the same value in a process call does, and
+// nothing is asked of the host, then or later. A
+// stepped value the host leaves between two steps (a fuzzer, an automation lane drawn freely) plays
+// as its step and the controller holds that step. A host that set it on its UI thread, which holds
+// its own copy, hears of the step inside its call with one edit carrying it (no gesture, no
+// restart); one that set it from another thread is not called back inside its call.
 TEST_F (HostSteppedValue, IsHeldAndAnsweredAsTheStepThatPlays)
 {
     ASSERT_TRUE (host.isLoaded());
     ASSERT_NE (instance, nullptr);
 
-    int stepped = 0, continuous = 0;
+    // Reads what the state plays; the values reach the other one through process calls alone.
+    RawVst3Host::HandlerLog checkLog, automatedLog;
+    auto check = host.createInstance (checkLog, lock);
+    auto automated = host.createInstance (automatedLog, lock);
+    ASSERT_NE (check, nullptr);
+    ASSERT_NE (automated, nullptr);
 
+    std::vector<unsigned int> continuous, stepped;
     for (const auto id : instance->parameterIds())
-    {
-        const auto steps = instance->stepCount (id);
-        const auto before = log.answersInsideCall.load();
+        (instance->stepCount (id) == 0 ? continuous : stepped).push_back (id);
 
-        if (steps > 0 && stepped < 8)
+    ASSERT_GT (continuous.size(), 20u);
+    ASSERT_GT (stepped.size(), 10u);
+
+    Faults faults;
+    int values = 0;
+
+    for (const auto point : { 0.0, 0.001, 0.01, 0.4321, 0.99, 1.0 })
+    {
+        for (const auto id : continuous)
         {
-            ++stepped;
-            const auto step = (int) std::lround (instance->getNormalized (id) * steps) == 0 ? 1 : 0;
-            instance->setNormalizedHoldingLock (id, ((double) step + (step == steps ? -0.3 : 0.3)) / (double) steps);
-            EXPECT_NEAR (instance->getNormalized (id), (double) step / (double) steps, 1.0e-6) << "parameter " << id;
-            EXPECT_GT (log.answersInsideCall.load(), before) << "parameter " << id;
+            const auto edits = log.edits.load();
+            instance->setNormalizedHoldingLock (id, point);
+            ++values;
+
+            if (const auto held = instance->getNormalized (id); held != point)
+                faults.add ("parameter ", id, " set to ", point, " holds ", held);
+
+            if (log.edits.load() != edits)
+                faults.add ("parameter ", id, " set to ", point, " was answered with an edit");
         }
-        else if (steps == 0 && continuous < 8)
+
+        // What plays is what the processor makes of the value (some ranges have an interval of
+        // their own), as it does of the same value in a process call.
+        for (const auto id : continuous)
+            automated->queueChange (id, point);
+
+        automated->process (1);
+        std::vector<double> automatedPlays;
+        ASSERT_TRUE (check->loadState (automated->saveState()));
+        for (const auto id : continuous)
+            automatedPlays.push_back (check->getNormalized (id));
+
+        ASSERT_TRUE (check->loadState (instance->saveState()));
+        for (size_t i = 0; i < continuous.size(); ++i)
+            if (const auto plays = check->getNormalized (continuous[i]); plays != automatedPlays[i])
+                faults.add ("parameter ", continuous[i], " set to ", point, " plays ", plays, ", in a process call ", automatedPlays[i]);
+    }
+
+    // Each value is set twice: off the step that plays before, then off the step it moved to.
+    std::vector<double> steps;
+    for (const auto id : stepped)
+    {
+        const auto count = instance->stepCount (id);
+        const auto step = std::lround (instance->getNormalized (id) * count) == 0 ? 1 : 0;
+        const auto onStep = (double) step / (double) count;
+        steps.push_back (onStep);
+
+        for (const auto offset : { 0.3, 0.2 })
         {
-            ++continuous;
-            instance->setNormalizedHoldingLock (id, 0.4321);
-            EXPECT_EQ (instance->getNormalized (id), 0.4321) << "parameter " << id;
-            EXPECT_EQ (log.answersInsideCall.load(), before) << "parameter " << id;
+            const auto edits = log.edits.load();
+            const auto value = ((double) step + (step == count ? -offset : offset)) / (double) count;
+            instance->setNormalizedHoldingLock (id, value);
+            ++values;
+
+            if (const auto held = instance->getNormalized (id); std::abs (held - onStep) > 1.0e-6)
+                faults.add ("parameter ", id, " set to ", value, " holds ", held, " off its step ", onStep);
+
+            const auto edited = log.editedValues();
+            const auto carriesStep = ! edited.empty() && edited.back().first == id && std::abs (edited.back().second - onStep) <= 1.0e-6;
+            if (log.edits.load() != edits + 1 || ! carriesStep)
+                faults.add ("parameter ", id, " set to ", value, ": ", log.edits.load() - edits, " edits, not one carrying ", onStep);
         }
     }
 
-    EXPECT_EQ (stepped, 8);
-    EXPECT_EQ (continuous, 8);
+    ASSERT_TRUE (check->loadState (instance->saveState()));
+    for (size_t i = 0; i < stepped.size(); ++i)
+        if (const auto plays = check->getNormalized (stepped[i]); std::abs (plays - steps[i]) > 1.0e-6)
+            faults.add ("parameter ", stepped[i], " plays ", plays, " off its step ", steps[i]);
+
+    EXPECT_TRUE (faults.empty()) << faults;
+    EXPECT_EQ (log.restarts.load(), 0) << log.restarts.load() << " restarts for " << values << " values set";
+    EXPECT_EQ (log.editsInsideCall.load(), log.edits.load()) << "an edit reached the host outside its call";
+    EXPECT_EQ (log.gestures.load(), 0);
     EXPECT_EQ (log.reentries.load(), 0);
     EXPECT_EQ (log.stalls.load(), 0);
+
+    // Nor is anything left to tell the host later: a program another instance takes from another
+    // thread waits for the host's loop as a restart for this one would.
+    const auto restartsInsideCalls = log.restarts.load();
+    RawVst3Host::HandlerLog markerLog;
+    auto marker = host.createInstance (markerLog, lock);
+    ASSERT_NE (marker, nullptr);
+    std::thread markerCaller ([&] { marker->setNormalizedHoldingLock (marker->programParameterId(), 0.5); });
+    markerCaller.join();
+    ASSERT_TRUE (instance->openEditor());
+    EXPECT_TRUE (host.pumpUntil ([&] { return markerLog.valueRestarts.load() > 0; }));
+    instance->closeEditor();
+    EXPECT_EQ (log.restarts.load(), restartsInsideCalls) << "the host was told later";
+
+    // From another thread the same values are held on their steps without a call back.
+    const auto editsBefore = log.edits.load(), restartsBefore = log.restarts.load();
+    std::thread caller ([&]
+    {
+        for (const auto id : stepped)
+            instance->setNormalizedHoldingLock (id, 0.6 / (double) instance->stepCount (id));
+    });
+    caller.join();
+
+    Faults offStep;
+    for (const auto id : stepped)
+        if (const auto held = instance->getNormalized (id), onStep = 1.0 / (double) instance->stepCount (id); std::abs (held - onStep) > 1.0e-6)
+            offStep.add ("parameter ", id, " set from another thread holds ", held, " off its step ", onStep);
+
+    EXPECT_TRUE (offStep.empty()) << offStep;
+    EXPECT_EQ (log.edits.load(), editsBefore) << "the host was called back inside a call from another thread";
+    EXPECT_EQ (log.restarts.load(), restartsBefore);
+    EXPECT_EQ (log.reentries.load(), 0);
+    EXPECT_EQ (log.foreignThreadCalls.load(), 0);
 }
