@@ -108,6 +108,7 @@ TEST_P (HostProgramChange, IsAnsweredOnTheHostsThreadWithoutWaiting)
         instance->setNormalizedHoldingLock (instance->programParameterId(), value);
         EXPECT_GT (log.answersInsideCall.load(), 0) << "the host set the program on its UI thread and was not told inside the call";
         EXPECT_GT (log.valueRestarts.load(), 0);
+        EXPECT_EQ (log.edits.load(), 0) << "the host was answered with edits";
     }
 
     EXPECT_EQ (log.reentries.load(), 0) << "the handler was called back inside the host's call";
@@ -146,13 +147,15 @@ INSTANTIATE_TEST_SUITE_P (Threads, HostProgramChange,
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // With no editor open, a host that sets a program or a state on its UI thread hears of the new
-// values inside that call, whether or not it offers a run loop; a host whose restartComponent
-// takes the lock it holds there (Ardour 7) is not called back inside it. One that sets a program
-// from another thread, or that takes its lock, hears of it later on its own thread: through the
-// run loop it offers in its context or with its component handler, or, when it offers none, once
-// an editor is given one. Until then the request waits; it is never made from a thread the host
-// never calls on, nor from inside an editor's attached() or removed() (a validator may open and
-// close an editor inside one call of its own, never running its loop meanwhile), nor lost.
+// values inside that call, whether or not it offers a run loop. A host whose restartComponent takes
+// the lock it holds there (Ardour 7) hears of them neither inside the call nor later: it reads every
+// control from the controller, which holds the new values when the call returns, and a restart
+// would have it read them all again and mark its preset modified. One that sets a program from
+// another thread hears of it later on its own thread: through the run loop it offers in either
+// context or with its component handler, or, when it offers none, once an editor is given one.
+// Until then the request waits; it is never made from a thread the host never calls on, nor from
+// inside an editor's attached() or removed() (a validator may open and close an editor inside one
+// call of its own, never running its loop meanwhile), nor lost.
 TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 {
     using Offer = RawVst3Host::RunLoopOffer;
@@ -163,11 +166,13 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
         { "a program set on the UI thread of a host offering its run loop", Offer::context, Change::programOnUiThread, false, false },
         { "a state set on the UI thread of a host offering no run loop", Offer::editorsOnly, Change::stateOnUiThread, false, false },
         { "a program set from another thread, the run loop offered in the context", Offer::context, Change::programFromOtherThread, false, false },
+        { "a program set from another thread, the run loop offered in the factory's context only", Offer::factoryContext, Change::programFromOtherThread, false, false },
         { "a program set from another thread, the run loop offered with the handler", Offer::componentHandler, Change::programFromOtherThread, false, false },
         { "a program set from another thread, the run loop handed to editors only", Offer::editorsOnly, Change::programFromOtherThread, false, false },
         { "a program set from another thread, an editor opened and closed without the loop running", Offer::editorsOnly, Change::programFromOtherThread, true, false },
         { "a program set on the UI thread of a host whose restart takes its lock", Offer::editorsOnly, Change::programOnUiThread, false, true },
         { "a state set on the UI thread of a host whose restart takes its lock", Offer::editorsOnly, Change::stateOnUiThread, false, true },
+        { "a program set on the UI thread of a host whose restart takes its lock, its run loop offered", Offer::context, Change::programOnUiThread, false, true },
     };
 
     for (const auto& c : cases)
@@ -176,13 +181,18 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
         RawVst3Host host (LANTERN_VST3_BUNDLE, { c.offer, c.restartTakesLock });
         ASSERT_TRUE (host.isLoaded());
 
-        RawVst3Host::HandlerLog log;
+        RawVst3Host::HandlerLog log, sourceLog;
         RawVst3Host::HostLock lock;
         auto instance = host.createInstance (log, lock);
         ASSERT_NE (instance, nullptr);
 
+        // The program's values, set where the host does not wait for an answer.
         const auto program = instance->programCount() - 3;
         const auto value = (double) program / (double) (instance->programCount() - 1);
+        auto source = host.createInstance (sourceLog, lock);
+        ASSERT_NE (source, nullptr);
+        std::thread sourceCaller ([&] { source->setNormalizedHoldingLock (source->programParameterId(), value); });
+        sourceCaller.join();
 
         if (c.change == Change::programFromOtherThread)
         {
@@ -195,11 +205,6 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
         }
         else
         {
-            RawVst3Host::HandlerLog sourceLog;
-            auto source = host.createInstance (sourceLog, lock);
-            ASSERT_NE (source, nullptr);
-            std::thread caller ([&] { source->setNormalizedHoldingLock (source->programParameterId(), value); });
-            caller.join();
             ASSERT_TRUE (instance->loadState (source->saveState()));
         }
 
@@ -208,21 +213,49 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 
         if (c.change != Change::programFromOtherThread && ! c.restartTakesLock)
         {
-            EXPECT_GT (log.answersInsideCall.load(), 0) << "the host was not told inside its call";
-            EXPECT_GT (log.valueRestarts.load(), 0);
+            EXPECT_EQ (log.answersInsideCall.load(), 1) << "the host was not told inside its call, once";
+            EXPECT_EQ (log.valueRestarts.load(), 1);
+            EXPECT_EQ (log.edits.load(), 0) << "the host was answered with edits";
             EXPECT_EQ (log.foreignThreadCalls.load(), 0);
             continue;
         }
 
         EXPECT_EQ (log.restarts.load(), 0) << "the host was called back inside its call";
+
+        if (c.restartTakesLock)
+        {
+            const auto readsTheProgram = [&]
+            {
+                Faults faults;
+                for (const auto id : instance->parameterIds())
+                    if (std::abs (instance->getNormalized (id) - source->getNormalized (id)) > 1.0e-6)
+                        faults.add ("parameter ", id, " reads ", instance->getNormalized (id), ", the program has ", source->getNormalized (id));
+                return faults;
+            };
+
+            EXPECT_TRUE (readsTheProgram().empty()) << "right after the call: " << readsTheProgram();
+
+            // A program another instance takes from another thread waits for this host's loop as
+            // a restart for this one would: once it has arrived, this one's would have too.
+            RawVst3Host::HandlerLog markerLog;
+            auto marker = host.createInstance (markerLog, lock);
+            ASSERT_NE (marker, nullptr);
+            std::thread markerCaller ([&] { marker->setNormalizedHoldingLock (marker->programParameterId(), value); });
+            markerCaller.join();
+
+            ASSERT_TRUE (instance->openEditor());
+            EXPECT_TRUE (host.pumpUntil ([&] { return markerLog.valueRestarts.load() > 0; }))
+                << "the other instance's program never reached the host";
+            EXPECT_EQ (log.restarts.load(), 0) << "the host was told later of values it set itself";
+            EXPECT_TRUE (readsTheProgram().empty()) << "once the loop ran: " << readsTheProgram();
+            instance->closeEditor();
+            continue;
+        }
+
         const auto offersLoop = c.offer != Offer::editorsOnly;
 
         if (! offersLoop)
         {
-            // All the host runs meanwhile is its own loop, which holds nothing of the plug-in's.
-            for (int i = 0; i < 20; ++i)
-                host.pumpOnce();
-
             if (c.editorFlashesFirst)
             {
                 ASSERT_TRUE (instance->openEditor());
