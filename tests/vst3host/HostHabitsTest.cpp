@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 using lantern::vst3_test::RawVst3Host;
 
@@ -21,6 +24,31 @@ struct ProgramCall
 };
 
 void PrintTo (const ProgramCall& call, std::ostream* os) { *os << call.name; }
+
+// What a sweep over many parameters found wrong, one line each, reported once.
+struct Faults
+{
+    template <typename... Parts>
+    void add (const Parts&... parts)
+    {
+        std::ostringstream line;
+        line.precision (9);
+        (line << ... << parts);
+        lines.push_back (line.str());
+    }
+
+    bool empty() const { return lines.empty(); }
+
+    friend std::ostream& operator<< (std::ostream& os, const Faults& faults)
+    {
+        os << faults.lines.size() << " faults:";
+        for (size_t i = 0; i < std::min<size_t> (faults.lines.size(), 12); ++i)
+            os << "\n  " << faults.lines[i];
+        return os;
+    }
+
+    std::vector<std::string> lines;
+};
 
 // One instance in a raw host, with the host's log and lock beside it.
 class RawHostInstance
@@ -80,6 +108,7 @@ TEST_P (HostProgramChange, IsAnsweredOnTheHostsThreadWithoutWaiting)
         instance->setNormalizedHoldingLock (instance->programParameterId(), value);
         EXPECT_GT (log.answersInsideCall.load(), 0) << "the host set the program on its UI thread and was not told inside the call";
         EXPECT_GT (log.valueRestarts.load(), 0);
+        EXPECT_EQ (log.edits.load(), 0) << "the host was answered with edits";
     }
 
     EXPECT_EQ (log.reentries.load(), 0) << "the handler was called back inside the host's call";
@@ -118,13 +147,15 @@ INSTANTIATE_TEST_SUITE_P (Threads, HostProgramChange,
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // With no editor open, a host that sets a program or a state on its UI thread hears of the new
-// values inside that call, whether or not it offers a run loop; a host whose restartComponent
-// takes the lock it holds there (Ardour 7) is not called back inside it. One that sets a program
-// from another thread, or that takes its lock, hears of it later on its own thread: through the
-// run loop it offers in its context or with its component handler, or, when it offers none, once
-// an editor is given one. Until then the request waits; it is never made from a thread the host
-// never calls on, nor from inside an editor's attached() or removed() (a validator may open and
-// close an editor inside one call of its own, never running its loop meanwhile), nor lost.
+// values inside that call, whether or not it offers a run loop. A host whose restartComponent takes
+// the lock it holds there (Ardour 7) hears of them neither inside the call nor later: it reads every
+// control from the controller, which holds the new values when the call returns, and a restart
+// would have it read them all again and mark its preset modified. One that sets a program from
+// another thread hears of it later on its own thread: through the run loop it offers in either
+// context or with its component handler, or, when it offers none, once an editor is given one.
+// Until then the request waits; it is never made from a thread the host never calls on, nor from
+// inside an editor's attached() or removed() (a validator may open and close an editor inside one
+// call of its own, never running its loop meanwhile), nor lost.
 TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 {
     using Offer = RawVst3Host::RunLoopOffer;
@@ -135,26 +166,33 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
         { "a program set on the UI thread of a host offering its run loop", Offer::context, Change::programOnUiThread, false, false },
         { "a state set on the UI thread of a host offering no run loop", Offer::editorsOnly, Change::stateOnUiThread, false, false },
         { "a program set from another thread, the run loop offered in the context", Offer::context, Change::programFromOtherThread, false, false },
+        { "a program set from another thread, the run loop offered in the factory's context only", Offer::factoryContext, Change::programFromOtherThread, false, false },
         { "a program set from another thread, the run loop offered with the handler", Offer::componentHandler, Change::programFromOtherThread, false, false },
         { "a program set from another thread, the run loop handed to editors only", Offer::editorsOnly, Change::programFromOtherThread, false, false },
         { "a program set from another thread, an editor opened and closed without the loop running", Offer::editorsOnly, Change::programFromOtherThread, true, false },
         { "a program set on the UI thread of a host whose restart takes its lock", Offer::editorsOnly, Change::programOnUiThread, false, true },
         { "a state set on the UI thread of a host whose restart takes its lock", Offer::editorsOnly, Change::stateOnUiThread, false, true },
+        { "a program set on the UI thread of a host whose restart takes its lock, its run loop offered", Offer::context, Change::programOnUiThread, false, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        RawVst3Host host (LANTERN_VST3_BUNDLE, c.offer, c.restartTakesLock);
+        RawVst3Host host (LANTERN_VST3_BUNDLE, { c.offer, c.restartTakesLock });
         ASSERT_TRUE (host.isLoaded());
 
-        RawVst3Host::HandlerLog log;
+        RawVst3Host::HandlerLog log, sourceLog;
         RawVst3Host::HostLock lock;
         auto instance = host.createInstance (log, lock);
         ASSERT_NE (instance, nullptr);
 
+        // The program's values, set where the host does not wait for an answer.
         const auto program = instance->programCount() - 3;
         const auto value = (double) program / (double) (instance->programCount() - 1);
+        auto source = host.createInstance (sourceLog, lock);
+        ASSERT_NE (source, nullptr);
+        std::thread sourceCaller ([&] { source->setNormalizedHoldingLock (source->programParameterId(), value); });
+        sourceCaller.join();
 
         if (c.change == Change::programFromOtherThread)
         {
@@ -167,11 +205,6 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
         }
         else
         {
-            RawVst3Host::HandlerLog sourceLog;
-            auto source = host.createInstance (sourceLog, lock);
-            ASSERT_NE (source, nullptr);
-            std::thread caller ([&] { source->setNormalizedHoldingLock (source->programParameterId(), value); });
-            caller.join();
             ASSERT_TRUE (instance->loadState (source->saveState()));
         }
 
@@ -180,21 +213,49 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 
         if (c.change != Change::programFromOtherThread && ! c.restartTakesLock)
         {
-            EXPECT_GT (log.answersInsideCall.load(), 0) << "the host was not told inside its call";
-            EXPECT_GT (log.valueRestarts.load(), 0);
+            EXPECT_EQ (log.answersInsideCall.load(), 1) << "the host was not told inside its call, once";
+            EXPECT_EQ (log.valueRestarts.load(), 1);
+            EXPECT_EQ (log.edits.load(), 0) << "the host was answered with edits";
             EXPECT_EQ (log.foreignThreadCalls.load(), 0);
             continue;
         }
 
         EXPECT_EQ (log.restarts.load(), 0) << "the host was called back inside its call";
+
+        if (c.restartTakesLock)
+        {
+            const auto readsTheProgram = [&]
+            {
+                Faults faults;
+                for (const auto id : instance->parameterIds())
+                    if (std::abs (instance->getNormalized (id) - source->getNormalized (id)) > 1.0e-6)
+                        faults.add ("parameter ", id, " reads ", instance->getNormalized (id), ", the program has ", source->getNormalized (id));
+                return faults;
+            };
+
+            EXPECT_TRUE (readsTheProgram().empty()) << "right after the call: " << readsTheProgram();
+
+            // A program another instance takes from another thread waits for this host's loop as
+            // a restart for this one would: once it has arrived, this one's would have too.
+            RawVst3Host::HandlerLog markerLog;
+            auto marker = host.createInstance (markerLog, lock);
+            ASSERT_NE (marker, nullptr);
+            std::thread markerCaller ([&] { marker->setNormalizedHoldingLock (marker->programParameterId(), value); });
+            markerCaller.join();
+
+            ASSERT_TRUE (instance->openEditor());
+            EXPECT_TRUE (host.pumpUntil ([&] { return markerLog.valueRestarts.load() > 0; }))
+                << "the other instance's program never reached the host";
+            EXPECT_EQ (log.restarts.load(), 0) << "the host was told later of values it set itself";
+            EXPECT_TRUE (readsTheProgram().empty()) << "once the loop ran: " << readsTheProgram();
+            instance->closeEditor();
+            continue;
+        }
+
         const auto offersLoop = c.offer != Offer::editorsOnly;
 
         if (! offersLoop)
         {
-            // All the host runs meanwhile is its own loop, which holds nothing of the plug-in's.
-            for (int i = 0; i < 20; ++i)
-                host.pumpOnce();
-
             if (c.editorFlashesFirst)
             {
                 ASSERT_TRUE (instance->openEditor());
@@ -212,6 +273,99 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 
         if (! offersLoop)
             instance->closeEditor();
+    }
+}
+
+// Ardour copies every value the plug-in reports through a process call into its own copy of the
+// parameter, and sends it to the controller the next time it reads that control, however much has
+// happened in between. A value sent back that way after a newer program or state replaced it moves
+// nothing: the controller, the state and what plays keep the newer values. A value the host sets
+// itself afterwards, the old one included, is taken.
+TEST (HostLateForward, AValueReportedBeforeANewerProgramMovesNothing)
+{
+    enum class Then { setsProgram, loadsState, setsOldValues };
+    struct Case { int from, to; Then then; };
+    const Case cases[] = {
+        { 117, 72, Then::setsProgram },
+        { 33, 92, Then::setsProgram },
+        { 92, 5, Then::setsProgram },
+        { 117, 72, Then::loadsState },
+        { 33, 92, Then::setsOldValues },
+    };
+
+    RawVst3Host host (LANTERN_VST3_BUNDLE, { RawVst3Host::RunLoopOffer::editorsOnly, true, true });
+    ASSERT_TRUE (host.isLoaded());
+    RawVst3Host::HandlerLog log;
+    RawVst3Host::HostLock lock;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "program " << c.from << " then " << c.to << " as "
+                                         << (c.then == Then::loadsState ? "a state" : "a program")
+                                         << (c.then == Then::setsOldValues ? ", then the old values set by the host" : ""));
+        auto newer = host.createInstance (log, lock);
+        auto instance = host.createInstance (log, lock);
+        ASSERT_NE (newer, nullptr);
+        ASSERT_NE (instance, nullptr);
+        ASSERT_GT (instance->programCount(), 117);
+        newer->setProgram (c.to);
+
+        instance->setProgram (c.from);
+        instance->process (188); // a second
+        ASSERT_GT (instance->reportedChangeCount(), 10) << "the plug-in reported none of the program's values";
+
+        const auto ids = instance->parameterIds();
+        std::vector<double> older;
+        for (const auto id : ids)
+            older.push_back (instance->getNormalized (id));
+
+        if (c.then == Then::loadsState)
+            ASSERT_TRUE (instance->loadState (newer->saveState()));
+        else
+            instance->setProgram (c.to);
+
+        // What the host reads right after its call, and again once what it queued has played.
+        for (const auto played : { false, true })
+        {
+            if (played)
+                instance->process (8);
+
+            const auto* when = played ? "once the queued change played" : "right after the call";
+            Faults faults;
+            // A value read back from a state may differ from the program's in the last bits of a
+            // float; a stale one is off by far more.
+            for (const auto id : ids)
+                if (const auto read = instance->readControl (id), expected = newer->getNormalized (id); std::abs (read - expected) > 1.0e-6)
+                    faults.add (when, ": parameter ", id, " reads ", read, ", the newer program has ", expected);
+
+            // The state holds nothing of the instance's own, so it compares to the byte.
+            EXPECT_TRUE (faults.empty()) << faults;
+            EXPECT_TRUE (instance->saveState() == newer->saveState()) << when << ": the state is not the newer program's";
+        }
+
+        if (c.then != Then::setsOldValues)
+            continue;
+
+        RawVst3Host::HandlerLog checkLog;
+        auto check = host.createInstance (checkLog, lock);
+        ASSERT_NE (check, nullptr);
+        int moved = 0;
+
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            if (older[i] == newer->getNormalized (ids[i]))
+                continue;
+
+            ++moved;
+            instance->setControl (ids[i], older[i]);
+            EXPECT_EQ (instance->readControl (ids[i]), older[i]) << "parameter " << ids[i];
+        }
+
+        ASSERT_GT (moved, 10);
+        instance->process (8);
+        ASSERT_TRUE (check->loadState (instance->saveState()));
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_NEAR (check->getNormalized (ids[i]), older[i], 1.0e-6) << "parameter " << ids[i];
     }
 }
 
@@ -405,41 +559,135 @@ TEST (HostEcho, LeavesTheStoredValuesAsTheyAre)
     }
 }
 
-// A host may leave a stepped parameter between two steps (a fuzzer, an automation lane drawn
-// freely). The value plays as its step, the controller reports that step, and the host, which
-// holds its own copy, hears inside its call that the values changed. A continuous value set the
-// same way is the host's own and asks for nothing.
+// A continuous value the host sets is its own at any point of its travel, skewed ranges included:
+// the controller keeps it exactly as set, it plays as the same value in a process call does, and
+// nothing is asked of the host, then or later. A
+// stepped value the host leaves between two steps (a fuzzer, an automation lane drawn freely) plays
+// as its step and the controller holds that step. A host that set it on its UI thread, which holds
+// its own copy, hears of the step inside its call with one edit carrying it (no gesture, no
+// restart); one that set it from another thread is not called back inside its call.
 TEST_F (HostSteppedValue, IsHeldAndAnsweredAsTheStepThatPlays)
 {
     ASSERT_TRUE (host.isLoaded());
     ASSERT_NE (instance, nullptr);
 
-    int stepped = 0, continuous = 0;
+    // Reads what the state plays; the values reach the other one through process calls alone.
+    RawVst3Host::HandlerLog checkLog, automatedLog;
+    auto check = host.createInstance (checkLog, lock);
+    auto automated = host.createInstance (automatedLog, lock);
+    ASSERT_NE (check, nullptr);
+    ASSERT_NE (automated, nullptr);
 
+    std::vector<unsigned int> continuous, stepped;
     for (const auto id : instance->parameterIds())
-    {
-        const auto steps = instance->stepCount (id);
-        const auto before = log.answersInsideCall.load();
+        (instance->stepCount (id) == 0 ? continuous : stepped).push_back (id);
 
-        if (steps > 0 && stepped < 8)
+    ASSERT_GT (continuous.size(), 20u);
+    ASSERT_GT (stepped.size(), 10u);
+
+    Faults faults;
+    int values = 0;
+
+    for (const auto point : { 0.0, 0.001, 0.01, 0.4321, 0.99, 1.0 })
+    {
+        for (const auto id : continuous)
         {
-            ++stepped;
-            const auto step = (int) std::lround (instance->getNormalized (id) * steps) == 0 ? 1 : 0;
-            instance->setNormalizedHoldingLock (id, ((double) step + (step == steps ? -0.3 : 0.3)) / (double) steps);
-            EXPECT_NEAR (instance->getNormalized (id), (double) step / (double) steps, 1.0e-6) << "parameter " << id;
-            EXPECT_GT (log.answersInsideCall.load(), before) << "parameter " << id;
+            const auto edits = log.edits.load();
+            instance->setNormalizedHoldingLock (id, point);
+            ++values;
+
+            if (const auto held = instance->getNormalized (id); held != point)
+                faults.add ("parameter ", id, " set to ", point, " holds ", held);
+
+            if (log.edits.load() != edits)
+                faults.add ("parameter ", id, " set to ", point, " was answered with an edit");
         }
-        else if (steps == 0 && continuous < 8)
+
+        // What plays is what the processor makes of the value (some ranges have an interval of
+        // their own), as it does of the same value in a process call.
+        for (const auto id : continuous)
+            automated->queueChange (id, point);
+
+        automated->process (1);
+        std::vector<double> automatedPlays;
+        ASSERT_TRUE (check->loadState (automated->saveState()));
+        for (const auto id : continuous)
+            automatedPlays.push_back (check->getNormalized (id));
+
+        ASSERT_TRUE (check->loadState (instance->saveState()));
+        for (size_t i = 0; i < continuous.size(); ++i)
+            if (const auto plays = check->getNormalized (continuous[i]); plays != automatedPlays[i])
+                faults.add ("parameter ", continuous[i], " set to ", point, " plays ", plays, ", in a process call ", automatedPlays[i]);
+    }
+
+    // Each value is set twice: off the step that plays before, then off the step it moved to.
+    std::vector<double> steps;
+    for (const auto id : stepped)
+    {
+        const auto count = instance->stepCount (id);
+        const auto step = std::lround (instance->getNormalized (id) * count) == 0 ? 1 : 0;
+        const auto onStep = (double) step / (double) count;
+        steps.push_back (onStep);
+
+        for (const auto offset : { 0.3, 0.2 })
         {
-            ++continuous;
-            instance->setNormalizedHoldingLock (id, 0.4321);
-            EXPECT_EQ (instance->getNormalized (id), 0.4321) << "parameter " << id;
-            EXPECT_EQ (log.answersInsideCall.load(), before) << "parameter " << id;
+            const auto edits = log.edits.load();
+            const auto value = ((double) step + (step == count ? -offset : offset)) / (double) count;
+            instance->setNormalizedHoldingLock (id, value);
+            ++values;
+
+            if (const auto held = instance->getNormalized (id); std::abs (held - onStep) > 1.0e-6)
+                faults.add ("parameter ", id, " set to ", value, " holds ", held, " off its step ", onStep);
+
+            const auto edited = log.editedValues();
+            const auto carriesStep = ! edited.empty() && edited.back().first == id && std::abs (edited.back().second - onStep) <= 1.0e-6;
+            if (log.edits.load() != edits + 1 || ! carriesStep)
+                faults.add ("parameter ", id, " set to ", value, ": ", log.edits.load() - edits, " edits, not one carrying ", onStep);
         }
     }
 
-    EXPECT_EQ (stepped, 8);
-    EXPECT_EQ (continuous, 8);
+    ASSERT_TRUE (check->loadState (instance->saveState()));
+    for (size_t i = 0; i < stepped.size(); ++i)
+        if (const auto plays = check->getNormalized (stepped[i]); std::abs (plays - steps[i]) > 1.0e-6)
+            faults.add ("parameter ", stepped[i], " plays ", plays, " off its step ", steps[i]);
+
+    EXPECT_TRUE (faults.empty()) << faults;
+    EXPECT_EQ (log.restarts.load(), 0) << log.restarts.load() << " restarts for " << values << " values set";
+    EXPECT_EQ (log.editsInsideCall.load(), log.edits.load()) << "an edit reached the host outside its call";
+    EXPECT_EQ (log.gestures.load(), 0);
     EXPECT_EQ (log.reentries.load(), 0);
     EXPECT_EQ (log.stalls.load(), 0);
+
+    // Nor is anything left to tell the host later: a program another instance takes from another
+    // thread waits for the host's loop as a restart for this one would.
+    const auto restartsInsideCalls = log.restarts.load();
+    RawVst3Host::HandlerLog markerLog;
+    auto marker = host.createInstance (markerLog, lock);
+    ASSERT_NE (marker, nullptr);
+    std::thread markerCaller ([&] { marker->setNormalizedHoldingLock (marker->programParameterId(), 0.5); });
+    markerCaller.join();
+    ASSERT_TRUE (instance->openEditor());
+    EXPECT_TRUE (host.pumpUntil ([&] { return markerLog.valueRestarts.load() > 0; }));
+    instance->closeEditor();
+    EXPECT_EQ (log.restarts.load(), restartsInsideCalls) << "the host was told later";
+
+    // From another thread the same values are held on their steps without a call back.
+    const auto editsBefore = log.edits.load(), restartsBefore = log.restarts.load();
+    std::thread caller ([&]
+    {
+        for (const auto id : stepped)
+            instance->setNormalizedHoldingLock (id, 0.6 / (double) instance->stepCount (id));
+    });
+    caller.join();
+
+    Faults offStep;
+    for (const auto id : stepped)
+        if (const auto held = instance->getNormalized (id), onStep = 1.0 / (double) instance->stepCount (id); std::abs (held - onStep) > 1.0e-6)
+            offStep.add ("parameter ", id, " set from another thread holds ", held, " off its step ", onStep);
+
+    EXPECT_TRUE (offStep.empty()) << offStep;
+    EXPECT_EQ (log.edits.load(), editsBefore) << "the host was called back inside a call from another thread";
+    EXPECT_EQ (log.restarts.load(), restartsBefore);
+    EXPECT_EQ (log.reentries.load(), 0);
+    EXPECT_EQ (log.foreignThreadCalls.load(), 0);
 }

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <tuple>
+#include <utility>
 
 namespace lantern::vst3_test
 {
@@ -21,34 +23,32 @@ using namespace Steinberg;
 
 namespace
 {
-// Reference counting is left to the instance that owns these objects: the plug-in may add and
-// release references, but the objects live as long as the host.
-#define LANTERN_STATIC_REFS                                  \
-    uint32 PLUGIN_API addRef() override { return 1000; }    \
-    uint32 PLUGIN_API release() override { return 1000; }
-
-struct HostApplication final : Vst::IHostApplication
+// Each of the host's objects answers for its interface and, where the host offers its run loop
+// through it, for that loop. Reference counting is left to the instance that owns these objects:
+// the plug-in may add and release references, but the objects live as long as the host.
+template <typename Interface>
+struct HostObject : Interface
 {
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
-        if (FUnknownPrivate::iidEqual (iid, Vst::IHostApplication::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-        {
-            *obj = this;
-            return kResultOk;
-        }
+        if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            *obj = static_cast<Interface*> (this);
+        else if (offeredRunLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            *obj = offeredRunLoop;
+        else
+            *obj = nullptr;
 
-        if (runLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
-        {
-            *obj = runLoop;
-            return kResultOk;
-        }
-
-        *obj = nullptr;
-        return kNoInterface;
+        return *obj != nullptr ? kResultOk : kNoInterface;
     }
 
-    LANTERN_STATIC_REFS
+    uint32 PLUGIN_API addRef() override { return 1000; }
+    uint32 PLUGIN_API release() override { return 1000; }
 
+    Linux::IRunLoop* offeredRunLoop = nullptr;
+};
+
+struct HostApplication final : HostObject<Vst::IHostApplication>
+{
     tresult PLUGIN_API getName (Vst::String128 name) override
     {
         const std::u16string text = restartTakesItsLock ? u"Ardour" : u"Lantern raw test host";
@@ -62,27 +62,11 @@ struct HostApplication final : Vst::IHostApplication
         return kNotImplemented;
     }
 
-    // Offered to plug-ins through the context when the host runs its loop without an editor too.
-    Linux::IRunLoop* runLoop = nullptr;
     bool restartTakesItsLock = false;
 };
 
-struct RunLoop final : Linux::IRunLoop
+struct RunLoop final : HostObject<Linux::IRunLoop>
 {
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-        {
-            *obj = this;
-            return kResultOk;
-        }
-
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    LANTERN_STATIC_REFS
-
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -153,65 +137,26 @@ struct RunLoop final : Linux::IRunLoop
     std::vector<Linux::ITimerHandler*> timers;
 };
 
-struct PlugFrame final : IPlugFrame
+struct PlugFrame final : HostObject<IPlugFrame>
 {
-    explicit PlugFrame (RunLoop& loop) : runLoop (loop) {}
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-        {
-            *obj = static_cast<IPlugFrame*> (this);
-            return kResultOk;
-        }
-
-        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
-        {
-            *obj = &runLoop;
-            return kResultOk;
-        }
-
-        *obj = nullptr;
-        return kNoInterface;
-    }
-
-    LANTERN_STATIC_REFS
+    explicit PlugFrame (RunLoop& loop) { offeredRunLoop = &loop; }
 
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
     {
         return view != nullptr && newSize != nullptr ? view->onSize (newSize) : kInvalidArgument;
     }
-
-    RunLoop& runLoop;
 };
 
 // The handler checks every call against the host's lock: a call on the thread that holds it would
 // deadlock a real host, and a call that cannot get it means its caller waits for another thread.
-struct ComponentHandler final : Vst::IComponentHandler
+struct ComponentHandler final : HostObject<Vst::IComponentHandler>
 {
     ComponentHandler (RawVst3Host::HandlerLog& l, RawVst3Host::HostLock& h, std::thread::id main, Linux::IRunLoop* loop,
                       bool restartLocks)
-        : log (l), hostLock (h), mainThread (main), runLoop (loop), restartTakesItsLock (restartLocks) {}
-
-    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+        : log (l), hostLock (h), mainThread (main), restartTakesItsLock (restartLocks)
     {
-        if (FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-        {
-            *obj = this;
-            return kResultOk;
-        }
-
-        if (runLoop != nullptr && FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
-        {
-            *obj = runLoop;
-            return kResultOk;
-        }
-
-        *obj = nullptr;
-        return kNoInterface;
+        offeredRunLoop = loop;
     }
-
-    LANTERN_STATIC_REFS
 
     bool enterHost()
     {
@@ -235,20 +180,42 @@ struct ComponentHandler final : Vst::IComponentHandler
         return true;
     }
 
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { enterHost(); return kResultOk; }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { enterHost(); return kResultOk; }
+    bool isInsideMainThreadCall() const
+    {
+        return std::this_thread::get_id() == mainThread && hostLock.holder.load() == mainThread;
+    }
 
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override
     {
         enterHost();
+        ++log.gestures;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API endEdit (Vst::ParamID) override
+    {
+        enterHost();
+        ++log.gestures;
+        return kResultOk;
+    }
+
+    // An edit inside the host's own call on its main thread is an answer to what it set there,
+    // which it takes without its lock.
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        if (isInsideMainThreadCall())
+            ++log.editsInsideCall;
+        else
+            enterHost();
+
         ++log.edits;
+        log.recordEdit (id, value);
         return kResultOk;
     }
 
     tresult PLUGIN_API restartComponent (int32 flags) override
     {
-        const auto isAnswer = ! restartTakesItsLock && std::this_thread::get_id() == mainThread
-                              && hostLock.holder.load() == mainThread;
+        const auto isAnswer = ! restartTakesItsLock && isInsideMainThreadCall();
 
         if (isAnswer)
             ++log.answersInsideCall;
@@ -267,8 +234,76 @@ struct ComponentHandler final : Vst::IComponentHandler
     RawVst3Host::HandlerLog& log;
     RawVst3Host::HostLock& hostLock;
     std::thread::id mainThread;
-    Linux::IRunLoop* runLoop;
     bool restartTakesItsLock;
+};
+
+struct ParamValueQueue final : HostObject<Vst::IParamValueQueue>
+{
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return (int32) points.size(); }
+
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= getPointCount())
+            return kInvalidArgument;
+
+        std::tie (sampleOffset, value) = points[(size_t) index];
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index) override
+    {
+        index = (int32) points.size();
+        points.emplace_back (sampleOffset, value);
+        return kResultOk;
+    }
+
+    Vst::ParamID id = Vst::kNoParamId;
+    std::vector<std::pair<int32, Vst::ParamValue>> points;
+};
+
+// One block's changes, one queue per parameter. The queues are made before processing starts and
+// reused from block to block.
+struct ParameterChanges final : HostObject<Vst::IParameterChanges>
+{
+    explicit ParameterChanges (size_t capacity) : queues (capacity)
+    {
+        for (auto& queue : queues)
+            queue.points.reserve (8);
+    }
+
+    int32 PLUGIN_API getParameterCount() override { return (int32) used; }
+
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && (size_t) index < used ? &queues[(size_t) index] : nullptr;
+    }
+
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override
+    {
+        for (size_t i = 0; i < used; ++i)
+        {
+            if (queues[i].id == id)
+            {
+                index = (int32) i;
+                return &queues[i];
+            }
+        }
+
+        if (used == queues.size())
+            return nullptr;
+
+        index = (int32) used;
+        auto& queue = queues[used++];
+        queue.id = id;
+        queue.points.clear();
+        return &queue;
+    }
+
+    void clear() { used = 0; }
+
+    std::vector<ParamValueQueue> queues;
+    size_t used = 0;
 };
 
 template <typename Interface>
@@ -281,6 +316,15 @@ Interface* queryFrom (FUnknown* object)
 
     return nullptr;
 }
+
+void setFactoryContext (IPluginFactory* factory, FUnknown* context)
+{
+    if (auto* factory3 = queryFrom<IPluginFactory3> (factory))
+    {
+        factory3->setHostContext (context);
+        factory3->release();
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -288,10 +332,11 @@ struct RawVst3Host::Impl
 {
     void* library = nullptr;
     IPluginFactory* factory = nullptr;
-    HostApplication application;
+    // What the host gives each plug-in's initialize, and what it gives the factory.
+    HostApplication application, factoryApplication;
     RunLoop runLoop;
     std::thread::id mainThread;
-    RunLoopOffer offer = RunLoopOffer::editorsOnly;
+    Habits habits;
 };
 
 struct RawVst3Host::Instance::Impl
@@ -311,17 +356,40 @@ struct RawVst3Host::Instance::Impl
     std::unique_ptr<clap_test::X11ParentWindow> window;
     IPlugView* view = nullptr;
     bool terminated = false;
+
+    // Processing, once the first process call starts it.
+    Vst::IAudioProcessor* processor = nullptr;
+    bool processing = false;
+    std::vector<std::vector<float>> channels;
+    std::vector<std::vector<float*>> channelPointers;
+    std::vector<Vst::AudioBusBuffers> inputBuses, outputBuses;
+    std::unique_ptr<ParameterChanges> inputChanges, outputChanges;
+
+    // The host's copy of each parameter the plug-in reported, and whether the controller has been
+    // sent it yet; the changes the host queued for the next process call.
+    std::mutex hostSideMutex;
+    std::map<Vst::ParamID, std::pair<Vst::ParamValue, bool>> reported;
+    int reportedChanges = 0;
+    std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> queued;
+
+    bool startProcessing();
+    void stopProcessing();
 };
 
-RawVst3Host::RawVst3Host (const std::string& bundlePath, RunLoopOffer offer, bool restartTakesItsLock)
+RawVst3Host::RawVst3Host (const std::string& bundlePath) : RawVst3Host (bundlePath, Habits {}) {}
+
+RawVst3Host::RawVst3Host (const std::string& bundlePath, Habits habits)
     : impl (std::make_unique<Impl>())
 {
     impl->mainThread = mainThread;
-    impl->offer = offer;
-    impl->application.restartTakesItsLock = restartTakesItsLock;
+    impl->habits = habits;
+    impl->application.restartTakesItsLock = impl->factoryApplication.restartTakesItsLock = habits.restartTakesItsLock;
 
-    if (offer == RunLoopOffer::context)
-        impl->application.runLoop = &impl->runLoop;
+    if (habits.offer == RunLoopOffer::context)
+        impl->application.offeredRunLoop = &impl->runLoop;
+
+    if (habits.offer == RunLoopOffer::factoryContext)
+        impl->factoryApplication.offeredRunLoop = &impl->runLoop;
 
     const auto module = bundlePath + "/Contents/x86_64-linux/Lantern.so";
     impl->library = dlopen (module.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -337,10 +405,15 @@ RawVst3Host::RawVst3Host (const std::string& bundlePath, RunLoopOffer offer, boo
 
     if (auto getFactory = reinterpret_cast<FactoryFn> (dlsym (impl->library, "GetPluginFactory")))
         impl->factory = getFactory();
+
+    setFactoryContext (impl->factory, &impl->factoryApplication);
 }
 
 RawVst3Host::~RawVst3Host()
 {
+    // The module's factory may outlive this host (another host in the process holds it too).
+    setFactoryContext (impl->factory, nullptr);
+
     if (impl->factory != nullptr)
         impl->factory->release();
 
@@ -364,10 +437,10 @@ std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& 
     if (impl->factory == nullptr)
         return {};
 
-    auto state = std::make_unique<Instance::Impl> (Instance::Impl { *impl, {}, lock });
+    std::unique_ptr<Instance::Impl> state (new Instance::Impl { *impl, {}, lock });
     state->handler = std::make_unique<ComponentHandler> (log, lock, mainThread,
-                                                         impl->offer == RunLoopOffer::componentHandler ? &impl->runLoop : nullptr,
-                                                         impl->application.restartTakesItsLock);
+                                                         impl->habits.offer == RunLoopOffer::componentHandler ? &impl->runLoop : nullptr,
+                                                         impl->habits.restartTakesItsLock);
 
     for (int32 i = 0; i < impl->factory->countClasses(); ++i)
     {
@@ -416,6 +489,7 @@ std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& 
             continue;
 
         state->parameters[info.id] = info;
+        state->reported[info.id] = { 0.0, false };
 
         if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
         {
@@ -442,6 +516,7 @@ void RawVst3Host::Instance::terminate()
 
     impl->terminated = true;
     closeEditor();
+    impl->stopProcessing();
 
     if (impl->componentPoint != nullptr && impl->controllerPoint != nullptr)
     {
@@ -568,5 +643,192 @@ void RawVst3Host::Instance::closeEditor()
     impl->view = nullptr;
     impl->frame.reset();
     impl->window.reset();
+}
+
+//==============================================================================
+namespace
+{
+constexpr double processSampleRate = 48000.0;
+constexpr int32 processBlockSize = 256;
+} // namespace
+
+bool RawVst3Host::Instance::Impl::startProcessing()
+{
+    if (processing)
+        return true;
+
+    processor = queryFrom<Vst::IAudioProcessor> (component);
+
+    if (processor == nullptr)
+        return false;
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, processBlockSize, processSampleRate };
+
+    if (processor->setupProcessing (setup) != kResultOk)
+        return false;
+
+    for (const auto direction : { Vst::kInput, Vst::kOutput })
+    {
+        auto& buses = direction == Vst::kInput ? inputBuses : outputBuses;
+
+        for (int32 i = 0; i < component->getBusCount (Vst::kAudio, direction); ++i)
+        {
+            Vst::BusInfo info {};
+            component->getBusInfo (Vst::kAudio, direction, i, info);
+            component->activateBus (Vst::kAudio, direction, i, true);
+
+            auto& pointers = channelPointers.emplace_back();
+
+            for (int32 c = 0; c < info.channelCount; ++c)
+                pointers.push_back (channels.emplace_back ((size_t) processBlockSize, 0.0f).data());
+
+            Vst::AudioBusBuffers bus {};
+            bus.numChannels = info.channelCount;
+            bus.channelBuffers32 = pointers.data();
+            buses.push_back (bus);
+        }
+    }
+
+    if (component->getBusCount (Vst::kEvent, Vst::kInput) > 0)
+        component->activateBus (Vst::kEvent, Vst::kInput, 0, true);
+
+    inputChanges = std::make_unique<ParameterChanges> (parameters.size());
+    outputChanges = std::make_unique<ParameterChanges> (parameters.size());
+
+    if (component->setActive (true) != kResultOk)
+        return false;
+
+    processor->setProcessing (true);
+    processing = true;
+    return true;
+}
+
+void RawVst3Host::Instance::Impl::stopProcessing()
+{
+    if (processor == nullptr)
+        return;
+
+    if (processing)
+    {
+        processor->setProcessing (false);
+        component->setActive (false);
+        processing = false;
+    }
+
+    std::exchange (processor, nullptr)->release();
+}
+
+void RawVst3Host::Instance::queueChange (unsigned int id, double value)
+{
+    const std::lock_guard<std::mutex> lock (impl->hostSideMutex);
+    impl->queued.emplace_back (id, value);
+}
+
+void RawVst3Host::Instance::setControl (unsigned int id, double value)
+{
+    queueChange (id, value);
+    setNormalizedHoldingLock (id, value);
+}
+
+void RawVst3Host::Instance::setProgram (int program)
+{
+    setControl (impl->programId, (double) program / (double) std::max (1, impl->programs - 1));
+}
+
+void RawVst3Host::Instance::process (int blocks)
+{
+    if (! impl->startProcessing())
+        return;
+
+    auto& state = *impl;
+
+    std::thread audio ([&state, blocks]
+    {
+        Vst::ProcessContext context {};
+        context.sampleRate = processSampleRate;
+        context.tempo = 120.0;
+        context.state = Vst::ProcessContext::kTempoValid;
+
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = processBlockSize;
+        data.numInputs = (int32) state.inputBuses.size();
+        data.numOutputs = (int32) state.outputBuses.size();
+        data.inputs = state.inputBuses.data();
+        data.outputs = state.outputBuses.data();
+        data.inputParameterChanges = state.inputChanges.get();
+        data.outputParameterChanges = state.outputChanges.get();
+        data.processContext = &context;
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            state.inputChanges->clear();
+            state.outputChanges->clear();
+
+            {
+                const std::lock_guard<std::mutex> lock (state.hostSideMutex);
+
+                for (const auto& [id, value] : state.queued)
+                {
+                    int32 index = 0, point = 0;
+
+                    if (auto* queue = state.inputChanges->addParameterData (id, index))
+                        queue->addPoint (0, value, point);
+                }
+
+                state.queued.clear();
+            }
+
+            state.hostLock.mutex.lock();
+            state.hostLock.holder = std::this_thread::get_id();
+            state.processor->process (data);
+            state.hostLock.holder = std::thread::id {};
+            state.hostLock.mutex.unlock();
+
+            const std::lock_guard<std::mutex> lock (state.hostSideMutex);
+
+            for (int32 i = 0; i < state.outputChanges->getParameterCount(); ++i)
+            {
+                auto* queue = state.outputChanges->getParameterData (i);
+                int32 offset = 0;
+                Vst::ParamValue value = 0.0;
+
+                if (queue->getPointCount() > 0 && queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultOk)
+                {
+                    state.reported[queue->getParameterId()] = { value, true };
+                    ++state.reportedChanges;
+                }
+            }
+
+            context.projectTimeSamples += processBlockSize;
+        }
+    });
+
+    audio.join();
+}
+
+int RawVst3Host::Instance::reportedChangeCount() const
+{
+    const std::lock_guard<std::mutex> lock (impl->hostSideMutex);
+    return impl->reportedChanges;
+}
+
+double RawVst3Host::Instance::readControl (unsigned int id)
+{
+    if (impl->host.habits.forwardsReportedValuesLate)
+    {
+        std::unique_lock<std::mutex> lock (impl->hostSideMutex);
+        auto& [value, unsent] = impl->reported[id];
+
+        if (std::exchange (unsent, false))
+        {
+            const auto forwarded = value;
+            lock.unlock();
+            impl->controller->setParamNormalized (id, forwarded);
+        }
+    }
+
+    return impl->controller->getParamNormalized (id);
 }
 } // namespace lantern::vst3_test

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace lantern::vst3_test
@@ -27,28 +28,59 @@ public:
     // What the plug-in asked of the host's component handler.
     struct HandlerLog
     {
-        std::atomic<int> restarts { 0 }, valueRestarts { 0 }, edits { 0 };
+        std::atomic<int> restarts { 0 }, valueRestarts { 0 }, edits { 0 }, gestures { 0 };
         // Restarts made inside a call of the host's on its main thread: the answer a host that set
         // a program or a state there expects, and takes without its lock.
         std::atomic<int> answersInsideCall { 0 };
+        // Edits made inside such a call: how a host that left a value off its step hears the step.
+        std::atomic<int> editsInsideCall { 0 };
         // Any other call made on the thread that held the host's lock: a real host would deadlock.
         std::atomic<int> reentries { 0 };
         // Calls that waited for the lock past any reasonable bound: the caller is waiting for them.
         std::atomic<int> stalls { 0 };
         // Calls that arrived on a thread other than the host's main thread.
         std::atomic<int> foreignThreadCalls { 0 };
+
+        // Every edit's parameter and value, in order.
+        std::vector<std::pair<unsigned int, double>> editedValues() const
+        {
+            const std::lock_guard<std::mutex> lock (editMutex);
+            return editValues;
+        }
+
+        void recordEdit (unsigned int id, double value)
+        {
+            const std::lock_guard<std::mutex> lock (editMutex);
+            editValues.emplace_back (id, value);
+        }
+
+    private:
+        mutable std::mutex editMutex;
+        std::vector<std::pair<unsigned int, double>> editValues;
     };
 
     class Instance;
 
     // Where the host offers its run loop besides an editor's frame, for plug-ins with no editor
-    // open (the SDK asks Linux hosts to offer it in their context).
-    enum class RunLoopOffer { editorsOnly, context, componentHandler };
+    // open (the SDK asks Linux hosts to offer it in their context): the context it initialises
+    // the plug-in with, the one it gives the factory (IPluginFactory3::setHostContext) or its
+    // component handler.
+    enum class RunLoopOffer { editorsOnly, context, factoryContext, componentHandler };
 
-    // A host may also take the lock it holds while it sets a program in its restartComponent, as
-    // Ardour 7 does (the host then names itself so): an answer inside its call hangs it.
-    explicit RawVst3Host (const std::string& bundlePath, RunLoopOffer offer = RunLoopOffer::editorsOnly,
-                          bool restartTakesItsLock = false);
+    struct Habits
+    {
+        RunLoopOffer offer = RunLoopOffer::editorsOnly;
+        // The host takes the lock it holds while it sets a program in its restartComponent, as
+        // Ardour 7 does (the host then names itself so): an answer inside its call hangs it.
+        bool restartTakesItsLock = false;
+        // The host copies each value the plug-in reports through a process call into its own copy
+        // of the parameter and sends it to the controller the next time it reads that control, as
+        // Ardour does, however much has changed in between.
+        bool forwardsReportedValuesLate = false;
+    };
+
+    explicit RawVst3Host (const std::string& bundlePath);
+    RawVst3Host (const std::string& bundlePath, Habits habits);
     ~RawVst3Host();
 
     bool isLoaded() const noexcept;
@@ -99,6 +131,25 @@ public:
     int stepCount (unsigned int id) const;
     // Calls the controller's setParamNormalized with the host's lock held, as hosts do.
     void setNormalizedHoldingLock (unsigned int id, double value);
+
+    // A value set as Ardour sets one: the controller is told inside the call, with the host's lock
+    // held, and the change is queued for the next process call too.
+    void setControl (unsigned int id, double value);
+    void setProgram (int program);
+    // A change for the next process call alone, as automation reaches the processor.
+    void queueChange (unsigned int id, double value);
+
+    // Runs blocks of 256 samples at 48 kHz on a thread of their own, the host's lock held around
+    // each, with the changes queued since the last call in the first block. Every change the
+    // plug-in reports goes into the host's copy of its parameter.
+    void process (int blocks);
+    // How many changes the plug-in has reported through process calls.
+    int reportedChangeCount() const;
+
+    // A read of a control on the host's UI thread. A host that forwards reported values late sends
+    // one it has not forwarded yet to the controller first (its lock not held), as Ardour's
+    // get_parameter does; then it asks the controller.
+    double readControl (unsigned int id);
 
     // Opens the editor inside an X11 window and gives it the host's run loop; closes it again.
     bool openEditor();
