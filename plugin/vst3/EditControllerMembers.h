@@ -109,17 +109,14 @@ private:
         lanternAnswerHost (Vst::kParamValuesChanged);
     }
 
-    // A program or state the host set: answered inside its call on its UI thread, later on that
-    // thread otherwise.
+    // A program or state the host set: answered inside its call on its UI thread (a host that
+    // reads every value itself has them already), later on that thread otherwise.
     void lanternAnswerHost (int32 flags)
     {
-        if (hostReadsEveryValueItself)
-            return;
-
-        if (isOnHostUiThread())
-            restartComponentOnMessageThread (flags);
-        else
+        if (! isOnHostUiThread())
             deferredRestart.request (flags);
+        else if (! hostReadsEveryValueItself)
+            restartComponentOnMessageThread (flags);
     }
 
     // A stepped value the host left between two steps plays as its step: the host's copy learns it
