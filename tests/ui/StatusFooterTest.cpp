@@ -1,4 +1,5 @@
 #include "processor/ChoiceLists.h"
+#include "support/Gallery.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
 #include "ui/Editor.h"
@@ -345,6 +346,35 @@ TEST_F (FooterChipColours, DropTargetRingsStandOutFromTheirCard)
                 EXPECT_GE (strongestChange (looks.idle, looks.hovered), minimum) << where << ": under the chip";
             }
         }
+    }
+}
+
+// The same states painted for review by eye into <build>/gallery, in the dark theme and one light
+// theme, at three times their size.
+TEST_F (FooterChipColours, GalleryOfTheDropTargetRings)
+{
+    struct Sheet { const char* theme; const char* appearance; const char* file; };
+
+    for (const auto& sheet : { Sheet { "dark", "dark", "drop-target-rings.png" },
+                               Sheet { "candyShell", "light", "drop-target-rings-light.png" } })
+    {
+        useTheme (sheet.theme, sheet.appearance);
+        const auto knobSize = cutoffKnob().getLocalBounds() * 3;
+        lantern::test::GallerySheet gallery (3, knobSize.getWidth() + 16, knobSize.getHeight() + 24);
+
+        for (const auto modulated : { false, true })
+        {
+            routeCutoff (modulated);
+            const auto looks = dropLooks();
+            const juce::String kind (modulated ? "by LFO 1: " : "plain: ");
+
+            for (const auto& [look, caption] : { std::pair { &looks.idle, "at rest" }, std::pair { &looks.lit, "LFO 1 dragged" },
+                                                 std::pair { &looks.hovered, "LFO 1 over it" } })
+                gallery.add (look->rescaled (knobSize.getWidth(), knobSize.getHeight(), juce::Graphics::lowResamplingQuality), kind + caption);
+        }
+
+        const auto file = gallery.write (sheet.file);
+        EXPECT_TRUE (file.existsAsFile()) << sheet.file;
     }
 }
 } // namespace
