@@ -126,3 +126,9 @@ bool isHostEcho (const juce::AudioProcessorParameter& parameter, float normalise
     const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter);
     return ranged != nullptr && isWithinHostRounding (*ranged, normalised, current);
 }
+
+bool isPlainHostEcho (const juce::RangedAudioParameter& parameter, double plain, float normalised) noexcept
+{
+    const auto current = (double) parameter.convertFrom0to1 (parameter.getValue());
+    return std::abs (plain - current) <= (double) hostRounding * std::abs (current) || isHostEcho (parameter, normalised);
+}

@@ -44,3 +44,9 @@ bool isWithinHostRounding (const juce::RangedAudioParameter& parameter, float no
 // Whether a value a host sets is the parameter's current value come back: the host wrappers then
 // leave the stored value exactly as it is, where setting it would move a skewed value by ulps.
 bool isHostEcho (const juce::AudioProcessorParameter& parameter, float normalised) noexcept;
+
+// The same for a host that sends plain values (CLAP), given the plain value and its normalised
+// form. A float's rounding is relative to its size: near a skewed range's start one ulp of the
+// plain value is a wide step of the normalised range, so the plain value is also held against the
+// current one on its own scale.
+bool isPlainHostEcho (const juce::RangedAudioParameter& parameter, double plain, float normalised) noexcept;

@@ -626,7 +626,9 @@ void ClapPlugin::applyParameterValue (const clap_event_param_value_t& event) noe
     const auto normalised = entry->toNormalised (event.value);
 
     // A host sending back the value it read keeps the stored value as it is.
-    if (isHostEcho (*entry->parameter, normalised))
+    const auto echo = entry->ranged != nullptr ? isPlainHostEcho (*entry->ranged, event.value, normalised)
+                                               : isHostEcho (*entry->parameter, normalised);
+    if (echo)
         return;
 
     const ScopedHostChange hostChange (*this);

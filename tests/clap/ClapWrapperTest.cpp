@@ -822,8 +822,9 @@ TEST (ClapWrapperAroundLantern, EditsReachTheHostAndLoadedStatesStayQuiet)
     plugin->destroy (plugin);
 }
 
-// A host sends every value back as it read it, a few ulps off on the normalised range (its own
-// float, its own scaling): the stored values stay the same to the byte.
+// A host sends every value back as it read it, a few float ulps off: on the normalised range (its
+// own scaling) or on the plain value that CLAP hosts keep. The stored values stay the same to the
+// byte, and a small move that is meant still lands.
 TEST (ClapWrapperAroundLantern, AHostsEchoLeavesTheStoredValuesAsTheyAre)
 {
     TestHost host;
@@ -833,33 +834,62 @@ TEST (ClapWrapperAroundLantern, AHostsEchoLeavesTheStoredValuesAsTheyAre)
 
     auto* lantern = lastLantern;
     lantern->setCurrentProgram (33);
+    const auto plainOf = [] (const char* id)
+    {
+        auto* parameter = lanternParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    };
+
+    // The attack rests on its skewed range's start, where one ulp of the plain value is about 2%
+    // of the normalised range; the glide rests on zero.
+    ASSERT_EQ (plainOf ("ampAttack"), lanternParameter ("ampAttack")->getNormalisableRange().start);
+    ASSERT_EQ (plainOf ("glideTime"), 0.0f);
+
     juce::MemoryBlock before;
     lantern->getStateInformation (before);
 
-    for (const auto ulps : { -2, -1, 1, 2 })
+    const auto ulpsAway = [] (float value, int ulps)
     {
-        SCOPED_TRACE (ulps);
-        EventList echo;
+        for (int i = 0; i < std::abs (ulps); ++i)
+            value = std::nextafter (value, ulps > 0 ? INFINITY : -INFINITY);
 
-        for (auto* parameter : lantern->getParameters())
+        return value;
+    };
+
+    for (const auto plainDomain : { false, true })
+    {
+        for (const auto ulps : { -2, -1, 1, 2 })
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            ASSERT_NE (ranged, nullptr);
-            auto normalised = ranged->getValue();
+            SCOPED_TRACE (juce::String (ulps) + (plainDomain ? " plain" : " normalised") + " ulps");
+            EventList echo;
 
-            for (int i = 0; i < std::abs (ulps); ++i)
-                normalised = std::nextafter (normalised, ulps > 0 ? 2.0f : -1.0f);
+            for (auto* parameter : lantern->getParameters())
+            {
+                auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+                ASSERT_NE (ranged, nullptr);
+                const auto plain = plainDomain ? ulpsAway (ranged->convertFrom0to1 (ranged->getValue()), ulps)
+                                               : ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, ulpsAway (ranged->getValue(), ulps)));
+                echo.paramValue (0, idOf (ranged->getParameterID().toRawUTF8()), (double) plain);
+            }
 
-            echo.paramValue (0, idOf (ranged->getParameterID().toRawUTF8()),
-                             (double) ranged->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+            OutputEvents out;
+            params->flush (plugin, echo.input(), out.output());
+
+            juce::MemoryBlock after;
+            lantern->getStateInformation (after);
+            EXPECT_TRUE (after == before) << "an echo moved a stored value";
         }
+    }
 
+    // Ten microseconds more attack at its range's start, and a glide moved off zero: small, but meant.
+    struct Move { const char* id; float plain; };
+    for (const auto move : { Move { "ampAttack", 0.00101f }, Move { "glideTime", 0.0001f } })
+    {
+        EventList events;
+        events.paramValue (0, idOf (move.id), (double) move.plain);
         OutputEvents out;
-        params->flush (plugin, echo.input(), out.output());
-
-        juce::MemoryBlock after;
-        lantern->getStateInformation (after);
-        EXPECT_TRUE (after == before) << "an echo moved a stored value";
+        params->flush (plugin, events.input(), out.output());
+        EXPECT_NEAR (plainOf (move.id), move.plain, 1.0e-6f * move.plain) << move.id;
     }
 
     plugin->destroy (plugin);

@@ -1,3 +1,5 @@
+#include "processor/ChoiceLists.h"
+#include "support/Gallery.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
 #include "ui/Editor.h"
@@ -218,6 +220,58 @@ protected:
         return { image.getPixelAt ((int) dotCentre, y), image.getPixelAt (2, y) };
     }
 
+    // Whether the cutoff knob looks modulated is the poll's answer from the matrix alone: the test
+    // ticks the poll itself, and a tick the real clock adds gives the same answer. Slot 1 carries
+    // the LFO 1 chip's source.
+    void routeCutoff (bool routed)
+    {
+        for (int slot = 1; slot <= 8; ++slot)
+            for (int target = 1; target <= 8; ++target)
+                host.setParameter ("mod" + juce::String (slot) + "Target" + juce::String (target) + "Dest", 0.0f);
+
+        for (int macro = 1; macro <= 4; ++macro)
+            for (int target = 1; target <= 8; ++target)
+                host.setParameter ("macro" + juce::String (macro) + "Target" + juce::String (target) + "Dest", 0.0f);
+
+        if (routed)
+        {
+            host.setParameter ("mod1Target1Dest", (float) modDestinationIndexFor ("filterCutoff"));
+            host.setParameter ("mod1Target1Depth", 0.5f);
+        }
+
+        editor.timerCallback();
+    }
+
+    wicker::widgets::Knob& cutoffKnob()
+    {
+        auto* sound = dynamic_cast<lantern::ui::views::SingleCanvasView*> (editor.getWorkspaceHost()->getPage (0));
+        return sound->getFilterPanel()->getCutoffKnob();
+    }
+
+    // The cutoff knob as its card shows it: at rest, lit while the LFO 1 chip is dragged, and with
+    // the chip over it.
+    struct DropLooks { juce::Image idle, lit, hovered; };
+
+    DropLooks dropLooks()
+    {
+        auto& knob = cutoffKnob();
+        auto& card = *knob.getParentComponent();
+        auto& chip = footerChip (0);
+        const auto area = card.getLocalArea (&knob, knob.getLocalBounds());
+        const juce::DragAndDropTarget::SourceDetails over { juce::var (chip.getSourceId()), &chip, {} };
+
+        DropLooks looks;
+        looks.idle = card.createComponentSnapshot (area, true, 1.0f);
+        chip.mouseDown (wicker::test::mouseEvent (chip, { 10, 20 }, wicker::test::leftButton(), { 10, 20 }));
+        chip.mouseDrag (wicker::test::mouseEvent (chip, { 60, 20 }, wicker::test::leftButton(), { 10, 20 }));
+        looks.lit = card.createComponentSnapshot (area, true, 1.0f);
+        knob.itemDragEnter (over);
+        looks.hovered = card.createComponentSnapshot (area, true, 1.0f);
+        knob.itemDragExit (over);
+        chip.mouseUp (wicker::test::mouseEvent (chip, { 60, 20 }, {}, { 10, 20 }));
+        return looks;
+    }
+
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
     lantern::test::ProcessorHarness host;
@@ -256,17 +310,11 @@ TEST_F (FooterChipColours, FollowTheThemeAsTheMatrixRowsDo)
 }
 
 // While a footer chip is dragged, each knob that could take it draws a ring in the chip's colour,
-// and a stronger one while the chip is over it: both stand 3:1 from the card, in every theme.
+// and a stronger one while the chip is over it: both stand 3:1 from what the knob showed before,
+// plain or modulated by the chip's own source (ring and modulation then share a colour), in every
+// theme.
 TEST_F (FooterChipColours, DropTargetRingsStandOutFromTheirCard)
 {
-    auto* sound = dynamic_cast<lantern::ui::views::SingleCanvasView*> (editor.getWorkspaceHost()->getPage (0));
-    ASSERT_NE (sound, nullptr);
-    auto& card = *sound->getFilterPanel();
-    auto& knob = card.getCutoffKnob();
-    auto& chip = footerChip (0);
-    const auto area = card.getLocalArea (&knob, knob.getLocalBounds());
-    const juce::DragAndDropTarget::SourceDetails over { juce::var (chip.getSourceId()), &chip, {} };
-
     // The ring is all that changed; its strongest pixel is what the eye finds.
     const auto strongestChange = [] (const juce::Image& before, const juce::Image& after)
     {
@@ -279,27 +327,54 @@ TEST_F (FooterChipColours, DropTargetRingsStandOutFromTheirCard)
         return strongest;
     };
 
-    for (const auto& theme : lantern::ui::builtInThemes())
+    for (const auto modulated : { false, true })
     {
-        for (const auto* appearance : { "dark", "light" })
+        routeCutoff (modulated);
+        ASSERT_EQ (cutoffKnob().isModulated(), modulated);
+
+        for (const auto& theme : lantern::ui::builtInThemes())
         {
-            useTheme (theme.id, appearance);
-            const auto where = juce::String (theme.id) + " " + appearance;
-            const auto idle = card.createComponentSnapshot (area, true, 1.0f);
+            for (const auto* appearance : { "dark", "light" })
+            {
+                useTheme (theme.id, appearance);
+                const auto where = juce::String (theme.id) + " " + appearance + (modulated ? " modulated" : " plain");
+                const auto looks = dropLooks();
 
-            chip.mouseDown (wicker::test::mouseEvent (chip, { 10, 20 }, wicker::test::leftButton(), { 10, 20 }));
-            chip.mouseDrag (wicker::test::mouseEvent (chip, { 60, 20 }, wicker::test::leftButton(), { 10, 20 }));
-            const auto lit = card.createComponentSnapshot (area, true, 1.0f);
-            knob.itemDragEnter (over);
-            const auto hovered = card.createComponentSnapshot (area, true, 1.0f);
-            knob.itemDragExit (over);
-            chip.mouseUp (wicker::test::mouseEvent (chip, { 60, 20 }, {}, { 10, 20 }));
-
-            // The renderer rounds its blends channel by channel: up to about 0.05 on the ratio.
-            const auto minimum = wicker::theme::contrast::minimumNonTextContrast - 0.05f;
-            EXPECT_GE (strongestChange (idle, lit), minimum) << where << ": lit";
-            EXPECT_GE (strongestChange (idle, hovered), minimum) << where << ": under the chip";
+                // The renderer rounds its blends channel by channel: up to about 0.05 on the ratio.
+                const auto minimum = wicker::theme::contrast::minimumNonTextContrast - 0.05f;
+                EXPECT_GE (strongestChange (looks.idle, looks.lit), minimum) << where << ": lit";
+                EXPECT_GE (strongestChange (looks.idle, looks.hovered), minimum) << where << ": under the chip";
+            }
         }
+    }
+}
+
+// The same states painted for review by eye into <build>/gallery, in the dark theme and one light
+// theme, at three times their size.
+TEST_F (FooterChipColours, GalleryOfTheDropTargetRings)
+{
+    struct Sheet { const char* theme; const char* appearance; const char* file; };
+
+    for (const auto& sheet : { Sheet { "dark", "dark", "drop-target-rings.png" },
+                               Sheet { "candyShell", "light", "drop-target-rings-light.png" } })
+    {
+        useTheme (sheet.theme, sheet.appearance);
+        const auto knobSize = cutoffKnob().getLocalBounds() * 3;
+        lantern::test::GallerySheet gallery (3, knobSize.getWidth() + 16, knobSize.getHeight() + 24);
+
+        for (const auto modulated : { false, true })
+        {
+            routeCutoff (modulated);
+            const auto looks = dropLooks();
+            const juce::String kind (modulated ? "by LFO 1: " : "plain: ");
+
+            for (const auto& [look, caption] : { std::pair { &looks.idle, "at rest" }, std::pair { &looks.lit, "LFO 1 dragged" },
+                                                 std::pair { &looks.hovered, "LFO 1 over it" } })
+                gallery.add (look->rescaled (knobSize.getWidth(), knobSize.getHeight(), juce::Graphics::lowResamplingQuality), kind + caption);
+        }
+
+        const auto file = gallery.write (sheet.file);
+        EXPECT_TRUE (file.existsAsFile()) << sheet.file;
     }
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "wicker/widgets/KeyboardNavigation.h"
 
 #include <cmath>
+#include <optional>
 
 namespace wicker::widgets
 {
@@ -56,19 +57,25 @@ float pulse (float phase)
 }
 
 // A drop target's ring keeps its faint look where the theme allows it, but it must still be told
-// from whichever card surface lies under the knob: the colour moved towards the text until it
-// stands out from each surface, at the least alpha from wanted up at which its drawn colour does.
-juce::Colour visibleRingColour (juce::Colour colour, float wanted)
+// from whatever lies under it: each card surface, and on a modulated knob the modulation ring over
+// each surface. The colour is moved towards the text until it stands out from each, at the least
+// alpha from wanted up at which its drawn colour does.
+juce::Colour visibleRingColour (juce::Colour colour, float wanted, std::optional<juce::Colour> modulationRing)
 {
     namespace contrast = theme::contrast;
     const auto minimum = contrast::minimumNonTextContrast;
-    const contrast::Backgrounds surfaces { knobRole (ColourRole::surfaceBase), knobRole (ColourRole::surfaceRaised),
-                                           knobRole (ColourRole::surfacePanel), knobRole (ColourRole::surfaceOverlay) };
-    const auto solid = contrast::withContrast (colour.withAlpha (1.0f), surfaces, minimum, knobRole (ColourRole::textPrimary));
+    contrast::Backgrounds under { knobRole (ColourRole::surfaceBase), knobRole (ColourRole::surfaceRaised),
+                                  knobRole (ColourRole::surfacePanel), knobRole (ColourRole::surfaceOverlay) };
+
+    if (modulationRing.has_value())
+        for (std::size_t i = 0, surfaces = under.size(); i < surfaces; ++i)
+            under.push_back (contrast::drawnColour (*modulationRing, under[i]));
+
+    const auto solid = contrast::withContrast (colour.withAlpha (1.0f), under, minimum, knobRole (ColourRole::textPrimary));
     auto alpha = wanted;
 
-    for (const auto surface : surfaces)
-        alpha = std::max (alpha, contrast::readableAlpha (solid, surface, wanted, minimum));
+    for (const auto background : under)
+        alpha = std::max (alpha, contrast::readableAlpha (solid, background, wanted, minimum));
 
     return solid.withAlpha (alpha);
 }
@@ -611,6 +618,16 @@ void Knob::paintTargetRings (juce::Graphics& g, const Metrics& m, juce::Point<fl
 {
     const auto ring = squareAround (centre, m.ringDiameter);
     const auto target = highlightColour.isTransparent() ? modColour : highlightColour;
+    std::optional<juce::Colour> modulationRing;
+
+    // The modulation ring goes first and stays while a source is over the knob: a drop target's
+    // ring lies over it, where it can be made to stand out, rather than hidden under it.
+    if (modulated || flashActive)
+    {
+        modulationRing = modColour.withAlpha (flashActive ? pulse (pulsePhase) : 0.34f);
+        g.setColour (*modulationRing);
+        g.drawEllipse (ring, 0.58f * m.ringStroke);
+    }
 
     if (routingHighlight && ! dragHover && ! flashActive)
     {
@@ -618,24 +635,18 @@ void Knob::paintTargetRings (juce::Graphics& g, const Metrics& m, juce::Point<fl
         const auto width = std::round (std::max (0.24f * m.ringStroke, 1.0f));
         const auto side = std::round (ring.getWidth());
         const juce::Rectangle<float> snapped (std::round (ring.getX()), std::round (ring.getY()), side, side);
-        g.setColour (visibleRingColour (target, 0.34f));
+        g.setColour (visibleRingColour (target, 0.34f, modulationRing));
         g.drawEllipse (snapped.reduced (0.5f * width), width);
     }
 
     if (dragHover)
     {
         const auto t = std::max (0.48f * m.ringStroke, 1.8f);
-        g.setColour (visibleRingColour (target, 0.88f));
+        g.setColour (visibleRingColour (target, 0.88f, modulationRing));
         g.drawEllipse (ring, t);
 
-        g.setColour (visibleRingColour (target, 0.96f));
+        g.setColour (visibleRingColour (target, 0.96f, modulationRing));
         g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre ({ ring.getCentreX(), ring.getY() + t + 1.0f }));
-    }
-
-    if ((modulated || flashActive) && ! dragHover)
-    {
-        g.setColour (modColour.withAlpha (flashActive ? pulse (pulsePhase) : 0.34f));
-        g.drawEllipse (ring, 0.58f * m.ringStroke);
     }
 }
 
