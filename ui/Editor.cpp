@@ -269,19 +269,31 @@ void refreshModulationRings (matrix::RoutingRegistry& registry, LanternAudioProc
 }
 
 //==============================================================================
+// Sizes the editor again once the message loop runs: to the choice, as large as the screen now
+// allows, or to the exact size of the scale shown.
 class Editor::ScaleRestoreMessage : public juce::CallbackMessage
 {
 public:
-    explicit ScaleRestoreMessage (Editor& e) : editor (&e) {}
+    enum class Target { choice, shownScale };
+
+    ScaleRestoreMessage (Editor& e, Target t) : editor (&e), target (t) {}
 
     void messageCallback() override
     {
-        if (auto* e = editor.getComponent())
+        auto* e = editor.getComponent();
+
+        if (e == nullptr)
+            return;
+
+        if (target == Target::choice)
             e->fitToScreen();
+        else
+            e->showAtScale (e->shownScale);
     }
 
 private:
     juce::Component::SafePointer<Editor> editor;
+    Target target;
 };
 
 void Editor::SnapScaleConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
@@ -509,7 +521,7 @@ void Editor::parentHierarchyChanged()
     pushScaleToSettingsPanel();
 
     if (! compat::approximatelyEqual (fitDisplayScale (displayScale, roomOnScreen()), shownScale))
-        (new ScaleRestoreMessage (*this))->post();
+        (new ScaleRestoreMessage (*this, ScaleRestoreMessage::Target::choice))->post();
 }
 
 void Editor::setDisplayScale (float scale)
@@ -1434,22 +1446,21 @@ void Editor::recordLoadedPreset (const juce::String& key)
 //==============================================================================
 void Editor::resized()
 {
-    // A size that stands for another scale than the one shown is the user's choice (a window edge
-    // dragged, a host's zoom); one near the shown size is a host's rounding, and leaves the choice
-    // alone, so that a scale fitted to a small screen is never written back as the choice.
+    // A size that stands for another scale than the one shown (a window edge dragged, a host's
+    // zoom, a window manager fitting the window to a display it has just started on) is shown at
+    // that scale as far as the screen allows, but never stored: only the choice in Settings or with
+    // the zoom keys is. One near the shown size is a host's rounding and changes nothing.
     if (const auto scale = scaleForSize (getWidth(), getHeight());
         ! compat::approximatelyEqual (scale, snapDisplayScale (shownScale)))
     {
-        displayScale = scale;
-        saveDisplayScale();
-        shownScale = fitDisplayScale (displayScale, roomOnScreen());
+        shownScale = fitDisplayScale (scale, roomOnScreen());
         pushScaleToSettingsPanel();
     }
 
-    // A host that ignores the constrainer gets the fitted size back once the resize is over.
+    // A host that ignores the constrainer gets the shown scale's size back once the resize is over.
     const auto size = editorSizeAt (shownScale);
     if (getWidth() != size.x || getHeight() != size.y)
-        (new ScaleRestoreMessage (*this))->post();
+        (new ScaleRestoreMessage (*this, ScaleRestoreMessage::Target::shownScale))->post();
 
     root.setBounds (0, 0, designWidth, designHeight);
     root.setTransform (juce::AffineTransform::scale (shownScale));

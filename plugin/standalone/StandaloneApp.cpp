@@ -12,6 +12,8 @@
 
 #if JUCE_WINDOWS
  #include "plugin/standalone/WindowsCloseRequests.h"
+#elif JUCE_LINUX || JUCE_BSD
+ #include "plugin/standalone/WindowManagerAtoms.h"
 #endif
 
 namespace
@@ -118,6 +120,10 @@ public:
 
     void initialise (const juce::String&) override
     {
+       #if JUCE_LINUX || JUCE_BSD
+        lantern::standalone::createWindowManagerAtoms();
+       #endif
+
         juce::AudioDeviceManager::AudioDeviceSetup preferred;
         preferred.sampleRate = 44100.0;
         preferred.bufferSize = 512;

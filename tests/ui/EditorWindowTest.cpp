@@ -383,6 +383,43 @@ TEST (EditorScale, DraggingAnEdgeJumpsBetweenSnappedSizesAndKeepsTheOppositeEdge
     EXPECT_EQ (bounds, previous);
 }
 
+// A size put on the window from outside (a window manager placing it on a display it has just
+// started on, a host, an edge dragged) is shown at the scale it stands for, but only the user's
+// choice in Settings or with the zoom keys reaches the file.
+TEST (EditorScale, ASizeImposedOnTheWindowIsShownButOnlyTheUsersChoiceIsStored)
+{
+    const lantern::test::ThemeStateGuard themeState;
+    const lantern::test::ScratchHome home;
+    writeSettings ([] (juce::PropertiesFile& f) { f.setValue ("displayScale", 1.0); });
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor, largeScreen());
+
+    struct Case { int width, height; float shown; };
+    const Case imposed[] = { { 999, 694, 0.75f }, { 1007, 700, 0.75f }, { 1998, 1389, 1.5f }, { 1700, 1150, 1.25f } };
+
+    for (const auto& c : imposed)
+    {
+        const auto trace = juce::String (c.width) + "x" + juce::String (c.height);
+        editor.setSize (c.width, c.height);
+        const auto size = lantern::ui::snappedEditorSize (c.shown);
+        EXPECT_TRUE (lantern::test::pumpUntil ([&] { return editor.getWidth() == size.x && editor.getHeight() == size.y; }, 2000)) << trace;
+        EXPECT_FLOAT_EQ (editor.getShownScale(), c.shown) << trace;
+        EXPECT_EQ (editor.getRoot().getTransform(), juce::AffineTransform::scale (c.shown)) << trace;
+        EXPECT_FLOAT_EQ (editor.getDisplayScale(), 1.0f) << trace;
+        EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), 1.0) << trace;
+    }
+
+    // From 1.25 on screen, the 75% tab, then Ctrl with "=".
+    editor.showOverlay (Editor::Overlay::settings);
+    scaleTab (editor, 0.75f)->triggerClick();
+    EXPECT_TRUE (lantern::test::pumpUntil ([&] { return editor.getWidth() == 999; }, 2000));
+    EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), 0.75);
+
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('=', juce::ModifierKeys::commandModifier, '=')));
+    EXPECT_EQ (editor.getWidth(), 1332);
+    EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), 1.0);
+}
+
 TEST (EditorScale, AHostForcingAnOddSizeGetsTheSnappedSizeBack)
 {
     const lantern::test::ThemeStateGuard themeState;

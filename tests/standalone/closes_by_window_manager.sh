@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Closes the program the window manager's way (Alt+F4 under openbox) and expects what its own close
+# does: a clean exit with its state saved. The program starts on a fresh display before the window
+# manager, as it may when both start together on a busy machine: the window manager's atoms do not
+# exist yet when the program connects, and a window that does not say it takes WM_DELETE_WINDOW is
+# closed by cutting its connection. Runs under a display of its own:
+# xvfb-run -a closes_by_window_manager.sh PROGRAM
+set -u
+program="$1"
+source "$(dirname "$0")/../support/program.sh"
+: "${DISPLAY:?needs a display of its own (run under xvfb-run)}"
+
+program_private_home
+settings="$home/settings"
+file="$settings/Lantern.settings"
+mkdir -p "$settings"
+
+HOME="$home" XDG_CONFIG_HOME="$home/.config" WICKER_SETTINGS_HOME="$settings" "$program" > "$log" 2>&1 &
+pid=$!
+program_wait_for_shown_window 300
+
+HOME="$home" XDG_CONFIG_HOME="$home/.config" openbox > "$home/openbox.log" 2>&1 &
+wm=$!
+trap 'kill "$wm" 2>/dev/null; rm -rf "$home"' EXIT
+
+# The window manager marks a window it manages with WM_STATE.
+managed() { xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
+program_wait_until 300 "the window manager took its window" managed \
+    || program_fail "the window manager never took the program's window"
+xdotool windowactivate --sync "$window" key alt+F4
+
+program_wait_for_exit 600 "the program did not quit when the window manager closed it"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || { echo "exit status $status"; cat "$log"; exit 1; }
+program_expect_keys "$file" 'name="filterState"' 'name="windowX"' 'name="audioSetup"'
+echo "the window manager's close saved the state and the program quit cleanly"
