@@ -278,8 +278,7 @@ void settleParametersOn (juce::AudioProcessorValueTreeState& state, const juce::
 
 // The XML text inside a chunk from copyXmlToBinary: a magic number, the text's length in bytes
 // (without the terminating zero that follows the text), then the text. A chunk shorter than its
-// own stated length lost its end on the way and is refused, as is text nested deeper or holding
-// more than Lantern's documents do (see isBoundedXml).
+// own stated length lost its end on the way and is refused.
 std::optional<juce::String> stateChunkText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
@@ -292,12 +291,7 @@ std::optional<juce::String> stateChunkText (const void* data, int sizeInBytes)
     if (length == 0 || length > (juce::uint32) (sizeInBytes - 8) || length > lantern::maxStateTextBytes)
         return std::nullopt;
 
-    auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length);
-
-    if (! lantern::isBoundedXml (text))
-        return std::nullopt;
-
-    return text;
+    return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length);
 }
 } // namespace
 
@@ -639,7 +633,8 @@ bool LanternAudioProcessor::loadStateChunk (const void* data, int sizeInBytes)
     if (! text.has_value())
         return false;
 
-    const auto xml = juce::parseXML (*text);
+    // Text nested deeper or holding more than Lantern's documents do is refused (see isBoundedXml).
+    const auto xml = lantern::parseBoundedXml (*text);
 
     if (xml == nullptr)
         return false;
