@@ -156,9 +156,12 @@ private:
     void writePattern (juce::ValueTree& tree) const;
     void readMacros (const juce::ValueTree& tree);
     void readPattern (const juce::ValueTree& tree);
-    void replaceParameterState (const juce::ValueTree& tree);
+    void replaceParameterState (juce::ValueTree tree);
     // Swaps the whole tree in, outside the undo history: for loads, which start a history anew.
-    void putParameterState (const juce::ValueTree& tree);
+    void putParameterState (juce::ValueTree tree);
+    // The parameter tree as a document: current values, what the loaded document held that this
+    // version does not know, macros, pattern and version.
+    juce::ValueTree copyDocument();
     // Takes the current normalised values as the preset's own, for telling edits from host echoes.
     void rememberPresetValues() noexcept;
     // A host sets values back after a load, rounded its own way: within the parameter's own
@@ -232,6 +235,10 @@ private:
     // Held wherever the parameter tree is replaced, copied for saving or written outside JUCE's own
     // flush (learned values): hosts save and load state on threads of their own.
     juce::CriticalSection parameterTreeLock;
+    // What the loaded document held that this version does not know, kept beside the parameter
+    // tree so that it travels into every save: in the tree, the tree adapter would bind a parameter
+    // to any such element carrying its ID. Guarded by parameterTreeLock.
+    juce::ValueTree foreignElements;
 
     juce::CriticalSection presetLock;
     juce::String presetName, presetSource;

@@ -215,6 +215,15 @@ juce::ValueTree copyDefined (const juce::ValueTree& element, const ElementSchema
     return copy;
 }
 
+// A parameter's entry or an element of elementSchemas: what this version reads from a document.
+bool isDefinedElement (const juce::AudioProcessorValueTreeState& state, const juce::ValueTree& child)
+{
+    if (child.hasType (paramTag))
+        return state.getParameter (child["id"].toString()) != nullptr;
+
+    return std::any_of (elementSchemas.begin(), elementSchemas.end(), [&] (const auto& s) { return child.hasType (s.type); });
+}
+
 // A parameter's value as a number: inside its range and on its steps, the default when missing or
 // not finite. A legal value keeps the number as written, so that a state resaves unchanged.
 double legalValue (const juce::RangedAudioParameter& parameter, const juce::var& text)
@@ -404,8 +413,7 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
 
     // The tree is rebuilt from what the state defines and from a bounded copy of what it does not,
     // so that whatever the loader applies the saver writes back. Unknown entries and elements follow
-    // every parameter's entry: JUCE's tree binds a parameter to the first child carrying its ID,
-    // whatever its element.
+    // every parameter's entry, as the saver writes them.
     juce::ValueTree clean (valueTreeState.state.getType());
     clean.setProperty (versionProperty, readNumber (tree, versionProperty, 0.0), nullptr);
     std::vector<juce::ValueTree> foreign, defined;
@@ -477,7 +485,7 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
     tree = clean;
 }
 
-void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
+void LanternAudioProcessor::replaceParameterState (juce::ValueTree tree)
 {
     // A value a learned controller sent before the load must not be published over the loaded one
     // by the next timer tick: what the load brings stands until a controller moves after it. The
@@ -498,9 +506,28 @@ void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
         undoManager.clearUndoHistory();
 }
 
-void LanternAudioProcessor::putParameterState (const juce::ValueTree& tree)
+void LanternAudioProcessor::putParameterState (juce::ValueTree tree)
 {
     const juce::ScopedLock lock (parameterTreeLock);
+
+    // The tree adapter binds a parameter to the last child of the tree carrying its ID, whatever its
+    // element: what this version does not know waits beside the tree for the next save.
+    foreignElements = juce::ValueTree (tree.getType());
+
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+
+        if (isDefinedElement (valueTreeState, child))
+        {
+            ++i;
+            continue;
+        }
+
+        tree.removeChild (i, nullptr);
+        foreignElements.appendChild (child, nullptr);
+    }
+
     replacingState.store (true, std::memory_order_relaxed);
     settleParametersOn (valueTreeState, tree);
     valueTreeState.replaceState (tree);
@@ -569,16 +596,29 @@ void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
     replacingState.store (false, std::memory_order_relaxed);
 }
 
-void LanternAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+juce::ValueTree LanternAudioProcessor::copyDocument()
 {
     auto copy = [this]
     {
         const juce::ScopedLock lock (parameterTreeLock);
-        return valueTreeState.copyState();
+        auto tree = valueTreeState.copyState();
+
+        for (const auto& element : foreignElements)
+            tree.appendChild (element.createCopy(), nullptr);
+
+        return tree;
     }();
+
+    // Each writer appends its element anew: after what travels, where sanitiseState puts them.
     writeMacros (copy);
     writePattern (copy);
     stampStateVersion (copy);
+    return copy;
+}
+
+void LanternAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto copy = copyDocument();
 
     removeChildrenNamed (copy, midiLearnTag);
     juce::ValueTree learn (midiLearnTag);
@@ -708,10 +748,7 @@ bool LanternAudioProcessor::loadStateChunk (const void* data, int sizeInBytes)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> LanternAudioProcessor::buildPresetState()
 {
-    auto copy = valueTreeState.copyState();
-    writeMacros (copy);
-    writePattern (copy);
-    stampStateVersion (copy);
+    auto copy = copyDocument();
 
     // A host state loaded earlier leaves its bindings and identity in the live tree; they belong
     // to the session, never to the sound.

@@ -5,6 +5,8 @@
 #include "processor/BoundedXml.h"
 #include "processor/StateChunkLoader.h"
 
+#include <functional>
+
 using namespace lantern::test;
 
 namespace
@@ -249,6 +251,49 @@ TEST (StateRoundTrip, WhatALaterVersionAddsTravelsUnchangedThroughALoadAndASave)
     ProcessorHarness presets;
     presets.processor.applyPresetState (*state);
     expectCarried (*presets.processor.buildPresetState(), "preset");
+}
+
+// The tree adapter binds a parameter to any child of the tree that carries its ID: an unknown
+// element after the entries must neither play nor receive the parameter's value.
+TEST (StateRoundTrip, UnknownElementsCarryingAParametersIdNeverBindIt)
+{
+    auto state = mutated::documentOf (sourceState());
+    ASSERT_NE (state, nullptr);
+    paramElement (*state, "drive")->setAttribute ("value", "2.0");
+    addAttributes (*state->createNewChildElement ("Future"), { { "id", "drive" }, { "value", "7.5" } });
+    const auto future = std::make_unique<juce::XmlElement> (*state->getChildByName ("Future"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (LanternAudioProcessor&)> load;
+        std::function<std::unique_ptr<juce::XmlElement> (LanternAudioProcessor&)> save;
+    };
+    const Case cases[] = {
+        { "state",
+          [&] (LanternAudioProcessor& p) { const auto chunk = mutated::chunkOf (*state); p.loadStateChunk (chunk.getData(), (int) chunk.getSize()); },
+          [] (LanternAudioProcessor& p) { return stateXml (p); } },
+        { "preset",
+          [&] (LanternAudioProcessor& p) { p.applyPresetState (*state); },
+          [] (LanternAudioProcessor& p) { return p.buildPresetState(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness host;
+        auto& p = host.processor;
+        c.load (p);
+        const auto* drive = p.getValueTreeState().getParameter ("drive");
+        EXPECT_FLOAT_EQ (plainValue (p, "drive"), 2.0f) << c.what;
+        EXPECT_FLOAT_EQ (drive->convertFrom0to1 (drive->getValue()), 2.0f) << c.what;
+
+        host.setParameter ("drive", 4.0f);
+        const auto saved = c.save (p);
+        ASSERT_NE (saved, nullptr) << c.what;
+        EXPECT_EQ (paramElement (*saved, "drive")->getDoubleAttribute ("value"), 4.0) << c.what;
+        ASSERT_NE (saved->getChildByName ("Future"), nullptr) << c.what;
+        EXPECT_TRUE (saved->getChildByName ("Future")->isEquivalentTo (future.get(), false)) << c.what;
+    }
 }
 
 // A later version, or another program, naming what it adds in a language of its own: the host's
