@@ -269,9 +269,12 @@ void settleParameter (juce::RangedAudioParameter& parameter, std::atomic<float>&
     raw.store (isLegal ? plain : parameter.convertFrom0to1 (normalised));
 }
 
-void settleParametersOn (juce::AudioProcessorValueTreeState& state, const juce::ValueTree& tree)
+// A value within a float's rounding of a step or an end, which the sanitiser lets stand, is written
+// back as the value that plays: the adapter would write over it only when it had a change of its own
+// to flush, so that the next save depended on what the instance held before.
+void settleParametersOn (juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
 {
-    for (const auto& child : tree)
+    for (auto child : tree)
     {
         if (! child.hasType (paramTag))
             continue;
@@ -280,8 +283,14 @@ void settleParametersOn (juce::AudioProcessorValueTreeState& state, const juce::
         auto* parameter = state.getParameter (id);
         auto* raw = state.getRawParameterValue (id);
 
-        if (parameter != nullptr && raw != nullptr)
-            settleParameter (*parameter, *raw, (float) child.getProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue())));
+        if (parameter == nullptr || raw == nullptr)
+            continue;
+
+        const auto plain = (float) child.getProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        settleParameter (*parameter, *raw, plain);
+
+        if (const auto playing = raw->load(); playing != plain)
+            child.setProperty (valueProperty, playing, nullptr);
     }
 }
 
