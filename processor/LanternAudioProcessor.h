@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 class LanternAudioProcessor : public juce::AudioProcessor,
@@ -130,10 +131,10 @@ public:
     // dirty, and every value it moves is recorded in the undo history's running step, so one undo
     // gives the sound before it back and the history before it stays. Message thread.
     void recallParameterState (const juce::ValueTree& tree);
-    // True while a whole state is put in place (host state, preset, snapshot). Editor listeners that
-    // answer single edits with writes of their own (the oscillator edit link, the detune unit) leave
-    // such values as stored. Any thread.
-    bool isReplacingState() const noexcept { return replacingState.load (std::memory_order_relaxed); }
+    // True while the calling thread puts a whole state in place (host state, preset, snapshot).
+    // Editor listeners that answer single edits with writes of their own (the oscillator edit link,
+    // the detune unit) leave such values as stored. Any thread; another thread's load is no answer.
+    bool isReplacingState() const noexcept { return replacingThread.load (std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     //==============================================================================
     // Read by the editor without a lock; written on the thread noted.
@@ -251,7 +252,10 @@ private:
     // Set while a loaded tree replaces the parameter tree; read by the dirty tracker on whichever
     // thread a parameter changes.
     std::atomic<bool> stateLoadGuard { false };
-    std::atomic<bool> replacingState { false };
+    // The thread putting a whole state in place, none otherwise: a host loads on a thread of its
+    // own while the message thread flushes the tree, and only the loading thread's writes lead.
+    std::atomic<std::thread::id> replacingThread {};
+    static_assert (std::atomic<std::thread::id>::is_always_lock_free, "read on the audio thread, where nothing may lock");
     std::atomic<bool> resetRequested { false };
     DirtyTracker dirtyTracker { *this };
     TreeSettler treeSettler { *this };

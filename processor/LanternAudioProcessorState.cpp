@@ -537,11 +537,11 @@ void LanternAudioProcessor::putParameterState (juce::ValueTree tree)
         foreignElements.appendChild (child, nullptr);
     }
 
-    replacingState.store (true, std::memory_order_relaxed);
+    replacingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     settleParametersOn (valueTreeState, tree);
     valueTreeState.replaceState (tree);
     rememberPresetValues();
-    replacingState.store (false, std::memory_order_relaxed);
+    replacingThread.store ({}, std::memory_order_relaxed);
 }
 
 // A value put back into the tree (an undo, a redo, a recalled snapshot) is settled the same way,
@@ -554,7 +554,7 @@ void LanternAudioProcessor::TreeSettler::valueTreePropertyChanged (juce::ValueTr
     if (property != valueProperty || ! tree.hasType (paramTag) || tree.getParent() != processor.valueTreeState.state)
         return;
 
-    if (! processor.undoManager.isPerformingUndoRedo() && ! processor.replacingState.load (std::memory_order_relaxed))
+    if (! processor.undoManager.isPerformingUndoRedo() && ! processor.isReplacingState())
         return;
 
     const auto id = tree["id"].toString();
@@ -581,7 +581,7 @@ void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
     // it has not heard of yet would make a stored value look unchanged, and the recall skip it.
     valueTreeState.copyState();
 
-    replacingState.store (true, std::memory_order_relaxed);
+    replacingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     auto live = valueTreeState.state;
 
     for (int i = 0; i < tree.getNumChildren(); ++i)
@@ -602,7 +602,7 @@ void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
             target.setProperty ("value", stored.getProperty ("value"), &undoManager);
     }
 
-    replacingState.store (false, std::memory_order_relaxed);
+    replacingThread.store ({}, std::memory_order_relaxed);
 }
 
 juce::ValueTree LanternAudioProcessor::copyDocument()
