@@ -1,6 +1,8 @@
 #include "processor/BoundedXml.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace lantern
 {
@@ -8,15 +10,27 @@ namespace
 {
 using Text = juce::String::CharPointerType;
 
-// The characters juce::XmlDocument takes for names: ASCII letters, digits and "_-:.", and letters
-// or digits beyond the Latin-1 controls.
+// Names are judged by XML's own ranges, the same in every host, where JUCE's parser asks the process's
+// locale about letters beyond Latin-1 (see parseWithNamesPutBack).
+bool isNameStartCharacter (juce::juce_wchar c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'
+        || (c >= 0xc0 && c <= 0xd6) || (c >= 0xd8 && c <= 0xf6) || (c >= 0xf8 && c <= 0x2ff)
+        || (c >= 0x370 && c <= 0x37d) || (c >= 0x37f && c <= 0x1fff) || (c >= 0x200c && c <= 0x200d)
+        || (c >= 0x2070 && c <= 0x218f) || (c >= 0x2c00 && c <= 0x2fef) || (c >= 0x3001 && c <= 0xd7ff)
+        || (c >= 0xf900 && c <= 0xfdcf) || (c >= 0xfdf0 && c <= 0xfffd) || (c >= 0x10000 && c <= 0xeffff);
+}
+
 bool isNameCharacter (juce::juce_wchar c) noexcept
 {
-    if (c < 160)
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '-' || c == ':' || c == '.';
+    return isNameStartCharacter (c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xb7
+        || (c >= 0x300 && c <= 0x36f) || (c >= 0x203f && c <= 0x2040);
+}
 
-    return juce::CharacterFunctions::isLetterOrDigit (c);
+// XML's four, where JUCE's parser asks the locale again.
+bool isSpace (juce::juce_wchar c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 bool startsWith (Text p, const char* literal) noexcept
@@ -45,7 +59,8 @@ bool skipGap (Text& p) noexcept
 {
     for (;;)
     {
-        p.incrementToEndOfWhitespace();
+        while (isSpace (*p))
+            ++p;
 
         if (startsWith (p, "<!--"))
         {
@@ -91,11 +106,11 @@ bool skipEntity (Text& p) noexcept
     }
     else
     {
-        for (; isNameCharacter (*p); ++p)
-            ++length;
-
-        if (length == 0)
+        if (! isNameStartCharacter (*p))
             return false;
+
+        while (isNameCharacter (*p))
+            ++p;
     }
 
     if (*p != ';')
@@ -111,7 +126,31 @@ struct Counts
     juce::int64 entityWork = 0;
     int elements = 0;
     int attributes = 0;
+    bool nameBeyondAscii = false;
 };
+
+// Where a name of a start tag stands in the text.
+struct Span
+{
+    Text start, end;
+};
+
+// Reads an element's or an attribute's name, noting where it stands when names is given.
+bool readName (Text& p, Counts& counts, std::vector<Span>* names)
+{
+    if (! isNameStartCharacter (*p))
+        return false;
+
+    const auto start = p;
+
+    for (; isNameCharacter (*p); ++p)
+        counts.nameBeyondAscii = counts.nameBeyondAscii || *p > 0x7f;
+
+    if (names != nullptr)
+        names->push_back ({ start, p });
+
+    return true;
+}
 
 bool skipQuoted (Text& p, juce::int64& work) noexcept
 {
@@ -149,18 +188,15 @@ bool skipQuoted (Text& p, juce::int64& work) noexcept
 enum class Tag { opened, closedAtOnce, refused };
 
 // Reads a start tag from just after its '<' up to and including its '>'.
-Tag readStartTag (Text& p, Counts& counts) noexcept
+Tag readStartTag (Text& p, Counts& counts, std::vector<Span>* names)
 {
-    if (! isNameCharacter (*p) && (! skipGap (p) || ! isNameCharacter (*p)))
+    if (! isNameStartCharacter (*p) && ! skipGap (p))
         return Tag::refused;
 
-    if (++counts.elements > maxDocumentElements)
+    if (++counts.elements > maxDocumentElements || ! readName (p, counts, names))
         return Tag::refused;
 
     int attributes = 0;
-
-    while (isNameCharacter (*p))
-        ++p;
 
     for (;;)
     {
@@ -179,11 +215,8 @@ Tag readStartTag (Text& p, Counts& counts) noexcept
             return Tag::opened;
         }
 
-        if (! isNameCharacter (*p) || ++attributes > maxElementAttributes || ++counts.attributes > maxDocumentAttributes)
+        if (++attributes > maxElementAttributes || ++counts.attributes > maxDocumentAttributes || ! readName (p, counts, names))
             return Tag::refused;
-
-        while (isNameCharacter (*p))
-            ++p;
 
         if (! skipGap (p) || *p != '=')
             return Tag::refused;
@@ -219,9 +252,9 @@ bool skipCharacterData (Text& p) noexcept
         }
     }
 }
-} // namespace
 
-bool isBoundedXml (const juce::String& text, int maxDepth)
+// The scan of isBoundedXml; names, when given, receives where every name of a start tag stands.
+bool scan (const juce::String& text, int maxDepth, Counts& counts, std::vector<Span>* names)
 {
     // Text made from raw bytes keeps malformed UTF-8, whose decoding runs past the terminator.
     const auto* raw = text.toRawUTF8();
@@ -231,7 +264,6 @@ bool isBoundedXml (const juce::String& text, int maxDepth)
 
     auto p = text.getCharPointer();
     int depth = 0;
-    Counts counts;
 
     for (;;)
     {
@@ -272,7 +304,7 @@ bool isBoundedXml (const juce::String& text, int maxDepth)
         {
             ++p;
 
-            switch (readStartTag (p, counts))
+            switch (readStartTag (p, counts, names))
             {
                 case Tag::refused:
                     return false;
@@ -296,12 +328,78 @@ bool isBoundedXml (const juce::String& text, int maxDepth)
     }
 }
 
-std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text, int maxDepth)
+// JUCE's parser takes a letter beyond Latin-1 into a name only where the process's locale calls it a
+// letter. A document with such a name is parsed with every name of its start tags replaced by a
+// stand-in of ASCII letters and digits, which the parser reads alike in every locale, and the names
+// are put back on the parsed tree. Every name is replaced, so that no stand-in can meet a name of
+// the document.
+std::unique_ptr<juce::XmlElement> parseWithNamesPutBack (const juce::String& text, int maxDepth)
 {
-    if (! isBoundedXml (text, maxDepth))
+    Counts counts;
+    std::vector<Span> spans;
+
+    if (! scan (text, maxDepth, counts, &spans))
         return nullptr;
 
-    return juce::parseXML (text);
+    juce::StringArray names;
+    juce::String standIns;
+    standIns.preallocateBytes (text.getNumBytesAsUTF8() + spans.size() * 8);
+    auto from = text.getCharPointer();
+
+    for (const auto& span : spans)
+    {
+        standIns.appendCharPointer (from, span.start);
+        standIns << "n" << names.size();
+        names.add (juce::String (span.start, span.end));
+        from = span.end;
+    }
+
+    standIns.appendCharPointer (from);
+    auto root = juce::parseXML (standIns);
+    juce::Array<juce::XmlElement*> pending { root.get() };
+
+    while (root != nullptr && ! pending.isEmpty())
+    {
+        auto* element = pending.removeAndReturn (pending.size() - 1);
+
+        if (element->isTextElement())
+            continue;
+
+        element->setTagName (names[element->getTagName().getTrailingIntValue()]);
+        std::vector<std::pair<juce::String, juce::String>> attributes;
+
+        for (int i = 0; i < element->getNumAttributes(); ++i)
+            attributes.emplace_back (names[element->getAttributeName (i).getTrailingIntValue()], element->getAttributeValue (i));
+
+        element->removeAllAttributes();
+
+        // The parser keeps every copy of a repeated attribute, and reads see the first.
+        for (const auto& [name, value] : attributes)
+            if (! element->hasAttribute (name))
+                element->setAttribute (name, value);
+
+        for (auto* child : element->getChildIterator())
+            pending.add (child);
+    }
+
+    return root;
+}
+} // namespace
+
+bool isBoundedXml (const juce::String& text, int maxDepth)
+{
+    Counts counts;
+    return scan (text, maxDepth, counts, nullptr);
+}
+
+std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text, int maxDepth)
+{
+    Counts counts;
+
+    if (! scan (text, maxDepth, counts, nullptr))
+        return nullptr;
+
+    return counts.nameBeyondAscii ? parseWithNamesPutBack (text, maxDepth) : juce::parseXML (text);
 }
 
 std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::File& file, int maxDepth)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 class LanternAudioProcessor : public juce::AudioProcessor,
@@ -130,10 +131,10 @@ public:
     // dirty, and every value it moves is recorded in the undo history's running step, so one undo
     // gives the sound before it back and the history before it stays. Message thread.
     void recallParameterState (const juce::ValueTree& tree);
-    // True while a whole state is put in place (host state, preset, snapshot). Editor listeners that
-    // answer single edits with writes of their own (the oscillator edit link, the detune unit) leave
-    // such values as stored. Any thread.
-    bool isReplacingState() const noexcept { return replacingState.load (std::memory_order_relaxed); }
+    // True while the calling thread puts a whole state in place (host state, preset, snapshot).
+    // Editor listeners that answer single edits with writes of their own (the oscillator edit link,
+    // the detune unit) leave such values as stored. Any thread; another thread's load is no answer.
+    bool isReplacingState() const noexcept { return replacingThread.load (std::memory_order_relaxed) == std::this_thread::get_id(); }
 
     //==============================================================================
     // Read by the editor without a lock; written on the thread noted.
@@ -156,9 +157,12 @@ private:
     void writePattern (juce::ValueTree& tree) const;
     void readMacros (const juce::ValueTree& tree);
     void readPattern (const juce::ValueTree& tree);
-    void replaceParameterState (const juce::ValueTree& tree);
+    void replaceParameterState (juce::ValueTree tree);
     // Swaps the whole tree in, outside the undo history: for loads, which start a history anew.
-    void putParameterState (const juce::ValueTree& tree);
+    void putParameterState (juce::ValueTree tree);
+    // The parameter tree as a document: current values, what the loaded document held that this
+    // version does not know, macros, pattern and version.
+    juce::ValueTree copyDocument();
     // Takes the current normalised values as the preset's own, for telling edits from host echoes.
     void rememberPresetValues() noexcept;
     // A host sets values back after a load, rounded its own way: within the parameter's own
@@ -232,6 +236,10 @@ private:
     // Held wherever the parameter tree is replaced, copied for saving or written outside JUCE's own
     // flush (learned values): hosts save and load state on threads of their own.
     juce::CriticalSection parameterTreeLock;
+    // What the loaded document held that this version does not know, kept beside the parameter
+    // tree so that it travels into every save: in the tree, the tree adapter would bind a parameter
+    // to any such element carrying its ID. Guarded by parameterTreeLock.
+    juce::ValueTree foreignElements;
 
     juce::CriticalSection presetLock;
     juce::String presetName, presetSource;
@@ -244,7 +252,10 @@ private:
     // Set while a loaded tree replaces the parameter tree; read by the dirty tracker on whichever
     // thread a parameter changes.
     std::atomic<bool> stateLoadGuard { false };
-    std::atomic<bool> replacingState { false };
+    // The thread putting a whole state in place, none otherwise: a host loads on a thread of its
+    // own while the message thread flushes the tree, and only the loading thread's writes lead.
+    std::atomic<std::thread::id> replacingThread {};
+    static_assert (std::atomic<std::thread::id>::is_always_lock_free, "read on the audio thread, where nothing may lock");
     std::atomic<bool> resetRequested { false };
     DirtyTracker dirtyTracker { *this };
     TreeSettler treeSettler { *this };

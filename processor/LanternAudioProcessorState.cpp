@@ -215,6 +215,15 @@ juce::ValueTree copyDefined (const juce::ValueTree& element, const ElementSchema
     return copy;
 }
 
+// A parameter's entry or an element of elementSchemas: what this version reads from a document.
+bool isDefinedElement (const juce::AudioProcessorValueTreeState& state, const juce::ValueTree& child)
+{
+    if (child.hasType (paramTag))
+        return state.getParameter (child["id"].toString()) != nullptr;
+
+    return std::any_of (elementSchemas.begin(), elementSchemas.end(), [&] (const auto& s) { return child.hasType (s.type); });
+}
+
 // A parameter's value as a number: inside its range and on its steps, the default when missing or
 // not finite. A legal value keeps the number as written, so that a state resaves unchanged.
 double legalValue (const juce::RangedAudioParameter& parameter, const juce::var& text)
@@ -260,9 +269,12 @@ void settleParameter (juce::RangedAudioParameter& parameter, std::atomic<float>&
     raw.store (isLegal ? plain : parameter.convertFrom0to1 (normalised));
 }
 
-void settleParametersOn (juce::AudioProcessorValueTreeState& state, const juce::ValueTree& tree)
+// A value within a float's rounding of a step or an end, which the sanitiser lets stand, is written
+// back as the value that plays: the adapter would write over it only when it had a change of its own
+// to flush, so that the next save depended on what the instance held before.
+void settleParametersOn (juce::AudioProcessorValueTreeState& state, juce::ValueTree& tree)
 {
-    for (const auto& child : tree)
+    for (auto child : tree)
     {
         if (! child.hasType (paramTag))
             continue;
@@ -271,15 +283,20 @@ void settleParametersOn (juce::AudioProcessorValueTreeState& state, const juce::
         auto* parameter = state.getParameter (id);
         auto* raw = state.getRawParameterValue (id);
 
-        if (parameter != nullptr && raw != nullptr)
-            settleParameter (*parameter, *raw, (float) child.getProperty ("value", parameter->convertFrom0to1 (parameter->getDefaultValue())));
+        if (parameter == nullptr || raw == nullptr)
+            continue;
+
+        const auto plain = (float) child.getProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        settleParameter (*parameter, *raw, plain);
+
+        if (const auto playing = raw->load(); playing != plain)
+            child.setProperty (valueProperty, playing, nullptr);
     }
 }
 
 // The XML text inside a chunk from copyXmlToBinary: a magic number, the text's length in bytes
 // (without the terminating zero that follows the text), then the text. A chunk shorter than its
-// own stated length lost its end on the way and is refused, as is text nested deeper or holding
-// more than Lantern's documents do (see isBoundedXml).
+// own stated length lost its end on the way and is refused.
 std::optional<juce::String> stateChunkText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
@@ -292,12 +309,7 @@ std::optional<juce::String> stateChunkText (const void* data, int sizeInBytes)
     if (length == 0 || length > (juce::uint32) (sizeInBytes - 8) || length > lantern::maxStateTextBytes)
         return std::nullopt;
 
-    auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length);
-
-    if (! lantern::isBoundedXml (text))
-        return std::nullopt;
-
-    return text;
+    return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, (int) length);
 }
 } // namespace
 
@@ -410,8 +422,7 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
 
     // The tree is rebuilt from what the state defines and from a bounded copy of what it does not,
     // so that whatever the loader applies the saver writes back. Unknown entries and elements follow
-    // every parameter's entry: JUCE's tree binds a parameter to the first child carrying its ID,
-    // whatever its element.
+    // every parameter's entry, as the saver writes them.
     juce::ValueTree clean (valueTreeState.state.getType());
     clean.setProperty (versionProperty, readNumber (tree, versionProperty, 0.0), nullptr);
     std::vector<juce::ValueTree> foreign, defined;
@@ -483,7 +494,7 @@ void LanternAudioProcessor::sanitiseState (juce::ValueTree& tree) const
     tree = clean;
 }
 
-void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
+void LanternAudioProcessor::replaceParameterState (juce::ValueTree tree)
 {
     // A value a learned controller sent before the load must not be published over the loaded one
     // by the next timer tick: what the load brings stands until a controller moves after it. The
@@ -504,14 +515,33 @@ void LanternAudioProcessor::replaceParameterState (const juce::ValueTree& tree)
         undoManager.clearUndoHistory();
 }
 
-void LanternAudioProcessor::putParameterState (const juce::ValueTree& tree)
+void LanternAudioProcessor::putParameterState (juce::ValueTree tree)
 {
     const juce::ScopedLock lock (parameterTreeLock);
-    replacingState.store (true, std::memory_order_relaxed);
+
+    // The tree adapter binds a parameter to the last child of the tree carrying its ID, whatever its
+    // element: what this version does not know waits beside the tree for the next save.
+    foreignElements = juce::ValueTree (tree.getType());
+
+    for (int i = 0; i < tree.getNumChildren();)
+    {
+        auto child = tree.getChild (i);
+
+        if (isDefinedElement (valueTreeState, child))
+        {
+            ++i;
+            continue;
+        }
+
+        tree.removeChild (i, nullptr);
+        foreignElements.appendChild (child, nullptr);
+    }
+
+    replacingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     settleParametersOn (valueTreeState, tree);
     valueTreeState.replaceState (tree);
     rememberPresetValues();
-    replacingState.store (false, std::memory_order_relaxed);
+    replacingThread.store ({}, std::memory_order_relaxed);
 }
 
 // A value put back into the tree (an undo, a redo, a recalled snapshot) is settled the same way,
@@ -524,7 +554,7 @@ void LanternAudioProcessor::TreeSettler::valueTreePropertyChanged (juce::ValueTr
     if (property != valueProperty || ! tree.hasType (paramTag) || tree.getParent() != processor.valueTreeState.state)
         return;
 
-    if (! processor.undoManager.isPerformingUndoRedo() && ! processor.replacingState.load (std::memory_order_relaxed))
+    if (! processor.undoManager.isPerformingUndoRedo() && ! processor.isReplacingState())
         return;
 
     const auto id = tree["id"].toString();
@@ -551,7 +581,7 @@ void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
     // it has not heard of yet would make a stored value look unchanged, and the recall skip it.
     valueTreeState.copyState();
 
-    replacingState.store (true, std::memory_order_relaxed);
+    replacingThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     auto live = valueTreeState.state;
 
     for (int i = 0; i < tree.getNumChildren(); ++i)
@@ -572,19 +602,32 @@ void LanternAudioProcessor::recallParameterState (const juce::ValueTree& tree)
             target.setProperty ("value", stored.getProperty ("value"), &undoManager);
     }
 
-    replacingState.store (false, std::memory_order_relaxed);
+    replacingThread.store ({}, std::memory_order_relaxed);
 }
 
-void LanternAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+juce::ValueTree LanternAudioProcessor::copyDocument()
 {
     auto copy = [this]
     {
         const juce::ScopedLock lock (parameterTreeLock);
-        return valueTreeState.copyState();
+        auto tree = valueTreeState.copyState();
+
+        for (const auto& element : foreignElements)
+            tree.appendChild (element.createCopy(), nullptr);
+
+        return tree;
     }();
+
+    // Each writer appends its element anew: after what travels, where sanitiseState puts them.
     writeMacros (copy);
     writePattern (copy);
     stampStateVersion (copy);
+    return copy;
+}
+
+void LanternAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto copy = copyDocument();
 
     removeChildrenNamed (copy, midiLearnTag);
     juce::ValueTree learn (midiLearnTag);
@@ -639,7 +682,8 @@ bool LanternAudioProcessor::loadStateChunk (const void* data, int sizeInBytes)
     if (! text.has_value())
         return false;
 
-    const auto xml = juce::parseXML (*text);
+    // Text nested deeper or holding more than Lantern's documents do is refused (see isBoundedXml).
+    const auto xml = lantern::parseBoundedXml (*text);
 
     if (xml == nullptr)
         return false;
@@ -713,10 +757,7 @@ bool LanternAudioProcessor::loadStateChunk (const void* data, int sizeInBytes)
 //==============================================================================
 std::unique_ptr<juce::XmlElement> LanternAudioProcessor::buildPresetState()
 {
-    auto copy = valueTreeState.copyState();
-    writeMacros (copy);
-    writePattern (copy);
-    stampStateVersion (copy);
+    auto copy = copyDocument();
 
     // A host state loaded earlier leaves its bindings and identity in the live tree; they belong
     // to the session, never to the sound.

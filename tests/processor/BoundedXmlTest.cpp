@@ -1,3 +1,5 @@
+#include "ScopedLocale.h"
+
 #include "processor/BoundedXml.h"
 #include "support/DocumentFuzz.h"
 
@@ -178,4 +180,45 @@ TEST (BoundedXml, RefusesAttributeValuesWhoseEntitiesWouldTakeTooLongToParse)
 
     for (const auto& c : cases)
         EXPECT_EQ (isBoundedXml (c.text), c.accepted) << c.what;
+}
+
+TEST (BoundedXml, JudgesNamesAndSpacesByXmlsOwnRulesInEveryLocale)
+{
+    struct Case { const char* what; const char* text; const char* parsed; };
+    const Case cases[] = {
+        { "letters beyond ASCII", "<Zukunft wert=\"1\"><Größe é=\"2\"/></Zukunft>", "<Zukunft wert=\"1\"><Größe é=\"2\"/></Zukunft>" },
+        { "a script of its own", "<日本 語=\"x\"/>", "<日本 語=\"x\"/>" },
+        // Name characters that are no letters to any locale.
+        { "middle dot and undertie", "<a·b c‿d=\"1\"/>", "<a·b c‿d=\"1\"/>" },
+        // The parser reads such a document with stand-ins for its names; none meets a name of its own.
+        { "names like stand-ins", "<n0 n1=\"x\"><é n0=\"y\" n2=\"z\"/></n0>", "<n0 n1=\"x\"><é n0=\"y\" n2=\"z\"/></n0>" },
+        { "a repeated attribute", "<a é=\"1\" é=\"2\"/>", "<a é=\"1\"/>" },
+        { "name starting with a digit", "<a 1b=\"1\"/>", nullptr },
+        { "name starting with a middle dot", "<·a/>", nullptr },
+        { "a letter to the locale but not to XML", "<a ª=\"1\"/>", nullptr },
+        { "a space to the locale but not to XML", "<a\u3000b=\"1\"/>", nullptr },
+    };
+
+    for (const auto* locale : lantern::test::hostLocales())
+    {
+        const lantern::test::ScopedLocale scoped (locale);
+        ASSERT_TRUE (scoped.wasApplied()) << locale;
+
+        for (const auto& c : cases)
+        {
+            const auto text = juce::String::fromUTF8 (c.text);
+            const auto xml = lantern::parseBoundedXml (text);
+            EXPECT_EQ (isBoundedXml (text), c.parsed != nullptr) << locale << ": " << c.what;
+
+            if (c.parsed == nullptr)
+            {
+                EXPECT_EQ (xml, nullptr) << locale << ": " << c.what;
+                continue;
+            }
+
+            ASSERT_NE (xml, nullptr) << locale << ": " << c.what;
+            EXPECT_EQ (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), juce::String::fromUTF8 (c.parsed))
+                << locale << ": " << c.what;
+        }
+    }
 }

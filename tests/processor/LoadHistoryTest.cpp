@@ -132,6 +132,9 @@ TEST (LoadHistory, AProgramOrStateLandsOnTheSameValuesWhateverCameBefore)
         Load before, after;
     };
 
+    // A host that keeps values as floats writes them back a hair off their steps and ends.
+    const Load hairOff { -1, { { "octave", "1.999999756993079" }, { "arpOctaves", "3.0000002" }, { "reeseLock", "0.99999994" }, { "delayMix", "1.00000006" } } };
+
     const Case cases[] = {
         { "program 92 then 33", { 92, {} }, { 33, {} } },
         { "program 33 then 92", { 33, {} }, { 92, {} } },
@@ -146,6 +149,10 @@ TEST (LoadHistory, AProgramOrStateLandsOnTheSameValuesWhateverCameBefore)
           { -1, { { "monoLowFreq", "77.7" }, { "crushRateHz", "44100.0" }, { "glideTime", "0.35" }, { "delayTimeMs", "333.3" } } } },
         { "a program then a state", { 92, {} }, { -1, { { "crushRateHz", "22050.0" }, { "lfo1Rate", "3.3" } } } },
         { "a state then a program", { -1, { { "crushRateHz", "9000.0" }, { "mbdLowCross", "61.0" } } }, { 33, {} } },
+        { "values a hair off their steps and ends over others",
+          { -1, { { "octave", "4.0" }, { "arpOctaves", "1.0" }, { "reeseLock", "0.0" }, { "delayMix", "0.5" } } }, hairOff },
+        { "values a hair off their steps and ends over themselves",
+          { -1, { { "octave", "2.0" }, { "arpOctaves", "3.0" }, { "reeseLock", "1.0" }, { "delayMix", "1.0" } } }, hairOff },
     };
 
     for (const auto& c : cases)
@@ -161,6 +168,17 @@ TEST (LoadHistory, AProgramOrStateLandsOnTheSameValuesWhateverCameBefore)
         EXPECT_EQ (stateXml (used.processor)->toString(), stateXml (fresh.processor)->toString());
         EXPECT_EQ (saveState (used.processor), saveState (fresh.processor));
         EXPECT_TRUE (render (used) == render (fresh)) << "the two render differently";
+    }
+
+    // What they land on is the step or the end, for the sound and the save alike.
+    ProcessorHarness host;
+    apply (host.processor, hairOff);
+    const auto saved = stateXml (host.processor);
+
+    for (const auto& [id, plain] : { std::pair { "octave", 2.0f }, { "arpOctaves", 3.0f }, { "reeseLock", 1.0f }, { "delayMix", 1.0f } })
+    {
+        EXPECT_EQ (plainValue (host.processor, id), plain) << id;
+        EXPECT_EQ ((float) paramElement (*saved, id)->getDoubleAttribute ("value"), plain) << id;
     }
 }
 

@@ -3,10 +3,32 @@
 #include "processor/Catalogue.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 using namespace lantern::test;
+
+namespace
+{
+// Sets a later value of one parameter while the tree is flushed, at the moment the flush writes the
+// earlier one, ahead of the processor's own listener.
+struct SetDuringFlush final : juce::ValueTree::Listener
+{
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+    {
+        if (property.toString() == "value" && tree["id"].toString() == id && std::exchange (armed, false))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (later));
+    }
+
+    juce::String id;
+    juce::RangedAudioParameter* parameter = nullptr;
+    float later = 0.0f;
+    bool armed = true;
+};
+} // namespace
 
 TEST (Program, FactoryPresetsAreTheHostPrograms)
 {
@@ -128,20 +150,6 @@ TEST (Program, AValueTheHostSetsWhileTheTreeCatchesUpIsTheOneThatStays)
         { "monoLowFreq", 90.0f, 240.0f },
     };
 
-    struct SetDuringFlush final : juce::ValueTree::Listener
-    {
-        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
-        {
-            if (property.toString() == "value" && tree["id"].toString() == id && std::exchange (armed, false))
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (later));
-        }
-
-        juce::String id;
-        juce::RangedAudioParameter* parameter = nullptr;
-        float later = 0.0f;
-        bool armed = true;
-    };
-
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
@@ -165,6 +173,100 @@ TEST (Program, AValueTheHostSetsWhileTheTreeCatchesUpIsTheOneThatStays)
         EXPECT_FLOAT_EQ (plainValue (p, c.id), c.later);
         EXPECT_FLOAT_EQ ((float) stateXml (p)->getChildByAttribute ("id", c.id)->getDoubleAttribute ("value"), c.later);
     }
+}
+
+// The same while a host loads a state on a thread of its own. The load marks the lead on its own
+// thread and instance only: the message thread's flush of the same instance, and a flush of another
+// instance on the loading thread, both meeting the load halfway through, put nothing back.
+TEST (Program, AFlushMeetingAHostThreadsLoadHalfwayPutsNothingBack)
+{
+    ProcessorHarness host, other;
+    auto& p = host.processor;
+
+    // The loaded state moves "osc1Level", an entry before "drive": the loading thread stops there.
+    auto state = stateXml (p);
+    paramElement (*state, "osc1Level")->setAttribute ("value", -12.0);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*state, chunk);
+
+    // Flushes the tree with "drive" set to 3 since the last flush and 7 set as the flush writes
+    // the 3; what plays after is what the flush left.
+    const auto flushMeetingALaterValue = [] (ProcessorHarness& instance)
+    {
+        auto& processor = instance.processor;
+        instance.setParameter ("drive", 3.0f);
+        SetDuringFlush listener;
+        listener.id = "drive";
+        listener.parameter = processor.getValueTreeState().getParameter ("drive");
+        listener.later = 7.0f;
+        processor.getValueTreeState().state.addListener (&listener);
+        processor.getValueTreeState().copyState();
+        processor.getValueTreeState().state.removeListener (&listener);
+        EXPECT_FALSE (listener.armed);
+        return plainValue (processor, "drive");
+    };
+
+    // Holds the loading thread where the load moves "osc1Level" until the message thread lets it go.
+    struct Halfway final : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override
+        {
+            if (std::this_thread::get_id() == messageThread)
+                return;
+
+            std::unique_lock lock (mutex);
+
+            if (std::exchange (reached, true))
+                return;
+
+            onTheWay();
+            changed.notify_all();
+            changed.wait (lock, [this] { return released; });
+        }
+
+        void parameterGestureChanged (int, bool) override {}
+
+        const std::thread::id messageThread = std::this_thread::get_id();
+        std::function<void()> onTheWay;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false, released = false, loaded = false;
+    };
+
+    float otherOnTheLoadingThread = 0.0f;
+    Halfway halfway;
+    halfway.onTheWay = [&] { otherOnTheLoadingThread = flushMeetingALaterValue (other); };
+    auto* level = p.getValueTreeState().getParameter ("osc1Level");
+    level->addListener (&halfway);
+
+    std::thread loading ([&]
+    {
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        const std::lock_guard lock (halfway.mutex);
+        halfway.loaded = true;
+        halfway.changed.notify_all();
+    });
+
+    {
+        std::unique_lock lock (halfway.mutex);
+        halfway.changed.wait (lock, [&] { return halfway.reached || halfway.loaded; });
+    }
+
+    EXPECT_TRUE (halfway.reached);
+    const auto sameOnTheMessageThread = halfway.reached ? flushMeetingALaterValue (host) : 0.0f;
+
+    {
+        const std::lock_guard lock (halfway.mutex);
+        halfway.released = true;
+        halfway.changed.notify_all();
+    }
+
+    loading.join();
+    level->removeListener (&halfway);
+
+    EXPECT_FLOAT_EQ (sameOnTheMessageThread, 7.0f);
+    EXPECT_FLOAT_EQ (otherOnTheLoadingThread, 7.0f);
+    EXPECT_FLOAT_EQ (plainValue (p, "osc1Level"), -12.0f);
 }
 
 // After a program change a host sets every value back as it read it, rounded its own way (a float

@@ -1,8 +1,11 @@
 #include "MutatedStates.h"
+#include "ScopedLocale.h"
 #include "StateTestSupport.h"
 
 #include "processor/BoundedXml.h"
 #include "processor/StateChunkLoader.h"
+
+#include <functional>
 
 using namespace lantern::test;
 
@@ -248,6 +251,97 @@ TEST (StateRoundTrip, WhatALaterVersionAddsTravelsUnchangedThroughALoadAndASave)
     ProcessorHarness presets;
     presets.processor.applyPresetState (*state);
     expectCarried (*presets.processor.buildPresetState(), "preset");
+}
+
+// The tree adapter binds a parameter to any child of the tree that carries its ID: an unknown
+// element after the entries must neither play nor receive the parameter's value.
+TEST (StateRoundTrip, UnknownElementsCarryingAParametersIdNeverBindIt)
+{
+    auto state = mutated::documentOf (sourceState());
+    ASSERT_NE (state, nullptr);
+    paramElement (*state, "drive")->setAttribute ("value", "2.0");
+    addAttributes (*state->createNewChildElement ("Future"), { { "id", "drive" }, { "value", "7.5" } });
+    const auto future = std::make_unique<juce::XmlElement> (*state->getChildByName ("Future"));
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (LanternAudioProcessor&)> load;
+        std::function<std::unique_ptr<juce::XmlElement> (LanternAudioProcessor&)> save;
+    };
+    const Case cases[] = {
+        { "state",
+          [&] (LanternAudioProcessor& p) { const auto chunk = mutated::chunkOf (*state); p.loadStateChunk (chunk.getData(), (int) chunk.getSize()); },
+          [] (LanternAudioProcessor& p) { return stateXml (p); } },
+        { "preset",
+          [&] (LanternAudioProcessor& p) { p.applyPresetState (*state); },
+          [] (LanternAudioProcessor& p) { return p.buildPresetState(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorHarness host;
+        auto& p = host.processor;
+        c.load (p);
+        const auto* drive = p.getValueTreeState().getParameter ("drive");
+        EXPECT_FLOAT_EQ (plainValue (p, "drive"), 2.0f) << c.what;
+        EXPECT_FLOAT_EQ (drive->convertFrom0to1 (drive->getValue()), 2.0f) << c.what;
+
+        host.setParameter ("drive", 4.0f);
+        const auto saved = c.save (p);
+        ASSERT_NE (saved, nullptr) << c.what;
+        EXPECT_EQ (paramElement (*saved, "drive")->getDoubleAttribute ("value"), 4.0) << c.what;
+        ASSERT_NE (saved->getChildByName ("Future"), nullptr) << c.what;
+        EXPECT_TRUE (saved->getChildByName ("Future")->isEquivalentTo (future.get(), false)) << c.what;
+    }
+}
+
+// A later version, or another program, naming what it adds in a language of its own: the host's
+// locale decides nothing, the state loads and what it adds travels in every host.
+TEST (StateRoundTrip, NamesBeyondAsciiLoadAndTravelAlikeInEveryLocale)
+{
+    const auto source = sourceState();
+    auto state = mutated::documentOf (source);
+    ASSERT_NE (state, nullptr);
+    state->setAttribute (juce::String::fromUTF8 ("thème"), "dusk");
+    addAttributes (*paramElement (*state, "drive"), { { "kurve", "exp" } });
+    paramElement (*state, "drive")->setAttribute (juce::String::fromUTF8 ("größe"), "2");
+    auto* future = state->createNewChildElement (juce::String::fromUTF8 ("Zukünftig"));
+    future->setAttribute (juce::String::fromUTF8 ("wért"), "1");
+    future->createNewChildElement (juce::String::fromUTF8 ("点"))->setAttribute ("x", "0.5");
+    const auto chunk = mutated::chunkOf (*state);
+
+    ProcessorHarness plain;
+    ASSERT_TRUE (plain.processor.loadStateChunk (source.getData(), (int) source.getSize()));
+
+    std::vector<juce::MemoryBlock> saves;
+
+    for (const auto* locale : hostLocales())
+    {
+        const ScopedLocale scoped (locale);
+        ASSERT_TRUE (scoped.wasApplied()) << locale;
+
+        ProcessorHarness host;
+        ASSERT_TRUE (host.processor.loadStateChunk (chunk.getData(), (int) chunk.getSize())) << locale;
+        expectSame (Snapshot (plain.processor), Snapshot (host.processor), locale);
+        saves.push_back (saveState (host.processor));
+
+        // Read as the plug-in reads it: JUCE's own reader asks the locale about these names.
+        const auto saved = lantern::parseBoundedXml (mutated::textOf (saves.back()));
+        ASSERT_NE (saved, nullptr) << locale;
+        EXPECT_EQ (saved->getStringAttribute (juce::String::fromUTF8 ("thème")), "dusk") << locale;
+        EXPECT_TRUE (paramElement (*saved, "drive")->isEquivalentTo (paramElement (*state, "drive"), false)) << locale;
+        const auto* carried = saved->getChildByName (juce::String::fromUTF8 ("Zukünftig"));
+        ASSERT_NE (carried, nullptr) << locale;
+        EXPECT_TRUE (carried->isEquivalentTo (future, false)) << locale;
+
+        ProcessorHarness reopened;
+        ASSERT_TRUE (reopened.processor.loadStateChunk (saves.back().getData(), (int) saves.back().getSize())) << locale;
+        EXPECT_EQ (saveState (reopened.processor), saves.back()) << locale;
+    }
+
+    for (const auto& save : saves)
+        EXPECT_EQ (save, saves.front());
 }
 
 // What this version writes itself is always its own live value, whatever the document held: the
