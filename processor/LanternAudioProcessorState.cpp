@@ -938,7 +938,7 @@ void LanternAudioProcessor::setCurrentProgram (int index)
     currentProgramIndex.store (k, std::memory_order_relaxed);
 
     // Hosts re-read every value on a program change (VST3 restarts with values changed, CLAP
-    // rescans them); the wrappers tell them later, never inside the host's call. The index is stored
+    // rescans them); each wrapper tells its host when that host can take it. The index is stored
     // first: a wrapper that answers by setting its program parameter must find this program
     // current, or it would select it again.
     updateHostDisplay (ChangeDetails().withProgramChanged (true));

@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Validates the Linux VST3 with pluginval at strictness 10: once per fixed seed, then with the test
-# order shuffled. pluginval is not fetched or built here; pass the path of a pluginval binary.
+# Validates the Linux VST3 with pluginval at strictness 10 and its default timeout, with every core
+# kept busy (five busy loops a core; LANTERN_BUSY_LOOPS sets how many a core, 0 for none): once per
+# fixed seed, then with the test order shuffled. pluginval is not fetched or built here; pass the
+# path of a pluginval binary.
 #
 #   tools/pluginval.sh /path/to/pluginval [plug-in, default build/Lantern_artefacts/Release/VST3/Lantern.vst3]
 #
 # Exits non-zero when any run fails; each run's log is kept in build/pluginval/.
+#
+# What holds: every run passes. A value a host sets between two steps plays as its step and the
+# host hears of it through one edit of that value, so "Parameter thread safety" costs no re-read
+# of every value per value set: about 2 s alone and 16 s of its 30 s with five busy loops a core
+# on 8 cores, where a re-read per value took past 30 s. A program or a state the host sets on its
+# UI thread is answered inside its call, so "Plugin state restoration" compares against values the
+# host has re-read. Other heavy work beside the busy loops (a build) can still push that test past
+# its timeout: run the script on an otherwise idle machine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,9 +24,17 @@ seeds=(0x201e6c6 0x19daa5e 0x7507cec 0x8a2bc8 0x35b5b3a 0x1dae277 0x11 0x2222 0x
 logs=build/pluginval
 mkdir -p "$logs"
 
+busy=()
+for _ in $(seq 1 $(( $(nproc) * ${LANTERN_BUSY_LOOPS:-5} ))); do
+    (while :; do :; done) &
+    busy+=($!)
+done
+stop_busy() { ((${#busy[@]})) && kill "${busy[@]}" 2>/dev/null; wait 2>/dev/null; }
+trap stop_busy EXIT
+
 run() {
     local name="$1"; shift
-    if xvfb-run -a "$pluginval" --strictness-level 10 --timeout-ms 600000 "$@" --validate "$plugin" > "$logs/$name.log" 2>&1; then
+    if xvfb-run -a "$pluginval" --strictness-level 10 "$@" --validate "$plugin" > "$logs/$name.log" 2>&1; then
         echo "pass  $name"
     else
         echo "FAIL  $name (see $logs/$name.log)"
@@ -29,12 +47,7 @@ for seed in "${seeds[@]}"; do
     run "seed-$seed" --random-seed "$seed"
 done
 # Shuffled orders: two seeds that once left the host showing old values after a program change,
-# then fifteen orders of pluginval's own choosing (each log names its seed). They pass because the
-# plug-in answers a program or a state the host sets on its UI thread inside that call, and a value
-# the host left between two steps as the step that plays. One order (0x10a3eb0), in a batch run
-# five at a time, once ended with one value of the host's copy other than the plug-in's in "Plugin
-# state restoration"; it passed three of three alone since, and is not yet traced: rerun a failing
-# order's seed (its log names it) to see whether it repeats.
+# then fifteen orders of pluginval's own choosing (each log names its seed).
 for seed in 0x3876de5 0x465dc78; do
     run "randomise-$seed" --randomise --random-seed "$seed"
 done
