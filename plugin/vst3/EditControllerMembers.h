@@ -45,14 +45,17 @@ private:
     {
         hostUiThread = Thread::getCurrentThreadId();
 
-        // Ardour reads every control from the controller as soon as it has set a program or loaded
-        // a preset, and needs no restart to see the new values; one inside that call hangs Ardour 7
-        // up to 8.6 (its restartComponent takes the process lock load_preset holds), and one after
-        // it marks Ardour's preset modified in every version. Mixbus is Ardour under another name.
-        // The name carries no version, so no Ardour is sent a restart for what it set itself.
-        const std::initializer_list<const char*> readsEveryValueItself { "Ardour", "Mixbus" };
-        hostReadsEveryValueItself = lantern::vst3::isHostNamed (context, readsEveryValueItself)
-                                 || lantern::vst3::isHostNamed (hostContext.get(), readsEveryValueItself);
+        // Ardour keeps its own copy of every value, which a restart or an edit updates, and gives
+        // that copy when it reads a control (its generic view reads them all as soon as it has set
+        // a program). Its restartComponent takes the process lock that load_preset holds around
+        // set_program in Ardour 7 up to 8.6, so a restart inside that call hangs it, and one after
+        // the call marks its preset modified in every version. Its performEdit takes no lock, and
+        // load_preset clears the modified mark once set_program returns: each value the program
+        // changed is told as an edit inside the call. Mixbus is Ardour under another name; the
+        // name carries no version, so every Ardour is answered so.
+        const std::initializer_list<const char*> restartTakesHostLock { "Ardour", "Mixbus" };
+        hostHearsProgramsAsEdits = lantern::vst3::isHostNamed (context, restartTakesHostLock)
+                                || lantern::vst3::isHostNamed (hostContext.get(), restartTakesHostLock);
 
        #if JUCE_LINUX || JUCE_BSD
         contextRunLoop.attach (hostContext.get()); // the factory's
@@ -87,6 +90,10 @@ private:
         audioProcessor->setParameterValue (index, (float) newValue);
         audioProcessor->reportedValues.replace (index, (float) newValue);
         hostCallRestart.fetch_or (Vst::kParamValuesChanged);
+
+        if (hostHearsProgramsAsEdits)
+            programEdits.push_back (vstParamId);
+
         return true;
     }
 
@@ -109,14 +116,26 @@ private:
         lanternAnswerHost (Vst::kParamValuesChanged);
     }
 
-    // A program or state the host set: answered inside its call on its UI thread (a host that
-    // reads every value itself has them already), later on that thread otherwise.
+    // A program or state the host set: answered inside its call on its UI thread, later on that
+    // thread otherwise. A host whose restart takes its own lock hears of a program's values as
+    // edits, and of a state not at all (Ardour reads its values itself after loading one).
     void lanternAnswerHost (int32 flags)
     {
+        const auto edits = std::exchange (programEdits, {});
+
         if (! isOnHostUiThread())
+        {
             deferredRestart.request (flags);
-        else if (! hostReadsEveryValueItself)
+        }
+        else if (! hostHearsProgramsAsEdits)
+        {
             restartComponentOnMessageThread (flags);
+        }
+        else if (auto* handler = getComponentHandler())
+        {
+            for (const auto id : edits)
+                handler->performEdit (id, EditController::getParamNormalized (id));
+        }
     }
 
     // A stepped value the host left between two steps plays as its step: the host's copy learns it
@@ -155,7 +174,8 @@ private:
 
     std::atomic<Thread::ThreadID> hostUiThread { nullptr };
     std::atomic<int32> hostCallRestart { 0 };
-    bool hostReadsEveryValueItself = false;
+    bool hostHearsProgramsAsEdits = false;
+    std::vector<Vst::ParamID> programEdits;
 
     lantern::vst3::DeferredRestart deferredRestart { [this] { return isOnHostUiThread(); },
                                                      [this] (int32 flags) { restartComponentOnMessageThread (flags); } };

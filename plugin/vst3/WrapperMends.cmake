@@ -7,8 +7,8 @@
 #
 # - A program or a state the host sets on its UI thread is answered inside the host's call with a
 #   values-changed restart, once the controller holds the new values; from another thread the
-#   restart waits for the host's own thread. Ardour, which reads every value itself, gets none for
-#   what it sets on its UI thread.
+#   restart waits for the host's own thread. Ardour, whose restart takes a lock it holds there,
+#   hears of a program's values as edits inside its call instead.
 # - A value the plug-in reported through a process call and the host forwards back after a newer
 #   program or state came in moves nothing.
 # - A value a host sends back within the parameter's own rounding of the current one leaves the

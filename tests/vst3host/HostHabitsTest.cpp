@@ -148,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P (Threads, HostProgramChange,
 
 // With no editor open, a host that sets a program or a state on its UI thread hears of the new
 // values inside that call, whether or not it offers a run loop. A host whose restartComponent takes
-// the lock it holds there (Ardour 7) hears of them neither inside the call nor later: it reads every
-// control from the controller, which holds the new values when the call returns, and a restart
-// would have it read them all again and mark its preset modified. One that sets a program from
+// the lock it holds there (Ardour 7) gets no restart, inside the call or later (one later would
+// have it read every value again and mark its preset modified): it hears of a program's values as
+// edits inside the call, and reads a state's itself. One that sets a program from
 // another thread hears of it later on its own thread: through the run loop it offers in either
 // context or with its component handler, or, when it offers none, once an editor is given one.
 // Until then the request waits; it is never made from a thread the host never calls on, nor from
@@ -224,6 +224,13 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 
         if (c.restartTakesLock)
         {
+            // A program's values reach the host's own copy as edits inside its call; a state's
+            // not at all.
+            if (c.change == Change::programOnUiThread)
+                EXPECT_GT (log.editsInsideCall.load(), 10);
+            else
+                EXPECT_EQ (log.edits.load(), 0);
+
             const auto readsTheProgram = [&]
             {
                 Faults faults;
@@ -333,10 +340,17 @@ TEST (HostLateForward, AValueReportedBeforeANewerProgramMovesNothing)
             const auto* when = played ? "once the queued change played" : "right after the call";
             Faults faults;
             // A value read back from a state may differ from the program's in the last bits of a
-            // float; a stale one is off by far more.
+            // float; a stale one is off by far more. The host's own copy holds a program's values,
+            // told as edits inside its call; after a state (Ardour reads a state's values itself)
+            // only the controller is judged, once the read has forwarded what the copy held.
             for (const auto id : ids)
-                if (const auto read = instance->readControl (id), expected = newer->getNormalized (id); std::abs (read - expected) > 1.0e-6)
+            {
+                const auto copy = instance->readControl (id);
+                const auto read = c.then == Then::loadsState ? instance->getNormalized (id) : copy;
+
+                if (const auto expected = newer->getNormalized (id); std::abs (read - expected) > 1.0e-6)
                     faults.add (when, ": parameter ", id, " reads ", read, ", the newer program has ", expected);
+            }
 
             // The state holds nothing of the instance's own, so it compares to the byte.
             EXPECT_TRUE (faults.empty()) << faults;

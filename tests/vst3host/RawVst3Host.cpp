@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -210,6 +211,10 @@ struct ComponentHandler final : HostObject<Vst::IComponentHandler>
 
         ++log.edits;
         log.recordEdit (id, value);
+
+        if (onEdit)
+            onEdit (id, value);
+
         return kResultOk;
     }
 
@@ -235,6 +240,8 @@ struct ComponentHandler final : HostObject<Vst::IComponentHandler>
     RawVst3Host::HostLock& hostLock;
     std::thread::id mainThread;
     bool restartTakesItsLock;
+    // What the host does with an edit besides logging it.
+    std::function<void (Vst::ParamID, Vst::ParamValue)> onEdit;
 };
 
 struct ParamValueQueue final : HostObject<Vst::IParamValueQueue>
@@ -369,6 +376,13 @@ struct RawVst3Host::Instance::Impl
     // sent it yet; the changes the host queued for the next process call.
     std::mutex hostSideMutex;
     std::map<Vst::ParamID, std::pair<Vst::ParamValue, bool>> reported;
+
+    // A value the host takes into its copy, to be sent to the controller at the next read.
+    void keep (Vst::ParamID id, Vst::ParamValue value)
+    {
+        const std::lock_guard<std::mutex> lock (hostSideMutex);
+        reported[id] = { value, true };
+    }
     int reportedChanges = 0;
     std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> queued;
 
@@ -481,6 +495,9 @@ std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& 
 
     state->controller->setComponentHandler (state->handler.get());
 
+    if (impl->habits.forwardsReportedValuesLate)
+        state->handler->onEdit = [copy = state.get()] (Vst::ParamID id, Vst::ParamValue value) { copy->keep (id, value); };
+
     for (int32 i = 0; i < state->controller->getParameterCount(); ++i)
     {
         Vst::ParameterInfo info {};
@@ -489,7 +506,7 @@ std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& 
             continue;
 
         state->parameters[info.id] = info;
-        state->reported[info.id] = { 0.0, false };
+        state->reported[info.id] = { state->controller->getParamNormalized (info.id), false };
 
         if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
         {
@@ -727,6 +744,10 @@ void RawVst3Host::Instance::queueChange (unsigned int id, double value)
 void RawVst3Host::Instance::setControl (unsigned int id, double value)
 {
     queueChange (id, value);
+
+    if (impl->host.habits.forwardsReportedValuesLate)
+        impl->keep (id, value);
+
     setNormalizedHoldingLock (id, value);
 }
 
@@ -796,7 +817,9 @@ void RawVst3Host::Instance::process (int blocks)
 
                 if (queue->getPointCount() > 0 && queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultOk)
                 {
-                    state.reported[queue->getParameterId()] = { value, true };
+                    if (auto& [copy, unsent] = state.reported[queue->getParameterId()]; copy != value)
+                        copy = value, unsent = true;
+
                     ++state.reportedChanges;
                 }
             }
@@ -816,19 +839,19 @@ int RawVst3Host::Instance::reportedChangeCount() const
 
 double RawVst3Host::Instance::readControl (unsigned int id)
 {
-    if (impl->host.habits.forwardsReportedValuesLate)
-    {
-        std::unique_lock<std::mutex> lock (impl->hostSideMutex);
-        auto& [value, unsent] = impl->reported[id];
+    if (! impl->host.habits.forwardsReportedValuesLate)
+        return impl->controller->getParamNormalized (id);
 
-        if (std::exchange (unsent, false))
-        {
-            const auto forwarded = value;
-            lock.unlock();
-            impl->controller->setParamNormalized (id, forwarded);
-        }
+    std::unique_lock<std::mutex> lock (impl->hostSideMutex);
+    auto& [copy, unsent] = impl->reported[id];
+    const auto value = copy;
+
+    if (std::exchange (unsent, false))
+    {
+        lock.unlock();
+        impl->controller->setParamNormalized (id, value);
     }
 
-    return impl->controller->getParamNormalized (id);
+    return value;
 }
 } // namespace lantern::vst3_test

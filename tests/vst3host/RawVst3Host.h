@@ -73,9 +73,10 @@ public:
         // The host takes the lock it holds while it sets a program in its restartComponent, as
         // Ardour 7 does (the host then names itself so): an answer inside its call hangs it.
         bool restartTakesItsLock = false;
-        // The host copies each value the plug-in reports through a process call into its own copy
-        // of the parameter and sends it to the controller the next time it reads that control, as
-        // Ardour does, however much has changed in between.
+        // The host keeps its own copy of each parameter, as Ardour does: a value the plug-in reports
+        // through a process call or an edit, or one the host sets, goes into it; a read of the
+        // control gives that copy, and sends a value the controller has not had from it yet to the
+        // controller first, however much has changed in between.
         bool forwardsReportedValuesLate = false;
     };
 
@@ -147,8 +148,8 @@ public:
     int reportedChangeCount() const;
 
     // A read of a control on the host's UI thread. A host that forwards reported values late sends
-    // one it has not forwarded yet to the controller first (its lock not held), as Ardour's
-    // get_parameter does; then it asks the controller.
+    // one it has not forwarded yet to the controller first (its lock not held) and gives its own
+    // copy, as Ardour's get_parameter does; any other asks the controller.
     double readControl (unsigned int id);
 
     // Opens the editor inside an X11 window and gives it the host's run loop; closes it again.
