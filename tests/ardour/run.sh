@@ -64,7 +64,7 @@ done
 
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 bundle="$(find "$build" -type d -name Lantern.vst3 -path '*VST3*' | head -n 1)"
-if [ -z "$bundle" ] && [ "$instrument" = lantern -o "$mode" = presets ]; then
+if [ -z "$bundle" ] && [ "$instrument" = lantern -o "$mode" != export ]; then
     echo "no Lantern.vst3 under $build" >&2
     exit 64
 fi
@@ -121,22 +121,22 @@ script="$here/export_loop.lua"
 
 crashes=0
 failures=0
-for run in $(seq 1 "$runs"); do
-    work="$scratch/run$run"
-    mkdir -p "$work"
+
+# One luasession process in its own folder under the run's; sets $status and counts the outcome.
+job() {
+    local name="$1"
+    shift
+    work="$run_dir/$name"
     log="$work/ardour.log"
-    if [ "$mode" = presets ]; then
-        args=("$script" "$work" "$rounds")
-    else
-        args=("$script" "$work" "$exports" "$seconds" "$instrument" "$notes")
-    fi
+    mkdir -p "$work"
+    local args=("$script" "$work" "$@")
     if [ "$valgrind" = 1 ]; then
         ARDOUR_RUNNING_UNDER_VALGRIND=1 timeout 3600 valgrind --num-callers=40 --error-limit=no \
             --log-file="$work/valgrind.log" "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
     else
         timeout 600 "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
     fi
-    rc=$?
+    local rc=$?
     status="ok"
     if [ $rc -ne 0 ]; then
         status="exit $rc"
@@ -148,6 +148,23 @@ for run in $(seq 1 "$runs"); do
     elif ! grep -q "^DONE" "$log"; then
         status="did not finish"
         failures=$((failures + 1))
+    fi
+}
+
+report() {
+    echo "$1: $status"
+    grep -E "AddressSanitizer|SUMMARY|corrupted|free\(\)|double free|munmap_chunk|FAIL:|^PRESET" "$log" | head -n 20 | sed 's/^/    /'
+    if [ "$valgrind" = 1 ]; then
+        grep -E "ERROR SUMMARY" "$work/valgrind.log" | sed 's/^/    /'
+    fi
+}
+
+for run in $(seq 1 "$runs"); do
+    run_dir="$scratch/run$run"
+    if [ "$mode" = presets ]; then
+        job . "$rounds"
+    else
+        job . "$exports" "$seconds" "$instrument" "$notes"
     fi
     if [ "$status" = ok ] && [ "$mode" = export ] && [ "$instrument" != none ] && [ "$instrument" != no-track ] && [ "$notes" = on ]; then
         # Every finished take must sound, and hold nothing but finite samples.
@@ -184,11 +201,7 @@ print("    saved states: %d, edited in Ardour: %d, dirty in the plug-in: %d" % (
 sys.exit(1 if bad or dirty or states == 0 else 0)
 PY
     fi
-    echo "run $run: $status"
-    grep -E "AddressSanitizer|SUMMARY|corrupted|free\(\)|double free|munmap_chunk|FAIL:|^PRESET" "$log" | head -n 20 | sed 's/^/    /'
-    if [ "$valgrind" = 1 ]; then
-        grep -E "ERROR SUMMARY" "$work/valgrind.log" | sed 's/^/    /'
-    fi
+    report "run $run"
 done
 
 echo "$runs runs: $crashes crashed, $failures failed"
