@@ -1,4 +1,4 @@
--- Pieces the headless Lantern scripts share (presets.lua): loaded with dofile,
+-- Pieces the headless Lantern scripts share (presets.lua, program_pairs.lua): loaded with dofile,
 -- it returns a table of helpers. Needs luasession's globals (Session, AudioEngine, ARDOUR).
 
 local M = {}
@@ -100,12 +100,16 @@ function M.run_for (samples)
 	end
 end
 
--- Stops, saves the session (run.sh reads the plug-in states from it), lets the instances go and
--- reports.
-function M.finish ()
+-- Saves the session, or with a name a snapshot of it beside (run.sh reads the plug-in states).
+function M.save (snapshot)
+	M.check (Session:save_state (snapshot or "", false, false, false, false, false) == 0, "save the session")
+end
+
+-- Stops, saves (see save), lets the instances go and reports.
+function M.finish (snapshot)
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	M.run_for (Session:nominal_sample_rate () / 2)
-	M.check (Session:save_state ("", false, false, false, false, false) == 0, "save the session")
+	M.save (snapshot)
 	collectgarbage ()
 	if failed then error ("FAIL: see above", 0) end
 	M.say ("DONE")
