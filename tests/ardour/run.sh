@@ -157,12 +157,13 @@ job() {
         ARDOUR_RUNNING_UNDER_VALGRIND=1 timeout 3600 valgrind --num-callers=40 --error-limit=no \
             --log-file="$work/valgrind.log" "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
     else
-        timeout "$job_timeout" "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
+        # A process stuck on a lock may not answer the polite signal: kill it ten seconds later.
+        timeout -k 10 "$job_timeout" "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
     fi
     local rc=$?
     status="ok"
-    if [ $rc -eq 124 ]; then
-        status="hung (killed after ${job_timeout} s; the log ends where it stopped: $(tail -n 1 "$log"))"
+    if [ $rc -eq 124 ] || { [ $rc -eq 137 ] && [ "$valgrind" = 0 ]; }; then
+        status="hung (killed after ${job_timeout} s; the log ends where it stopped: $(grep . "$log" | tail -n 1))"
         failures=$((failures + 1))
     elif [ $rc -ne 0 ]; then
         status="exit $rc"
