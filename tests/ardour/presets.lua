@@ -10,73 +10,15 @@ local rounds = tonumber (arg[2] or "4")
 local rate   = 48000
 local within = 1000000 -- microseconds a choice may take to return, and to be heard after
 
-local failed = false
--- Ardour's print goes through std::cout, which shares C's stdout: flush it, so that a log ends
--- where the process died or hung.
-local function say (text)
-	print (text)
-	io.stdout:flush ()
-end
-
-local function check (cond, what)
-	if not cond then
-		say ("FAIL: " .. what)
-		failed = true
-	end
-	return cond
-end
-local function fatal (cond, what)
-	if not cond then
-		-- An error, not os.exit: exit() with the engine still running lets Ardour's engine thread
-		-- read what the exit handlers already freed; an error closes the session first.
-		error ("FAIL: " .. what, 2)
-	end
-end
+local here = debug.getinfo (1, "S").source:match ("^@(.*)/[^/]*$") or "."
+local T = dofile (here .. "/common.lua")
+local say, check, fatal, parameters = T.say, T.check, T.fatal, T.parameters
 
 fatal (create_session (dir .. "/session", "lantern", rate), "create session")
 
-local midi_in   = ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1)
-local audio_out = ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2)
-local instances = {}
-for t in Session:new_midi_track (midi_in, audio_out, false, ARDOUR.PluginInfo (), nil, nil, 2, "Synth",
-                                 ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):iter () do
-	local notes = ARDOUR.LuaAPI.new_luaproc (Session, "Lantern Test Notes")
-	fatal (not notes:isnil (), "note generator (is lantern_notes.lua in the scripts folder?)")
-	fatal (t:add_processor_by_index (notes, 0, nil, true) == 0, "add note generator")
-	local proc = ARDOUR.LuaAPI.new_plugin (Session, "Lantern", ARDOUR.PluginType.VST3, "")
-	fatal (not proc:isnil (), "Lantern VST3")
-	fatal (t:add_processor_by_index (proc, 1, nil, true) == 0, "add Lantern")
-	instances[#instances + 1] = { track = t, proc = proc, plugin = proc:to_plugininsert ():plugin (0) }
-end
-fatal (#instances == 2, "two tracks")
-
--- Factory programs, as Ardour lists them: VST3-P:<class id>:<index>. Ardour only takes a program
--- on an instance whose list it has read (its preset menu does that first), so read it on each.
-local programs = {}
+local instances = { T.add_lantern ("Synth 1", true), T.add_lantern ("Synth 2", true) }
 for n, inst in ipairs (instances) do
-	local id = inst.plugin:unique_id ()
-	local list = {}
-	for i = 0, 1023 do
-		local pr = inst.plugin:preset_by_uri (string.format ("VST3-P:%s:%04d", id, i))
-		if pr == nil or pr.uri == "" or pr.label == "" then break end
-		list[#list + 1] = pr
-	end
-	say (string.format ("instance %d: %d factory programs", n, #list))
-	fatal (#list > 2, "factory programs")
-	inst.programs = list
-end
-
-local function parameters (inst)
-	local values = {}
-	local plugin = inst.plugin
-	for i = 0, plugin:parameter_count () - 1 do
-		if plugin:parameter_is_input (i) and plugin:parameter_is_control (i) then
-			local ok = false
-			local v = ARDOUR.LuaAPI.get_processor_param (inst.proc, i, ok)
-			values[i] = v
-		end
-	end
-	return values
+	say (string.format ("instance %d: %d factory programs", n, inst.n_programs))
 end
 
 local function changed (a, b)
@@ -93,23 +35,17 @@ local function level (inst)
 	                 meter:meter_level (1, ARDOUR.MeterType.MeterPeak))
 end
 
-Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-local waited = 0
-while not Session:transport_rolling () and waited < 50 do
-	ARDOUR.LuaAPI.usleep (100000)
-	waited = waited + 1
-end
-fatal (Session:transport_rolling (), "transport rolls")
-ARDOUR.LuaAPI.usleep (500000)
+T.roll ()
 
 local slowest = 0
 for round = 1, rounds do
 	for n, inst in ipairs (instances) do
 		-- A different program for each instance and round, never the one already loaded; first
 		-- two that Ardour's echo of the values once marked as edited.
-		local pr = inst.programs[1 + (round * 37 + n * 11) % #inst.programs]
+		local pr = inst.programs[(round * 37 + n * 11) % inst.n_programs]
 		if round == 1 then
-			for _, p in ipairs (inst.programs) do
+			for i = 0, inst.n_programs - 1 do
+				local p = inst.programs[i]
 				if p.label == ({ "acid diode squelch", "dub glacier" })[n] then pr = p end
 			end
 		end
@@ -143,7 +79,7 @@ end
 
 -- Both instances, each on a program of its own, now take the same one: what Ardour holds for them
 -- must be that program's values alike, within a float's rounding, whichever values it held before.
-local last = instances[1].programs[1 + (rounds * 53) % #instances[1].programs]
+local last = instances[1].programs[(rounds * 53) % instances[1].n_programs]
 for _, inst in ipairs (instances) do
 	check (inst.plugin:load_preset (last), "load_preset returned false")
 end
@@ -159,13 +95,8 @@ end
 say (string.format ("PRESET both instances \"%s\": %d of Ardour's values differ", last.label, differing))
 check (differing == 0, "Ardour holds values other than the program's")
 
-Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 say (string.format ("slowest program change: %.1f ms", slowest / 1000))
 -- The session keeps each instance's state: run.sh reads from it whether a program chosen here,
 -- and set back by Ardour as it reads the values, still counts as unedited.
-ARDOUR.LuaAPI.usleep (500000)
-check (Session:save_state ("", false, false, false, false, false) == 0, "save the session")
 instances = nil
-collectgarbage ()
-if failed then error ("FAIL: see above", 0) end
-say ("DONE")
+T.finish ()

@@ -3,12 +3,15 @@
 # SimpleExport in a loop, or factory programs chosen from the host. Needs Debian's `ardour` package
 # (ardour7-lua) and a built VST3 bundle.
 #
-#   tests/ardour/run.sh [options] [export|presets]
+#   tests/ardour/run.sh [options] [export|presets|pairs]
 #     --build DIR       build folder holding the bundle (default: build)
 #     --runs N          processes to run one after another (default: 3)
 #     --exports N       exports per process (export, default: 3)
 #     --seconds S       length of each export (export, default: 4)
 #     --rounds N        program changes per instance and process (presets, default: 4)
+#     --pairs "A:B ..." programs taken one after the other (pairs, default: the six below)
+#     --read-between    read every control once between A and B (pairs)
+#     --choices N       program choices over two instances in the last process (pairs, default: 20)
 #     --instrument I    lantern | reasonable | none | no-track (export, default: lantern)
 #     --no-notes        no note generator ahead of the instrument (export)
 #     --asan            the bundle is from a -DLANTERN_SANITIZE=address build (see below)
@@ -29,6 +32,15 @@
 #   tests/ardour/run.sh --valgrind --runs 2                         # memcheck, no loudness analysis
 #   tests/ardour/run.sh presets --runs 5 --rounds 6                 # factory programs, two instances,
 #                                                                   # saved unedited
+#   tests/ardour/run.sh pairs --runs 1                              # program A, a second of audio,
+#                                                                   # program B: B at once, saved as B
+#
+# Mode "pairs" (program_pairs.lua) runs one process per pair of programs: in a saved session an
+# instance takes A, the engine processes a second with no control read, the instance takes B and
+# every control is read at once, the way Ardour's generic view reads them when a preset loads.
+# Every value read must be B's (those of a fresh instance on B), and so must the saved state's
+# PARAMs (B's preset file), with the preset unedited in Ardour and in the plug-in. A last process
+# makes the program choices over two instances; a process that outlives its timeout hung.
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -38,6 +50,9 @@ runs=3
 exports=3
 seconds=4
 rounds=4
+pairs="117:72 33:92 92:5 5:127 127:64 64:0"
+read_between=
+choices=20
 instrument=lantern
 notes=on
 asan=0
@@ -52,19 +67,22 @@ while [ $# -gt 0 ]; do
         --exports) exports="$2"; shift 2 ;;
         --seconds) seconds="$2"; shift 2 ;;
         --rounds) rounds="$2"; shift 2 ;;
+        --pairs) pairs="$2"; shift 2 ;;
+        --read-between) read_between=read; shift ;;
+        --choices) choices="$2"; shift 2 ;;
         --instrument) instrument="$2"; shift 2 ;;
         --no-notes) notes=off; shift ;;
         --asan) asan=1; shift ;;
         --valgrind) valgrind=1; shift ;;
         --keep) keep=1; shift ;;
-        export|presets) mode="$1"; shift ;;
+        export|presets|pairs) mode="$1"; shift ;;
         *) echo "unknown option: $1" >&2; exit 64 ;;
     esac
 done
 
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 bundle="$(find "$build" -type d -name Lantern.vst3 -path '*VST3*' | head -n 1)"
-if [ -z "$bundle" ] && [ "$instrument" = lantern -o "$mode" = presets ]; then
+if [ -z "$bundle" ] && [ "$instrument" = lantern -o "$mode" != export ]; then
     echo "no Lantern.vst3 under $build" >&2
     exit 64
 fi
@@ -118,27 +136,36 @@ fi
 
 script="$here/export_loop.lua"
 [ "$mode" = presets ] && script="$here/presets.lua"
+[ "$mode" = pairs ] && script="$here/program_pairs.lua"
+
+# A program choice that never returns keeps its process alive: pairs mode calls that a hang.
+job_timeout=600
+[ "$mode" = pairs ] && job_timeout=180
 
 crashes=0
 failures=0
-for run in $(seq 1 "$runs"); do
-    work="$scratch/run$run"
-    mkdir -p "$work"
+
+# One luasession process in its own folder under the run's; sets $status and counts the outcome.
+job() {
+    local name="$1"
+    shift
+    work="$run_dir/$name"
     log="$work/ardour.log"
-    if [ "$mode" = presets ]; then
-        args=("$script" "$work" "$rounds")
-    else
-        args=("$script" "$work" "$exports" "$seconds" "$instrument" "$notes")
-    fi
+    mkdir -p "$work"
+    local args=("$script" "$work" "$@")
     if [ "$valgrind" = 1 ]; then
         ARDOUR_RUNNING_UNDER_VALGRIND=1 timeout 3600 valgrind --num-callers=40 --error-limit=no \
             --log-file="$work/valgrind.log" "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
     else
-        timeout 600 "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
+        # A process stuck on a lock may not answer the polite signal: kill it ten seconds later.
+        timeout -k 10 "$job_timeout" "$ardour_lib/luasession" "${args[@]}" > "$log" 2>&1
     fi
-    rc=$?
+    local rc=$?
     status="ok"
-    if [ $rc -ne 0 ]; then
+    if [ $rc -eq 124 ] || { [ $rc -eq 137 ] && [ "$valgrind" = 0 ]; }; then
+        status="hung (killed after ${job_timeout} s; the log ends where it stopped: $(grep . "$log" | tail -n 1))"
+        failures=$((failures + 1))
+    elif [ $rc -ne 0 ]; then
         status="exit $rc"
         if [ $rc -ge 128 ] || grep -q -E "AddressSanitizer|corrupted|free\(\)|double free|munmap_chunk" "$log"; then
             crashes=$((crashes + 1))
@@ -148,6 +175,77 @@ for run in $(seq 1 "$runs"); do
     elif ! grep -q "^DONE" "$log"; then
         status="did not finish"
         failures=$((failures + 1))
+    fi
+}
+
+report() {
+    echo "$1: $status"
+    grep -E "AddressSanitizer|SUMMARY|corrupted|free\(\)|double free|munmap_chunk|FAIL:|^PRESET|^PAIR|^CHOICES" "$log" | head -n 20 | sed 's/^/    /'
+    if [ "$valgrind" = 1 ]; then
+        grep -E "ERROR SUMMARY" "$work/valgrind.log" | sed 's/^/    /'
+    fi
+}
+
+for run in $(seq 1 "$runs"); do
+    run_dir="$scratch/run$run"
+    if [ "$mode" = pairs ]; then
+        for pair in $pairs; do
+            job "pair-${pair/:/-}" pair "${pair%%:*}" "${pair##*:}" $read_between
+            if grep -q "^DONE\|^Error: FAIL: see above" "$log"; then
+                # The saved states: the instance that took A and then B must hold exactly what a
+                # fresh instance holds after B, which is B's preset file, and neither Ardour nor
+                # the plug-in may call it edited.
+                python3 - "$work/session" "$log" "$root/resources" > "$work/saved.txt" 2>&1 <<'PY' || { [ "$status" = ok ] && failures=$((failures + 1)); status="$status, saved state is not the program's"; }
+import base64, re, sys
+import xml.etree.ElementTree as ET
+folder, log, resources = sys.argv[1:4]
+labels = re.search(r"^PROGRAMS (.*)\t(.*)$", open(log).read(), re.M).groups()
+files = {p.get("displayName"): p.get("xml") for p in ET.parse(resources + "/manifest.xml").getroot().iter("preset")}
+def preset(label):
+    return {p.get("id"): float(p.get("value"))
+            for p in ET.parse(resources + "/presets/" + files[label]).getroot().iter("PARAM")}
+def close(a, b):
+    return a is not None and abs(a - b) <= 1e-6 * max(1.0, abs(b))
+def differing(have, ref):
+    return sorted(k for k in ref if not close(have.get(k), ref[k]))
+was, want = preset(labels[0]), preset(labels[1])
+bad = False
+# Saved right after the reads, and again after half a second more of processing.
+for name in ("lantern", "settled"):
+    states = {}
+    for route in ET.parse("%s/%s.ardour" % (folder, name)).getroot().iter("Route"):
+        for plugin in route.iter("vst3"):
+            chunk = base64.b64decode(plugin.find("chunk").text)
+            dirty = re.search(rb'presetDirty="(\d)"', chunk)
+            params = {i.decode(): float(v) for i, v in re.findall(rb'<PARAM id="([^"]+)" value="([^"]*)"', chunk)}
+            states[route.get("name")] = (plugin, params, dirty.group(1).decode() if dirty else "?")
+    plugin, params, dirty = states["Test"]
+    off_file = differing(params, want)
+    off_fresh = differing(params, states["Reference"][1])
+    fresh_off_file = differing(states["Reference"][1], want)
+    edited = plugin.get("parameter-changed-since-last-preset")
+    print("    %s: %d of %d PARAMs differ from %s (%d from a fresh instance on it, which itself differs in %d); "
+          "edited in Ardour: %s, presetDirty: %s, Ardour shows \"%s\""
+          % (name, len(off_file), len(want), files[labels[1]], len(off_fresh), len(fresh_off_file), edited, dirty,
+             plugin.get("last-preset-label")))
+    if off_file:
+        print("      " + ", ".join("%s %g for %g%s" % (k, params.get(k, float("nan")), want[k],
+                                                     " (A's)" if close(params.get(k), was[k]) else "") for k in off_file))
+    bad = bad or off_file or off_fresh or fresh_off_file or edited != "0" or dirty != "0" or plugin.get("last-preset-label") != labels[1]
+sys.exit(1 if bad else 0)
+PY
+            fi
+            report "run $run, programs $pair${read_between:+ (one read between)}"
+            cat "$work/saved.txt" 2> /dev/null
+        done
+        job choices choices "$choices"
+        report "run $run, $choices choices over two instances"
+        continue
+    fi
+    if [ "$mode" = presets ]; then
+        job . "$rounds"
+    else
+        job . "$exports" "$seconds" "$instrument" "$notes"
     fi
     if [ "$status" = ok ] && [ "$mode" = export ] && [ "$instrument" != none ] && [ "$instrument" != no-track ] && [ "$notes" = on ]; then
         # Every finished take must sound, and hold nothing but finite samples.
@@ -184,11 +282,7 @@ print("    saved states: %d, edited in Ardour: %d, dirty in the plug-in: %d" % (
 sys.exit(1 if bad or dirty or states == 0 else 0)
 PY
     fi
-    echo "run $run: $status"
-    grep -E "AddressSanitizer|SUMMARY|corrupted|free\(\)|double free|munmap_chunk|FAIL:|^PRESET" "$log" | head -n 20 | sed 's/^/    /'
-    if [ "$valgrind" = 1 ]; then
-        grep -E "ERROR SUMMARY" "$work/valgrind.log" | sed 's/^/    /'
-    fi
+    report "run $run"
 done
 
 echo "$runs runs: $crashes crashed, $failures failed"

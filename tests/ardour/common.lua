@@ -1,0 +1,118 @@
+-- Pieces the headless Lantern scripts share (presets.lua, program_pairs.lua): loaded with dofile,
+-- it returns a table of helpers. Needs luasession's globals (Session, AudioEngine, ARDOUR).
+
+local M = {}
+local failed = false
+
+-- Ardour's print goes through std::cout, which shares C's stdout: flush it, so that a log ends
+-- where the process died or hung.
+function M.say (text)
+	print (text)
+	io.stdout:flush ()
+end
+
+function M.check (cond, what)
+	if not cond then
+		M.say ("FAIL: " .. what)
+		failed = true
+	end
+	return cond
+end
+
+function M.fatal (cond, what)
+	if not cond then
+		-- An error, not os.exit: exit() with the engine still running lets Ardour's engine thread
+		-- read what the exit handlers already freed; an error closes the session first.
+		error ("FAIL: " .. what, 2)
+	end
+end
+
+-- A MIDI track named `name` with Lantern on it; `notes` puts the note generator
+-- (lantern_notes.lua in the scripts folder) ahead of it.
+function M.add_lantern (name, notes)
+	local midi_in   = ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1)
+	local audio_out = ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2)
+	local track
+	for t in Session:new_midi_track (midi_in, audio_out, false, ARDOUR.PluginInfo (), nil, nil, 1, name,
+	                                 ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):iter () do
+		track = t
+	end
+	M.fatal (track, "MIDI track " .. name)
+	local index = 0
+	if notes then
+		local gen = ARDOUR.LuaAPI.new_luaproc (Session, "Lantern Test Notes")
+		M.fatal (not gen:isnil (), "note generator (is lantern_notes.lua in the scripts folder?)")
+		M.fatal (track:add_processor_by_index (gen, 0, nil, true) == 0, "add note generator")
+		index = 1
+	end
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, "Lantern", ARDOUR.PluginType.VST3, "")
+	M.fatal (not proc:isnil (), "Lantern VST3")
+	M.fatal (track:add_processor_by_index (proc, index, nil, true) == 0, "add Lantern")
+	local inst = { track = track, proc = proc, plugin = proc:to_plugininsert ():plugin (0) }
+	inst.programs, inst.n_programs = M.programs (inst)
+	return inst
+end
+
+-- Factory programs, as Ardour lists them: VST3-P:<class id>:<index>, indexed from 0 here like the
+-- program numbers, and their count. Ardour only takes a program on an instance whose list it has
+-- read (its preset menu does that first).
+function M.programs (inst)
+	local id = inst.plugin:unique_id ()
+	local list = {}
+	local n = 0
+	while true do
+		local pr = inst.plugin:preset_by_uri (string.format ("VST3-P:%s:%04d", id, n))
+		if pr == nil or pr.uri == "" or pr.label == "" then break end
+		list[n] = pr
+		n = n + 1
+	end
+	M.fatal (n > 2, "factory programs")
+	return list, n
+end
+
+-- Every input control as Ardour's generic view reads it after a preset loads.
+function M.parameters (inst)
+	local values = {}
+	local plugin = inst.plugin
+	for i = 0, plugin:parameter_count () - 1 do
+		if plugin:parameter_is_input (i) and plugin:parameter_is_control (i) then
+			values[i] = ARDOUR.LuaAPI.get_processor_param (inst.proc, i, false)
+		end
+	end
+	return values
+end
+
+function M.roll ()
+	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+	M.run_for (Session:nominal_sample_rate () / 2)
+	M.fatal (Session:transport_rolling (), "transport rolls")
+end
+
+-- Lets the engine process `samples` samples, counted by the engine itself. The bound on the polls
+-- only turns a stalled engine into a message.
+function M.run_for (samples)
+	local start = AudioEngine:processed_samples ()
+	local polls = 0
+	while AudioEngine:processed_samples () - start < samples do
+		M.fatal (polls < 2000, "the engine stopped processing")
+		ARDOUR.LuaAPI.usleep (5000)
+		polls = polls + 1
+	end
+end
+
+-- Saves the session, or with a name a snapshot of it beside (run.sh reads the plug-in states).
+function M.save (snapshot)
+	M.check (Session:save_state (snapshot or "", false, false, false, false, false) == 0, "save the session")
+end
+
+-- Stops, saves (see save), lets the instances go and reports.
+function M.finish (snapshot)
+	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+	M.run_for (Session:nominal_sample_rate () / 2)
+	M.save (snapshot)
+	collectgarbage ()
+	if failed then error ("FAIL: see above", 0) end
+	M.say ("DONE")
+end
+
+return M
