@@ -5,7 +5,7 @@ public:
     tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
     {
         // A value the plug-in reported before a newer program or state came in, sent back late.
-        if (audioProcessor != nullptr
+        if (audioProcessor != nullptr && audioProcessor->reportedValues.anyReplaced()
             && audioProcessor->reportedValues.isLateForward (audioProcessor->findCacheIndexForParamID (tag), value))
             return kResultOk;
 
@@ -83,13 +83,12 @@ private:
     // it at the end of its call, and the value reaches it through the next process call too.
     bool lanternTakeHostProgramValue (Steinberg::int32 index, Vst::ParamID vstParamId, double newValue)
     {
-        if (! lantern::vst3::inHostProgramChange)
+        if (! lanternHoldForHostProgramChange())
             return false;
 
         EditController::setParamNormalized (vstParamId, newValue);
         audioProcessor->setParameterValue (index, (float) newValue);
         audioProcessor->reportedValues.replace (index, (float) newValue);
-        hostCallRestart.fetch_or (Vst::kParamValuesChanged);
 
         if (hostHearsProgramsAsEdits)
             programEdits.push_back (vstParamId);

@@ -42,17 +42,10 @@ inline bool isOnHostMessageThread()
         && juce::Thread::getCurrentThread() == nullptr;
 }
 
-// A stepped value plays on its step (the parameter's own conversion decides which); a value off it
-// by more than a host's rounding is held there, and the call's answer says so.
-inline double holdOnStep (juce::AudioProcessorParameter& parameter, int stepCount, double value)
+// A value the host set off the step it plays as, by more than a host's rounding, is held on that
+// step, and the call's answer says so.
+inline double holdOn (double step, double value)
 {
-    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameter);
-
-    if (stepCount <= 0 || ranged == nullptr)
-        return value;
-
-    const auto step = (double) ranged->convertTo0to1 (ranged->convertFrom0to1 ((float) value));
-
     if (std::abs (step - value) <= (double) hostRounding)
         return value;
 
@@ -60,15 +53,20 @@ inline double holdOnStep (juce::AudioProcessorParameter& parameter, int stepCoun
     return step;
 }
 
-inline double holdOnProgramStep (double value, int program, int stepCount)
+// A stepped value plays on its step, as the parameter's own conversion decides.
+inline double holdOnStep (juce::AudioProcessorParameter& parameter, int stepCount, double value)
 {
-    const auto step = (double) program / (double) stepCount;
+    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (&parameter);
 
-    if (std::abs (step - value) <= (double) hostRounding)
+    if (stepCount <= 0 || ranged == nullptr)
         return value;
 
-    heldStep = step;
-    return step;
+    return holdOn ((double) ranged->convertTo0to1 (ranged->convertFrom0to1 ((float) value)), value);
+}
+
+inline double holdOnProgramStep (double value, int program, int stepCount)
+{
+    return holdOn ((double) program / (double) stepCount, value);
 }
 
 // The value each parameter last reached the host with through a process call, and the one a
@@ -85,6 +83,7 @@ public:
     {
         last = std::make_unique<std::atomic<float>[]> (count);
         replaced = std::make_unique<std::atomic<float>[]> (count);
+        replacedCount = 0;
         size = count;
 
         for (size_t i = 0; i < count; ++i)
@@ -103,7 +102,7 @@ public:
         if (isIndex (index))
         {
             last[(size_t) index].store (value, std::memory_order_relaxed);
-            replaced[(size_t) index].store (none(), std::memory_order_relaxed);
+            take (index);
         }
 
         return value;
@@ -117,9 +116,14 @@ public:
 
         const auto reported = last[(size_t) index].load (std::memory_order_relaxed);
 
-        if (! std::isnan (reported) && std::abs (reported - newValue) > hostRounding)
-            replaced[(size_t) index].store (reported, std::memory_order_relaxed);
+        if (! std::isnan (reported) && std::abs (reported - newValue) > hostRounding
+            && std::isnan (replaced[(size_t) index].exchange (reported, std::memory_order_relaxed)))
+            replacedCount.fetch_add (1, std::memory_order_relaxed);
     }
+
+    // Whether any report waits to be forwarded: a host's every value set asks, and only then looks
+    // its parameter up.
+    bool anyReplaced() const noexcept { return replacedCount.load (std::memory_order_relaxed) > 0; }
 
     // Whether a value the host sets is a forward of a replaced report. Either way the host has now
     // sent what it held: a later value of the same is the host's own.
@@ -128,22 +132,34 @@ public:
         if (! isIndex (index))
             return false;
 
-        const auto old = replaced[(size_t) index].exchange (none(), std::memory_order_relaxed);
+        const auto old = take (index);
         return ! std::isnan (old) && std::abs ((float) value - old) <= hostRounding;
     }
 
-    // The host heard of the current values (a restart, an edit): nothing it holds is older.
+    // The host heard of the current values (a restart): nothing it holds is older.
     void forgetReplaced() noexcept
     {
         for (size_t i = 0; i < size; ++i)
-            replaced[i].store (none(), std::memory_order_relaxed);
+            take ((int) i);
     }
 
 private:
     static float none() noexcept { return std::numeric_limits<float>::quiet_NaN(); }
+
+    float take (int index) noexcept
+    {
+        const auto old = replaced[(size_t) index].exchange (none(), std::memory_order_relaxed);
+
+        if (! std::isnan (old))
+            replacedCount.fetch_sub (1, std::memory_order_relaxed);
+
+        return old;
+    }
+
     bool isIndex (int index) const noexcept { return index >= 0 && (size_t) index < size; }
 
     std::unique_ptr<std::atomic<float>[]> last, replaced;
+    std::atomic<int> replacedCount { 0 };
     size_t size = 0;
 };
 
