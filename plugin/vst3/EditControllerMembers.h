@@ -4,10 +4,13 @@
 public:
     tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
     {
-        // A value the plug-in reported before a newer program or state came in, sent back late.
-        if (audioProcessor != nullptr && audioProcessor->reportedValues.anyReplaced()
-            && audioProcessor->reportedValues.isLateForward (audioProcessor->findCacheIndexForParamID (tag), value))
-            return kResultOk;
+        // A value the plug-in reported before a newer program or state came in, sent back late. One
+        // that is what plays now (a state bringing the old value back sets it so) undoes nothing.
+        if (audioProcessor != nullptr && audioProcessor->reportedValues.anyReplaced())
+            if (auto* param = audioProcessor->getParamForVSTParamID (tag);
+                param != nullptr && std::abs ((double) param->getValue() - value) > (double) hostRounding
+                && audioProcessor->reportedValues.isLateForward (audioProcessor->findCacheIndexForParamID (tag), value))
+                return kResultOk;
 
         lantern::vst3::heldStep = -1.0;
         const auto result = EditController::setParamNormalized (tag, value);

@@ -290,7 +290,7 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 // itself afterwards, the old one included, is taken.
 TEST (HostLateForward, AValueReportedBeforeANewerProgramMovesNothing)
 {
-    enum class Then { setsProgram, loadsState, setsOldValues };
+    enum class Then { setsProgram, loadsState, setsOldValues, loadsOldState };
     struct Case { int from, to; Then then; };
     const Case cases[] = {
         { 117, 72, Then::setsProgram },
@@ -298,6 +298,7 @@ TEST (HostLateForward, AValueReportedBeforeANewerProgramMovesNothing)
         { 92, 5, Then::setsProgram },
         { 117, 72, Then::loadsState },
         { 33, 92, Then::setsOldValues },
+        { 117, 72, Then::loadsOldState },
     };
 
     RawVst3Host host (LANTERN_VST3_BUNDLE, { RawVst3Host::RunLoopOffer::editorsOnly, true, true });
@@ -331,6 +332,23 @@ TEST (HostLateForward, AValueReportedBeforeANewerProgramMovesNothing)
         else
             instance->setProgram (c.to);
 
+        if (c.then == Then::loadsOldState)
+        {
+            // A state that brings the older program back, before the host has read or played
+            // anything, brings back the values reported before the newer one: they are the state's
+            // own, and every one of them is taken.
+            RawVst3Host::HandlerLog olderLog;
+            auto olderSource = host.createInstance (olderLog, lock);
+            ASSERT_NE (olderSource, nullptr);
+            olderSource->setProgram (c.from);
+            ASSERT_TRUE (instance->loadState (olderSource->saveState()));
+
+            for (size_t i = 0; i < ids.size(); ++i)
+                EXPECT_NEAR (instance->getNormalized (ids[i]), older[i], 1.0e-6) << "parameter " << ids[i];
+
+            continue;
+        }
+
         // What the host reads right after its call, and again once what it queued has played.
         for (const auto played : { false, true })
         {
@@ -356,6 +374,7 @@ TEST (HostLateForward, AValueReportedBeforeANewerProgramMovesNothing)
             EXPECT_TRUE (faults.empty()) << faults;
             EXPECT_TRUE (instance->saveState() == newer->saveState()) << when << ": the state is not the newer program's";
         }
+
 
         if (c.then != Then::setsOldValues)
             continue;
