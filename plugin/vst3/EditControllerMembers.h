@@ -4,25 +4,33 @@
 public:
     tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override
     {
-        // A value the plug-in reported before a newer program or state came in, sent back late. One
-        // that is what plays now (a state bringing the old value back sets it so) undoes nothing.
-        if (audioProcessor != nullptr && audioProcessor->reportedValues.anyReplaced())
-            if (auto* param = audioProcessor->getParamForVSTParamID (tag);
-                param != nullptr && std::abs ((double) param->getValue() - value) > (double) hostRounding
-                && audioProcessor->reportedValues.isLateForward (audioProcessor->findCacheIndexForParamID (tag), value))
-                return kResultOk;
+        if (lanternIsLateForward (tag, value))
+            return kResultOk;
 
         lantern::vst3::heldStep = -1.0;
         const auto result = EditController::setParamNormalized (tag, value);
         const auto held = std::exchange (lantern::vst3::heldStep, -1.0);
 
-        // A program the host chose here: the restart that answers it re-reads the held step too.
+        // A program the host chose here: the answer carries every value it holds, the held step too.
         if (const auto flags = hostCallRestart.exchange (0); flags != 0)
+        {
+            audioProcessor->reportedValues.forgetWithheld();
+            lanternTakeWholeProgram();
             lanternAnswerHost (flags);
+        }
         else if (held >= 0.0)
+        {
             lanternTellHostOfStep (tag, held);
+        }
 
         return result;
+    }
+
+    // A value withheld as a late forward that the host has since played is the host's own.
+    Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID tag) override
+    {
+        lanternTakeOwed();
+        return EditController::getParamNormalized (tag);
     }
 
     tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
@@ -53,11 +61,13 @@ private:
         // a program). Its restartComponent takes the process lock that load_preset holds around
         // set_program in Ardour 7 up to 8.6, so a restart inside that call hangs it, and one after
         // the call marks its preset modified in every version. Its performEdit takes no lock, and
-        // load_preset clears the modified mark once set_program returns: each value the program
-        // changed is told as an edit inside the call. Mixbus is Ardour under another name; the
-        // name carries no version, so every Ardour is answered so.
+        // load_preset clears the modified mark once set_program or a preset's state returns: each
+        // value a program or a state changed is told as an edit inside the call (its state preset
+        // would otherwise keep the old copy, and save it beside the chunk to be replayed over it).
+        // Mixbus is Ardour under another name; the name carries no version, so every Ardour is
+        // answered so.
         const std::initializer_list<const char*> restartTakesHostLock { "Ardour", "Mixbus" };
-        hostHearsProgramsAsEdits = lantern::vst3::isHostNamed (context, restartTakesHostLock)
+        hostHearsValuesAsEdits = lantern::vst3::isHostNamed (context, restartTakesHostLock)
                                 || lantern::vst3::isHostNamed (hostContext.get(), restartTakesHostLock);
 
        #if JUCE_LINUX || JUCE_BSD
@@ -82,6 +92,43 @@ private:
         return ! inSetState && ! lantern::vst3::inHostProgramChange && lantern::vst3::isOnHostMessageThread();
     }
 
+    // A value the plug-in reported, sent back late after a newer value replaced it, moves nothing
+    // (HostAnswers.h). One that is what plays now (a state bringing the old value back sets it so)
+    // undoes nothing. The values a state puts in place are the plug-in's own, not the host's.
+    bool lanternIsLateForward (Vst::ParamID tag, double value)
+    {
+        if (audioProcessor == nullptr || inHostState)
+            return false;
+
+        lanternTakeOwed();
+        auto& reported = audioProcessor->reportedValues;
+        const auto index = reported.indexOf (tag);
+        reported.forgetLapsed();
+
+        auto* param = audioProcessor->getParamForVSTParamID (tag);
+
+        if (reported.isLateForward (index, value, param != nullptr ? (double) param->getValue() : value))
+            return true;
+
+        // The host's own value: a host that keeps a copy now holds it there; one that queues its
+        // forwards may still hold a report it replaced.
+        if (hostHearsValuesAsEdits)
+            reported.hostHolds (index);
+        else
+            reported.replace (index, (float) value);
+
+        return false;
+    }
+
+    void lanternTakeOwed()
+    {
+        if (audioProcessor != nullptr)
+            audioProcessor->reportedValues.takeOwed ([this] (int index, double value)
+            {
+                EditController::setParamNormalized (audioProcessor->getParamIDs()[index], value);
+            });
+    }
+
     // A value a program the host chose changes: the controller holds it at once, the host hears of
     // it at the end of its call, and the value reaches it through the next process call too.
     bool lanternTakeHostProgramValue (Steinberg::int32 index, Vst::ParamID vstParamId, double newValue)
@@ -89,14 +136,38 @@ private:
         if (! lanternHoldForHostProgramChange())
             return false;
 
+        lanternTakeProgramValue (index, vstParamId, newValue);
+        return true;
+    }
+
+    void lanternTakeProgramValue (Steinberg::int32 index, Vst::ParamID vstParamId, double newValue)
+    {
         EditController::setParamNormalized (vstParamId, newValue);
         audioProcessor->setParameterValue (index, (float) newValue);
         audioProcessor->reportedValues.replace (index, (float) newValue);
 
-        if (hostHearsProgramsAsEdits)
-            programEdits.push_back (vstParamId);
+        if (hostHearsValuesAsEdits)
+            valueEdits.push_back (vstParamId);
+    }
 
-        return true;
+    // A value the program left where the processor already had it still replaces what the host set
+    // there: a whole-number value the host left between two numbers plays as the number, and the
+    // program's number is that one.
+    void lanternTakeWholeProgram()
+    {
+        const auto& ids = audioProcessor->getParamIDs();
+
+        for (int index = 0; index < ids.size(); ++index)
+        {
+            auto* param = audioProcessor->getParamForVSTParamID (ids[index]);
+
+            if (param == nullptr || ids[index] == audioProcessor->getProgramParamID())
+                continue;
+
+            if (const auto plays = (double) param->getValue();
+                std::abs (EditController::getParamNormalized (ids[index]) - plays) > (double) hostRounding)
+                lanternTakeProgramValue (index, ids[index], plays);
+        }
     }
 
     bool lanternHoldForHostProgramChange()
@@ -108,35 +179,61 @@ private:
         return true;
     }
 
-    // A state the host set: every value the plug-in reported before it is replaced.
+    // A state the host sets: the controller's values before it, to tell what it changed.
+    void lanternBeginHostState()
+    {
+        inHostState = true;
+        audioProcessor->reportedValues.forgetWithheld();
+        valuesBeforeState.clear();
+
+        for (auto vstParamId : audioProcessor->getParamIDs())
+            valuesBeforeState.push_back (EditController::getParamNormalized (vstParamId));
+    }
+
+    // A state the host set replaces every value the plug-in reported before it. Each value that
+    // replaced a report the host may still send back reaches the host through the next process
+    // call too, as a program's values do, so that the host's newer copy closes the window.
     void lanternAnswerHostState()
     {
-        for (auto vstParamId : audioProcessor->getParamIDs())
-            audioProcessor->reportedValues.replace (audioProcessor->findCacheIndexForParamID (vstParamId),
-                                                   (float) EditController::getParamNormalized (vstParamId));
+        inHostState = false;
+        const auto& ids = audioProcessor->getParamIDs();
+
+        for (int index = 0; index < ids.size(); ++index)
+        {
+            const auto value = EditController::getParamNormalized (ids[index]);
+
+            if (audioProcessor->reportedValues.replace (index, (float) value))
+                audioProcessor->setParameterValue (index, (float) value);
+
+            if (hostHearsValuesAsEdits && (size_t) index < valuesBeforeState.size()
+                && std::abs (value - valuesBeforeState[(size_t) index]) > (double) hostRounding)
+                valueEdits.push_back (ids[index]);
+        }
 
         lanternAnswerHost (Vst::kParamValuesChanged);
     }
 
     // A program or state the host set: answered inside its call on its UI thread, later on that
-    // thread otherwise. A host whose restart takes its own lock hears of a program's values as
-    // edits, and of a state not at all (Ardour reads its values itself after loading one).
+    // thread otherwise. A host whose restart takes its own lock hears of each value the call
+    // changed as an edit; its copy then holds the new values, and no older one can come back.
     void lanternAnswerHost (int32 flags)
     {
-        const auto edits = std::exchange (programEdits, {});
+        const auto edits = std::exchange (valueEdits, {});
 
         if (! isOnHostUiThread())
         {
             deferredRestart.request (flags);
         }
-        else if (! hostHearsProgramsAsEdits)
+        else if (! hostHearsValuesAsEdits)
         {
             restartComponentOnMessageThread (flags);
         }
         else if (auto* handler = getComponentHandler())
         {
             for (const auto id : edits)
-                handler->performEdit (id, EditController::getParamNormalized (id));
+                lanternEdit (*handler, id, EditController::getParamNormalized (id));
+
+            audioProcessor->reportedValues.hostHoldsAll();
         }
     }
 
@@ -147,12 +244,21 @@ private:
         if (isOnHostUiThread())
         {
             if (auto* handler = getComponentHandler())
-                handler->performEdit (tag, step);
+                lanternEdit (*handler, tag, step);
         }
         else
         {
             deferredRestart.request (Vst::kParamValuesChanged);
         }
+    }
+
+    // An edit of the wrapper's own, inside a gesture as the host expects every edit: a host that
+    // records automation takes it as a touch.
+    static void lanternEdit (Vst::IComponentHandler& handler, Vst::ParamID id, double value)
+    {
+        handler.beginEdit (id);
+        handler.performEdit (id, value);
+        handler.endEdit (id);
     }
 
     // Restarts reach the host on its UI thread only, and not once the controller is terminated.
@@ -167,17 +273,15 @@ private:
             return false;
         }
 
-        // The host re-reads every value: nothing it holds is older than the controller's.
-        if ((flags & Vst::kParamValuesChanged) != 0)
-            audioProcessor->reportedValues.forgetReplaced();
-
         return true;
     }
 
     std::atomic<Thread::ThreadID> hostUiThread { nullptr };
     std::atomic<int32> hostCallRestart { 0 };
-    bool hostHearsProgramsAsEdits = false;
-    std::vector<Vst::ParamID> programEdits;
+    bool hostHearsValuesAsEdits = false;
+    std::vector<Vst::ParamID> valueEdits;
+    bool inHostState = false;
+    std::vector<double> valuesBeforeState;
 
     lantern::vst3::DeferredRestart deferredRestart { [this] { return isOnHostUiThread(); },
                                                      [this] (int32 flags) { restartComponentOnMessageThread (flags); } };

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -69,29 +70,56 @@ inline double holdOnProgramStep (double value, int program, int stepCount)
     return holdOn ((double) program / (double) stepCount, value);
 }
 
-// The value each parameter last reached the host with through a process call, and the one a
-// program or a state the host set since has replaced. A host that forwards reported values back to
-// the controller when it next reads a control (Ardour's get_parameter) may forward a replaced one
-// after the newer program is in: that forward moves nothing. Written by the process call and the
-// host's UI thread without locks; a report in flight while the host sets a program may leave one
-// forward honoured.
+// The value each parameter last reached the host with through a process call, and the one a newer
+// value has replaced while the host may still send it back. A host may forward a reported value to
+// the controller long after: Ardour when it next reads that control, JUCE's host from a queue that
+// its timer empties, which neither a restart nor a value the host sets itself empties. Such a
+// forward, arriving after a program, a state or the host itself replaced the value, moves nothing.
+//
+// A value that matches a replaced report is ambiguous: it may also be the host's own, set back. It
+// is withheld, and taken as soon as the host's process input brings the same value (a host sends
+// its own values to the processor too, never a forward); one the processor already had from the
+// host's input is taken at once. The window closes as soon as the host cannot be holding the
+// replaced report any more: it sent a value of the parameter, its copy was told the new value (an
+// edit, or a value it set itself, in a host that keeps a copy), or a newer report went out and a
+// process call began after it. A report the host already sent back opens no window.
+//
+// Written by the process call and the host's threads without locks; each slot is one atomic word.
 class ReportedValues
 {
 public:
     // Before processing starts, on the thread that builds the parameter list.
-    void resize (size_t count)
+    void resize (const juce::Array<Steinberg::Vst::ParamID>& ids)
     {
-        last = std::make_unique<std::atomic<float>[]> (count);
-        replaced = std::make_unique<std::atomic<float>[]> (count);
-        replacedCount = 0;
-        size = count;
+        size = (size_t) ids.size();
 
-        for (size_t i = 0; i < count; ++i)
+        for (auto* slots : { &last, &replaced, &opened, &input, &withheld })
         {
-            last[i] = none();
-            replaced[i] = none();
+            *slots = std::make_unique<std::atomic<std::uint64_t>[]> (size);
+
+            for (size_t i = 0; i < size; ++i)
+                (*slots)[i] = none;
         }
+
+        replacedCount = 0;
+        owedCount = 0;
+        byId.clear();
+
+        for (size_t i = 0; i < size; ++i)
+            byId.emplace_back (ids[(int) i], (int) i);
+
+        std::sort (byId.begin(), byId.end());
     }
+
+    int indexOf (Steinberg::Vst::ParamID id) const noexcept
+    {
+        const auto found = std::lower_bound (byId.begin(), byId.end(), std::make_pair (id, 0));
+        return found != byId.end() && found->first == id ? found->second : -1;
+    }
+
+    // Once per process call, before its reports: the host has taken every report of earlier calls.
+    // Audio thread.
+    void beginReports() noexcept { round.fetch_add (1, std::memory_order_acq_rel); }
 
     // The process call reports the value that plays now, so that a later value the host set wins
     // over one queued earlier. Audio thread.
@@ -100,57 +128,185 @@ public:
         const auto value = parameter != nullptr ? parameter->getValue() : queued;
 
         if (isIndex (index))
-        {
-            last[(size_t) index].store (value, std::memory_order_relaxed);
-            take (index);
-        }
+            last[(size_t) index].store (pack (value, now(), false), std::memory_order_release);
 
         return value;
     }
 
-    // A program or a state the host set gives the parameter a new value.
-    void replace (int index, float newValue) noexcept
+    // A value the host's process input brings: a value withheld at the controller that the host now
+    // plays was its own. Audio thread.
+    void hostInput (Steinberg::Vst::ParamID id, double value) noexcept
     {
+        const auto index = indexOf (id);
+
         if (! isIndex (index))
             return;
 
-        const auto reported = last[(size_t) index].load (std::memory_order_relaxed);
+        input[(size_t) index].store (pack ((float) value, now(), false), std::memory_order_release);
+        auto& slot = withheld[(size_t) index];
+        auto held = slot.load (std::memory_order_acquire);
 
-        if (! std::isnan (reported) && std::abs (reported - newValue) > hostRounding
-            && std::isnan (replaced[(size_t) index].exchange (reported, std::memory_order_relaxed)))
-            replacedCount.fetch_add (1, std::memory_order_relaxed);
+        if (held != none && ! isFlagged (held) && matches (valueOf (held), value)
+            && slot.compare_exchange_strong (held, held | flagBit, std::memory_order_acq_rel))
+            owedCount.fetch_add (1, std::memory_order_relaxed);
     }
 
-    // Whether any report waits to be forwarded: a host's every value set asks, and only then looks
-    // its parameter up.
-    bool anyReplaced() const noexcept { return replacedCount.load (std::memory_order_relaxed) > 0; }
-
-    // Whether a value the host sets is a forward of a replaced report. Either way the host has now
-    // sent what it held: a later value of the same is the host's own.
-    bool isLateForward (int index, double value) noexcept
+    // The value a program, a state or the host itself gives the parameter. Returns whether the host
+    // may still send back a report the new value replaced.
+    bool replace (int index, float newValue) noexcept
     {
         if (! isIndex (index))
             return false;
 
-        const auto old = take (index);
-        return ! std::isnan (old) && std::abs ((float) value - old) <= hostRounding;
+        // The report and the round it went out in are read as one, so that a report landing
+        // meanwhile is seen as the newer one it is.
+        const auto reported = last[(size_t) index].load (std::memory_order_acquire);
+
+        if (reported == none || isFlagged (reported) || matches (valueOf (reported), newValue))
+            return false;
+
+        opened[(size_t) index].store (now(), std::memory_order_release);
+
+        if (replaced[(size_t) index].exchange (reported, std::memory_order_acq_rel) == none)
+            replacedCount.fetch_add (1, std::memory_order_relaxed);
+
+        return true;
     }
 
-    // The host heard of the current values (a restart): nothing it holds is older.
-    void forgetReplaced() noexcept
+    // Whether a value the host sent for the parameter is a forward of a replaced report, and moves
+    // nothing for now. Any value the host sends closes the window, and supersedes one withheld.
+    bool isLateForward (int index, double value, double current) noexcept
+    {
+        if (! isIndex (index))
+            return false;
+
+        withheld[(size_t) index].store (none, std::memory_order_release);
+        const auto old = anyReplaced() ? take (index) : none;
+        auto late = old != none && ! hasLapsed (index, old) && matches (valueOf (old), value)
+                 && ! matches ((float) current, value) && ! hostPlayedSince (index, value);
+
+        if (late)
+            withheld[(size_t) index].store (pack ((float) value, 0, false), std::memory_order_release);
+
+        markSentBack (index, value);
+        return late;
+    }
+
+    // The host's copy of the parameter holds a newer value than any report (an edit told it, or
+    // it set one itself): nothing it forwards later is older.
+    void hostHolds (int index) noexcept
+    {
+        if (isIndex (index) && anyReplaced())
+            take (index);
+    }
+
+    void hostHoldsAll() noexcept
+    {
+        if (anyReplaced())
+            for (size_t i = 0; i < size; ++i)
+                take ((int) i);
+    }
+
+    // A program or a state replaces whatever was withheld.
+    void forgetWithheld() noexcept
     {
         for (size_t i = 0; i < size; ++i)
-            take ((int) i);
+            withheld[i].store (none, std::memory_order_release);
+
+        owedCount = 0;
+    }
+
+    // Closes every window the host's processing has closed since; windows lapse only as process
+    // calls go by, so this looks once a call.
+    void forgetLapsed() noexcept
+    {
+        if (anyReplaced() && sweptAt.exchange (now(), std::memory_order_acq_rel) != now())
+            for (size_t i = 0; i < size; ++i)
+                if (const auto old = replaced[i].load (std::memory_order_acquire); old != none && hasLapsed ((int) i, old))
+                    take ((int) i);
+    }
+
+    bool anyReplaced() const noexcept { return replacedCount.load (std::memory_order_relaxed) > 0; }
+
+    // Each withheld value the host has since played, handed once to the controller to take.
+    template <typename Take>
+    void takeOwed (Take&& takeValue)
+    {
+        if (owedCount.load (std::memory_order_relaxed) <= 0)
+            return;
+
+        for (size_t i = 0; i < size; ++i)
+        {
+            auto held = withheld[i].load (std::memory_order_acquire);
+
+            if (held != none && isFlagged (held) && withheld[i].compare_exchange_strong (held, none, std::memory_order_acq_rel))
+            {
+                owedCount.fetch_sub (1, std::memory_order_relaxed);
+                takeValue ((int) i, (double) valueOf (held));
+            }
+        }
     }
 
 private:
-    static float none() noexcept { return std::numeric_limits<float>::quiet_NaN(); }
+    // A slot: the value's float bits above, the round below, less the top bit of the round, which
+    // flags a report the host has sent back, or a withheld value the host has played.
+    static constexpr std::uint64_t flagBit = 1ull << 31;
+    static constexpr std::uint32_t roundMask = (std::uint32_t) flagBit - 1;
+    static constexpr std::uint64_t none = ~0ull;
 
-    float take (int index) noexcept
+    static std::uint64_t pack (float value, std::uint32_t round, bool flagged) noexcept
     {
-        const auto old = replaced[(size_t) index].exchange (none(), std::memory_order_relaxed);
+        std::uint32_t bits = 0;
+        std::memcpy (&bits, &value, sizeof bits);
+        return ((std::uint64_t) bits << 32) | (round & roundMask) | (flagged ? flagBit : 0);
+    }
 
-        if (! std::isnan (old))
+    static float valueOf (std::uint64_t slot) noexcept
+    {
+        const auto bits = (std::uint32_t) (slot >> 32);
+        float value = 0.0f;
+        std::memcpy (&value, &bits, sizeof value);
+        return value;
+    }
+
+    static std::uint32_t roundOf (std::uint64_t slot) noexcept { return (std::uint32_t) slot & roundMask; }
+    static bool isFlagged (std::uint64_t slot) noexcept { return (slot & flagBit) != 0; }
+    static bool matches (float reported, double value) noexcept { return std::abs ((double) reported - value) <= (double) hostRounding; }
+    static bool isAtOrAfter (std::uint32_t a, std::uint32_t b) noexcept { return ((a - b) & roundMask) < (roundMask >> 1); }
+
+    std::uint32_t now() const noexcept { return round.load (std::memory_order_acquire) & roundMask; }
+
+    // A report newer than the replaced one went out, and a process call began after it.
+    bool hasLapsed (int index, std::uint64_t old) const noexcept
+    {
+        const auto newest = roundOf (last[(size_t) index].load (std::memory_order_acquire));
+        return newest != roundOf (old) && newest != now();
+    }
+
+    // The processor already had the value from the host's input since the window opened.
+    bool hostPlayedSince (int index, double value) const noexcept
+    {
+        const auto played = input[(size_t) index].load (std::memory_order_acquire);
+        const auto since = opened[(size_t) index].load (std::memory_order_acquire);
+        return played != none && since != none && matches (valueOf (played), value) && isAtOrAfter (roundOf (played), (std::uint32_t) since);
+    }
+
+    // Once the host sent back what was reported, a later value of the same is its own.
+    void markSentBack (int index, double value) noexcept
+    {
+        auto& slot = last[(size_t) index];
+        auto current = slot.load (std::memory_order_acquire);
+
+        while (current != none && ! isFlagged (current) && matches (valueOf (current), value))
+            if (slot.compare_exchange_weak (current, current | flagBit, std::memory_order_acq_rel))
+                break;
+    }
+
+    std::uint64_t take (int index) noexcept
+    {
+        const auto old = replaced[(size_t) index].exchange (none, std::memory_order_acq_rel);
+
+        if (old != none)
             replacedCount.fetch_sub (1, std::memory_order_relaxed);
 
         return old;
@@ -158,8 +314,12 @@ private:
 
     bool isIndex (int index) const noexcept { return index >= 0 && (size_t) index < size; }
 
-    std::unique_ptr<std::atomic<float>[]> last, replaced;
-    std::atomic<int> replacedCount { 0 };
+    // The last report of each parameter; the report a newer value replaced and the round it was
+    // replaced in; the host's last process input; a value withheld at the controller.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> last, replaced, opened, input, withheld;
+    std::vector<std::pair<Steinberg::Vst::ParamID, int>> byId;
+    std::atomic<std::uint32_t> round { 0 }, sweptAt { roundMask };
+    std::atomic<int> replacedCount { 0 }, owedCount { 0 };
     size_t size = 0;
 };
 

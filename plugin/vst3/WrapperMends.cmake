@@ -8,9 +8,12 @@
 # - A program or a state the host sets on its UI thread is answered inside the host's call with a
 #   values-changed restart, once the controller holds the new values; from another thread the
 #   restart waits for the host's own thread. Ardour, whose restart takes a lock it holds there,
-#   hears of a program's values as edits inside its call instead.
+#   hears of a program's or a state's values as edits inside its call instead. Either way the
+#   controller then holds the program's or state's value of every parameter.
 # - A value the plug-in reported through a process call and the host forwards back after a newer
-#   program or state came in moves nothing.
+#   program or state came in moves nothing; a value the host sets once it can no longer be holding
+#   that report is taken.
+# - Every edit the wrapper sends of its own comes inside a gesture.
 # - A value a host sends back within the parameter's own rounding of the current one leaves the
 #   stored value as it is. A continuous value the host sets is the host's own; a stepped value it
 #   leaves between steps plays, and is held, as its step, and the host hears of it by one edit.
@@ -102,9 +105,20 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
     lantern_mend_after(text [=[    Vst::ParamID getProgramParamID()         const noexcept { return programParamID; }]=]
         [=[    lantern::vst3::ReportedValues reportedValues;]=])
     lantern_mend_after(text [=[        cachedParamValues = CachedParamValues { { vstParamIDs.begin(), vstParamIDs.end() } };]=]
-        [=[        reportedValues.resize ((size_t) vstParamIDs.size());]=])
+        [=[        reportedValues.resize (vstParamIDs);]=])
+    lantern_mend_after(text [=[    void forAllChangedParameters (Callback&& callback)
+    {]=]
+        [=[        reportedValues.beginReports();]=])
     lantern_mend(text [=[            callback (cachedParamValues.getParamID (index), value);]=]
         [=[            callback (cachedParamValues.getParamID (index), reportedValues.report (index, getParamForVSTParamID (cachedParamValues.getParamID (index)), value));]=])
+
+    # What the host's process input brings, for a value withheld as a late forward.
+    lantern_mend(text [=[                    if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
+                        setValueAndNotifyIfChanged (*param, (float) change->value);]=]
+        [=[                    if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
+                        setValueAndNotifyIfChanged (*param, (float) change->value);
+
+                    comPluginInstance->reportedValues.hostInput (vstParamID, change->value);]=])
 
     # The controller: its host answers, where the host calls it.
     lantern_mend(text [=[    tresult PLUGIN_API initialize (FUnknown* context) override
@@ -132,6 +146,17 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
             }
 
             v = lantern::vst3::holdOnProgramStep (v, programValue, info.stepCount);]=])
+    lantern_mend(text [=[        assertHostMessageThread();
+
+        if (auto* pluginInstance = getPluginInstance())
+        {
+            for (auto vstParamId : audioProcessor->getParamIDs())]=]
+        [=[        assertHostMessageThread();
+        lanternBeginHostState();
+
+        if (auto* pluginInstance = getPluginInstance())
+        {
+            for (auto vstParamId : audioProcessor->getParamIDs())]=])
     lantern_mend(text [=[        if (auto* handler = getComponentHandler())
             handler->restartComponent (Vst::kParamValuesChanged);
 

@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P (Threads, HostProgramChange,
 // With no editor open, a host that sets a program or a state on its UI thread hears of the new
 // values inside that call, whether or not it offers a run loop. A host whose restartComponent takes
 // the lock it holds there (Ardour 7) gets no restart, inside the call or later (one later would
-// have it read every value again and mark its preset modified): it hears of a program's values as
-// edits inside the call, and reads a state's itself. One that sets a program from
+// have it read every value again and mark its preset modified): it hears of a program's or a
+// state's values as edits inside the call. One that sets a program from
 // another thread hears of it later on its own thread: through the run loop it offers in either
 // context or with its component handler, or, when it offers none, once an editor is given one.
 // Until then the request waits; it is never made from a thread the host never calls on, nor from
@@ -224,12 +224,11 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
 
         if (c.restartTakesLock)
         {
-            // A program's values reach the host's own copy as edits inside its call; a state's
-            // not at all.
-            if (c.change == Change::programOnUiThread)
-                EXPECT_GT (log.editsInsideCall.load(), 10);
-            else
-                EXPECT_EQ (log.edits.load(), 0);
+            // A program's or a state's values reach the host's own copy as edits inside its call,
+            // each inside a gesture.
+            EXPECT_GT (log.editsInsideCall.load(), 10);
+            EXPECT_EQ (log.editsInsideCall.load(), log.edits.load());
+            EXPECT_EQ (log.editsOutsideGesture.load(), 0);
 
             const auto readsTheProgram = [&]
             {
@@ -283,122 +282,241 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
     }
 }
 
-// Ardour copies every value the plug-in reports through a process call into its own copy of the
-// parameter, and sends it to the controller the next time it reads that control, however much has
-// happened in between. A value sent back that way after a newer program or state replaced it moves
-// nothing: the controller, the state and what plays keep the newer values. A value the host sets
-// itself afterwards, the old one included, is taken.
+// A host may send a value the plug-in reported through a process call back to the controller long
+// after: Ardour from its own copy of the parameter when it next reads that control, JUCE's host from
+// a queue its timer empties, which a restart leaves as it is. A value sent back that way after a
+// newer program or state replaced it moves nothing: the controller, the host's copy, the state and
+// what plays keep the newer values. A value the host sets itself once it can no longer be holding
+// the old report, the old value included, is taken: at once where the host was told the new values
+// as edits, once its queue has gone out or the new values have been reported through a process call
+// otherwise.
 TEST (HostLateForward, AValueReportedBeforeANewerProgramMovesNothing)
 {
-    enum class Then { setsProgram, loadsState, setsOldValues, loadsOldState };
-    struct Case { int from, to; Then then; };
+    using Forward = RawVst3Host::Forward;
+    enum class Change { program, state };
+    enum class Then { reads, setsOldValues, setsOldValuesOnTheControllerOnly, playsThenSetsOldValues, loadsOldState };
+    struct Case { int from, to; Change change; Then then; const char* what; };
     const Case cases[] = {
-        { 117, 72, Then::setsProgram },
-        { 33, 92, Then::setsProgram },
-        { 92, 5, Then::setsProgram },
-        { 117, 72, Then::loadsState },
-        { 33, 92, Then::setsOldValues },
-        { 117, 72, Then::loadsOldState },
+        { 117, 72, Change::program, Then::reads, "the host reads" },
+        { 33, 92, Change::program, Then::reads, "the host reads" },
+        { 92, 5, Change::program, Then::reads, "the host reads" },
+        { 40, 10, Change::program, Then::reads, "the host reads" },
+        { 117, 72, Change::state, Then::reads, "the host reads" },
+        { 117, 72, Change::program, Then::setsOldValues, "the host sets the old values before it reads" },
+        { 117, 72, Change::state, Then::setsOldValues, "the host sets the old values before it reads" },
+        { 33, 92, Change::program, Then::setsOldValuesOnTheControllerOnly, "the host sets the old values on the controller alone" },
+        { 33, 92, Change::state, Then::playsThenSetsOldValues, "the host plays some blocks, then sets the old values" },
+        { 117, 72, Change::program, Then::loadsOldState, "a state brings the older program back" },
     };
 
-    RawVst3Host host (LANTERN_VST3_BUNDLE, { RawVst3Host::RunLoopOffer::editorsOnly, true, true });
-    ASSERT_TRUE (host.isLoaded());
-    RawVst3Host::HandlerLog log;
-    RawVst3Host::HostLock lock;
+    struct Host { const char* what; RawVst3Host::Habits habits; };
+    const Host hosts[] = {
+        { "a host that forwards from its copy and hears of values as edits", { RawVst3Host::RunLoopOffer::editorsOnly, true, Forward::fromItsCopy } },
+        { "a host that queues its forwards and takes restarts", { RawVst3Host::RunLoopOffer::editorsOnly, false, Forward::fromAQueue } },
+    };
 
-    for (const auto& c : cases)
+    for (const auto& h : hosts)
     {
-        SCOPED_TRACE (testing::Message() << "program " << c.from << " then " << c.to << " as "
-                                         << (c.then == Then::loadsState ? "a state" : "a program")
-                                         << (c.then == Then::setsOldValues ? ", then the old values set by the host" : ""));
-        auto newer = host.createInstance (log, lock);
-        auto instance = host.createInstance (log, lock);
-        ASSERT_NE (newer, nullptr);
-        ASSERT_NE (instance, nullptr);
-        ASSERT_GT (instance->programCount(), 117);
-        newer->setProgram (c.to);
+        SCOPED_TRACE (h.what);
+        RawVst3Host host (LANTERN_VST3_BUNDLE, h.habits);
+        ASSERT_TRUE (host.isLoaded());
+        RawVst3Host::HandlerLog log;
+        RawVst3Host::HostLock lock;
+        const auto queues = h.habits.forwards == Forward::fromAQueue;
 
-        instance->setProgram (c.from);
-        instance->process (188); // a second
-        ASSERT_GT (instance->reportedChangeCount(), 10) << "the plug-in reported none of the program's values";
-
-        const auto ids = instance->parameterIds();
-        std::vector<double> older;
-        for (const auto id : ids)
-            older.push_back (instance->getNormalized (id));
-
-        if (c.then == Then::loadsState)
-            ASSERT_TRUE (instance->loadState (newer->saveState()));
-        else
-            instance->setProgram (c.to);
-
-        if (c.then == Then::loadsOldState)
+        for (const auto& c : cases)
         {
-            // A state that brings the older program back, before the host has read or played
-            // anything, brings back the values reported before the newer one: they are the state's
-            // own, and every one of them is taken.
-            RawVst3Host::HandlerLog olderLog;
-            auto olderSource = host.createInstance (olderLog, lock);
-            ASSERT_NE (olderSource, nullptr);
-            olderSource->setProgram (c.from);
-            ASSERT_TRUE (instance->loadState (olderSource->saveState()));
-
-            for (size_t i = 0; i < ids.size(); ++i)
-                EXPECT_NEAR (instance->getNormalized (ids[i]), older[i], 1.0e-6) << "parameter " << ids[i];
-
-            continue;
-        }
-
-        // What the host reads right after its call, and again once what it queued has played.
-        for (const auto played : { false, true })
-        {
-            if (played)
-                instance->process (8);
-
-            const auto* when = played ? "once the queued change played" : "right after the call";
-            Faults faults;
-            // A value read back from a state may differ from the program's in the last bits of a
-            // float; a stale one is off by far more. The host's own copy holds a program's values,
-            // told as edits inside its call; after a state (Ardour reads a state's values itself)
-            // only the controller is judged, once the read has forwarded what the copy held.
-            for (const auto id : ids)
-            {
-                const auto copy = instance->readControl (id);
-                const auto read = c.then == Then::loadsState ? instance->getNormalized (id) : copy;
-
-                if (const auto expected = newer->getNormalized (id); std::abs (read - expected) > 1.0e-6)
-                    faults.add (when, ": parameter ", id, " reads ", read, ", the newer program has ", expected);
-            }
-
-            // The state holds nothing of the instance's own, so it compares to the byte.
-            EXPECT_TRUE (faults.empty()) << faults;
-            EXPECT_TRUE (instance->saveState() == newer->saveState()) << when << ": the state is not the newer program's";
-        }
-
-
-        if (c.then != Then::setsOldValues)
-            continue;
-
-        RawVst3Host::HandlerLog checkLog;
-        auto check = host.createInstance (checkLog, lock);
-        ASSERT_NE (check, nullptr);
-        int moved = 0;
-
-        for (size_t i = 0; i < ids.size(); ++i)
-        {
-            if (older[i] == newer->getNormalized (ids[i]))
+            // A host that keeps a copy sets a value there too; only one that queues its forwards
+            // sends a value to the controller alone.
+            if (c.then == Then::setsOldValuesOnTheControllerOnly && ! queues)
                 continue;
 
-            ++moved;
-            instance->setControl (ids[i], older[i]);
-            EXPECT_EQ (instance->readControl (ids[i]), older[i]) << "parameter " << ids[i];
+            SCOPED_TRACE (testing::Message() << "program " << c.from << " then " << c.to << " as "
+                                             << (c.change == Change::state ? "a state" : "a program") << ", then " << c.what);
+            auto newer = host.createInstance (log, lock);
+            auto instance = host.createInstance (log, lock);
+            ASSERT_NE (newer, nullptr);
+            ASSERT_NE (instance, nullptr);
+            ASSERT_GT (instance->programCount(), 117);
+            newer->setProgram (c.to);
+
+            // The older program plays a second; its reports wait in the host, unsent.
+            instance->setProgram (c.from);
+            instance->process (188);
+            ASSERT_GT (instance->reportedChangeCount(), 10) << "the plug-in reported none of the program's values";
+
+            const auto ids = instance->parameterIds();
+            std::vector<double> older;
+            for (const auto id : ids)
+                older.push_back (instance->getNormalized (id));
+
+            if (c.change == Change::state)
+                ASSERT_TRUE (instance->loadState (newer->saveState()));
+            else
+                instance->setProgram (c.to);
+
+            // What the host's forwards and reads send the controller, as its habits have them.
+            const auto hostCatchesUp = [&]
+            {
+                if (queues)
+                    instance->flushForwards();
+
+                for (const auto id : ids)
+                    instance->readControl (id);
+            };
+
+            const auto expectEverywhere = [&] (const std::vector<double>& expected, const char* when, const char* what)
+            {
+                Faults faults;
+                // A value read back from a state may differ from the program's in the last bits of
+                // a float; a stale one is off by far more. A value the host sent the controller
+                // alone is not in its own copy.
+                for (size_t i = 0; i < ids.size(); ++i)
+                {
+                    if (const auto copy = instance->readControl (ids[i]);
+                        c.then != Then::setsOldValuesOnTheControllerOnly && std::abs (copy - expected[i]) > 1.0e-6)
+                        faults.add (when, ": the host's copy of parameter ", ids[i], " reads ", copy, ", ", what, " has ", expected[i]);
+
+                    if (const auto held = instance->getNormalized (ids[i]); std::abs (held - expected[i]) > 1.0e-6)
+                        faults.add (when, ": the controller holds ", held, " for parameter ", ids[i], ", ", what, " has ", expected[i]);
+                }
+
+                RawVst3Host::HandlerLog checkLog;
+                auto check = host.createInstance (checkLog, lock);
+                EXPECT_TRUE (check != nullptr && check->loadState (instance->saveState()));
+                for (size_t i = 0; i < ids.size(); ++i)
+                    if (const auto saved = check->getNormalized (ids[i]); std::abs (saved - expected[i]) > 1.0e-6)
+                        faults.add (when, ": the state holds ", saved, " for parameter ", ids[i], ", ", what, " has ", expected[i]);
+
+                EXPECT_TRUE (faults.empty()) << faults;
+            };
+
+            std::vector<double> newest;
+            for (const auto id : ids)
+                newest.push_back (newer->getNormalized (id));
+
+            const auto differing = [&]
+            {
+                std::vector<size_t> moved;
+                for (size_t i = 0; i < ids.size(); ++i)
+                    if (std::abs (older[i] - newest[i]) > 1.0e-6)
+                        moved.push_back (i);
+                return moved;
+            }();
+            ASSERT_GT (differing.size(), 10u);
+
+            switch (c.then)
+            {
+                case Then::reads:
+                    hostCatchesUp();
+                    expectEverywhere (newest, "right after the call", "the newer one");
+                    instance->process (8);
+                    hostCatchesUp();
+                    expectEverywhere (newest, "once the newer values played", "the newer one");
+                    EXPECT_TRUE (instance->saveState() == newer->saveState()) << "the state is not the newer one's to the byte";
+                    break;
+
+                case Then::setsOldValues:
+                case Then::setsOldValuesOnTheControllerOnly:
+                case Then::playsThenSetsOldValues:
+                    if (c.then == Then::playsThenSetsOldValues)
+                        instance->process (4);
+
+                    for (const auto i : differing)
+                    {
+                        if (c.then == Then::setsOldValuesOnTheControllerOnly)
+                            instance->setNormalizedHoldingLock (ids[i], older[i]);
+                        else
+                            instance->setControl (ids[i], older[i]);
+
+                        // A host told the new values as edits, or one whose process calls carried
+                        // them, holds nothing older: its own value is taken at once.
+                        if (! queues || c.then == Then::playsThenSetsOldValues)
+                            EXPECT_NEAR (instance->getNormalized (ids[i]), older[i], 1.0e-6) << "parameter " << ids[i] << " was dropped";
+                    }
+
+                    hostCatchesUp();
+                    expectEverywhere (older, "once the host set the old values", "the host");
+                    instance->process (8);
+                    hostCatchesUp();
+                    expectEverywhere (older, "once the old values played", "the host");
+                    break;
+
+                case Then::loadsOldState:
+                {
+                    // A state that brings the older program back, before the host has read or
+                    // played anything, brings back the values reported before the newer one: they
+                    // are the state's own, and every one of them is taken.
+                    RawVst3Host::HandlerLog olderLog;
+                    auto olderSource = host.createInstance (olderLog, lock);
+                    ASSERT_NE (olderSource, nullptr);
+                    olderSource->setProgram (c.from);
+                    ASSERT_TRUE (instance->loadState (olderSource->saveState()));
+                    hostCatchesUp();
+                    expectEverywhere (older, "right after the older state", "the older program");
+                    break;
+                }
+            }
         }
 
-        ASSERT_GT (moved, 10);
-        instance->process (8);
-        ASSERT_TRUE (check->loadState (instance->saveState()));
-        for (size_t i = 0; i < ids.size(); ++i)
-            EXPECT_NEAR (check->getNormalized (ids[i]), older[i], 1.0e-6) << "parameter " << ids[i];
+        EXPECT_EQ (log.reentries.load(), 0);
+        EXPECT_EQ (log.stalls.load(), 0);
+        EXPECT_EQ (log.foreignThreadCalls.load(), 0);
+        EXPECT_EQ (log.editsOutsideGesture.load(), 0);
+    }
+}
+
+// After a program or a state the host set, the controller and the host's copy hold the program's or
+// the state's value of every parameter, also where the host had left a value the processor plays
+// as another (a whole number the host sees as continuous, between two numbers) and the program's
+// value is the one that played.
+TEST (HostProgramChange, LeavesTheProgramsValueInEveryParameter)
+{
+    using Forward = RawVst3Host::Forward;
+    struct Host { const char* what; RawVst3Host::Habits habits; };
+    const Host hosts[] = {
+        { "a host that takes restarts", { RawVst3Host::RunLoopOffer::editorsOnly, false, Forward::fromAQueue } },
+        { "a host that hears of values as edits", { RawVst3Host::RunLoopOffer::editorsOnly, true, Forward::fromItsCopy } },
+    };
+
+    for (const auto& h : hosts)
+    {
+        for (const auto asState : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << h.what << (asState ? ", a state" : ", a program"));
+            RawVst3Host host (LANTERN_VST3_BUNDLE, h.habits);
+            ASSERT_TRUE (host.isLoaded());
+            RawVst3Host::HandlerLog log, sourceLog;
+            RawVst3Host::HostLock lock;
+            auto instance = host.createInstance (log, lock);
+            auto source = host.createInstance (sourceLog, lock);
+            ASSERT_NE (instance, nullptr);
+            ASSERT_NE (source, nullptr);
+            source->setProgram (17);
+
+            const auto ids = instance->parameterIds();
+            for (const auto id : ids)
+                instance->setControl (id, 0.137062);
+
+            if (asState)
+                ASSERT_TRUE (instance->loadState (source->saveState()));
+            else
+                instance->setProgram (17);
+
+            Faults faults;
+            for (const auto id : ids)
+            {
+                const auto expected = source->getNormalized (id);
+
+                if (const auto held = instance->getNormalized (id); std::abs (held - expected) > 1.0e-6)
+                    faults.add ("the controller holds ", held, " for parameter ", id, ", the program has ", expected);
+
+                if (const auto copy = instance->readControl (id); std::abs (copy - expected) > 1.0e-6)
+                    faults.add ("the host's copy of parameter ", id, " reads ", copy, ", the program has ", expected);
+            }
+
+            EXPECT_TRUE (faults.empty()) << faults;
+        }
     }
 }
 
@@ -597,7 +715,7 @@ TEST (HostEcho, LeavesTheStoredValuesAsTheyAre)
 // nothing is asked of the host, then or later. A
 // stepped value the host leaves between two steps (a fuzzer, an automation lane drawn freely) plays
 // as its step and the controller holds that step. A host that set it on its UI thread, which holds
-// its own copy, hears of the step inside its call with one edit carrying it (no gesture, no
+// its own copy, hears of the step inside its call with one edit carrying it, inside a gesture (no
 // restart); one that set it from another thread is not called back inside its call.
 TEST_F (HostSteppedValue, IsHeldAndAnsweredAsTheStepThatPlays)
 {
@@ -687,7 +805,8 @@ TEST_F (HostSteppedValue, IsHeldAndAnsweredAsTheStepThatPlays)
     EXPECT_TRUE (faults.empty()) << faults;
     EXPECT_EQ (log.restarts.load(), 0) << log.restarts.load() << " restarts for " << values << " values set";
     EXPECT_EQ (log.editsInsideCall.load(), log.edits.load()) << "an edit reached the host outside its call";
-    EXPECT_EQ (log.gestures.load(), 0);
+    EXPECT_EQ (log.editsOutsideGesture.load(), 0);
+    EXPECT_EQ (log.gestures.load(), 2 * log.edits.load()) << "an edit's gesture was left open";
     EXPECT_EQ (log.reentries.load(), 0);
     EXPECT_EQ (log.stalls.load(), 0);
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -186,22 +187,26 @@ struct ComponentHandler final : HostObject<Vst::IComponentHandler>
         return std::this_thread::get_id() == mainThread && hostLock.holder.load() == mainThread;
     }
 
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override
+    // An edit and its gesture inside the host's own call on its main thread are an answer to what
+    // it set there, which it takes without its lock.
+    tresult PLUGIN_API beginEdit (Vst::ParamID id) override
     {
-        enterHost();
-        ++log.gestures;
+        if (! isInsideMainThreadCall())
+            enterHost();
+
+        log.recordGesture (id, true);
         return kResultOk;
     }
 
-    tresult PLUGIN_API endEdit (Vst::ParamID) override
+    tresult PLUGIN_API endEdit (Vst::ParamID id) override
     {
-        enterHost();
-        ++log.gestures;
+        if (! isInsideMainThreadCall())
+            enterHost();
+
+        log.recordGesture (id, false);
         return kResultOk;
     }
 
-    // An edit inside the host's own call on its main thread is an answer to what it set there,
-    // which it takes without its lock.
     tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
     {
         if (isInsideMainThreadCall())
@@ -230,7 +235,12 @@ struct ComponentHandler final : HostObject<Vst::IComponentHandler>
             ++log.restarts;
 
             if ((flags & Vst::kParamValuesChanged) != 0)
+            {
                 ++log.valueRestarts;
+
+                if (onValuesChanged)
+                    onValuesChanged();
+            }
         }
 
         return kResultOk;
@@ -240,8 +250,9 @@ struct ComponentHandler final : HostObject<Vst::IComponentHandler>
     RawVst3Host::HostLock& hostLock;
     std::thread::id mainThread;
     bool restartTakesItsLock;
-    // What the host does with an edit besides logging it.
+    // What the host does with an edit, and with a values-changed restart, besides logging them.
     std::function<void (Vst::ParamID, Vst::ParamValue)> onEdit;
+    std::function<void()> onValuesChanged;
 };
 
 struct ParamValueQueue final : HostObject<Vst::IParamValueQueue>
@@ -372,17 +383,39 @@ struct RawVst3Host::Instance::Impl
     std::vector<Vst::AudioBusBuffers> inputBuses, outputBuses;
     std::unique_ptr<ParameterChanges> inputChanges, outputChanges;
 
-    // The host's copy of each parameter the plug-in reported, and whether the controller has been
-    // sent it yet; the changes the host queued for the next process call.
-    std::mutex hostSideMutex;
-    std::map<Vst::ParamID, std::pair<Vst::ParamValue, bool>> reported;
+    // The host's copy of each parameter and the value it has still to forward to the controller;
+    // the changes the host queued for the next process call.
+    struct HostCopy
+    {
+        Vst::ParamValue shown = 0.0;
+        std::optional<Vst::ParamValue> forward;
+    };
 
-    // A value the host takes into its copy, to be sent to the controller at the next read.
+    std::mutex hostSideMutex;
+    std::map<Vst::ParamID, HostCopy> copies;
+
+    // A value the host takes into its copy from an edit or its own set: a copy that is forwarded
+    // sends it to the controller at the next read.
     void keep (Vst::ParamID id, Vst::ParamValue value)
     {
         const std::lock_guard<std::mutex> lock (hostSideMutex);
-        reported[id] = { value, true };
+        auto& copy = copies[id];
+        copy.shown = value;
+
+        if (host.habits.forwards == Forward::fromItsCopy)
+            copy.forward = value;
     }
+
+    // A values-changed restart: a host that queues forwards re-reads every value into its copy and
+    // leaves the queue as it is.
+    void rereadAll()
+    {
+        const std::lock_guard<std::mutex> lock (hostSideMutex);
+
+        for (auto& [id, copy] : copies)
+            copy.shown = controller->getParamNormalized (id);
+    }
+
     int reportedChanges = 0;
     std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> queued;
 
@@ -495,8 +528,11 @@ std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& 
 
     state->controller->setComponentHandler (state->handler.get());
 
-    if (impl->habits.forwardsReportedValuesLate)
+    if (impl->habits.forwards != Forward::never)
         state->handler->onEdit = [copy = state.get()] (Vst::ParamID id, Vst::ParamValue value) { copy->keep (id, value); };
+
+    if (impl->habits.forwards == Forward::fromAQueue)
+        state->handler->onValuesChanged = [copy = state.get()] { copy->rereadAll(); };
 
     for (int32 i = 0; i < state->controller->getParameterCount(); ++i)
     {
@@ -506,7 +542,7 @@ std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& 
             continue;
 
         state->parameters[info.id] = info;
-        state->reported[info.id] = { state->controller->getParamNormalized (info.id), false };
+        state->copies[info.id].shown = state->controller->getParamNormalized (info.id);
 
         if ((info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
         {
@@ -745,7 +781,7 @@ void RawVst3Host::Instance::setControl (unsigned int id, double value)
 {
     queueChange (id, value);
 
-    if (impl->host.habits.forwardsReportedValuesLate)
+    if (impl->host.habits.forwards != Forward::never)
         impl->keep (id, value);
 
     setNormalizedHoldingLock (id, value);
@@ -817,8 +853,9 @@ void RawVst3Host::Instance::process (int blocks)
 
                 if (queue->getPointCount() > 0 && queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultOk)
                 {
-                    if (auto& [copy, unsent] = state.reported[queue->getParameterId()]; copy != value)
-                        copy = value, unsent = true;
+                    // A queue takes every report; a copy only one that changes it.
+                    if (auto& copy = state.copies[queue->getParameterId()]; copy.shown != value || state.host.habits.forwards == Forward::fromAQueue)
+                        copy.shown = value, copy.forward = value;
 
                     ++state.reportedChanges;
                 }
@@ -839,19 +876,38 @@ int RawVst3Host::Instance::reportedChangeCount() const
 
 double RawVst3Host::Instance::readControl (unsigned int id)
 {
-    if (! impl->host.habits.forwardsReportedValuesLate)
+    const auto forwards = impl->host.habits.forwards;
+
+    if (forwards == Forward::never)
         return impl->controller->getParamNormalized (id);
 
     std::unique_lock<std::mutex> lock (impl->hostSideMutex);
-    auto& [copy, unsent] = impl->reported[id];
-    const auto value = copy;
+    auto& copy = impl->copies[id];
+    const auto value = copy.shown;
 
-    if (std::exchange (unsent, false))
+    if (forwards == Forward::fromItsCopy && copy.forward.has_value())
     {
+        copy.forward.reset();
         lock.unlock();
         impl->controller->setParamNormalized (id, value);
     }
 
     return value;
+}
+
+void RawVst3Host::Instance::flushForwards()
+{
+    std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> due;
+
+    {
+        const std::lock_guard<std::mutex> lock (impl->hostSideMutex);
+
+        for (auto& [id, copy] : impl->copies)
+            if (copy.forward.has_value())
+                due.emplace_back (id, *std::exchange (copy.forward, std::nullopt));
+    }
+
+    for (const auto& [id, value] : due)
+        impl->controller->setParamNormalized (id, value);
 }
 } // namespace lantern::vst3_test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -34,6 +35,8 @@ public:
         std::atomic<int> answersInsideCall { 0 };
         // Edits made inside such a call: how a host that left a value off its step hears the step.
         std::atomic<int> editsInsideCall { 0 };
+        // Edits that came outside a gesture of their parameter (beginEdit ... endEdit).
+        std::atomic<int> editsOutsideGesture { 0 };
         // Any other call made on the thread that held the host's lock: a real host would deadlock.
         std::atomic<int> reentries { 0 };
         // Calls that waited for the lock past any reasonable bound: the caller is waiting for them.
@@ -52,11 +55,26 @@ public:
         {
             const std::lock_guard<std::mutex> lock (editMutex);
             editValues.emplace_back (id, value);
+
+            if (std::find (openGestures.begin(), openGestures.end(), id) == openGestures.end())
+                ++editsOutsideGesture;
+        }
+
+        void recordGesture (unsigned int id, bool begins)
+        {
+            const std::lock_guard<std::mutex> lock (editMutex);
+            ++gestures;
+
+            if (begins)
+                openGestures.push_back (id);
+            else if (const auto open = std::find (openGestures.begin(), openGestures.end(), id); open != openGestures.end())
+                openGestures.erase (open);
         }
 
     private:
         mutable std::mutex editMutex;
         std::vector<std::pair<unsigned int, double>> editValues;
+        std::vector<unsigned int> openGestures;
     };
 
     class Instance;
@@ -67,17 +85,31 @@ public:
     // component handler.
     enum class RunLoopOffer { editorsOnly, context, factoryContext, componentHandler };
 
+    enum class Forward
+    {
+        never,
+        // The host keeps its own copy of each parameter, as Ardour does: a value the plug-in
+        // reports through a process call or an edit, or one the host sets, goes into it; a read of
+        // the control gives that copy, and sends a value the controller has not had from it yet to
+        // the controller first.
+        fromItsCopy,
+        // The host queues each reported value for the controller, as JUCE's host does, and sends
+        // the queue when its timer fires (flushForwards); only a newer report of the same
+        // parameter replaces a queued one. Its own copy of each value, which a read gives, takes
+        // the reports, the edits, the values it sets and, on a values-changed restart, every value
+        // the controller holds.
+        fromAQueue
+    };
+
     struct Habits
     {
         RunLoopOffer offer = RunLoopOffer::editorsOnly;
         // The host takes the lock it holds while it sets a program in its restartComponent, as
         // Ardour 7 does (the host then names itself so): an answer inside its call hangs it.
         bool restartTakesItsLock = false;
-        // The host keeps its own copy of each parameter, as Ardour does: a value the plug-in reports
-        // through a process call or an edit, or one the host sets, goes into it; a read of the
-        // control gives that copy, and sends a value the controller has not had from it yet to the
-        // controller first, however much has changed in between.
-        bool forwardsReportedValuesLate = false;
+        // How the host sends a value the plug-in reported through a process call back to the
+        // controller, however much has changed in between.
+        Forward forwards = Forward::never;
     };
 
     explicit RawVst3Host (const std::string& bundlePath);
@@ -147,10 +179,13 @@ public:
     // How many changes the plug-in has reported through process calls.
     int reportedChangeCount() const;
 
-    // A read of a control on the host's UI thread. A host that forwards reported values late sends
-    // one it has not forwarded yet to the controller first (its lock not held) and gives its own
-    // copy, as Ardour's get_parameter does; any other asks the controller.
+    // A read of a control on the host's UI thread. A host that forwards reported values from its
+    // copy sends one it has not forwarded yet to the controller first (its lock not held) and gives
+    // its own copy, as Ardour's get_parameter does; one that queues them gives its copy; any other
+    // asks the controller.
     double readControl (unsigned int id);
+    // The host's timer: every forward still queued reaches the controller (its lock not held).
+    void flushForwards();
 
     // Opens the editor inside an X11 window and gives it the host's run loop; closes it again.
     bool openEditor();

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -34,6 +36,39 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
             && ! parameter->getName (64).startsWith ("MIDI CC "))
             own.add (parameter);
     return own;
+}
+
+// Blocks processed on a thread of their own, as a host's audio thread runs them: what the plug-in
+// reports there reaches JUCE's host through its queue, which the host's timer, a save or a load
+// empties later on the message thread.
+void processOnAudioThread (juce::AudioPluginInstance& plugin, int blocks)
+{
+    std::thread audio ([&plugin, blocks]
+    {
+        juce::AudioBuffer<float> buffer (2, plugin.getBlockSize());
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+        }
+    });
+
+    audio.join();
+}
+
+// Each own parameter's value as a fresh instance loading the plug-in's saved state reads it.
+std::vector<float> savedValues (juce::AudioPluginInstance& plugin, juce::AudioPluginInstance& check)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    check.setStateInformation (state.getData(), (int) state.getSize());
+
+    std::vector<float> values;
+    for (auto* parameter : ownParameters (check))
+        values.push_back (parameter->getValue());
+    return values;
 }
 
 class Vst3Host : public testing::TestWithParam<double>
@@ -145,9 +180,7 @@ TEST (Vst3Host, SavedStateIsWhatTheHostLastSet)
     ASSERT_NE (check, nullptr);
 
     plugin->prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    const auto process = [&] { buffer.clear(); plugin->processBlock (buffer, midi); };
+    const auto process = [&] { processOnAudioThread (*plugin, 1); };
 
     juce::Random random (1234);
     const auto all = plugin->getParameters();
@@ -179,6 +212,70 @@ TEST (Vst3Host, SavedStateIsWhatTheHostLastSet)
 
         ASSERT_TRUE (differing.isEmpty()) << "round " << round << ", " << differing.size() << " differ: "
                                           << differing.joinIntoString ("; ", 0, 6);
+    }
+
+    plugin->releaseResources();
+}
+
+// A host stepping through programs (a script, a control surface, a validator) may choose one before
+// its timer has sent on what the plug-in reported of the one before: nothing of the earlier program
+// is left, in what plays, in the saved state or in the host's own parameters, however many blocks
+// played in between.
+TEST (Vst3Host, ProgramsInQuickSuccessionLeaveNothingOfTheEarlier)
+{
+    juce::PluginDescription description;
+    auto plugin = loadLantern (48000.0, 256, description);
+    auto check = loadLantern (48000.0, 256, description);
+    auto reference = loadLantern (48000.0, 256, description);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NE (check, nullptr);
+    ASSERT_NE (reference, nullptr);
+    plugin->prepareToPlay (48000.0, 256);
+
+    struct Case { int from, to; };
+    const Case cases[] = { { 117, 72 }, { 33, 92 }, { 92, 5 }, { 40, 10 } };
+    const auto own = ownParameters (*plugin);
+
+    for (const auto& c : cases)
+    {
+        reference->setCurrentProgram (c.to);
+        const auto expected = savedValues (*reference, *check);
+        std::vector<float> earlier;
+        reference->setCurrentProgram (c.from);
+        for (auto* parameter : ownParameters (*reference))
+            earlier.push_back (parameter->getValue());
+
+        for (const auto blocksBetween : { 0, 1, 3 })
+        {
+            SCOPED_TRACE (testing::Message() << "program " << c.from << ", " << blocksBetween << " blocks, program " << c.to);
+            plugin->setCurrentProgram (c.from);
+            processOnAudioThread (*plugin, blocksBetween);
+            plugin->setCurrentProgram (c.to);
+
+            for (const auto played : { 0, 2 })
+            {
+                processOnAudioThread (*plugin, played);
+                const auto saved = savedValues (*plugin, *check);
+                ASSERT_EQ (saved.size(), expected.size());
+                int stale = 0;
+                juce::StringArray faults;
+
+                for (size_t i = 0; i < saved.size(); ++i)
+                {
+                    const auto shown = own[(int) i]->getValue();
+
+                    if (std::abs (saved[i] - expected[i]) > 1.0e-6f || std::abs (shown - expected[i]) > 1.0e-6f)
+                    {
+                        stale += std::abs (saved[i] - earlier[i]) <= 1.0e-6f ? 1 : 0;
+                        faults.add (own[(int) i]->getName (64) + " saved " + juce::String (saved[i]) + ", shown "
+                                    + juce::String (shown) + ", program " + juce::String (expected[i]));
+                    }
+                }
+
+                EXPECT_TRUE (faults.isEmpty()) << played << " blocks after: " << faults.size() << " differ, " << stale
+                                               << " of them the earlier program's: " << faults.joinIntoString ("; ", 0, 6);
+            }
+        }
     }
 
     plugin->releaseResources();
