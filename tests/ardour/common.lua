@@ -1,5 +1,6 @@
--- Pieces the headless Lantern scripts share (presets.lua, program_pairs.lua): loaded with dofile,
--- it returns a table of helpers. Needs luasession's globals (Session, AudioEngine, ARDOUR).
+-- Pieces the headless Lantern scripts share (presets.lua, program_pairs.lua, userpreset.lua,
+-- automation.lua): loaded with dofile, it returns a table of helpers. Needs luasession's globals
+-- (Session, AudioEngine, ARDOUR).
 
 local M = {}
 local failed = false
@@ -68,6 +69,13 @@ function M.programs (inst)
 	end
 	M.fatal (n > 2, "factory programs")
 	return list, n
+end
+
+-- Chooses a preset or program as Ardour's preset box does; returns how long the call took (us).
+function M.choose (inst, pr)
+	local start = ARDOUR.LuaAPI.monotonic_time ()
+	M.check (inst.plugin:load_preset (pr), "load_preset \"" .. pr.label .. "\" returned false")
+	return ARDOUR.LuaAPI.monotonic_time () - start
 end
 
 -- Every input control as Ardour's generic view reads it after a preset loads.
