@@ -56,8 +56,11 @@
 # then the user preset; every control is read at once and a second later and must hold A's value
 # (a fresh instance's on A). A second process opens the saved session and saves it again. Every
 # state saved must hold A's values, in the chunk (A's preset file) and in Ardour's own copy beside
-# it (a fresh instance's), unedited; opening and saving must change neither (states.py). A last
-# process makes choices over two instances, each with a user preset of its own among programs.
+# it (a fresh instance's), unedited; opening and saving must change neither (states.py). The first
+# pair is repeated with programs chosen just before the user preset, four times over and with no
+# process cycle between (Ardour hands the edits of each choice to the plug-in at its next process
+# cycle, through a queue of 128 values more than the plug-in has parameters). A last process makes
+# choices over two instances, each with a user preset of its own among programs.
 #
 # Mode "automation" (automation.lua) measures, for each lane mode, a program choice on a parameter
 # with an automation lane while the transport rolls: what the control reads at once, over a second
@@ -240,6 +243,12 @@ for run in $(seq 1 "$runs"); do
                 log="$saved_log" states userpreset "$saved_session"
             fi
         done
+        burst="${pairs%% *}"
+        other=92
+        { [ "${burst%%:*}" = 92 ] || [ "${burst##*:}" = 92 ]; } && other=72
+        job burst burst "${burst%%:*}" "${burst##*:}" "$other"
+        report "run $run, the same with programs $other and ${burst##*:} chosen before it four times, no process cycle between"
+        [ -f "$work/session/lantern.ardour" ] && states userpreset "$work/session"
         job choices choices "$choices"
         report "run $run, $choices choices over two instances, user presets among them"
         continue

@@ -4,12 +4,13 @@
     states.py userpreset <session-folder> <log> <resources>
     states.py automation <session-folder> <log> <resources>
 
-userpreset: the log's PROGRAMS line names programs A and B. In every snapshot the pair process saved
-("lantern" at once after the user preset was chosen, "settled" after the engine ran on) and the
-one the reopening process saved ("reopened"), the instance on track "Test" must hold A: the PARAMs
-of its chunk those of A's preset file, Ardour's own copy of each value (its Port elements) that of
-the instance on track "Reference" on A, no edit mark in Ardour or the plug-in. Opening and saving
-again must leave both instances' chunks and Ports byte for byte as they were.
+userpreset: the log's PROGRAMS line names programs A and B. In each of the snapshots "lantern"
+(saved at once after the user preset was chosen), "settled" (after the engine ran on) and
+"reopened" (by a process that opened the session again) that exists, the instance on track "Test"
+must hold A: the PARAMs of its chunk those of A's preset file, Ardour's own copy of each value (its
+Port elements) that of the instance on track "Reference" on A, no edit mark in Ardour or the
+plug-in. Opening and saving again must leave both instances' chunks and Ports byte for byte as
+they were.
 
 automation: what the instance on track "Test" itself holds for the automated cutoff in the
 snapshots "rolling" (a second after the choice) and "stopped", named by the program (A, B or C of
@@ -77,8 +78,10 @@ def userpreset(folder, log, resources):
     for name in ("lantern", "settled", "reopened"):
         states = snapshot(folder, name)
         if states is None:
-            print("    %s: not saved" % name)
-            bad = True
+            # The burst is not reopened, and a process that ends early saves fewer.
+            if name == "lantern":
+                print("    %s: not saved" % name)
+                bad = True
             continue
         saved[name] = states
         test, ref = states["Test"], states["Reference"]

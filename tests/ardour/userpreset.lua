@@ -11,13 +11,17 @@
 -- ardour7-lua userpreset.lua <work-dir> reopen <session-folder>
 --   Opens the session the pair left, lets the engine run a second and reads every control, then
 --   saves it as the snapshot "reopened": run.sh compares it with the state saved before.
+-- ardour7-lua userpreset.lua <work-dir> burst <A> <B> <C>
+--   As pair, but the user preset of A is chosen after programs C and B four times over with no
+--   process cycle between any two choices (as a script or a burst of requests chooses), then read
+--   at once and a second later; the session is saved as for a pair.
 -- ardour7-lua userpreset.lua <work-dir> choices <count>
 --   Two instances each save a user preset of a program of their own; then <count> choices
 --   alternate over the two, factory programs and user presets, every control read after each. A
 --   user preset must read as saved at once, and each choice must return (a hang shows as run.sh's
 --   timeout).
 
-local dir  = arg[1] or error ("usage: userpreset.lua <work-dir> pair <A> <B> | reopen <session-folder> | choices <count>")
+local dir  = arg[1] or error ("usage: userpreset.lua <work-dir> pair <A> <B> | burst <A> <B> <C> | reopen <session-folder> | choices <count>")
 local mode = arg[2]
 local rate = 48000
 
@@ -69,16 +73,18 @@ end
 
 local snapshot
 
-if mode == "pair" then
-	local a, b = tonumber (arg[3]), tonumber (arg[4])
+if mode == "pair" or mode == "burst" then
+	local a, b, c = tonumber (arg[3]), tonumber (arg[4]), tonumber (arg[5])
 	fatal (create_session (dir .. "/session", "lantern", rate), "create session")
 	local test = T.add_lantern ("Test", true)
 	local ref = T.add_lantern ("Reference", false)
-	fatal (a and b and test.programs[a] and test.programs[b], "programs " .. tostring (arg[3]) .. " and " .. tostring (arg[4]))
+	fatal (a and b and test.programs[a] and test.programs[b] and (mode == "pair" or test.programs[c]),
+	       "programs " .. tostring (arg[3]) .. ", " .. tostring (arg[4]) .. ", " .. tostring (arg[5]))
 	T.save ()
 	T.roll ()
 
 	local pa, pb = test.programs[a].uri, test.programs[b].uri
+	local pc = mode == "burst" and test.programs[c].uri
 	-- run.sh finds the preset files by these labels.
 	say (string.format ("PROGRAMS %s\t%s", test.programs[a].label, test.programs[b].label))
 	choose (ref, pa)
@@ -92,12 +98,20 @@ if mode == "pair" then
 	choose (test, pb)
 	T.run_for (rate)
 	local on_b = T.parameters (test)
-	local took = choose (test, user)
+	local took = 0
+	for _ = 1, mode == "burst" and 4 or 1 do
+		if pc then
+			choose (test, pc)
+			choose (test, pb)
+		end
+		took = choose (test, user)
+	end
 	local now = T.parameters (test)
 	local differing
 	differing, text = compare (test, now, want, on_b, "B")
-	say (string.format ("USERPRESET %d saved, %d chosen, then the user preset: returned in %.1f ms; read at once: %s",
-	                    a, b, took / 1000, text))
+	say (string.format ("USERPRESET %d saved, %d chosen, then the user preset%s: returned in %.1f ms; read at once: %s",
+	                    a, b, pc and string.format (" (four times after %d and %d, no process cycle between)", c, b) or "",
+	                    took / 1000, text))
 	check (differing == 0, "controls read right after loading the user preset hold other values than the saved ones")
 	check (test.plugin:last_preset ().uri == user, "Ardour does not show the user preset")
 
