@@ -28,42 +28,13 @@ local say, check, fatal = T.say, T.check, T.fatal
 fatal (ARDOUR.AutoState[mode or ""], "automation mode " .. tostring (mode))
 fatal (create_session (dir .. "/session", "lantern", rate), "create session")
 
-local function control_index (plugin, label)
-	for i = 0, plugin:parameter_count () - 1 do
-		if plugin:parameter_is_input (i) and plugin:parameter_is_control (i) and plugin:parameter_label (i) == label then
-			return i
-		end
-	end
-	fatal (false, "control " .. label)
-end
-
-local function lane (proc, index)
-	local ac = proc:to_automatable ():automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, index), false)
-	fatal (not ac:isnil (), "automation control " .. index)
-	return ac, ac:alist ()
-end
+local control_index, lane, events, same_events = T.control_index, T.lane, T.events, T.same_events
 
 -- A flat lane at `value` over the first two minutes.
 local function fill (al, value)
 	al:clear_list ()
 	al:add (Temporal.timepos_t (0), value, false, false)
 	al:add (Temporal.timepos_t (120 * rate), value, false, false)
-end
-
-local function events (al)
-	local list = {}
-	for e in al:events ():iter () do
-		list[#list + 1] = { when = e.when:samples (), value = e.value }
-	end
-	return list
-end
-
-local function same_events (a, b)
-	if #a ~= #b then return false end
-	for k = 1, #a do
-		if a[k].when ~= b[k].when or math.abs (a[k].value - b[k].value) > 1e-9 then return false end
-	end
-	return true
 end
 
 local function now () return Session:transport_sample () end

@@ -51,25 +51,7 @@ local function choose (inst, uri)
 	return T.choose (inst, pr), pr.label, pr.user
 end
 
--- Which controls differ from `want`, each named with the values; `other` names those that hold
--- its value instead.
-local function compare (inst, have, want, other, other_name)
-	local differing, total, held, shown = 0, 0, 0, {}
-	for k, v in pairs (want) do
-		total = total + 1
-		if math.abs (have[k] - v) > 1e-6 then
-			differing = differing + 1
-			local is_other = other and math.abs (have[k] - other[k]) <= 1e-6
-			if is_other then held = held + 1 end
-			shown[#shown + 1] = string.format ("%s %.6g for %.6g%s", inst.plugin:parameter_label (k), have[k], v,
-			                                   is_other and (" (" .. other_name .. ")") or "")
-		end
-	end
-	local text = string.format ("%d of %d controls differ%s", differing, total,
-	                            other and string.format (" (%d hold %s's value)", held, other_name) or "")
-	if #shown > 0 then text = text .. ": " .. table.concat (shown, ", ") end
-	return differing, text
-end
+local compare = T.compare
 
 local snapshot
 
