@@ -4,7 +4,7 @@
 # on automated parameters. Needs Debian's `ardour` package (ardour7-lua, and its LV2 plug-ins for
 # the automation mode) and a built VST3 bundle.
 #
-#   tests/ardour/run.sh [options] [export|presets|pairs|userpreset|automation]
+#   tests/ardour/run.sh [options] [export|presets|pairs|userpreset|automation|gui]
 #     --build DIR       build folder holding the bundle (default: build)
 #     --runs N          processes to run one after another (default: 3)
 #     --exports N       exports per process (export, default: 3)
@@ -43,6 +43,8 @@
 #   tests/ardour/run.sh automation --runs 1 --build ../other/build  # program choices on an automated
 #                                                                   # parameter, against Ardour's own
 #                                                                   # compressor's presets
+#   tests/ardour/run.sh gui --runs 1                                # both recipes in Ardour's GUI
+#                                                                   # (Xvfb, xdotool)
 #
 # Mode "pairs" (program_pairs.lua) runs one process per pair of programs: in a saved session an
 # instance takes A, the engine processes a second with no control read, the instance takes B and
@@ -70,6 +72,13 @@
 # in Play, Touch and Latch while every control is read as an open generic view reads them: no lane
 # may record anything. Headless Ardour runs no automation watch (the GUI starts it): a lane in
 # Write, or one a touch latched, records only the edits themselves, not the value held after them.
+#
+# Mode "gui" (gui.sh, gui.lua) runs both recipes in Ardour's GUI under Xvfb, each step on the GUI
+# thread from Ardour's scripting window, as the preset box calls: the user preset (read at once, two
+# seconds later, saved, Ardour quit and the session opened again: states.py), a program or an ACE
+# preset chosen on a lane in each mode at once with the automation watch running, and stepped
+# lanes played back under reads, then twenty choices over two instances, the user preset among
+# them; once with Lantern's editor closed, once with it open (from the mixer strip).
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -106,7 +115,7 @@ while [ $# -gt 0 ]; do
         --asan) asan=1; shift ;;
         --valgrind) valgrind=1; shift ;;
         --keep) keep=1; shift ;;
-        export|presets|pairs|userpreset|automation) mode="$1"; shift ;;
+        export|presets|pairs|userpreset|automation|gui) mode="$1"; shift ;;
         *) echo "unknown option: $1" >&2; exit 64 ;;
     esac
 done
@@ -251,6 +260,24 @@ for run in $(seq 1 "$runs"); do
         [ -f "$work/session/lantern.ardour" ] && states userpreset "$work/session"
         job choices choices "$choices"
         report "run $run, $choices choices over two instances, user presets among them"
+        continue
+    fi
+    if [ "$mode" = gui ]; then
+        for editor in closed open; do
+            work="$run_dir/gui-editor-$editor"
+            log="$work/gui.log"
+            mkdir -p "$work"
+            timeout -k 10 1800 bash "$here/gui.sh" "$work" "$here" $([ $editor = open ] && echo editor) > "$work/driver.log" 2>&1
+            rc=$?
+            status="ok"
+            [ $rc -eq 0 ] || { status="exit $rc"; failures=$((failures + 1)); }
+            grep -q "^FAIL" "$log" && { status="$status, checks failed"; failures=$((failures + 1)); }
+            echo "run $run, user preset and automation in the GUI, Lantern's editor $editor: $status"
+            sed 's/^/    /' "$work/driver.log"
+            grep -a -E "^USER|^REOPEN|^AUTOMATION|^LANE|^STEPS|^CHOICES|user preset read at once: [1-9]" "$log" | sed 's/^/    /'
+            [ -f "$work/session/reopened.ardour" ] && states userpreset "$work/session"
+            [ -f "$work/session/stopped.ardour" ] && states gui-automation "$work/session"
+        done
         continue
     fi
     if [ "$mode" = automation ]; then

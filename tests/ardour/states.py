@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Reads the Lantern states an Ardour session saved (run.sh's userpreset mode).
+"""Reads the Lantern states an Ardour session saved (run.sh's userpreset, automation and gui modes).
 
     states.py userpreset <session-folder> <log> <resources>
     states.py automation <session-folder> <log> <resources>
+    states.py gui-automation <session-folder> <log> <resources>
 
 userpreset: the log's PROGRAMS line names programs A and B. In each of the snapshots "lantern"
 (saved at once after the user preset was chosen), "settled" (after the engine ran on) and
@@ -14,7 +15,8 @@ they were.
 
 automation: what the instance on track "Test" itself holds for the automated cutoff in the
 snapshots "rolling" (a second after the choice) and "stopped", named by the program (A, B or C of
-the log's PROGRAMS line) whose value it is, with the edit marks.
+the log's PROGRAMS line) whose value it is, with the edit marks; gui-automation: the same for each
+mode's Lantern track of the GUI session.
 """
 
 import base64
@@ -107,20 +109,23 @@ def userpreset(folder, log, resources):
     return 1 if bad else 0
 
 
-def automation(folder, log, resources):
-    names = re.search(r'^PROGRAMS A "(.*)" \S+, B "(.*)" \S+, lane at C "(.*)" \S+;', open(log).read(), re.M).groups()
+def automation(folder, log, resources, tracks=("Test",)):
+    """The log names A, B and C in a PROGRAMS line, or the programs are 40, 117 and 92 (gui)."""
+    found = re.search(r'^PROGRAMS A "(.*)" \S+, B "(.*)" \S+, lane at C "(.*)" \S+;', open(log).read(), re.M)
     files = preset_files(resources)
+    names = found.groups() if found else [list(files)[k] for k in (40, 117, 92)]
     cutoff = {key: preset_params(resources, files[name])["filterCutoff"] for key, name in zip("ABC", names)}
     for name in ("rolling", "stopped"):
         states = snapshot(folder, name)
         if states is None:
             print("    %s: not saved" % name)
             return 1
-        test = states["Test"]
-        value = test.params.get("filterCutoff")
-        held = [key for key in "ABC" if close(value, cutoff[key])]
-        print("    %s: the plug-in plays cutoff %g (%s); edited in Ardour: %s, presetDirty: %s"
-              % (name, value, "/".join(held) or "none of A, B, C", test.edited, test.dirty))
+        for track in tracks:
+            test = states[track]
+            value = test.params.get("filterCutoff")
+            held = [key for key in "ABC" if close(value, cutoff[key])]
+            print("    %s, %s: the plug-in plays cutoff %g (%s); edited in Ardour: %s, presetDirty: %s"
+                  % (name, track, value, "/".join(held) or "none of A, B, C", test.edited, test.dirty))
     return 0
 
 
@@ -129,6 +134,8 @@ def main():
         return userpreset(*sys.argv[2:5])
     if len(sys.argv) == 5 and sys.argv[1] == "automation":
         return automation(*sys.argv[2:5])
+    if len(sys.argv) == 5 and sys.argv[1] == "gui-automation":
+        return automation(*sys.argv[2:5], tracks=["Lantern " + mode for mode in ("Write", "Touch", "Latch", "Play")])
     print(__doc__)
     return 64
 
