@@ -1,5 +1,6 @@
--- Pieces the headless Lantern scripts share (presets.lua, program_pairs.lua): loaded with dofile,
--- it returns a table of helpers. Needs luasession's globals (Session, AudioEngine, ARDOUR).
+-- Pieces the headless Lantern scripts share (presets.lua, program_pairs.lua, userpreset.lua,
+-- automation.lua): loaded with dofile, it returns a table of helpers. Needs luasession's globals
+-- (Session, AudioEngine, ARDOUR).
 
 local M = {}
 local failed = false
@@ -70,6 +71,13 @@ function M.programs (inst)
 	return list, n
 end
 
+-- Chooses a preset or program as Ardour's preset box does; returns how long the call took (us).
+function M.choose (inst, pr)
+	local start = ARDOUR.LuaAPI.monotonic_time ()
+	M.check (inst.plugin:load_preset (pr), "load_preset \"" .. pr.label .. "\" returned false")
+	return ARDOUR.LuaAPI.monotonic_time () - start
+end
+
 -- Every input control as Ardour's generic view reads it after a preset loads.
 function M.parameters (inst)
 	local values = {}
@@ -80,6 +88,60 @@ function M.parameters (inst)
 		end
 	end
 	return values
+end
+
+-- Which controls differ from `want`, each named with its values; `other` (named `other_name`)
+-- tells those that hold its value instead.
+function M.compare (inst, have, want, other, other_name)
+	local differing, total, held, shown = 0, 0, 0, {}
+	for k, v in pairs (want) do
+		total = total + 1
+		if math.abs (have[k] - v) > 1e-6 then
+			differing = differing + 1
+			local is_other = other and math.abs (have[k] - other[k]) <= 1e-6
+			if is_other then held = held + 1 end
+			shown[#shown + 1] = string.format ("%s %.6g for %.6g%s", inst.plugin:parameter_label (k), have[k], v,
+			                                   is_other and (" (" .. other_name .. ")") or "")
+		end
+	end
+	local text = string.format ("%d of %d controls differ%s", differing, total,
+	                            other and string.format (" (%d hold %s's value)", held, other_name) or "")
+	if #shown > 0 then text = text .. ": " .. table.concat (shown, ", ") end
+	return differing, text
+end
+
+-- The input control a plug-in labels `label`.
+function M.control_index (plugin, label)
+	for i = 0, plugin:parameter_count () - 1 do
+		if plugin:parameter_is_input (i) and plugin:parameter_is_control (i) and plugin:parameter_label (i) == label then
+			return i
+		end
+	end
+	M.fatal (false, "control " .. label)
+end
+
+-- A plug-in control's automation control and its lane.
+function M.lane (proc, index)
+	local ac = proc:to_automatable ():automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, index), false)
+	M.fatal (not ac:isnil (), "automation control " .. index)
+	return ac, ac:alist ()
+end
+
+-- A lane's events, copied out.
+function M.events (al)
+	local list = {}
+	for e in al:events ():iter () do
+		list[#list + 1] = { when = e.when:samples (), value = e.value }
+	end
+	return list
+end
+
+function M.same_events (a, b)
+	if #a ~= #b then return false end
+	for k = 1, #a do
+		if a[k].when ~= b[k].when or math.abs (a[k].value - b[k].value) > 1e-9 then return false end
+	end
+	return true
 end
 
 function M.roll ()

@@ -23,12 +23,7 @@ local say, check, fatal = T.say, T.check, T.fatal
 fatal (create_session (dir .. "/session", "lantern", rate), "create session")
 
 local snapshot
-
-local function choose (inst, pr)
-	local start = ARDOUR.LuaAPI.monotonic_time ()
-	check (inst.plugin:load_preset (pr), "load_preset \"" .. pr.label .. "\" returned false")
-	return ARDOUR.LuaAPI.monotonic_time () - start
-end
+local choose = T.choose
 
 if mode == "pair" then
 	local a, b = tonumber (arg[3]), tonumber (arg[4])

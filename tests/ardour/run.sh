@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Manual check in Ardour 7 (not run by CI): Lantern's VST3 in a headless session, exported with
-# SimpleExport in a loop, or factory programs chosen from the host. Needs Debian's `ardour` package
-# (ardour7-lua) and a built VST3 bundle.
+# SimpleExport in a loop, factory programs and user presets chosen from the host, or programs chosen
+# on automated parameters. Needs Debian's `ardour` package (ardour7-lua, and its LV2 plug-ins for
+# the automation mode) and a built VST3 bundle.
 #
-#   tests/ardour/run.sh [options] [export|presets|pairs]
+#   tests/ardour/run.sh [options] [export|presets|pairs|userpreset|automation|gui]
 #     --build DIR       build folder holding the bundle (default: build)
 #     --runs N          processes to run one after another (default: 3)
 #     --exports N       exports per process (export, default: 3)
 #     --seconds S       length of each export (export, default: 4)
 #     --rounds N        program changes per instance and process (presets, default: 4)
-#     --pairs "A:B ..." programs taken one after the other (pairs, default: the six below)
+#     --pairs "A:B ..." programs taken one after the other (pairs, default: the six below; userpreset:
+#                       A saved as a user preset, B, then the user preset, default: 40:117 117:72 33:92)
 #     --read-between    read every control once between A and B (pairs)
-#     --choices N       program choices over two instances in the last process (pairs, default: 20)
+#     --choices N       choices over two instances in the last process (pairs, userpreset, default: 20)
+#     --modes "M ..."   automation modes of the lane (automation, default: Write Touch Latch Play)
 #     --instrument I    lantern | reasonable | none | no-track (export, default: lantern)
 #     --no-notes        no note generator ahead of the instrument (export)
 #     --asan            the bundle is from a -DLANTERN_SANITIZE=address build (see below)
@@ -34,6 +37,14 @@
 #                                                                   # saved unedited
 #   tests/ardour/run.sh pairs --runs 1                              # program A, a second of audio,
 #                                                                   # program B: B at once, saved as B
+#   tests/ardour/run.sh userpreset --runs 1                         # A saved as a user preset, B,
+#                                                                   # the user preset: A at once, saved
+#                                                                   # and reopened as A
+#   tests/ardour/run.sh automation --runs 1 --build ../other/build  # program choices on an automated
+#                                                                   # parameter, against Ardour's own
+#                                                                   # compressor's presets
+#   tests/ardour/run.sh gui --runs 1                                # both recipes in Ardour's GUI
+#                                                                   # (Xvfb, xdotool)
 #
 # Mode "pairs" (program_pairs.lua) runs one process per pair of programs: in a saved session an
 # instance takes A, the engine processes a second with no control read, the instance takes B and
@@ -41,6 +52,33 @@
 # Every value read must be B's (those of a fresh instance on B), and so must the saved state's
 # PARAMs (B's preset file), with the preset unedited in Ardour and in the plug-in. A last process
 # makes the program choices over two instances; a process that outlives its timeout hung.
+#
+# Mode "userpreset" (userpreset.lua) runs one process per pair: in a saved session an instance takes
+# A and is saved as a user preset (Ardour's "+": a VST3 preset file of the plug-in's state), takes B,
+# then the user preset; every control is read at once and a second later and must hold A's value
+# (a fresh instance's on A). A second process opens the saved session and saves it again. Every
+# state saved must hold A's values, in the chunk (A's preset file) and in Ardour's own copy beside
+# it (a fresh instance's), unedited; opening and saving must change neither (states.py). The first
+# pair is repeated with programs chosen just before the user preset, four times over and with no
+# process cycle between (Ardour hands the edits of each choice to the plug-in at its next process
+# cycle, through a queue of 128 values more than the plug-in has parameters). A last process makes
+# choices over two instances, each with a user preset of its own among programs.
+#
+# Mode "automation" (automation.lua) measures, for each lane mode, a program choice on a parameter
+# with an automation lane while the transport rolls: what the control reads at once, over a second
+# and after a stop, and what the lane holds afterwards; then the same with a preset of Ardour's own
+# compressor (ACE, LV2), which Ardour loads inside a touch of its own. The plug-in's own value is
+# read from the snapshots (states.py). Then a lane plays Lantern's filter model between its steps
+# in Play, Touch and Latch while every control is read as an open generic view reads them: no lane
+# may record anything. Headless Ardour runs no automation watch (the GUI starts it): a lane in
+# Write, or one a touch latched, records only the edits themselves, not the value held after them.
+#
+# Mode "gui" (gui.sh, gui.lua) runs both recipes in Ardour's GUI under Xvfb, each step on the GUI
+# thread from Ardour's scripting window, as the preset box calls: the user preset (read at once, two
+# seconds later, saved, Ardour quit and the session opened again: states.py), a program or an ACE
+# preset chosen on a lane in each mode at once with the automation watch running, and stepped
+# lanes played back under reads, then twenty choices over two instances, the user preset among
+# them; once with Lantern's editor closed, once with it open (from the mixer strip).
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -50,9 +88,10 @@ runs=3
 exports=3
 seconds=4
 rounds=4
-pairs="117:72 33:92 92:5 5:127 127:64 64:0"
+pairs=
 read_between=
 choices=20
+modes="Write Touch Latch Play"
 instrument=lantern
 notes=on
 asan=0
@@ -70,15 +109,21 @@ while [ $# -gt 0 ]; do
         --pairs) pairs="$2"; shift 2 ;;
         --read-between) read_between=read; shift ;;
         --choices) choices="$2"; shift 2 ;;
+        --modes) modes="$2"; shift 2 ;;
         --instrument) instrument="$2"; shift 2 ;;
         --no-notes) notes=off; shift ;;
         --asan) asan=1; shift ;;
         --valgrind) valgrind=1; shift ;;
         --keep) keep=1; shift ;;
-        export|presets|pairs) mode="$1"; shift ;;
+        export|presets|pairs|userpreset|automation|gui) mode="$1"; shift ;;
         *) echo "unknown option: $1" >&2; exit 64 ;;
     esac
 done
+
+if [ -z "$pairs" ]; then
+    pairs="117:72 33:92 92:5 5:127 127:64 64:0"
+    [ "$mode" = userpreset ] && pairs="40:117 117:72 33:92"
+fi
 
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 bundle="$(find "$build" -type d -name Lantern.vst3 -path '*VST3*' | head -n 1)"
@@ -137,10 +182,12 @@ fi
 script="$here/export_loop.lua"
 [ "$mode" = presets ] && script="$here/presets.lua"
 [ "$mode" = pairs ] && script="$here/program_pairs.lua"
+[ "$mode" = userpreset ] && script="$here/userpreset.lua"
+[ "$mode" = automation ] && script="$here/automation.lua"
 
-# A program choice that never returns keeps its process alive: pairs mode calls that a hang.
+# A program choice that never returns keeps its process alive: the choosing modes call that a hang.
 job_timeout=600
-[ "$mode" = pairs ] && job_timeout=180
+case "$mode" in pairs|userpreset|automation) job_timeout=180 ;; esac
 
 crashes=0
 failures=0
@@ -180,14 +227,73 @@ job() {
 
 report() {
     echo "$1: $status"
-    grep -E "AddressSanitizer|SUMMARY|corrupted|free\(\)|double free|munmap_chunk|FAIL:|^PRESET|^PAIR|^CHOICES" "$log" | head -n 20 | sed 's/^/    /'
+    grep -a -E "AddressSanitizer|SUMMARY|corrupted|free\(\)|double free|munmap_chunk|FAIL:|^PRESET|^PAIR|^CHOICES|^USERPRESET|^REOPEN|^AUTOMATION|^LANE|^STEPS" "$log" | head -n 20 | sed 's/^/    /'
     if [ "$valgrind" = 1 ]; then
         grep -E "ERROR SUMMARY" "$work/valgrind.log" | sed 's/^/    /'
     fi
 }
 
+# Reads the saved states of the last job's session (states.py); a fault counts as a failure.
+states() {
+    python3 "$here/states.py" "$1" "$2" "$log" "$root/resources" || { failures=$((failures + 1)); echo "    saved states: FAIL"; }
+}
+
 for run in $(seq 1 "$runs"); do
     run_dir="$scratch/run$run"
+    if [ "$mode" = userpreset ]; then
+        for pair in $pairs; do
+            job "user-${pair/:/-}" pair "${pair%%:*}" "${pair##*:}"
+            report "run $run, program ${pair%%:*} saved as a user preset, program ${pair##*:}, the user preset"
+            if [ -f "$work/session/lantern.ardour" ]; then
+                saved_session="$work/session"
+                saved_log="$log"
+                job "user-${pair/:/-}-reopen" reopen "$saved_session"
+                report "run $run, that session opened and saved again"
+                log="$saved_log" states userpreset "$saved_session"
+            fi
+        done
+        burst="${pairs%% *}"
+        other=92
+        { [ "${burst%%:*}" = 92 ] || [ "${burst##*:}" = 92 ]; } && other=72
+        job burst burst "${burst%%:*}" "${burst##*:}" "$other"
+        report "run $run, the same with programs $other and ${burst##*:} chosen before it four times, no process cycle between"
+        [ -f "$work/session/lantern.ardour" ] && states userpreset "$work/session"
+        job choices choices "$choices"
+        report "run $run, $choices choices over two instances, user presets among them"
+        continue
+    fi
+    if [ "$mode" = gui ]; then
+        for editor in closed open; do
+            work="$run_dir/gui-editor-$editor"
+            log="$work/gui.log"
+            mkdir -p "$work"
+            timeout -k 10 1800 bash "$here/gui.sh" "$work" "$here" $([ $editor = open ] && echo editor) > "$work/driver.log" 2>&1
+            rc=$?
+            status="ok"
+            [ $rc -eq 0 ] || { status="exit $rc"; failures=$((failures + 1)); }
+            grep -q "^FAIL" "$log" && { status="$status, checks failed"; failures=$((failures + 1)); }
+            echo "run $run, user preset and automation in the GUI, Lantern's editor $editor: $status"
+            sed 's/^/    /' "$work/driver.log"
+            grep -a -E "^USER|^REOPEN|^AUTOMATION|^LANE|^STEPS|^CHOICES|user preset read at once: [1-9]" "$log" | sed 's/^/    /'
+            [ -f "$work/session/reopened.ardour" ] && states userpreset "$work/session"
+            [ -f "$work/session/stopped.ardour" ] && states gui-automation "$work/session"
+        done
+        continue
+    fi
+    if [ "$mode" = automation ]; then
+        for lane_mode in $modes; do
+            for plugin in lantern ace; do
+                job "$plugin-$lane_mode" program "$lane_mode" "$plugin"
+                report "run $run, $plugin, a preset chosen on a parameter with a $lane_mode lane"
+                [ "$plugin" = lantern ] && [ -f "$work/session/stopped.ardour" ] && states automation "$work/session"
+            done
+        done
+        for lane_mode in Play Touch Latch; do
+            job "steps-$lane_mode" steps "$lane_mode"
+            report "run $run, a $lane_mode lane between a stepped parameter's steps"
+        done
+        continue
+    fi
     if [ "$mode" = pairs ]; then
         for pair in $pairs; do
             job "pair-${pair/:/-}" pair "${pair%%:*}" "${pair##*:}" $read_between
