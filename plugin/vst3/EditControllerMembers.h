@@ -110,12 +110,18 @@ private:
         if (reported.isLateForward (index, value, param != nullptr ? (double) param->getValue() : value))
             return true;
 
-        // The host's own value: a host that keeps a copy now holds it there; one that queues its
-        // forwards may still hold a report it replaced.
+        // The host's own value: a host that keeps a copy now holds it there, and plays it over an
+        // edit it has yet to hand to the processor; one that queues its forwards may still hold a
+        // report it replaced.
         if (hostHearsValuesAsEdits)
+        {
             reported.hostHolds (index);
+            reported.hostSetAfterEdit (index, value);
+        }
         else
+        {
             reported.replace (index, (float) value);
+        }
 
         return false;
     }
@@ -238,9 +244,14 @@ private:
     }
 
     // A stepped value the host left between two steps plays as its step: the host's copy learns it
-    // from one edit of that value, where a restart would have it re-read every value.
+    // from one edit of that value, where a restart would have it re-read every value. Not while the
+    // host's transport rolls: the value then comes from the host's automation or a touch of its
+    // own, and an edit, a touch of the plug-in's, would have a lane in Touch or Latch record it.
     void lanternTellHostOfStep (Vst::ParamID tag, double step)
     {
+        if (vst3IsPlaying)
+            return;
+
         if (isOnHostUiThread())
         {
             if (auto* handler = getComponentHandler())
@@ -253,9 +264,13 @@ private:
     }
 
     // An edit of the wrapper's own, inside a gesture as the host expects every edit: a host that
-    // records automation takes it as a touch.
-    static void lanternEdit (Vst::IComponentHandler& handler, Vst::ParamID id, double value)
+    // records automation takes it as a touch, as it does a preset of its own plug-ins. A host that
+    // hands edits to the processor through a queue of its own plays only the last of them.
+    void lanternEdit (Vst::IComponentHandler& handler, Vst::ParamID id, double value)
     {
+        if (hostHearsValuesAsEdits)
+            audioProcessor->reportedValues.edited (audioProcessor->reportedValues.indexOf (id), value);
+
         handler.beginEdit (id);
         handler.performEdit (id, value);
         handler.endEdit (id);

@@ -23,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace lantern::vst3
@@ -93,7 +94,7 @@ public:
     {
         size = (size_t) ids.size();
 
-        for (auto* slots : { &last, &replaced, &opened, &input, &withheld })
+        for (auto* slots : { &last, &replaced, &opened, &input, &withheld, &expected })
         {
             *slots = std::make_unique<std::atomic<std::uint64_t>[]> (size);
 
@@ -133,12 +134,49 @@ public:
         return value;
     }
 
+    // An edit told to a host that hands its edits to the processor through a queue drained at its
+    // next process call (Ardour's): that call must play this value, or one the host sets after it.
+    void edited (int index, double value) noexcept
+    {
+        if (isIndex (index))
+            expected[(size_t) index].store (pack ((float) value, now(), false), std::memory_order_release);
+    }
+
+    // A value the host sets after an edit, before its next process call, is what that call plays.
+    void hostSetAfterEdit (int index, double value) noexcept
+    {
+        if (! isIndex (index))
+            return;
+
+        auto& slot = expected[(size_t) index];
+        auto pending = slot.load (std::memory_order_acquire);
+
+        while (pending != none && roundOf (pending) == now())
+            if (slot.compare_exchange_weak (pending, pack ((float) value, roundOf (pending), false), std::memory_order_acq_rel))
+                break;
+    }
+
+    // The value the host's process input should have brought in the first process call after
+    // edits, when it brings another: a replay of an older edit (the queue dropped the newer ones,
+    // or a touch of the host's queued the value before them), or one that the host's later value
+    // replaced. Audio thread.
+    std::optional<float> expectedInstead (int index, double value) const noexcept
+    {
+        if (! isIndex (index))
+            return {};
+
+        const auto pending = expected[(size_t) index].load (std::memory_order_acquire);
+
+        if (pending == none || roundOf (pending) != now() || matches (valueOf (pending), value))
+            return {};
+
+        return valueOf (pending);
+    }
+
     // A value the host's process input brings: a value withheld at the controller that the host now
     // plays was its own. Audio thread.
-    void hostInput (Steinberg::Vst::ParamID id, double value) noexcept
+    void hostInput (int index, double value) noexcept
     {
-        const auto index = indexOf (id);
-
         if (! isIndex (index))
             return;
 
@@ -315,13 +353,32 @@ private:
     bool isIndex (int index) const noexcept { return index >= 0 && (size_t) index < size; }
 
     // The last report of each parameter; the report a newer value replaced and the round it was
-    // replaced in; the host's last process input; a value withheld at the controller.
-    std::unique_ptr<std::atomic<std::uint64_t>[]> last, replaced, opened, input, withheld;
+    // replaced in; the host's last process input; a value withheld at the controller; the value the
+    // first process call after edits plays.
+    std::unique_ptr<std::atomic<std::uint64_t>[]> last, replaced, opened, input, withheld, expected;
     std::vector<std::pair<Steinberg::Vst::ParamID, int>> byId;
     std::atomic<std::uint32_t> round { 0 }, sweptAt { roundMask };
     std::atomic<int> replacedCount { 0 }, owedCount { 0 };
     size_t size = 0;
 };
+
+// The value the processor plays of one the host's process input brings: after edits, the one they
+// or the host's later value set, reported back to the host in the same call. Audio thread.
+template <typename Processor>
+float takeHostInput (Processor& processor, Steinberg::Vst::ParamID id, double value) noexcept
+{
+    auto& reported = processor.reportedValues;
+    const auto index = reported.indexOf (id);
+
+    if (const auto instead = reported.expectedInstead (index, value))
+    {
+        processor.setParameterValue (index, *instead);
+        return *instead;
+    }
+
+    reported.hostInput (index, value);
+    return (float) value;
+}
 
 // Restarts asked for off the host's UI thread wait for JUCE's message loop, and reach the host on
 // its own thread only. On Linux, until a host loop runs JUCE's messages (an editor's, or one the

@@ -112,13 +112,12 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
     lantern_mend(text [=[            callback (cachedParamValues.getParamID (index), value);]=]
         [=[            callback (cachedParamValues.getParamID (index), reportedValues.report (index, getParamForVSTParamID (cachedParamValues.getParamID (index)), value));]=])
 
-    # What the host's process input brings, for a value withheld as a late forward.
+    # What the host's process input brings: a value withheld as a late forward, or the replay of an
+    # edit that a newer value replaced.
     lantern_mend(text [=[                    if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
                         setValueAndNotifyIfChanged (*param, (float) change->value);]=]
         [=[                    if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
-                        setValueAndNotifyIfChanged (*param, (float) change->value);
-
-                    comPluginInstance->reportedValues.hostInput (vstParamID, change->value);]=])
+                        setValueAndNotifyIfChanged (*param, lantern::vst3::takeHostInput (*comPluginInstance, vstParamID, change->value));]=])
 
     # The controller: its host answers, where the host calls it.
     lantern_mend(text [=[    tresult PLUGIN_API initialize (FUnknown* context) override
@@ -164,7 +163,10 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
     }]=]
         [=[        lanternAnswerHostState();
 
-        return Vst::EditController::setComponentState (stream);
+        // The controller now holds the state's values: a host that re-reads every value when this
+        // succeeds (Ardour) takes them over the values it set before the state.
+        Vst::EditController::setComponentState (stream);
+        return kResultOk;
     }
 
 #include "plugin/vst3/EditControllerMembers.h"]=])

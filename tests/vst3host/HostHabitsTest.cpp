@@ -50,6 +50,11 @@ struct Faults
     std::vector<std::string> lines;
 };
 
+// Ardour's: its restart takes the lock it holds while it sets a program or a state (it then hears
+// of values as edits), it keeps a copy of every value and forwards it late, hands edits to the
+// processor through a queue, and re-reads every value after a state.
+const RawVst3Host::Habits ardourHabits { RawVst3Host::RunLoopOffer::editorsOnly, true, RawVst3Host::Forward::fromItsCopy, true, true };
+
 // One instance in a raw host, with the host's log and lock beside it.
 class RawHostInstance
 {
@@ -311,7 +316,7 @@ TEST (HostLateForward, AValueReportedBeforeANewerProgramMovesNothing)
 
     struct Host { const char* what; RawVst3Host::Habits habits; };
     const Host hosts[] = {
-        { "a host that forwards from its copy and hears of values as edits", { RawVst3Host::RunLoopOffer::editorsOnly, true, Forward::fromItsCopy } },
+        { "a host that forwards from its copy and hears of values as edits", ardourHabits },
         { "a host that queues its forwards and takes restarts", { RawVst3Host::RunLoopOffer::editorsOnly, false, Forward::fromAQueue } },
     };
 
@@ -476,7 +481,7 @@ TEST (HostProgramChange, LeavesTheProgramsValueInEveryParameter)
     struct Host { const char* what; RawVst3Host::Habits habits; };
     const Host hosts[] = {
         { "a host that takes restarts", { RawVst3Host::RunLoopOffer::editorsOnly, false, Forward::fromAQueue } },
-        { "a host that hears of values as edits", { RawVst3Host::RunLoopOffer::editorsOnly, true, Forward::fromItsCopy } },
+        { "a host that hears of values as edits", ardourHabits },
     };
 
     for (const auto& h : hosts)
@@ -518,6 +523,80 @@ TEST (HostProgramChange, LeavesTheProgramsValueInEveryParameter)
             EXPECT_TRUE (faults.empty()) << faults;
         }
     }
+}
+
+// Ardour hands the edits it hears of to the processor at its next process call, through a queue
+// that drops what does not fit, and when a session opens it queues the copy of every value it saved
+// beside the state before it sets the state. Choices with no process call between them, however
+// many, and a saved copy older than the state leave what plays, the state and the host's copy at
+// the last choice.
+TEST (HostState, TheLastChoiceWinsOverWhatTheHostQueuedBeforeIt)
+{
+    struct Choice { int program; bool asState; bool restoresCopy; };
+    struct Case { const char* what; std::vector<Choice> choices; };
+    std::vector<Choice> twelvePrograms;
+    for (int round = 0; round < 4; ++round)
+        for (const auto program : { 92, 117, 40 })
+            twelvePrograms.push_back ({ program, false, false });
+
+    const Case cases[] = {
+        { "programs 92 and 117 four times, then a state of program 40",
+          { { 92, false, false }, { 117, false, false }, { 92, false, false }, { 117, false, false },
+            { 92, false, false }, { 117, false, false }, { 92, false, false }, { 117, false, false }, { 40, true, false } } },
+        { "twelve programs", twelvePrograms },
+        { "a session opening: the copy saved beside the state holds program 117's values, the state program 40's",
+          { { 117, false, true }, { 40, true, false } } },
+    };
+
+    RawVst3Host host (LANTERN_VST3_BUNDLE, ardourHabits);
+    ASSERT_TRUE (host.isLoaded());
+    RawVst3Host::HandlerLog log, sourceLog;
+    RawVst3Host::HostLock lock;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto instance = host.createInstance (log, lock);
+        ASSERT_NE (instance, nullptr);
+        instance->process (4);
+        const auto ids = instance->parameterIds();
+
+        for (const auto& choice : c.choices)
+        {
+            auto source = host.createInstance (sourceLog, lock);
+            ASSERT_NE (source, nullptr);
+            source->setProgram (choice.program);
+
+            if (choice.restoresCopy)
+                for (const auto id : ids)
+                    instance->restoreControl (id, source->getNormalized (id));
+            else if (choice.asState)
+                ASSERT_TRUE (instance->loadState (source->saveState()));
+            else
+                instance->setProgram (choice.program);
+        }
+
+        RawVst3Host::HandlerLog lastLog;
+        auto last = host.createInstance (lastLog, lock);
+        ASSERT_NE (last, nullptr);
+        last->setProgram (c.choices.back().program);
+
+        instance->process (4);
+        Faults faults;
+        for (const auto id : ids)
+        {
+            const auto expected = last->getNormalized (id);
+
+            if (const auto copy = instance->readControl (id); std::abs (copy - expected) > 1.0e-6)
+                faults.add ("the host's copy of parameter ", id, " reads ", copy, ", the last choice has ", expected);
+        }
+
+        EXPECT_TRUE (faults.empty()) << faults;
+        EXPECT_TRUE (instance->saveState() == last->saveState()) << "what plays is not the last choice";
+    }
+
+    EXPECT_EQ (log.reentries.load(), 0);
+    EXPECT_EQ (log.stalls.load(), 0);
 }
 
 // Hosts that run every plug-in window from one loop hand each editor the same run loop. Closing one
@@ -842,4 +921,45 @@ TEST_F (HostSteppedValue, IsHeldAndAnsweredAsTheStepThatPlays)
     EXPECT_EQ (log.restarts.load(), restartsBefore);
     EXPECT_EQ (log.reentries.load(), 0);
     EXPECT_EQ (log.foreignThreadCalls.load(), 0);
+}
+
+// While the host's transport rolls, a stepped value between steps comes from its automation or a
+// touch of its own: it plays as its step and the controller holds that step, but the host is not
+// answered, since an edit, a touch of the plug-in's, would have a lane in Touch or Latch record it.
+// Once the transport stops, the answer comes again.
+TEST_F (HostSteppedValue, IsNotAnsweredWhileTheTransportRolls)
+{
+    ASSERT_TRUE (host.isLoaded());
+    ASSERT_NE (instance, nullptr);
+
+    std::vector<unsigned int> stepped;
+    for (const auto id : instance->parameterIds())
+        if (instance->stepCount (id) > 0)
+            stepped.push_back (id);
+
+    for (const auto rolling : { true, false })
+    {
+        SCOPED_TRACE (rolling ? "rolling" : "stopped");
+        instance->setTransportRolling (rolling);
+        instance->process (1);
+        const auto edits = log.edits.load(), gestures = log.gestures.load();
+        Faults faults;
+
+        for (const auto id : stepped)
+        {
+            const auto count = instance->stepCount (id);
+            const auto step = std::lround (instance->getNormalized (id) * count) == 0 ? 1 : 0;
+            instance->setNormalizedHoldingLock (id, ((double) step + (step == count ? -0.3 : 0.3)) / (double) count);
+
+            if (const auto held = instance->getNormalized (id); std::abs (held - (double) step / (double) count) > 1.0e-6)
+                faults.add ("parameter ", id, " holds ", held, " off its step");
+        }
+
+        EXPECT_TRUE (faults.empty()) << faults;
+        EXPECT_EQ (log.edits.load() - edits, rolling ? 0 : (int) stepped.size());
+        EXPECT_EQ (log.gestures.load() - gestures, rolling ? 0 : 2 * (int) stepped.size());
+    }
+
+    EXPECT_EQ (log.restarts.load(), 0);
+    EXPECT_EQ (log.reentries.load(), 0);
 }

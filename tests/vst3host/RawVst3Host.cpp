@@ -335,6 +335,14 @@ Interface* queryFrom (FUnknown* object)
     return nullptr;
 }
 
+// A parameter a host shows as one of the plug-in's own: automatable, neither the program nor the
+// bypass switch.
+bool isShown (const Vst::ParameterInfo& info)
+{
+    return (info.flags & (Vst::ParameterInfo::kIsProgramChange | Vst::ParameterInfo::kIsBypass)) == 0
+        && (info.flags & Vst::ParameterInfo::kCanAutomate) != 0;
+}
+
 void setFactoryContext (IPluginFactory* factory, FUnknown* context)
 {
     if (auto* factory3 = queryFrom<IPluginFactory3> (factory))
@@ -406,6 +414,18 @@ struct RawVst3Host::Instance::Impl
             copy.forward = value;
     }
 
+    // An edit: into the host's copy, and into its queue of edits for the processor.
+    void edit (Vst::ParamID id, Vst::ParamValue value)
+    {
+        if (host.habits.forwards != Forward::never)
+            keep (id, value);
+
+        const std::lock_guard<std::mutex> lock (hostSideMutex);
+
+        if (host.habits.replaysEdits && edits.size() < editCapacity)
+            edits.emplace_back (id, value);
+    }
+
     // A values-changed restart: a host that queues forwards re-reads every value into its copy and
     // leaves the queue as it is.
     void rereadAll()
@@ -417,7 +437,10 @@ struct RawVst3Host::Instance::Impl
     }
 
     int reportedChanges = 0;
-    std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> queued;
+    std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> queued, edits;
+    // Ardour's: 128 values more than the parameters it shows.
+    size_t editCapacity = 128;
+    bool transportRolling = false;
 
     bool startProcessing();
     void stopProcessing();
@@ -528,8 +551,7 @@ std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& 
 
     state->controller->setComponentHandler (state->handler.get());
 
-    if (impl->habits.forwards != Forward::never)
-        state->handler->onEdit = [copy = state.get()] (Vst::ParamID id, Vst::ParamValue value) { copy->keep (id, value); };
+    state->handler->onEdit = [copy = state.get()] (Vst::ParamID id, Vst::ParamValue value) { copy->edit (id, value); };
 
     if (impl->habits.forwards == Forward::fromAQueue)
         state->handler->onValuesChanged = [copy = state.get()] { copy->rereadAll(); };
@@ -550,6 +572,9 @@ std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& 
             state->programs = info.stepCount + 1;
         }
     }
+
+    for (const auto& [id, info] : state->parameters)
+        state->editCapacity += isShown (info) ? 1 : 0;
 
     return std::make_unique<Instance> (std::move (state));
 }
@@ -598,8 +623,7 @@ std::vector<unsigned int> RawVst3Host::Instance::parameterIds() const
     std::vector<unsigned int> ids;
 
     for (const auto& p : impl->parameters)
-        if ((p.second.flags & (Vst::ParameterInfo::kIsProgramChange | Vst::ParameterInfo::kIsBypass)) == 0
-            && (p.second.flags & Vst::ParameterInfo::kCanAutomate) != 0)
+        if (isShown (p.second))
             ids.push_back (p.first);
 
     return ids;
@@ -656,6 +680,16 @@ bool RawVst3Host::Instance::loadState (const std::vector<char>& state)
 
     component.seek (0, IBStream::kIBSeekSet, nullptr);
     const auto result = impl->controller->setComponentState (&component);
+
+    if (result == kResultOk && impl->host.habits.rereadsAfterAState)
+    {
+        const std::lock_guard<std::mutex> hostSide (impl->hostSideMutex);
+
+        for (auto& [id, copy] : impl->copies)
+            if (const auto value = impl->controller->getParamNormalized (id); copy.shown != value)
+                copy.shown = value, impl->queued.emplace_back (id, value);
+    }
+
     return result == kResultOk || result == kNotImplemented;
 }
 
@@ -777,6 +811,12 @@ void RawVst3Host::Instance::queueChange (unsigned int id, double value)
     impl->queued.emplace_back (id, value);
 }
 
+void RawVst3Host::Instance::restoreControl (unsigned int id, double value)
+{
+    queueChange (id, value);
+    impl->keep (id, value);
+}
+
 void RawVst3Host::Instance::setControl (unsigned int id, double value)
 {
     queueChange (id, value);
@@ -804,7 +844,7 @@ void RawVst3Host::Instance::process (int blocks)
         Vst::ProcessContext context {};
         context.sampleRate = processSampleRate;
         context.tempo = 120.0;
-        context.state = Vst::ProcessContext::kTempoValid;
+        context.state = Vst::ProcessContext::kTempoValid | (state.transportRolling ? Vst::ProcessContext::kPlaying : 0);
 
         Vst::ProcessData data {};
         data.processMode = Vst::kRealtime;
@@ -835,6 +875,20 @@ void RawVst3Host::Instance::process (int blocks)
                 }
 
                 state.queued.clear();
+
+                for (const auto& [id, value] : state.edits)
+                {
+                    int32 index = 0, point = 0;
+
+                    if (auto* queue = state.inputChanges->addParameterData (id, index))
+                        queue->addPoint (0, value, point);
+
+                    auto& copy = state.copies[id];
+                    copy.shown = value;
+                    copy.forward = value;
+                }
+
+                state.edits.clear();
             }
 
             state.hostLock.mutex.lock();
@@ -866,6 +920,11 @@ void RawVst3Host::Instance::process (int blocks)
     });
 
     audio.join();
+}
+
+void RawVst3Host::Instance::setTransportRolling (bool rolling)
+{
+    impl->transportRolling = rolling;
 }
 
 int RawVst3Host::Instance::reportedChangeCount() const

@@ -110,6 +110,13 @@ public:
         // How the host sends a value the plug-in reported through a process call back to the
         // controller, however much has changed in between.
         Forward forwards = Forward::never;
+        // The host hands each edit to the processor at its next process call, after the changes it
+        // queued itself, through a queue of 128 values more than there are parameters that drops
+        // what does not fit, and takes each into its copy then (Ardour's).
+        bool replaysEdits = false;
+        // When the controller took a state (setComponentState succeeded), the host re-reads every
+        // value into its copy, and queues each that changed for the processor (Ardour's).
+        bool rereadsAfterAState = false;
     };
 
     explicit RawVst3Host (const std::string& bundlePath);
@@ -171,6 +178,9 @@ public:
     void setProgram (int program);
     // A change for the next process call alone, as automation reaches the processor.
     void queueChange (unsigned int id, double value);
+    // A value restored as Ardour restores the copy it saved beside a state when a session opens:
+    // into the host's copy and queued for the next process call, the controller not told.
+    void restoreControl (unsigned int id, double value);
 
     // Runs blocks of 256 samples at 48 kHz on a thread of their own, the host's lock held around
     // each, with the changes queued since the last call in the first block. Every change the
@@ -178,6 +188,8 @@ public:
     void process (int blocks);
     // How many changes the plug-in has reported through process calls.
     int reportedChangeCount() const;
+    // Whether the process calls say the host's transport rolls.
+    void setTransportRolling (bool rolling);
 
     // A read of a control on the host's UI thread. A host that forwards reported values from its
     // copy sends one it has not forwarded yet to the controller first (its lock not held) and gives
