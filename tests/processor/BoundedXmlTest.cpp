@@ -1,7 +1,6 @@
-#include "ScopedLocale.h"
-
 #include "processor/BoundedXml.h"
 #include "support/DocumentFuzz.h"
+#include "support/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "MutatedStates.h"
-#include "ScopedLocale.h"
 #include "StateTestSupport.h"
 
 #include "processor/BoundedXml.h"
 #include "processor/StateChunkLoader.h"
+#include "support/ScopedLocale.h"
 
 #include <functional>
 
