@@ -33,6 +33,18 @@ bool isSpace (juce::juce_wchar c) noexcept
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// What ends a name in a tag. Up to there a name is read whole, whatever XML makes of it.
+bool endsName (juce::juce_wchar c) noexcept
+{
+    return c == 0 || isSpace (c) || c == '<' || c == '>' || c == '/' || c == '=' || c == '"' || c == '\'';
+}
+
+// XML's Char: a control character or a noncharacter is damage, not a name.
+bool isDocumentCharacter (juce::juce_wchar c) noexcept
+{
+    return c >= 0x20 ? (c <= 0xd7ff || (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff)) : isSpace (c);
+}
+
 bool startsWith (Text p, const char* literal) noexcept
 {
     for (; *literal != 0; ++literal, ++p)
@@ -127,29 +139,47 @@ struct Counts
     int elements = 0;
     int attributes = 0;
     bool nameBeyondAscii = false;
+    bool nameRefused = false;
 };
 
-// Where a name of a start tag stands in the text.
+// Where a name of a start tag stands in the text, and whether XML refuses it.
 struct Span
 {
     Text start, end;
+    bool refused;
 };
 
-// Reads an element's or an attribute's name, noting where it stands when names is given.
-bool readName (Text& p, Counts& counts, std::vector<Span>* names)
+// What stands where a name should: one XML takes, one it refuses, or no name at all (nothing, or a
+// character no document holds).
+enum class Name { taken, refused, unreadable };
+
+// Reads an element's or an attribute's name, noting where it stands when names is given. A name
+// XML refuses (a digit, '-', '.' or a combining mark first, a character no name holds inside) is
+// read as far as a name goes, so that the parse can leave out what it names: JUCE's parser took
+// some of them, and a document carrying one would otherwise be lost whole.
+Name readName (Text& p, Counts& counts, std::vector<Span>* names)
 {
-    if (! isNameStartCharacter (*p))
-        return false;
-
     const auto start = p;
+    auto refused = ! isNameStartCharacter (*p);
 
-    for (; isNameCharacter (*p); ++p)
+    for (; ! endsName (*p); ++p)
+    {
+        if (! isDocumentCharacter (*p))
+            return Name::unreadable;
+
+        refused = refused || ! isNameCharacter (*p);
         counts.nameBeyondAscii = counts.nameBeyondAscii || *p > 0x7f;
+    }
+
+    if (p == start)
+        return Name::unreadable;
+
+    counts.nameRefused = counts.nameRefused || refused;
 
     if (names != nullptr)
-        names->push_back ({ start, p });
+        names->push_back ({ start, p, refused });
 
-    return true;
+    return refused ? Name::refused : Name::taken;
 }
 
 bool skipQuoted (Text& p, juce::int64& work) noexcept
@@ -188,12 +218,17 @@ bool skipQuoted (Text& p, juce::int64& work) noexcept
 enum class Tag { opened, closedAtOnce, refused };
 
 // Reads a start tag from just after its '<' up to and including its '>'.
-Tag readStartTag (Text& p, Counts& counts, std::vector<Span>* names)
+Tag readStartTag (Text& p, bool isRoot, Counts& counts, std::vector<Span>* names)
 {
-    if (! isNameStartCharacter (*p) && ! skipGap (p))
+    if (endsName (*p) && ! skipGap (p))
         return Tag::refused;
 
-    if (++counts.elements > maxDocumentElements || ! readName (p, counts, names))
+    // A declaration or an instruction where an element's name would stand is markup, not a name.
+    if (*p == '!' || *p == '?' || ++counts.elements > maxDocumentElements)
+        return Tag::refused;
+
+    // Leaving out the root would leave no document.
+    if (const auto name = readName (p, counts, names); name == Name::unreadable || (isRoot && name == Name::refused))
         return Tag::refused;
 
     int attributes = 0;
@@ -215,7 +250,8 @@ Tag readStartTag (Text& p, Counts& counts, std::vector<Span>* names)
             return Tag::opened;
         }
 
-        if (++attributes > maxElementAttributes || ++counts.attributes > maxDocumentAttributes || ! readName (p, counts, names))
+        if (++attributes > maxElementAttributes || ++counts.attributes > maxDocumentAttributes
+            || readName (p, counts, names) == Name::unreadable)
             return Tag::refused;
 
         if (! skipGap (p) || *p != '=')
@@ -304,7 +340,7 @@ bool scan (const juce::String& text, int maxDepth, Counts& counts, std::vector<S
         {
             ++p;
 
-            switch (readStartTag (p, counts, names))
+            switch (readStartTag (p, depth == 0, counts, names))
             {
                 case Tag::refused:
                     return false;
@@ -329,10 +365,11 @@ bool scan (const juce::String& text, int maxDepth, Counts& counts, std::vector<S
 }
 
 // JUCE's parser takes a letter beyond Latin-1 into a name only where the process's locale calls it a
-// letter. A document with such a name is parsed with every name of its start tags replaced by a
-// stand-in of ASCII letters and digits, which the parser reads alike in every locale, and the names
-// are put back on the parsed tree. Every name is replaced, so that no stand-in can meet a name of
-// the document.
+// letter, and takes some names XML refuses and not others. A document with a name beyond ASCII or
+// one XML refuses is parsed with every name of its start tags replaced by a stand-in of ASCII
+// letters and digits, which the parser reads alike in every locale; the names are put back on the
+// parsed tree, and an element or attribute whose name XML refuses is left out, with what it holds.
+// Every name is replaced, so that no stand-in can meet a name of the document.
 std::unique_ptr<juce::XmlElement> parseWithNamesPutBack (const juce::String& text, int maxDepth)
 {
     Counts counts;
@@ -341,6 +378,7 @@ std::unique_ptr<juce::XmlElement> parseWithNamesPutBack (const juce::String& tex
     if (! scan (text, maxDepth, counts, &spans))
         return nullptr;
 
+    // A name XML refuses stays empty here: no name the scan takes is.
     juce::StringArray names;
     juce::String standIns;
     standIns.preallocateBytes (text.getNumBytesAsUTF8() + spans.size() * 8);
@@ -350,36 +388,45 @@ std::unique_ptr<juce::XmlElement> parseWithNamesPutBack (const juce::String& tex
     {
         standIns.appendCharPointer (from, span.start);
         standIns << "n" << names.size();
-        names.add (juce::String (span.start, span.end));
+        names.add (span.refused ? juce::String() : juce::String (span.start, span.end));
         from = span.end;
     }
 
     standIns.appendCharPointer (from);
     auto root = juce::parseXML (standIns);
+    const auto nameOf = [&names] (const juce::String& standIn) { return names[standIn.getTrailingIntValue()]; };
     juce::Array<juce::XmlElement*> pending { root.get() };
 
     while (root != nullptr && ! pending.isEmpty())
     {
         auto* element = pending.removeAndReturn (pending.size() - 1);
-
-        if (element->isTextElement())
-            continue;
-
-        element->setTagName (names[element->getTagName().getTrailingIntValue()]);
+        element->setTagName (nameOf (element->getTagName()));
         std::vector<std::pair<juce::String, juce::String>> attributes;
 
         for (int i = 0; i < element->getNumAttributes(); ++i)
-            attributes.emplace_back (names[element->getAttributeName (i).getTrailingIntValue()], element->getAttributeValue (i));
+            attributes.emplace_back (nameOf (element->getAttributeName (i)), element->getAttributeValue (i));
 
         element->removeAllAttributes();
 
         // The parser keeps every copy of a repeated attribute, and reads see the first.
         for (const auto& [name, value] : attributes)
-            if (! element->hasAttribute (name))
+            if (name.isNotEmpty() && ! element->hasAttribute (name))
                 element->setAttribute (name, value);
 
-        for (auto* child : element->getChildIterator())
-            pending.add (child);
+        for (auto* child = element->getFirstChildElement(); child != nullptr;)
+        {
+            auto* const next = child->getNextElement();
+
+            if (! child->isTextElement())
+            {
+                if (nameOf (child->getTagName()).isEmpty())
+                    element->removeChildElement (child, true);
+                else
+                    pending.add (child);
+            }
+
+            child = next;
+        }
     }
 
     return root;
@@ -399,7 +446,7 @@ std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text, int
     if (! scan (text, maxDepth, counts, nullptr))
         return nullptr;
 
-    return counts.nameBeyondAscii ? parseWithNamesPutBack (text, maxDepth) : juce::parseXML (text);
+    return counts.nameBeyondAscii || counts.nameRefused ? parseWithNamesPutBack (text, maxDepth) : juce::parseXML (text);
 }
 
 std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::File& file, int maxDepth)

@@ -52,16 +52,18 @@ constexpr int maxForeignEntryAttributes = 1536;
 // often a host thread with a small stack. This scan walks the text the way that parser tokenises
 // it, without recursion and in linear time, and accepts only one complete root element nested no
 // deeper than maxDepth. Names and the whitespace between tokens are judged by XML's own rules, the
-// same in every locale. What the scan cannot vouch for is refused too: a document type declaration
-// (its entities expand into markup the scan never sees), processing instructions inside elements
-// (the parser never returns from one followed by text), entities other than predefined, numeric or
-// plain named ones, malformed tags, unterminated comments, sections, quotes or elements, attribute
-// values whose entities would cost more than maxEntityWork to parse, and more elements or
-// attributes than the limits above. The scan stops at the first thing it refuses.
+// same in every locale; a name XML refuses costs only what it names (see parseBoundedXml), unless
+// it is the root's. What the scan cannot vouch for is refused too: a document type declaration (its
+// entities expand into markup the scan never sees), processing instructions inside elements (the
+// parser never returns from one followed by text), entities other than predefined, numeric or plain
+// named ones, malformed tags, unterminated comments, sections, quotes or elements, attribute values
+// whose entities would cost more than maxEntityWork to parse, and more elements or attributes than
+// the limits above. The scan stops at the first thing it refuses.
 bool isBoundedXml (const juce::String& text, int maxDepth = maxDocumentDepth);
 
 // Parses the text only when isBoundedXml accepts it; null when refused or unparsable. Names beyond
-// ASCII come out the same whatever the process's locale.
+// ASCII come out the same whatever the process's locale. An element whose name XML refuses is left
+// out with all it holds, an attribute with its value, and the rest of the document is read.
 std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text, int maxDepth = maxDocumentDepth);
 std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::File& file, int maxDepth = maxDocumentDepth);
 } // namespace lantern

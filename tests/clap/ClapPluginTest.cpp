@@ -3,6 +3,9 @@
 #include "ClapTestHost.h"
 #include "X11ParentWindow.h"
 
+#include "tests/support/RefusedNames.h"
+#include "tests/support/ScopedLocale.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -128,6 +131,26 @@ std::set<std::string> parameterIdsInState (const std::vector<char>& state)
         ids.insert ((*it)[1].str());
 
     return ids;
+}
+
+// A state chunk as the plug-in lays it out (magic number, text length, text, zero) around any text.
+std::vector<char> chunkOf (const std::string& text)
+{
+    std::vector<char> chunk { 0x56, 0x43, 0x32, 0x21 };
+    for (int shift = 0; shift < 32; shift += 8)
+        chunk.push_back ((char) ((text.size() >> shift) & 0xff));
+    chunk.insert (chunk.end(), text.begin(), text.end());
+    chunk.push_back (0);
+    return chunk;
+}
+
+// The text inside a chunk the plug-in wrote.
+std::string chunkText (const std::vector<char>& chunk)
+{
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i)
+        length |= (std::uint32_t) (unsigned char) chunk.at ((std::size_t) (4 + i)) << (8 * i);
+    return { chunk.begin() + 8, chunk.begin() + 8 + (std::ptrdiff_t) length };
 }
 
 void setParameterThroughFlush (const PluginInstance& instance, clap_id id, double value)
@@ -754,16 +777,10 @@ TEST (ClapState, RefusesEmptyFailingAndUnreadableStreamsWithoutChangingAnything)
     for (auto& byte : noise)
         byte = (char) ((seed = seed * 1664525u + 1013904223u) >> 24);
 
-    // The chunk layout (magic number, text length, text, zero) around text nested 50 000 deep.
     std::string deep;
     for (int i = 0; i < 50000; ++i)
         deep += "<PARAM>";
-    deep = "<PARAMS>" + deep + "</PARAMS>";
-    std::vector<char> nested { 0x56, 0x43, 0x32, 0x21 };
-    for (int shift = 0; shift < 32; shift += 8)
-        nested.push_back ((char) ((deep.size() >> shift) & 0xff));
-    nested.insert (nested.end(), deep.begin(), deep.end());
-    nested.push_back (0);
+    const auto nested = chunkOf ("<PARAMS>" + deep + "</PARAMS>");
 
     const Case cases[] = {
         { "empty stream", {}, SIZE_MAX },
@@ -793,6 +810,49 @@ TEST (ClapState, RefusesEmptyFailingAndUnreadableStreamsWithoutChangingAnything)
     EXPECT_EQ (saveState (target), otherState);
     EXPECT_TRUE (loadState (target, before, 64));
     EXPECT_EQ (saveState (target), before);
+}
+
+// A name XML refuses costs only what it names, in every locale: the state loads as it would
+// without it. A root with such a name leaves no state and is refused.
+TEST (ClapState, ANameXmlRefusesLeavesOutOnlyWhatItNames)
+{
+    namespace refused = lantern::test::refused_names;
+
+    PluginInstance source;
+    ASSERT_NE (source.state, nullptr);
+
+    for (const auto& p : parameterInfos (source))
+        setParameterThroughFlush (source, p.info.id, distinctValue (p.info, 0.35));
+
+    const auto text = chunkText (saveState (source));
+    PluginInstance plain, target;
+
+    for (const auto* locale : lantern::test::hostLocales())
+    {
+        const lantern::test::ScopedLocale scoped (locale);
+        ASSERT_TRUE (scoped.wasApplied()) << locale;
+
+        for (const auto& place : refused::places)
+        {
+            ASSERT_TRUE (loadState (plain, chunkOf (refused::withoutName (text, place)), 64)) << place.what;
+            const auto expected = saveState (plain);
+
+            for (const auto& name : refused::names)
+            {
+                SCOPED_TRACE (std::string (locale) + ", " + place.what + ": " + name);
+                ASSERT_TRUE (loadState (target, chunkOf (refused::withName (text, place, name)), 64));
+                EXPECT_TRUE (saveState (target) == expected);
+            }
+        }
+
+        for (const auto& name : refused::names)
+        {
+            SCOPED_TRACE (std::string (locale) + ", the root: " + name);
+            const auto before = saveState (target);
+            EXPECT_FALSE (loadState (target, chunkOf (refused::withRootNamed (text, name)), 64));
+            EXPECT_TRUE (saveState (target) == before);
+        }
+    }
 }
 
 //==============================================================================

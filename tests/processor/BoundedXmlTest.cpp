@@ -1,7 +1,6 @@
-#include "ScopedLocale.h"
-
 #include "processor/BoundedXml.h"
 #include "support/DocumentFuzz.h"
+#include "support/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +65,8 @@ TEST (BoundedXml, RefusesDeepNestingAndWhateverCouldHideIt)
         { "attribute without a value", "<a b><b/></a>" },
         { "stray character in a tag", "<a %><b/></a>" },
         { "tag without a name", "<a>< ></a>" },
+        { "declaration where a name stands", "<a><!b c=\"1\"/></a>" },
+        { "control character in a name", "<a><b\x01" "c/></a>" },
         // Entities whose reading the parser ends somewhere else than the scan would.
         { "entity without a name", "<a>& </a>" },
         { "entity without its semicolon", "<a b=\"&amp\"/>" },
@@ -193,9 +194,13 @@ TEST (BoundedXml, JudgesNamesAndSpacesByXmlsOwnRulesInEveryLocale)
         // The parser reads such a document with stand-ins for its names; none meets a name of its own.
         { "names like stand-ins", "<n0 n1=\"x\"><é n0=\"y\" n2=\"z\"/></n0>", "<n0 n1=\"x\"><é n0=\"y\" n2=\"z\"/></n0>" },
         { "a repeated attribute", "<a é=\"1\" é=\"2\"/>", "<a é=\"1\"/>" },
-        { "name starting with a digit", "<a 1b=\"1\"/>", nullptr },
-        { "name starting with a middle dot", "<·a/>", nullptr },
-        { "a letter to the locale but not to XML", "<a ª=\"1\"/>", nullptr },
+        // A name XML refuses leaves out what it names, and only that; the root's leaves nothing.
+        { "attributes whose names XML refuses", "<a 1b=\"1\" c=\"2\" ·d=\"3\"/>", "<a c=\"2\"/>" },
+        { "elements whose names XML refuses, with what they hold", "<a><-b c=\"1\"><d/>t</-b><e/><f×g/></a>", "<a><e/></a>" },
+        { "such names deeper", "<a><b .c=\"1\" d=\"2\"><\u0301e><f/></\u0301e><g/></b></a>", "<a><b d=\"2\"><g/></b></a>" },
+        { "such a name repeated beside a taken one", "<a 1b=\"1\" é=\"2\" 1b=\"3\"/>", "<a é=\"2\"/>" },
+        { "a root named as XML refuses", "<·a><b/></·a>", nullptr },
+        { "a letter to the locale but not to XML", "<a ª=\"1\"/>", "<a/>" },
         { "a space to the locale but not to XML", "<a\u3000b=\"1\"/>", nullptr },
     };
 

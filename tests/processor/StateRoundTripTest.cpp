@@ -1,9 +1,10 @@
 #include "MutatedStates.h"
-#include "ScopedLocale.h"
 #include "StateTestSupport.h"
 
 #include "processor/BoundedXml.h"
 #include "processor/StateChunkLoader.h"
+#include "support/RefusedNames.h"
+#include "support/ScopedLocale.h"
 
 #include <functional>
 
@@ -342,6 +343,50 @@ TEST (StateRoundTrip, NamesBeyondAsciiLoadAndTravelAlikeInEveryLocale)
 
     for (const auto& save : saves)
         EXPECT_EQ (save, saves.front());
+}
+
+// A name XML refuses, some of which JUCE's parser took: what it names is left out, with all it
+// holds, and the rest loads and travels as the state without it does, in every locale. Leaving out
+// the root would leave no state, so a root with such a name is refused whole and changes nothing.
+TEST (StateRoundTrip, ANameXmlRefusesLeavesOutOnlyWhatItNames)
+{
+    const auto source = mutated::textOf (sourceState()).toStdString();
+    const auto chunkOf = [] (const std::string& text) { return mutated::chunkOf (juce::String::fromUTF8 (text.c_str())); };
+
+    for (const auto* locale : hostLocales())
+    {
+        const ScopedLocale scoped (locale);
+        ASSERT_TRUE (scoped.wasApplied()) << locale;
+
+        for (const auto& place : refused_names::places)
+        {
+            ProcessorHarness plain;
+            const auto without = chunkOf (refused_names::withoutName (source, place));
+            ASSERT_TRUE (plain.processor.loadStateChunk (without.getData(), (int) without.getSize())) << place.what;
+            const Snapshot expected (plain.processor);
+            const auto expectedSave = saveState (plain.processor);
+
+            for (const auto& name : refused_names::names)
+            {
+                const auto what = juce::String (locale) + ", " + place.what + ": " + juce::String::fromUTF8 (name.c_str());
+                const auto chunk = chunkOf (refused_names::withName (source, place, name));
+                ProcessorHarness host;
+                ASSERT_TRUE (host.processor.loadStateChunk (chunk.getData(), (int) chunk.getSize())) << what;
+                expectSame (expected, Snapshot (host.processor), what);
+                EXPECT_EQ (saveState (host.processor), expectedSave) << what;
+            }
+        }
+
+        for (const auto& name : refused_names::names)
+        {
+            const auto what = juce::String (locale) + ", the root: " + juce::String::fromUTF8 (name.c_str());
+            ProcessorHarness host;
+            const auto before = saveState (host.processor);
+            const auto chunk = chunkOf (refused_names::withRootNamed (source, name));
+            EXPECT_FALSE (host.processor.loadStateChunk (chunk.getData(), (int) chunk.getSize())) << what;
+            EXPECT_EQ (saveState (host.processor), before) << what;
+        }
+    }
 }
 
 // What this version writes itself is always its own live value, whatever the document held: the

@@ -1,5 +1,8 @@
 #include "RawVst3Host.h"
 
+#include "tests/support/RefusedNames.h"
+#include "tests/support/ScopedLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -729,6 +732,74 @@ TEST (HostState, ADamagedWrapperTrailerIsRefusedNotRead)
             EXPECT_EQ (asSource, (int) ids.size()) << c.what;
         else
             EXPECT_EQ (asBefore, (int) ids.size()) << c.what;
+    }
+}
+
+// A name XML refuses costs only what it names, in every locale: the state loads as it would
+// without it. A root with such a name leaves no state and is refused.
+TEST (HostState, ANameXmlRefusesLeavesOutOnlyWhatItNames)
+{
+    namespace refused = lantern::test::refused_names;
+
+    RawVst3Host host (LANTERN_VST3_BUNDLE);
+    ASSERT_TRUE (host.isLoaded());
+
+    RawVst3Host::HandlerLog log;
+    RawVst3Host::HostLock lock;
+    auto source = host.createInstance (log, lock);
+    auto plain = host.createInstance (log, lock);
+    auto target = host.createInstance (log, lock);
+    ASSERT_TRUE (source != nullptr && plain != nullptr && target != nullptr);
+    source->setNormalizedHoldingLock (source->programParameterId(), 20.0 / (double) (source->programCount() - 1));
+    const auto fresh = target->saveState();
+
+    // The processor's chunk (magic number, text length, text, zero), then the wrapper's trailer.
+    const auto state = source->saveState();
+    std::uint32_t length = 0;
+    std::memcpy (&length, state.data() + 4, 4);
+    const std::string text (state.begin() + 8, state.begin() + 8 + (long) length);
+    const std::vector<char> trailer (state.begin() + 8 + (long) length + 1, state.end());
+
+    const auto stateOf = [&] (const std::string& withText)
+    {
+        std::vector<char> bytes (state.begin(), state.begin() + 4);
+        const auto size = (std::uint32_t) withText.size();
+        bytes.insert (bytes.end(), reinterpret_cast<const char*> (&size), reinterpret_cast<const char*> (&size) + 4);
+        bytes.insert (bytes.end(), withText.begin(), withText.end());
+        bytes.push_back (0);
+        bytes.insert (bytes.end(), trailer.begin(), trailer.end());
+        return bytes;
+    };
+
+    // The wrapper answers every state it is given as taken: the load before each shows whether
+    // this one was.
+    for (const auto* locale : lantern::test::hostLocales())
+    {
+        const lantern::test::ScopedLocale scoped (locale);
+        ASSERT_TRUE (scoped.wasApplied()) << locale;
+
+        for (const auto& place : refused::places)
+        {
+            ASSERT_TRUE (plain->loadState (stateOf (refused::withoutName (text, place))));
+            const auto expected = plain->saveState();
+            ASSERT_FALSE (expected == fresh) << place.what;
+
+            for (const auto& name : refused::names)
+            {
+                SCOPED_TRACE (std::string (locale) + ", " + place.what + ": " + name);
+                ASSERT_TRUE (target->loadState (fresh));
+                ASSERT_TRUE (target->loadState (stateOf (refused::withName (text, place, name))));
+                EXPECT_TRUE (target->saveState() == expected);
+            }
+        }
+
+        for (const auto& name : refused::names)
+        {
+            SCOPED_TRACE (std::string (locale) + ", the root: " + name);
+            ASSERT_TRUE (target->loadState (fresh));
+            target->loadState (stateOf (refused::withRootNamed (text, name)));
+            EXPECT_TRUE (target->saveState() == fresh);
+        }
     }
 }
 
