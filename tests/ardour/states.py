@@ -54,7 +54,7 @@ class Instance:
         dirty = re.search(rb'presetDirty="(\d)"', chunk)
         self.dirty = dirty.group(1).decode() if dirty else "?"
         self.params = {i.decode(): float(v) for i, v in re.findall(rb'<PARAM id="([^"]+)" value="([^"]*)"', chunk)}
-        self.ports = {p.get("id"): p.get("value") for p in element.findall("Port")}
+        self.ports = {p.get("id"): float(p.get("value")) for p in element.findall("Port")}
         self.edited = element.get("parameter-changed-since-last-preset")
         self.label = element.get("last-preset-label")
 
@@ -88,7 +88,9 @@ def userpreset(folder, log, resources):
         saved[name] = states
         test, ref = states["Test"], states["Reference"]
         off = differing(test.params, want)
-        ports_off = sorted(k for k in ref.ports if test.ports.get(k) != ref.ports[k])
+        # A normalised value a float's rounding apart plays the same plain value: a program reports the
+        # value its plain one normalises to, a state the parameter's own, which can be an ulp apart.
+        ports_off = differing(test.ports, ref.ports)
         print("    %s: %d of %d PARAMs differ from A (%s); %d of %d of Ardour's saved values (Ports) differ from "
               "Reference's; edited in Ardour: %s, presetDirty: %s, Ardour shows \"%s\""
               % (name, len(off), len(want), files[labels[0]], len(ports_off), len(ref.ports), test.edited,
@@ -97,14 +99,19 @@ def userpreset(folder, log, resources):
             print("      " + ", ".join("%s %g for %g%s" % (k, test.params.get(k, float("nan")), want[k],
                                                          " (B's)" if close(test.params.get(k), other[k]) else "")
                                        for k in off))
+        if ports_off:
+            print("      Ports: " + ", ".join("%s %s for %s" % (k, test.ports.get(k), ref.ports[k]) for k in ports_off))
         bad = bad or off or ports_off or test.edited != "0" or test.dirty != "0"
     if "lantern" in saved and "reopened" in saved:
         for track in ("Test", "Reference"):
             before, after = saved["lantern"][track], saved["reopened"][track]
             same_chunk = before.chunk_text == after.chunk_text
-            same_ports = before.ports == after.ports
+            same_ports = not differing(after.ports, before.ports) and before.ports.keys() == after.ports.keys()
             print("    %s saved, opened and saved again: chunk %s, Ports %s"
-                  % (track, "byte-identical" if same_chunk else "changed", "identical" if same_ports else "changed"))
+                  % (track, "byte-identical" if same_chunk else "changed", "equal" if same_ports else "changed"))
+            if not same_ports:
+                print("      Ports: " + ", ".join("%s %s then %s" % (k, before.ports.get(k), after.ports.get(k))
+                                                 for k in differing(after.ports, before.ports)))
             bad = bad or not same_chunk or not same_ports
     return 1 if bad else 0
 
