@@ -18,9 +18,9 @@ public:
             lanternTakeWholeProgram();
             lanternAnswerHost (flags);
         }
-        else if (held >= 0.0)
+        else
         {
-            lanternTellHostOfStep (tag, held);
+            lanternNoteHostCopy (tag, held);
         }
 
         return result;
@@ -173,6 +173,8 @@ private:
             if (const auto plays = (double) param->getValue();
                 std::abs (EditController::getParamNormalized (ids[index]) - plays) > (double) hostRounding)
                 lanternTakeProgramValue (index, ids[index], plays);
+            else if (audioProcessor->reportedValues.hostKeepsOffStep (index))
+                valueEdits.push_back (ids[index]);
         }
     }
 
@@ -212,7 +214,7 @@ private:
                 audioProcessor->setParameterValue (index, (float) value);
 
             if (hostHearsValuesAsEdits && (size_t) index < valuesBeforeState.size()
-                && std::abs (value - valuesBeforeState[(size_t) index]) > (double) hostRounding)
+                && (std::abs (value - valuesBeforeState[(size_t) index]) > (double) hostRounding || audioProcessor->reportedValues.hostKeepsOffStep (index)))
                 valueEdits.push_back (ids[index]);
         }
 
@@ -243,10 +245,28 @@ private:
         }
     }
 
+    // The host set a value: held on a step when it is non-negative. Ardour keeps the value it set
+    // in its copy (see lanternTellHostOfStep) until a program or a state tells it otherwise.
+    void lanternNoteHostCopy (Vst::ParamID tag, double held)
+    {
+        if (! hostHearsValuesAsEdits)
+        {
+            if (held >= 0.0)
+                lanternTellHostOfStep (tag, held);
+        }
+        else if (audioProcessor != nullptr)
+        {
+            audioProcessor->reportedValues.hostKeepsOffStep (audioProcessor->reportedValues.indexOf (tag), held >= 0.0);
+        }
+    }
+
     // A stepped value the host left between two steps plays as its step: the host's copy learns it
     // from one edit of that value, where a restart would have it re-read every value. Not while the
     // host's transport rolls: the value then comes from the host's automation or a touch of its
     // own, and an edit, a touch of the plug-in's, would have a lane in Touch or Latch record it.
+    // Ardour sets a lane's value with the transport stopped too (a lane switched to Touch, the
+    // playhead moved), where such an edit writes the lane at the playhead: it is not told, and its
+    // copy keeps the value it set, which plays as the same step, until a program or a state.
     void lanternTellHostOfStep (Vst::ParamID tag, double step)
     {
         if (vst3IsPlaying)

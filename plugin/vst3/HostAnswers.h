@@ -94,7 +94,7 @@ public:
     {
         size = (size_t) ids.size();
 
-        for (auto* slots : { &last, &replaced, &opened, &input, &withheld, &expected })
+        for (auto* slots : { &last, &replaced, &opened, &input, &withheld, &expected, &offStep })
         {
             *slots = std::make_unique<std::atomic<std::uint64_t>[]> (size);
 
@@ -138,8 +138,24 @@ public:
     // next process call (Ardour's): that call must play this value, or one the host sets after it.
     void edited (int index, double value) noexcept
     {
+        if (! isIndex (index))
+            return;
+
+        expected[(size_t) index].store (pack ((float) value, now(), false), std::memory_order_release);
+        offStep[(size_t) index].store (none, std::memory_order_relaxed);
+    }
+
+    // A host that is told no step (Ardour's) keeps the value it left between two steps in its copy,
+    // until an edit tells it the step.
+    void hostKeepsOffStep (int index, bool off) noexcept
+    {
         if (isIndex (index))
-            expected[(size_t) index].store (pack ((float) value, now(), false), std::memory_order_release);
+            offStep[(size_t) index].store (off ? 1 : none, std::memory_order_relaxed);
+    }
+
+    bool hostKeepsOffStep (int index) const noexcept
+    {
+        return isIndex (index) && offStep[(size_t) index].load (std::memory_order_relaxed) != none;
     }
 
     // A value the host sets after an edit, before its next process call, is what that call plays.
@@ -355,7 +371,7 @@ private:
     // The last report of each parameter; the report a newer value replaced and the round it was
     // replaced in; the host's last process input; a value withheld at the controller; the value the
     // first process call after edits plays.
-    std::unique_ptr<std::atomic<std::uint64_t>[]> last, replaced, opened, input, withheld, expected;
+    std::unique_ptr<std::atomic<std::uint64_t>[]> last, replaced, opened, input, withheld, expected, offStep;
     std::vector<std::pair<Steinberg::Vst::ParamID, int>> byId;
     std::atomic<std::uint32_t> round { 0 }, sweptAt { roundMask };
     std::atomic<int> replacedCount { 0 }, owedCount { 0 };

@@ -16,7 +16,8 @@
 # - Every edit the wrapper sends of its own comes inside a gesture.
 # - A value a host sends back within the parameter's own rounding of the current one leaves the
 #   stored value as it is. A continuous value the host sets is the host's own; a stepped value it
-#   leaves between steps plays, and is held, as its step, and the host hears of it by one edit.
+#   leaves between steps plays, and is held, as its step, and the host hears of it by one edit
+#   (not Ardour, which sets its lanes' values through the same call).
 # - Nothing reaches the host's component handler from a thread the host does not call on (on Linux
 #   the wrapper runs a message thread of its own until a host loop is given), nor after the
 #   controller is terminated. A restart that must wait for the host's thread is kept without

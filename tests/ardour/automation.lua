@@ -159,6 +159,17 @@ elseif what == "steps" then
 	                    .. "its lane %s (%d events, %d before); the cutoff lane %s (%d events, %d before)",
 	                    mode, reads, on_step, same and "unchanged" or "changed", #lane_after, #lane_before,
 	                    other_same and "unchanged" or "changed", #other_after, #other_before))
+	if not same then
+		local shown = {}
+		for k = 1, math.max (#lane_before, #lane_after) do
+			local b, a = lane_before[k], lane_after[k]
+			if not b or not a or b.when ~= a.when or math.abs (b.value - a.value) > 1e-9 then
+				shown[#shown + 1] = string.format ("%s -> %s", b and string.format ("%d %.6f", b.when, b.value) or "none",
+				                                   a and string.format ("%d %.6f", a.when, a.value) or "none")
+			end
+		end
+		say ("STEPS changed events: " .. table.concat (shown, ", "))
+	end
 	check (same and other_same, "automation played back between steps recorded something")
 	T.finish ("stopped")
 else

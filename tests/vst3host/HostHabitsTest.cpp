@@ -997,40 +997,63 @@ TEST_F (HostSteppedValue, IsHeldAndAnsweredAsTheStepThatPlays)
 // While the host's transport rolls, a stepped value between steps comes from its automation or a
 // touch of its own: it plays as its step and the controller holds that step, but the host is not
 // answered, since an edit, a touch of the plug-in's, would have a lane in Touch or Latch record it.
-// Once the transport stops, the answer comes again.
-TEST_F (HostSteppedValue, IsNotAnsweredWhileTheTransportRolls)
+// A host that hears of values as edits sets its lanes' values with the transport stopped too (a lane
+// switched to Touch, the playhead moved), and an edit there writes the lane at the playhead: it is
+// never answered. Other hosts are answered once the transport stops.
+TEST (HostSteppedValueAnswer, IsNoTouchWhereTheValueMayComeFromALane)
 {
-    ASSERT_TRUE (host.isLoaded());
-    ASSERT_NE (instance, nullptr);
-
-    std::vector<unsigned int> stepped;
-    for (const auto id : instance->parameterIds())
-        if (instance->stepCount (id) > 0)
-            stepped.push_back (id);
-
-    for (const auto rolling : { true, false })
+    struct Case
     {
-        SCOPED_TRACE (rolling ? "rolling" : "stopped");
-        instance->setTransportRolling (rolling);
-        instance->process (1);
-        const auto edits = log.edits.load(), gestures = log.gestures.load();
-        Faults faults;
+        const char* what;
+        RawVst3Host::Habits habits;
+        bool answeredWhenStopped;
+    };
 
-        for (const auto id : stepped)
+    const Case cases[] = {
+        { "a host that re-reads on a restart", {}, true },
+        { "a host that hears of values as edits", ardourHabits, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RawVst3Host host (LANTERN_VST3_BUNDLE, c.habits);
+        RawVst3Host::HandlerLog log;
+        RawVst3Host::HostLock lock;
+        ASSERT_TRUE (host.isLoaded());
+        auto instance = host.createInstance (log, lock);
+        ASSERT_NE (instance, nullptr);
+
+        std::vector<unsigned int> stepped;
+        for (const auto id : instance->parameterIds())
+            if (instance->stepCount (id) > 0)
+                stepped.push_back (id);
+
+        for (const auto rolling : { true, false })
         {
-            const auto count = instance->stepCount (id);
-            const auto step = std::lround (instance->getNormalized (id) * count) == 0 ? 1 : 0;
-            instance->setNormalizedHoldingLock (id, ((double) step + (step == count ? -0.3 : 0.3)) / (double) count);
+            SCOPED_TRACE (rolling ? "rolling" : "stopped");
+            instance->setTransportRolling (rolling);
+            instance->process (1);
+            const auto edits = log.edits.load(), gestures = log.gestures.load();
+            const auto answers = rolling || ! c.answeredWhenStopped ? 0 : (int) stepped.size();
+            Faults faults;
 
-            if (const auto held = instance->getNormalized (id); std::abs (held - (double) step / (double) count) > 1.0e-6)
-                faults.add ("parameter ", id, " holds ", held, " off its step");
+            for (const auto id : stepped)
+            {
+                const auto count = instance->stepCount (id);
+                const auto step = std::lround (instance->getNormalized (id) * count) == 0 ? 1 : 0;
+                instance->setNormalizedHoldingLock (id, ((double) step + (step == count ? -0.3 : 0.3)) / (double) count);
+
+                if (const auto held = instance->getNormalized (id); std::abs (held - (double) step / (double) count) > 1.0e-6)
+                    faults.add ("parameter ", id, " holds ", held, " off its step");
+            }
+
+            EXPECT_TRUE (faults.empty()) << faults;
+            EXPECT_EQ (log.edits.load() - edits, answers);
+            EXPECT_EQ (log.gestures.load() - gestures, 2 * answers);
         }
 
-        EXPECT_TRUE (faults.empty()) << faults;
-        EXPECT_EQ (log.edits.load() - edits, rolling ? 0 : (int) stepped.size());
-        EXPECT_EQ (log.gestures.load() - gestures, rolling ? 0 : 2 * (int) stepped.size());
+        EXPECT_EQ (log.restarts.load(), 0);
+        EXPECT_EQ (log.reentries.load(), 0);
     }
-
-    EXPECT_EQ (log.restarts.load(), 0);
-    EXPECT_EQ (log.reentries.load(), 0);
 }
