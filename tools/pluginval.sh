@@ -29,12 +29,8 @@ mkdir -p "$logs"
 # pluginval alone instead of loading the machine as other programs do. A script's background job
 # leads no process group, so setsid makes the new session in place and each pid kept here leads
 # its loop's session and group. No signal to our group reaches them (an interrupt included): they
-# are stopped by group as the script ends, however it ends.
+# are stopped by group as the script ends, however it ends, even while they are being started.
 busy=()
-for _ in $(seq 1 $(( $(nproc) * ${LANTERN_BUSY_LOOPS:-5} ))); do
-    setsid bash -c 'while :; do :; done' &
-    busy+=($!)
-done
 stop_busy() {
     local pid
     for pid in "${busy[@]}"; do
@@ -43,6 +39,10 @@ stop_busy() {
     wait 2>/dev/null
 }
 trap stop_busy EXIT
+for _ in $(seq 1 $(( $(nproc) * ${LANTERN_BUSY_LOOPS:-5} ))); do
+    setsid bash -c 'while :; do :; done' &
+    busy+=($!)
+done
 
 run() {
     local name="$1"; shift
