@@ -24,13 +24,25 @@ seeds=(0x201e6c6 0x19daa5e 0x7507cec 0x8a2bc8 0x35b5b3a 0x1dae277 0x11 0x2222 0x
 logs=build/pluginval
 mkdir -p "$logs"
 
+# Each busy loop in a session of its own: with the kernel's autogroup scheduling the processes of
+# one session share one slice of the processor, so loops in pluginval's session would starve
+# pluginval alone instead of loading the machine as other programs do. A script's background job
+# leads no process group, so setsid makes the new session in place and each pid kept here leads
+# its loop's session and group. No signal to our group reaches them (an interrupt included): they
+# are stopped by group as the script ends, however it ends, even while they are being started.
 busy=()
+stop_busy() {
+    local pid
+    for pid in "${busy[@]}"; do
+        kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null
+    done
+    wait 2>/dev/null
+}
+trap stop_busy EXIT
 for _ in $(seq 1 $(( $(nproc) * ${LANTERN_BUSY_LOOPS:-5} ))); do
-    (while :; do :; done) &
+    setsid bash -c 'while :; do :; done' &
     busy+=($!)
 done
-stop_busy() { ((${#busy[@]})) && kill "${busy[@]}" 2>/dev/null; wait 2>/dev/null; }
-trap stop_busy EXIT
 
 run() {
     local name="$1"; shift

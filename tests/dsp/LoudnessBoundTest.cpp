@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <tuple>
 
 using lantern::test::ProcessorHarness;
 
@@ -289,6 +291,11 @@ bool isAutomated (const juce::String& id, bool makeupFree)
             return false;
     return makeupFree || ! (id.startsWith ("driveGain") || id.startsWith ("driveAutoMakeup"));
 }
+
+// One test per make-up and seed: each stays well inside its time limit on a busy machine.
+class LoudnessBound : public testing::TestWithParam<std::tuple<bool, int>>
+{
+};
 } // namespace
 
 // Every other parameter set at random, all at once, every 256 samples (every block for longer
@@ -302,43 +309,49 @@ bool isAutomated (const juce::String& id, bool makeupFree)
 // shelf lifts one band of the sum, not all of it. With the make-up free the loop may have a gain
 // above 1 and is held by the tap's bend instead (loudestWithMakeUp). Either way the runaway guard
 // never fires.
-TEST (LoudnessBound, RandomAutomationOfEveryParameterStaysWithinTheLoudestLevelTheParametersAllow)
+TEST_P (LoudnessBound, RandomAutomationOfEveryParameterStaysWithinTheLoudestLevelTheParametersAllow)
 {
-    struct Case { bool makeupFree; float loudestAllowed; };
-    const Case cases[] = { { false, std::pow (10.0f, 24.0f / 20.0f) }, { true, loudestWithMakeUp() } };
+    const auto makeupFree = std::get<0> (GetParam());
+    const auto seed = std::get<1> (GetParam());
+    const auto loudestAllowed = makeupFree ? loudestWithMakeUp() : std::pow (10.0f, 24.0f / 20.0f);
 
-    for (const auto& c : cases)
-        for (int seed = 1; seed <= 4; ++seed)
-            for (const auto blockSize : { 1, 17, 64, 512, 4096 })
+    for (const auto blockSize : { 1, 17, 64, 512, 4096 })
+    {
+        ProcessorHarness host (48000.0, blockSize);
+        host.setParameter ("limiterEnable", 0.0f);
+        juce::Random random (seed);
+        const auto& parameters = host.processor.getParameters();
+        const auto automate = [&]
+        {
+            for (auto* parameter : parameters)
+                if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter); p != nullptr && isAutomated (p->getParameterID(), makeupFree))
+                    p->setValueNotifyingHost (random.nextFloat());
+        };
+
+        automate();
+        host.processor.queueNoteOn (45, 1.0f);
+        const auto interval = std::max (blockSize, 256);
+        float peak = 0.0f;
+        for (int done = 0, sinceChange = 0; done < 2 * 48000; done += blockSize, sinceChange += blockSize)
+        {
+            if (sinceChange >= interval)
             {
-                ProcessorHarness host (48000.0, blockSize);
-                host.setParameter ("limiterEnable", 0.0f);
-                juce::Random random (seed);
-                const auto& parameters = host.processor.getParameters();
-                const auto automate = [&]
-                {
-                    for (auto* parameter : parameters)
-                        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter); p != nullptr && isAutomated (p->getParameterID(), c.makeupFree))
-                            p->setValueNotifyingHost (random.nextFloat());
-                };
-
                 automate();
-                host.processor.queueNoteOn (45, 1.0f);
-                const auto interval = std::max (blockSize, 256);
-                float peak = 0.0f;
-                for (int done = 0, sinceChange = 0; done < 2 * 48000; done += blockSize, sinceChange += blockSize)
-                {
-                    if (sinceChange >= interval)
-                    {
-                        automate();
-                        sinceChange = 0;
-                    }
-                    peak = std::max (peak, peakOf (host.process (blockSize), blockSize));
-                }
-
-                const auto label = juce::String (c.makeupFree ? "make-up free" : "make-up at 0 dB") + ", seed " + juce::String (seed)
-                                 + ", blocks of " + juce::String (blockSize);
-                EXPECT_LE (peak, c.loudestAllowed) << label << ": " << dB (peak) << " dBFS";
-                EXPECT_EQ (runawaysOf (host), 0) << label;
+                sinceChange = 0;
             }
+            peak = std::max (peak, peakOf (host.process (blockSize), blockSize));
+        }
+
+        const auto label = juce::String (makeupFree ? "make-up free" : "make-up at 0 dB") + ", seed " + juce::String (seed)
+                         + ", blocks of " + juce::String (blockSize);
+        EXPECT_LE (peak, loudestAllowed) << label << ": " << dB (peak) << " dBFS";
+        EXPECT_EQ (runawaysOf (host), 0) << label;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (MakeUpAndSeed, LoudnessBound, testing::Combine (testing::Bool(), testing::Range (1, 5)),
+                          [] (const auto& test)
+                          {
+                              return std::string (std::get<0> (test.param) ? "MakeUpFree" : "MakeUpAt0dB") + "_Seed"
+                                     + std::to_string (std::get<1> (test.param));
+                          });

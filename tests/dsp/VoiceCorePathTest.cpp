@@ -1,5 +1,6 @@
 #include "VoiceTestRig.h"
 
+#include <string>
 #include <vector>
 
 using lantern::dsp::VoiceCore;
@@ -143,6 +144,13 @@ std::vector<CorePatch> corePatches()
         fedBack ("linked, fed back diode, multiband and sub", 1.0f, 1.0f, true, true),
     };
 }
+
+// The patches in parts, one test each: each stays well inside its time limit on a busy machine.
+constexpr size_t corePatchParts = 4;
+
+class VoiceCorePath : public testing::TestWithParam<int>
+{
+};
 } // namespace
 
 // Every fast strategy of the voice's core gives the reference path's samples: bit for bit where
@@ -150,7 +158,7 @@ std::vector<CorePatch> corePatches()
 // sums (the loop's recursion carries such a rounding step on, far below the signal). Each strategy
 // is tried alone and all together; all together must also give the same bits in host blocks of 1
 // and 3 samples as in long ones, which start and cut every run, pair and lane at every sample.
-TEST (VoiceCorePath, EveryStrategyGivesTheReferencePathsSamples)
+TEST_P (VoiceCorePath, EveryStrategyGivesTheReferencePathsSamples)
 {
     struct Strategy
     {
@@ -168,8 +176,12 @@ TEST (VoiceCorePath, EveryStrategyGivesTheReferencePathsSamples)
     // about -115 dB under the render's peak, -85 dB at most: the bound is -80 dB.
     constexpr float reorderedTolerance = 1.0e-4f;
 
-    for (const auto& patch : corePatches())
+    const auto patches = corePatches();
+    const auto part = (size_t) GetParam();
+
+    for (auto i = patches.size() * part / corePatchParts; i < patches.size() * (part + 1) / corePatchParts; ++i)
     {
+        const auto& patch = patches[i];
         const auto reference = renderCorePatch (patch, 0, 512);
         ASSERT_GT (reference.getMagnitude (0, corePathLength / 2), 1.0e-3f) << patch.name;
         if (patch.linked)
@@ -194,3 +206,6 @@ TEST (VoiceCorePath, EveryStrategyGivesTheReferencePathsSamples)
                 << patch.name << ", blocks of " << blockSize;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (PatchesInParts, VoiceCorePath, testing::Range (0, (int) corePatchParts),
+                          [] (const auto& test) { return "Part" + std::to_string (test.param + 1) + "Of" + std::to_string (corePatchParts); });

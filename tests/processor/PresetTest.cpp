@@ -4,6 +4,7 @@
 #include "processor/StateMigration.h"
 
 #include <cmath>
+#include <string>
 
 using namespace lantern::test;
 
@@ -124,14 +125,26 @@ TEST (Preset, PresetDocumentsCarryNoSessionData)
     EXPECT_EQ (p.getStepNote (2), 64);
 }
 
-TEST (Preset, EveryFactoryPresetPlaysFinitelyAndFallsSilent)
+namespace
+{
+// The factory programs in parts, one test each: each stays well inside its time limit on a busy
+// machine.
+constexpr int factoryPresetParts = 4;
+
+class FactoryPresets : public testing::TestWithParam<int>
+{
+};
+} // namespace
+
+TEST_P (FactoryPresets, EveryOnePlaysFinitelyAndFallsSilent)
 {
     ProcessorHarness host (48000.0, 512);
     auto& p = host.processor;
     constexpr int block = 512;
     constexpr int blocksPerSecond = 48000 / block;
+    const auto part = GetParam();
 
-    for (int program = 0; program < p.getNumPrograms(); ++program)
+    for (int program = p.getNumPrograms() * part / factoryPresetParts; program < p.getNumPrograms() * (part + 1) / factoryPresetParts; ++program)
     {
         p.setCurrentProgram (program);
         const auto name = p.getProgramName (program);
@@ -183,3 +196,6 @@ TEST (Preset, EveryFactoryPresetPlaysFinitelyAndFallsSilent)
             << name << " exceeds the limiter ceiling";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (ProgramsInParts, FactoryPresets, testing::Range (0, factoryPresetParts),
+                          [] (const auto& test) { return "Part" + std::to_string (test.param + 1) + "Of" + std::to_string (factoryPresetParts); });

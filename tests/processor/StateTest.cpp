@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <string>
 
 using namespace lantern::test;
 
@@ -476,7 +478,23 @@ TEST (State, RepeatedAttributesKeepTheFirstCopyThroughASaveAndLoad)
     EXPECT_EQ (saveState (again.processor), saved);
 }
 
-TEST (State, FuzzedChunksNeverReachTheAudioAndRefusalsChangeNothing)
+namespace
+{
+// One test per kind of damage, each well inside its time limit on a busy machine.
+struct DamageKind
+{
+    Damage damage;
+    const char* name;
+};
+
+void PrintTo (const DamageKind& kind, std::ostream* os) { *os << kind.name; }
+
+class StateFuzz : public testing::TestWithParam<DamageKind>
+{
+};
+} // namespace
+
+TEST_P (StateFuzz, ChunksNeverReachTheAudioAndRefusalsChangeNothing)
 {
     // Values the parameters store exactly: the tree keeps a loaded text until its parameter moves,
     // and a value that moved is written back from the parameter.
@@ -492,8 +510,9 @@ TEST (State, FuzzedChunksNeverReachTheAudioAndRefusalsChangeNothing)
     const auto valid = chunkFromXml (*document);
 
     auto files = damagedCopies (valid, 20261213);
-    for (auto& file : hostileDocuments (*document))
-        files.push_back ({ file.what, lantern::test::mutated::chunkOf (file.bytes.toString()) });
+    if (GetParam().damage == Damage::hostile)
+        for (auto& file : hostileDocuments (*document))
+            files.push_back ({ file.what, lantern::test::mutated::chunkOf (file.bytes.toString()), -1, file.damage });
 
     ProcessorHarness host;
     auto& p = host.processor;
@@ -507,6 +526,9 @@ TEST (State, FuzzedChunksNeverReachTheAudioAndRefusalsChangeNothing)
 
     for (const auto& file : files)
     {
+        if (file.damage != GetParam().damage)
+            continue;
+
         const auto accepted = p.loadStateChunk (file.bytes.getData(), (int) file.bytes.getSize());
         expectFiniteAudio (host, file.what);
         ASSERT_TRUE (isLegalEverywhere (p)) << file.what;
@@ -534,6 +556,11 @@ TEST (State, FuzzedChunksNeverReachTheAudioAndRefusalsChangeNothing)
         ASSERT_EQ (saveState (p), baseline) << "after " << file.what;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (EveryDamage, StateFuzz,
+                          testing::Values (DamageKind { Damage::randomBytes, "RandomBytes" }, DamageKind { Damage::truncation, "Truncations" },
+                                           DamageKind { Damage::bitFlips, "BitFlips" }, DamageKind { Damage::hostile, "HostileDocuments" }),
+                          [] (const auto& test) { return std::string (test.param.name); });
 
 TEST (State, FloodsOfAttributesElementsAndTextAreAnsweredBeforeATreeIsBuilt)
 {

@@ -27,7 +27,32 @@ trap 'kill "$wm" 2>/dev/null; rm -rf "$home"' EXIT
 managed() { xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
 program_wait_until 300 "the window manager took its window" managed \
     || program_fail "the window manager never took the program's window"
-xdotool windowactivate --sync "$window" key alt+F4
+
+# Openbox's Alt+F4 closes the window it has given the focus, and a window manager just started has
+# given it none: until it names the program's window active, a key closes nothing. It is asked
+# again on each look, as a request it got before it was ready may have gone unanswered.
+active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$((window))" ] && return 0
+    xdotool windowactivate "$window" 2>/dev/null
+    return 1
+}
+# The program has taken the close once its window is gone from the display, or it has ended.
+closing() {
+    ! kill -0 "$pid" 2>/dev/null || ! xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+# Should a press still go astray, the window stays: press again, three times at most. A press that
+# reaches a program slow to close only asks again for the close it is making.
+for press in 1 2 3; do
+    program_wait_until 300 "its window was active" eval 'closing || active' \
+        || program_fail "the window manager never made the program's window active"
+    closing && break
+    xdotool key alt+F4
+    for _ in $(seq 1 50); do
+        closing && break 2
+        sleep 0.2
+    done
+    echo "Alt+F4 ($press) left the window open for 10 s"
+done
 
 program_wait_for_exit 600 "the program did not quit when the window manager closed it"
 wait "$pid"

@@ -22,6 +22,26 @@ void setNumbers (juce::XmlElement& element, const juce::String& value)
         setNumbers (*child, value);
 }
 
+// Adds `count` copies of `element` after the children of `parent`. XmlElement appends by walking
+// its list of children, fifty million steps for ten thousand copies: the copies go in front
+// instead, and the children that were there before go back in front of them.
+void appendCopies (juce::XmlElement& parent, const juce::XmlElement& element, int count)
+{
+    std::vector<juce::XmlElement*> before;
+
+    while (auto* child = parent.getFirstChildElement())
+    {
+        parent.removeChildElement (child, false);
+        before.push_back (child);
+    }
+
+    for (int i = 0; i < count; ++i)
+        parent.prependChildElement (new juce::XmlElement (element));
+
+    for (auto it = before.rbegin(); it != before.rend(); ++it)
+        parent.prependChildElement (*it);
+}
+
 void collectElements (juce::XmlElement& element, std::vector<juce::XmlElement*>& elements)
 {
     for (auto* child : element.getChildIterator())
@@ -46,11 +66,12 @@ std::vector<FuzzedFile> damagedCopies (const juce::MemoryBlock& valid, juce::int
     {
         juce::MemoryBlock noise ((size_t) random.nextInt (2048));
         random.fillBitsRandomly (noise.getData(), noise.getSize());
-        files.push_back ({ "random bytes " + juce::String (i), noise });
+        files.push_back ({ "random bytes " + juce::String (i), noise, -1, Damage::randomBytes });
     }
 
     for (size_t length = 0; length < valid.getSize(); ++length)
-        files.push_back ({ "cut to " + juce::String ((int) length) + " bytes", juce::MemoryBlock (valid.getData(), length), (int) length });
+        files.push_back ({ "cut to " + juce::String ((int) length) + " bytes", juce::MemoryBlock (valid.getData(), length), (int) length,
+                          Damage::truncation });
 
     for (int i = 0; i < 300; ++i)
     {
@@ -65,7 +86,7 @@ std::vector<FuzzedFile> damagedCopies (const juce::MemoryBlock& valid, juce::int
             what << " " << bit;
         }
 
-        files.push_back ({ what, flipped });
+        files.push_back ({ what, flipped, -1, Damage::bitFlips });
     }
 
     return files;
@@ -80,7 +101,7 @@ std::vector<FuzzedFile> hostileDocuments (const juce::XmlElement& valid)
     {
         juce::XmlElement copy (valid);
         setNumbers (copy, number);
-        files.push_back ({ juce::String ("every number ") + number, utf8Bytes (copy.toString()) });
+        files.push_back ({ juce::String ("every number ") + number, utf8Bytes (copy.toString()), -1, Damage::hostile });
     }
 
     juce::XmlElement source (valid);
@@ -102,10 +123,9 @@ std::vector<FuzzedFile> hostileDocuments (const juce::XmlElement& valid)
         auto* twin = copyElements[(size_t) (std::find (elements.begin(), elements.end(), element) - elements.begin())];
         auto* twinParent = copy.findParentElementOf (twin);
 
-        for (int i = 0; i < 10000; ++i)
-            twinParent->addChildElement (new juce::XmlElement (*twin));
+        appendCopies (*twinParent, *twin, 10000);
 
-        files.push_back ({ key + " repeated 10 000 times", utf8Bytes (copy.toString()) });
+        files.push_back ({ key + " repeated 10 000 times", utf8Bytes (copy.toString()), -1, Damage::hostile });
     }
 
     return files;

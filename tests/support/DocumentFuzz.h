@@ -6,12 +6,22 @@
 
 namespace lantern::test
 {
+// The kinds of damage below, by which a reader's fuzz test can be run in parts.
+enum class Damage
+{
+    randomBytes,
+    truncation,
+    bitFlips,
+    hostile
+};
+
 // Seeded damage to the files Lantern reads, shared by the fuzz tests of each reader.
 struct FuzzedFile
 {
     juce::String what;
     juce::MemoryBlock bytes;
     int cutLength = -1;   // for truncated copies: how many bytes of the valid file are left
+    Damage damage;
 };
 
 // What a disk, a network or a careless edit does to a file: random bytes, every truncation of the

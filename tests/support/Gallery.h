@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <png.h>
+
+#include <csetjmp>
 #include <memory>
 #include <vector>
 
@@ -18,13 +21,90 @@ inline juce::File galleryFolder()
     return folder;
 }
 
+// An opaque ARGB image as an RGB PNG, its rows unfiltered and compressed at zlib's fastest level.
+// JUCE's writer keeps the alpha channel and leaves libpng to try every filter on every row and
+// compress at its default level: for a full-size page that took most of the time of a test that
+// audits it, where this takes a sixth of that and, for flat-coloured pages, writes a smaller file.
+inline bool writeOpaquePng (const juce::Image& image, juce::OutputStream& out)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    std::vector<png_byte> pixels ((size_t) data.width * (size_t) data.height * 3);
+    std::vector<png_bytep> rows ((size_t) data.height);
+
+    for (int y = 0; y < data.height; ++y)
+    {
+        rows[(size_t) y] = pixels.data() + (size_t) y * (size_t) data.width * 3;
+
+        for (int x = 0; x < data.width; ++x)
+        {
+            const auto* p = reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y));
+            auto* rgb = rows[(size_t) y] + x * 3;
+            rgb[0] = p->getRed();
+            rgb[1] = p->getGreen();
+            rgb[2] = p->getBlue();
+        }
+    }
+
+    auto* png = png_create_write_struct (PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    auto* info = png != nullptr ? png_create_info_struct (png) : nullptr;
+
+    if (info == nullptr)
+    {
+        png_destroy_write_struct (&png, nullptr);
+        return false;
+    }
+
+    // libpng reports a failure by jumping back here.
+    if (setjmp (png_jmpbuf (png)))
+    {
+        png_destroy_write_struct (&png, &info);
+        return false;
+    }
+
+    png_set_write_fn (png, &out,
+                      [] (png_structp p, png_bytep bytes, png_size_t size)
+                      {
+                          if (! static_cast<juce::OutputStream*> (png_get_io_ptr (p))->write (bytes, size))
+                              png_error (p, "write failed");
+                      },
+                      nullptr);
+    png_set_IHDR (png, info, (png_uint_32) data.width, (png_uint_32) data.height, 8, PNG_COLOR_TYPE_RGB,
+                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_set_filter (png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level (png, 1);
+    png_write_info (png, info);
+    png_write_image (png, rows.data());
+    png_write_end (png, info);
+    png_destroy_write_struct (&png, &info);
+    return true;
+}
+
+inline bool isOpaqueArgb (const juce::Image& image)
+{
+    if (image.getFormat() != juce::Image::ARGB)
+        return false;
+
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+            if (reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y))->getAlpha() != 0xff)
+                return false;
+
+    return true;
+}
+
 // Writes the image as <build>/gallery/<name>; false when it could not be written.
 inline bool saveGalleryImage (const juce::Image& image, const juce::String& name)
 {
     const auto file = galleryFolder().getChildFile (name);
     file.deleteFile();
     juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+
+    if (! out.openedOk())
+        return false;
+
+    return isOpaqueArgb (image) ? writeOpaquePng (image, out) : juce::PNGImageFormat().writeImageToStream (image, out);
 }
 
 // The component painted over the workspace's ground colour, for pages that paint no background of

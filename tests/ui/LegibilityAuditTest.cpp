@@ -21,6 +21,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -341,39 +344,67 @@ EditorAudit auditEditor (const Scene& scene, const juce::String& theme, const ju
     juce::PopupMenu::dismissAllActiveMenus();
     return result;
 }
+
+// One built-in theme in one appearance, a test each: each stays well inside its time limit on a
+// busy machine.
+struct ThemeLook
+{
+    size_t theme;
+    const char* appearance;
+};
+
+void PrintTo (const ThemeLook& look, std::ostream* os) { *os << lantern::ui::builtInThemes()[look.theme].id << " " << look.appearance; }
+
+std::vector<ThemeLook> everyThemeLook()
+{
+    std::vector<ThemeLook> looks;
+
+    for (size_t theme = 0; theme < lantern::ui::builtInThemes().size(); ++theme)
+        for (const auto* appearance : appearances)
+            looks.push_back ({ theme, appearance });
+
+    return looks;
+}
+
+class LegibilityAudit : public testing::TestWithParam<ThemeLook>
+{
+};
 } // namespace
 
 // Every text on every page, overlay and popup menu, in every built-in theme, light and dark, at
 // 1.0: readable on the pixels against what is drawn behind it, whole, and clear of every other
 // text; and every bar's track told from its surface, and its fill from its track, at 3:1.
-TEST (LegibilityAudit, EveryPageOverlayAndMenuInEveryThemeLightAndDark)
+TEST_P (LegibilityAudit, EveryPageOverlayAndMenu)
 {
-    for (const auto& theme : lantern::ui::builtInThemes())
+    const auto& theme = lantern::ui::builtInThemes()[GetParam().theme];
+    const auto* appearance = GetParam().appearance;
+
+    for (const auto& scene : scenes)
     {
-        for (const auto* appearance : appearances)
-        {
-            for (const auto& scene : scenes)
-            {
-                const auto audit = auditEditor (scene, theme.id, appearance);
-                const auto found = audit.text.findings();
-                int visible = 0;
+        const auto audit = auditEditor (scene, theme.id, appearance);
+        const auto found = audit.text.findings();
+        int visible = 0;
 
-                for (const auto& t : audit.text.getTexts())
-                    visible += t.occluded ? 0 : 1;
+        for (const auto& t : audit.text.getTexts())
+            visible += t.occluded ? 0 : 1;
 
-                const auto where = juce::String (theme.displayName) + " " + scene.name + " " + appearance;
-                EXPECT_TRUE (audit.menuOpened) << where << ": the menu did not open";
-                EXPECT_GE (visible, scene.fewestTexts) << where << ": too few texts recorded to judge";
-                EXPECT_TRUE (found.empty()) << where << ": " << lantern::test::TextAudit::table (found);
+        const auto where = juce::String (theme.displayName) + " " + scene.name + " " + appearance;
+        EXPECT_TRUE (audit.menuOpened) << where << ": the menu did not open";
+        EXPECT_GE (visible, scene.fewestTexts) << where << ": too few texts recorded to judge";
+        EXPECT_TRUE (found.empty()) << where << ": " << lantern::test::TextAudit::table (found);
 
-                EXPECT_TRUE (! scene.showsBars || ! audit.indicators.empty()) << where << ": no bar found to judge";
+        EXPECT_TRUE (! scene.showsBars || ! audit.indicators.empty()) << where << ": no bar found to judge";
 
-                for (const auto& indicator : audit.indicators)
-                    EXPECT_GE (indicator.contrast, wicker::theme::contrast::minimumNonTextContrast) << where << ": " << lantern::test::describe (indicator);
-            }
-        }
+        for (const auto& indicator : audit.indicators)
+            EXPECT_GE (indicator.contrast, wicker::theme::contrast::minimumNonTextContrast) << where << ": " << lantern::test::describe (indicator);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (EveryThemeLightAndDark, LegibilityAudit, testing::ValuesIn (everyThemeLook()),
+                          [] (const auto& test)
+                          {
+                              return std::string (lantern::ui::builtInThemes()[test.param.theme].id) + "_" + test.param.appearance;
+                          });
 
 namespace
 {
