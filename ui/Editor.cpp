@@ -1446,14 +1446,25 @@ void Editor::recordLoadedPreset (const juce::String& key)
 //==============================================================================
 void Editor::resized()
 {
-    // A size that stands for another scale than the one shown (a window edge dragged, a host's
-    // zoom, a window manager fitting the window to a display it has just started on) is shown at
-    // that scale as far as the screen allows, but never stored: only the choice in Settings or with
-    // the zoom keys is. One near the shown size is a host's rounding and changes nothing.
+    // A size that stands for another scale than the one shown is shown at that scale as far as the
+    // screen allows. Once the editor has been drawn such a size is the user's (the corner grip, a
+    // host's zoom, the window resized) and becomes the choice, unless it is only the choice fitted
+    // to a screen that cannot hold it, which keeps the choice for a larger screen. A size put on
+    // the editor before it was ever drawn (a window manager placing the window on a display it has
+    // just started on, a host laying out its window) is shown but not stored. One near the shown
+    // size is a host's rounding and changes nothing.
     if (const auto scale = scaleForSize (getWidth(), getHeight());
         ! compat::approximatelyEqual (scale, snapDisplayScale (shownScale)))
     {
-        shownScale = fitDisplayScale (scale, roomOnScreen());
+        const auto room = roomOnScreen();
+        shownScale = fitDisplayScale (scale, room);
+
+        if (drawn && ! compat::approximatelyEqual (shownScale, fitDisplayScale (displayScale, room)))
+        {
+            displayScale = snapDisplayScale (shownScale);
+            saveDisplayScale();
+        }
+
         pushScaleToSettingsPanel();
     }
 
@@ -1484,6 +1495,7 @@ void Editor::resized()
 
 void Editor::paint (juce::Graphics& g)
 {
+    drawn = drawn || isShowing();
     g.fillAll (palette::bgGround);
 }
 

@@ -299,6 +299,8 @@ private:
     int lastProgram = -1;
     float displayScale = 1.0f;
     float shownScale = 1.0f;
+    // Set by the first paint on screen: from then on a new size is the user's.
+    bool drawn = false;
     bool showTooltips = true;
     bool debugGridVisible = false;
     bool settingsNoticeShown = false;

@@ -1,6 +1,7 @@
 // The standalone program: JUCE's plug-in holder and window, started at 44100 Hz with 512-sample
 // blocks unless the saved device setup says otherwise.
 
+#include "plugin/standalone/WindowOnScreen.h"
 #include "ui/AudioDeviceStatus.h"
 #include "ui/Editor.h"
 #include "ui/SettingsFile.h"
@@ -9,6 +10,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include <cstdio>
+#include <utility>
 
 #if JUCE_WINDOWS
  #include "plugin/standalone/WindowsCloseRequests.h"
@@ -71,9 +73,12 @@ void takeOverEarlierProgramSettings (juce::PropertiesFile& settings)
 // JUCE's window, which says once on the standard output that it is on screen and drawn, and at
 // what size: whoever started the program (its tests, a script taking screenshots) waits for that
 // line instead of guessing from the display when the window is done. The window exists unmapped,
-// at a size of its own, for as long as the editor takes to build. The line is posted after the
-// first paint, behind any re-fit the editor queued on being shown.
-class ProgramWindow final : public juce::StandaloneFilterWindow
+// at a size of its own, for as long as the editor takes to build, and JUCE paints it as soon as it
+// has asked for it to be shown, which is not yet when a window manager shows it. The line is
+// posted after the first paint with the window on the display, behind any re-fit the editor
+// queued on being shown.
+class ProgramWindow final : public juce::StandaloneFilterWindow,
+                            private juce::Timer
 {
 public:
     using juce::StandaloneFilterWindow::StandaloneFilterWindow;
@@ -82,10 +87,21 @@ public:
     {
         juce::StandaloneFilterWindow::paintOverChildren (g);
 
-        // A paint of the hidden window the program starts with does not count.
+        // Neither a paint of the hidden window the program starts with nor one before the window
+        // manager has put the window on the display counts: the display answers once it has. Until
+        // then the window asks again now and then, in case the window manager dropped the request.
         if (drawn || ! isShowing())
             return;
 
+        if (! lantern::standalone::isWindowOnScreen (*this))
+        {
+            if (! isTimerRunning())
+                startTimer (500);
+
+            return;
+        }
+
+        stopTimer();
         drawn = true;
         juce::MessageManager::callAsync ([window = SafePointer<ProgramWindow> (this)]
         {
@@ -94,7 +110,88 @@ public:
         });
     }
 
+    void moved() override
+    {
+        juce::StandaloneFilterWindow::moved();
+
+        if (currentSize() == sizeAroundEditor())
+            placed = getBounds();
+    }
+
+    void resized() override
+    {
+        // Until the window is on the display, a size the display reports may be the size the
+        // window was created with: a window manager that is still starting holds the program's own
+        // moves and resizes (or drops them), and JUCE takes what the display says when it hears of
+        // the window. Laid out, that size would squeeze the editor to its smallest scale at the
+        // screen's corner; the window keeps where it was put instead.
+        if (const auto wanted = sizeAroundEditor();
+            ! wanted.isOrigin() && ! placed.isEmpty() && currentSize() != wanted
+            && ! lantern::standalone::isWindowOnScreen (*this))
+        {
+            setBounds (placed);
+            return;
+        }
+
+        juce::StandaloneFilterWindow::resized();
+
+        // A window manager may give the window a size between the editor's sizes: the editor keeps
+        // the nearest one it takes, and the window comes back around it once this resize is over
+        // instead of leaving a bare band beside it. A window manager that gives the same size
+        // again for the same editor keeps it, so that the two never bat sizes back and forth.
+        const auto now = currentSize();
+        const auto wanted = sizeAroundEditor();
+
+        if (wanted.isOrigin())
+            return;
+
+        if (now == wanted)
+        {
+            placed = getBounds();
+            return;
+        }
+
+        if (now == answered.first && wanted == answered.second)
+            return;
+
+        answered = { now, wanted };
+        juce::MessageManager::callAsync ([window = SafePointer<ProgramWindow> (this)]
+        {
+            if (window == nullptr)
+                return;
+
+            if (const auto around = window->sizeAroundEditor(); ! around.isOrigin())
+                window->setSize (around.x, around.y);
+        });
+    }
+
 private:
+    void timerCallback() override
+    {
+        if (drawn || ! isShowing() || lantern::standalone::isWindowOnScreen (*this))
+            stopTimer();
+        else
+            lantern::standalone::askAgainToShow (*this);
+    }
+
+    juce::Point<int> currentSize() const { return { getWidth(), getHeight() }; }
+
+    // The window's size with the editor filling its content; none while there is no editor.
+    juce::Point<int> sizeAroundEditor()
+    {
+        auto* processor = getAudioProcessor();
+        auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
+        auto* content = getContentComponent();
+
+        if (editor == nullptr || content == nullptr || editor->getParentComponent() != content)
+            return {};
+
+        // Whatever the content puts above the editor (a notice of muted input) stays.
+        const auto area = content->getLocalArea (editor, editor->getLocalBounds());
+        const auto border = getContentComponentBorder();
+        return { area.getRight() + border.getLeftAndRight(), area.getBottom() + border.getTopAndBottom() };
+    }
+
     void sayShown() const
     {
         const auto bounds = getScreenBounds();
@@ -107,6 +204,10 @@ private:
     }
 
     bool drawn = false;
+    // Where the window last was with the editor filling it.
+    juce::Rectangle<int> placed;
+    // The last size from outside that the window answered, and the size it answered with.
+    std::pair<juce::Point<int>, juce::Point<int>> answered;
 };
 
 class LanternStandaloneApp final : public juce::JUCEApplication,

@@ -31,13 +31,25 @@ program_fail() {
     echo "$1"; kill -9 "$pid" 2>/dev/null; cat "$log"; exit 1
 }
 
+# The display's whole tree of windows. xwininfo gives up part way through, and fails, when a window
+# of another client goes while it walks the tree, which tests side by side on one display do all
+# the time: only a walk that went through counts.
+program_window_tree() {
+    local _ tree
+    for _ in $(seq 1 100); do
+        tree=$(xwininfo -root -tree 2>/dev/null) && { echo "$tree"; return 0; }
+    done
+    return 1
+}
+
 # Finds the program's window on the display, mapped and viewable: titled Lantern and marked with
 # the program's pid (Wine marks its windows so too), since tests that run side by side share the
 # display, and the window exists unmapped long before it is shown. Sets window (its id) and
 # geometry (WIDTHxHEIGHT+X+Y); fails while there is none.
 program_shown_window() {
-    local id info
-    for id in $(xwininfo -root -tree 2>/dev/null | awk '/"Lantern": \(/ { print $1 }'); do
+    local id info tree
+    tree=$(program_window_tree) || return 1
+    for id in $(awk '/"Lantern": \(/ { print $1 }' <<< "$tree"); do
         xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $pid\$" || continue
         info=$(xwininfo -id "$id" 2>/dev/null) || continue
         grep -q 'Map State: IsViewable' <<< "$info" || continue

@@ -28,6 +28,16 @@ std::unique_ptr<juce::PropertiesFile> readSettings()
     return lantern::ui::openSettingsFile ("Lantern", "settings");
 }
 
+// Puts the editor on the display and paints it there, as a host's window or the program's does.
+void drawOnScreen (Editor& editor)
+{
+    wicker::widget_test::ignoreXErrors();
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    editor.repaint();
+    editor.getPeer()->performAnyPendingRepaintsNow();
+}
+
 juce::Button* scaleTab (Editor& editor, float scale)
 {
     const auto title = juce::String (juce::roundToInt (scale * 100.0f)) + "% editor scale";
@@ -383,10 +393,10 @@ TEST (EditorScale, DraggingAnEdgeJumpsBetweenSnappedSizesAndKeepsTheOppositeEdge
     EXPECT_EQ (bounds, previous);
 }
 
-// A size put on the window from outside (a window manager placing it on a display it has just
-// started on, a host, an edge dragged) is shown at the scale it stands for, but only the user's
-// choice in Settings or with the zoom keys reaches the file.
-TEST (EditorScale, ASizeImposedOnTheWindowIsShownButOnlyTheUsersChoiceIsStored)
+// A size put on the editor before it was ever drawn (a window manager placing the window on a
+// display it has just started on, a host laying out its window) is shown at the scale it stands
+// for but not stored; the choice in Settings or with the zoom keys is.
+TEST (EditorScale, ASizeImposedBeforeTheFirstDrawIsShownButNotStored)
 {
     const lantern::test::ThemeStateGuard themeState;
     const lantern::test::ScratchHome home;
@@ -418,6 +428,58 @@ TEST (EditorScale, ASizeImposedOnTheWindowIsShownButOnlyTheUsersChoiceIsStored)
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('=', juce::ModifierKeys::commandModifier, '=')));
     EXPECT_EQ (editor.getWidth(), 1332);
     EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), 1.0);
+}
+
+// Once drawn, a size that stands for another scale is the user's: the corner grip dragged or a
+// host's zoom becomes the choice. The choice fitted to a screen that cannot hold it does not, so
+// that a larger screen shows the choice again.
+TEST (EditorScale, OnceDrawnTheUsersResizeIsStoredButAFitToTheScreenIsNot)
+{
+    using wicker::widget_test::left;
+    using wicker::widget_test::mouseAt;
+
+    const lantern::test::ThemeStateGuard themeState;
+    const lantern::test::ScratchHome home;
+    writeSettings ([] (juce::PropertiesFile& f) { f.setValue ("displayScale", 1.0); });
+    lantern::test::ProcessorHarness host;
+    auto area = juce::Rectangle<int> (0, 0, 3840, 2160);
+    Editor editor (host.processor, [&area] { return area; });
+    drawOnScreen (editor);
+
+    // The grip dragged 300 px right and 200 px down: the next size up.
+    juce::Component& grip = *editor.resizableCorner;
+    grip.mouseDown (mouseAt (grip, { 4.0f, 4.0f }, left()));
+    grip.mouseDrag (mouseAt (grip, { 304.0f, 204.0f }, left(), 1, { 4.0f, 4.0f }));
+    grip.mouseUp (mouseAt (grip, { 304.0f, 204.0f }, {}, 1, { 4.0f, 4.0f }));
+
+    struct Case { const char* what; int width, height; float chosen, shown; };
+    const Case cases[] = {
+        { "the grip", 0, 0, 1.25f, 1.25f },
+        { "a host's zoom out", 999, 694, 0.75f, 0.75f },
+        { "a host's zoom in", 1998, 1389, 1.5f, 1.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.width > 0)
+            editor.setSize (c.width, c.height);
+
+        EXPECT_EQ (editor.getWidth(), lantern::ui::snappedEditorSize (c.shown).x) << c.what;
+        EXPECT_FLOAT_EQ (editor.getDisplayScale(), c.chosen) << c.what;
+        EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), (double) c.chosen) << c.what;
+    }
+
+    // Onto a screen that holds only 1.0, where the window is fitted to it.
+    area = { 0, 0, 1920, 1032 };
+    editor.setSize (1332, 926);
+    EXPECT_FLOAT_EQ (editor.getShownScale(), 1.0f);
+    EXPECT_FLOAT_EQ (editor.getDisplayScale(), 1.5f);
+    EXPECT_DOUBLE_EQ (readSettings()->getDoubleValue ("displayScale"), 1.5);
+
+    area = { 0, 0, 3840, 2160 };
+    editor.fitToScreen();
+    EXPECT_EQ (editor.getWidth(), 1998);
+    editor.removeFromDesktop();
 }
 
 TEST (EditorScale, AHostForcingAnOddSizeGetsTheSnappedSizeBack)
