@@ -19,14 +19,8 @@ HOME="$home" XDG_CONFIG_HOME="$home/.config" WICKER_SETTINGS_HOME="$settings" "$
 pid=$!
 program_wait_for_shown_window 300
 
-HOME="$home" XDG_CONFIG_HOME="$home/.config" openbox > "$home/openbox.log" 2>&1 &
-wm=$!
-trap 'kill "$wm" 2>/dev/null; rm -rf "$home"' EXIT
-
-# The window manager marks a window it manages with WM_STATE.
-managed() { xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
-program_wait_until 300 "the window manager took its window" managed \
-    || program_fail "the window manager never took the program's window"
+trap 'kill ${wm:-} 2>/dev/null; rm -rf "$home"' EXIT
+program_start_window_manager
 
 # Openbox's Alt+F4 closes the window it has given the focus, and a window manager just started has
 # given it none: until it names the program's window active, a key closes nothing. It is asked

@@ -15,13 +15,8 @@ pid=$!
 program_wait_for_shown_window 300
 IFS='x+' read -r width height _ <<< "$geometry"
 
-HOME="$home" XDG_CONFIG_HOME="$home/.config" openbox > "$home/openbox.log" 2>&1 &
-wm=$!
-trap 'kill "$watcher" "$wm" 2>/dev/null; kill -9 "$pid" 2>/dev/null; rm -rf "$home"' EXIT
-
-managed() { xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
-program_wait_until 300 "the window manager took its window" managed \
-    || program_fail "the window manager never took the program's window"
+trap 'kill ${watcher:-} ${wm:-} 2>/dev/null; kill -9 "$pid" 2>/dev/null; rm -rf "$home"' EXIT
+program_start_window_manager
 
 # Every size the window takes, as the display reports it; listening once it hears a property set.
 sizes="$home/sizes.log"

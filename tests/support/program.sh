@@ -79,6 +79,16 @@ program_wait_for_shown_window() {
     echo "$(grep -m 1 '^window shown at ' "$log"); on the display: $geometry"
 }
 
+# program_start_window_manager: starts openbox on the display (its pid in wm, for the caller's trap
+# to stop) and waits until it manages the program's window, which it marks with WM_STATE.
+program_start_window_manager() {
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" openbox > "$home/openbox.log" 2>&1 &
+    wm=$!
+    managed() { xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
+    program_wait_until 300 "the window manager took its window" managed \
+        || program_fail "the window manager never took the program's window"
+}
+
 # program_wait_for_exit TRIES MESSAGE: waits up to TRIES tenths of a second for the program to
 # end; if it is still running, kills it and fails the test with MESSAGE.
 program_wait_for_exit() {
