@@ -697,8 +697,13 @@ void Editor::showOverlay (Overlay type)
             break;
 
         case Overlay::browse:
+            // Above the tutorial's layer, as the other panels are: the coach's dim and the frame
+            // of a control the browser covers stay on the page beneath it.
             if (browseView != nullptr)
+            {
+                browseView->toFront (false);
                 browseView->grabKeyboardFocus();
+            }
             break;
     }
 

@@ -1,3 +1,4 @@
+#include "support/ImageCompare.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
 #include "ThemeStateGuard.h"
@@ -196,6 +197,23 @@ TEST_F (EditorTutorial, EscapeEndsTheTutorialBeforeClosingAnOverlay)
 
     Editor::CoachOverlay unwired;
     EXPECT_FALSE (unwired.keyPressed (tutorialEscape));
+}
+
+// The browser opened during the tutorial lies above the coach, as the settings and help panels
+// do: it shows as it paints itself, without the dim or the frame of the control it covers.
+TEST_F (EditorTutorial, TheBrowserOpensAboveTheCoach)
+{
+    editor->startTutorial ("modulate-filter-cutoff");
+    editor->refreshTutorialCoachBounds(); // the second step, which frames the cutoff control
+    editor->showOverlay (Overlay::browse);
+
+    auto& browser = *editor->getBrowseView();
+    ASSERT_TRUE (coach().isVisible());
+    ASSERT_TRUE (browser.getBounds().contains (coach().getTarget().expanded (8)));
+
+    const auto shown = editor->getRoot().createComponentSnapshot (browser.getBounds(), true, 1.0f);
+    const auto alone = browser.createComponentSnapshot (browser.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (lantern::test::samePixels (shown, alone));
 }
 
 TEST_F (EditorTutorial, LeavingTheSoundPageEndsIt)
