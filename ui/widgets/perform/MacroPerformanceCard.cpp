@@ -8,6 +8,7 @@
 #include "ui/UndoableEdits.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/ThemeApplication.h"
 #include "ui/widgets/perform/MacroRing.h"
 #include "wicker/theme/Contrast.h"
 
@@ -52,14 +53,12 @@ MacroPerformanceCard::MacroPerformanceCard (LanternAudioProcessor& p, int index)
 {
     setWantsKeyboardFocus (true);
 
-    nameLabel.setEditable (true, true, false);
     nameLabel.setJustificationType (juce::Justification::centred);
+    // The theme pass recolours the name by its token; the editor looks its colours up as it opens.
+    nameLabel.getProperties().set (labelTokenProperty, "text.primary");
     nameLabel.setColour (juce::Label::textColourId, palette::textPrimary);
     nameLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     nameLabel.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
-    nameLabel.setColour (juce::Label::textWhenEditingColourId, palette::textPrimary);
-    nameLabel.setColour (juce::Label::backgroundWhenEditingColourId, palette::bgSurface2);
-    nameLabel.setColour (juce::Label::outlineWhenEditingColourId, palette::accentSelection);
     nameLabel.setFont (fontForStyle (TextStyle::overline).withExtraKerningFactor (0.08f));
     nameLabel.setTooltip ("Macro name");
     nameLabel.onTextChange = [this]
