@@ -11,6 +11,8 @@
 #include "ui/theme/ThemeApplication.h"
 #include "ui/widgets/perform/MacroRing.h"
 #include "wicker/theme/Contrast.h"
+#include "wicker/widgets/FocusRing.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace lantern::ui::widgets
 {
@@ -425,6 +427,9 @@ void MacroPerformanceCard::paint (juce::Graphics& g)
 
     if (count == 0)
         drawStyledText (g, TextStyle::bodySmall, "NO TARGETS", targetColumn().toFloat(), palette::textDisabled, juce::Justification::centred);
+
+    if (wicker::widgets::showsFocusOutline (*this))
+        wicker::widgets::paintFocusRing (g, bounds, 0, 2.0f);
 }
 
 void MacroPerformanceCard::resized()
