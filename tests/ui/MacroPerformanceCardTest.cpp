@@ -366,28 +366,40 @@ TEST_F (MacroCardTest, TypingInTheNameSurvivesRefreshesAndValueChanges)
 }
 
 // A card made in the dark theme, renamed in a light one: the name and its open editor are drawn in
-// the light theme's colours.
+// the light theme's colours, and follow the theme when it changes under the open editor.
 TEST_F (MacroCardTest, TheNameAndItsEditorFollowTheTheme)
 {
     namespace palette = lantern::ui::palette;
     const lantern::test::ThemeStateGuard themeGuard;
+
+    const auto switchTo = [] (bool dark, juce::Component& tree)
+    {
+        lantern::ui::applyBuiltInTheme ("dark", dark);
+        lantern::ui::publishPalette();
+        lantern::ui::applyThemeToTree (tree);
+    };
+
     lantern::ui::applyBuiltInTheme ("dark", true);
     lantern::ui::publishPalette();
     MacroPerformanceCard madeInDark (harness.processor, 1);
-
-    lantern::ui::applyBuiltInTheme ("dark", false);
-    lantern::ui::publishPalette();
-    lantern::ui::applyThemeToTree (madeInDark);
-
     auto& label = madeInDark.getNameLabel();
-    EXPECT_EQ (label.findColour (juce::Label::textColourId), palette::textPrimary);
 
-    label.showEditor();
-    auto* editor = label.getCurrentTextEditor();
-    ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), palette::textPrimary);
-    EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), palette::bgSurface2);
-    EXPECT_EQ (editor->findColour (juce::TextEditor::focusedOutlineColourId), palette::accentSelection);
+    for (const auto dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        switchTo (dark, madeInDark);
+        EXPECT_EQ (label.findColour (juce::Label::textColourId), palette::textPrimary);
+
+        if (label.getCurrentTextEditor() == nullptr) // opened in light, still open in dark
+            label.showEditor();
+
+        auto* editor = label.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), palette::textPrimary);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), palette::bgSurface2);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::focusedOutlineColourId), palette::accentSelection);
+    }
+
     label.hideEditor (true);
 }
 } // namespace

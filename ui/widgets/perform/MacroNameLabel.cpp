@@ -39,12 +39,24 @@ void MacroNameLabel::paint (juce::Graphics& g)
 juce::TextEditor* MacroNameLabel::createEditorComponent()
 {
     auto* field = juce::Label::createEditorComponent();
-    field->setColour (juce::TextEditor::textColourId, palette::textPrimary);
-    field->setColour (juce::TextEditor::highlightedTextColourId, palette::textPrimary);
-    field->setColour (juce::TextEditor::backgroundColourId, palette::bgSurface2);
-    field->setColour (juce::TextEditor::focusedOutlineColourId, palette::accentSelection);
-    // In the text colour: the caret starts on the first letter, which a pale accent would hide.
-    field->setColour (juce::CaretComponent::caretColourId, palette::textPrimary);
+    colourEditor (*field);
     return field;
+}
+
+void MacroNameLabel::themeChanged()
+{
+    // The theme can change under an open editor (the system's appearance, in auto mode).
+    if (auto* field = getCurrentTextEditor())
+        colourEditor (*field);
+}
+
+void MacroNameLabel::colourEditor (juce::TextEditor& field)
+{
+    field.setColour (juce::TextEditor::textColourId, palette::textPrimary);
+    field.setColour (juce::TextEditor::highlightedTextColourId, palette::textPrimary);
+    field.setColour (juce::TextEditor::backgroundColourId, palette::bgSurface2);
+    field.setColour (juce::TextEditor::focusedOutlineColourId, palette::accentSelection);
+    // In the text colour: the caret starts on the first letter, which a pale accent would hide.
+    field.setColour (juce::CaretComponent::caretColourId, palette::textPrimary);
 }
 } // namespace lantern::ui::widgets
