@@ -372,6 +372,10 @@ Editor::Editor (LanternAudioProcessor& p, ScreenArea screen)
     root.addChildComponent (helpPanel);
     root.addChildComponent (*coachOverlay);
 
+    browseView->addKeyListener (&overlayEscape);
+    settingsPanel.addKeyListener (&overlayEscape);
+    helpPanel.addKeyListener (&overlayEscape);
+
     helpPanel.onClose = [this] { closeOverlays(); };
     helpPanel.onStartTutorial = [this] (juce::String id) { startTutorial (id); };
 
@@ -697,8 +701,13 @@ void Editor::showOverlay (Overlay type)
             break;
 
         case Overlay::browse:
+            // Above the tutorial's layer, as the other panels are: the coach's dim and the frame
+            // of a control the browser covers stay on the page beneath it.
             if (browseView != nullptr)
+            {
+                browseView->toFront (false);
                 browseView->grabKeyboardFocus();
+            }
             break;
     }
 
@@ -714,6 +723,24 @@ void Editor::showOverlay (Overlay type)
 void Editor::closeOverlays()
 {
     showOverlay (Overlay::none);
+}
+
+juce::Component* Editor::overlayPanel() noexcept
+{
+    switch (overlay)
+    {
+        case Overlay::browse:   return browseView.get();
+        case Overlay::settings: return &settingsPanel;
+        case Overlay::help:     return &helpPanel;
+        case Overlay::none:     break;
+    }
+
+    return nullptr;
+}
+
+bool Editor::OverlayEscape::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    return key.getKeyCode() == juce::KeyPress::escapeKey && editor.keyPressed (key);
 }
 
 void Editor::startTutorial (const juce::String& id)
@@ -809,10 +836,20 @@ void Editor::endTutorial (bool restoreFocus)
 
     if (restoreFocus)
     {
-        if (auto* focus = tutorialFocusReturn.get(); focus != nullptr && focus->isShowing())
+        // A panel opened during the tutorial lies above the page and keeps the keyboard.
+        if (auto* panel = overlayPanel())
+        {
+            if (! panel->hasKeyboardFocus (true))
+                panel->grabKeyboardFocus();
+        }
+        else if (auto* focus = tutorialFocusReturn.get(); focus != nullptr && focus->isShowing())
+        {
             focus->grabKeyboardFocus();
+        }
         else if (workspaceHost != nullptr)
+        {
             workspaceHost->focusActivePage();
+        }
     }
 
     tutorialFocusReturn = nullptr;

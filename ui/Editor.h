@@ -265,6 +265,20 @@ private:
     void stepDisplayScale (bool larger);
     void refreshPageStates();
     void assignTutorialRoute();
+    // The panel of the open overlay; null while none is open.
+    juce::Component* overlayPanel() noexcept;
+
+    // Heard by each overlay panel before the panel itself, so that Escape pressed inside one
+    // unwinds in the editor's order: a running tutorial ends before the panel closes.
+    class OverlayEscape final : public juce::KeyListener
+    {
+    public:
+        explicit OverlayEscape (Editor& e) : editor (e) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
+
+    private:
+        Editor& editor;
+    };
 
     LanternAudioProcessor& processor;
     matrix::RoutingRegistry routingRegistry;
@@ -273,6 +287,8 @@ private:
     LookAndFeel lookAndFeel;
     // Focus outlines show only while the editor is driven from the keyboard.
     wicker::widgets::KeyboardNavigation keyboardNavigation { *this };
+    // Before the panels it listens to, so that it outlives them.
+    OverlayEscape overlayEscape { *this };
     presets::Catalogue presetCatalogue;
     learning::Catalogue learningCatalogue;
     std::unique_ptr<TooltipLayer> tooltipLayer;

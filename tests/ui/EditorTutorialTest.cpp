@@ -1,3 +1,5 @@
+#include "support/ImageCompare.h"
+#include "support/KeyPresses.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
 #include "ThemeStateGuard.h"
@@ -177,25 +179,88 @@ TEST_F (EditorTutorial, ClosingTheEditorEndsItsToastsAndItsWaitingStep)
     lantern::test::pumpMessages (2300);
 }
 
-TEST_F (EditorTutorial, EscapeEndsTheTutorialBeforeClosingAnOverlay)
+namespace
+{
+// The editor in a window, where keys reach whatever holds the focus as the system delivers them.
+// It needs the display's keyboard focus, so these tests run alone.
+class EditorTutorialKeys : public EditorTutorial
+{
+protected:
+    EditorTutorialKeys()
+    {
+        wicker::widget_test::ignoreXErrors();
+        editor->setVisible (true);
+        editor->addToDesktop (0);
+        wicker::widget_test::pump();
+    }
+
+    ~EditorTutorialKeys() override { editor->removeFromDesktop(); }
+};
+} // namespace
+
+// Escape ends a running tutorial before it closes a panel, whichever control of the panel holds
+// the keyboard; the panel keeps the focus, and a second Escape closes it.
+TEST_F (EditorTutorialKeys, EscapeEndsTheTutorialBeforeClosingAnOverlay)
+{
+    using lantern::test::pressKey;
+
+    editor->startTutorial ("modulate-filter-cutoff");
+    ASSERT_TRUE (coach().hasKeyboardFocus (false)) << "the display gave no focus";
+    EXPECT_TRUE (pressKey (tutorialEscape));
+    EXPECT_FALSE (editor->isTutorialRunning());
+
+    struct Case
+    {
+        const char* name;
+        Overlay overlay;
+        std::function<juce::Component*()> focus; // what takes the focus after the panel opened
+    };
+
+    const Case cases[] = {
+        { "browser", Overlay::browse, {} },
+        { "browser's search field", Overlay::browse,
+          [this] { return wicker::widget_test::findChild<juce::TextEditor> (*editor->getBrowseView()); } },
+        { "help", Overlay::help, {} },
+        { "settings", Overlay::settings, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->startTutorial ("modulate-filter-cutoff");
+        editor->showOverlay (c.overlay);
+
+        if (c.focus)
+            c.focus()->grabKeyboardFocus();
+
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        ASSERT_NE (focused, nullptr);
+
+        EXPECT_TRUE (pressKey (tutorialEscape));
+        EXPECT_FALSE (editor->isTutorialRunning());
+        EXPECT_EQ (editor->getOverlay(), c.overlay);
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), focused) << "the panel lost the keyboard";
+
+        EXPECT_TRUE (pressKey (tutorialEscape));
+        EXPECT_EQ (editor->getOverlay(), Overlay::none);
+    }
+}
+
+// The browser opened during the tutorial lies above the coach, as the settings and help panels
+// do: it shows as it paints itself, without the dim or the frame of the control it covers.
+TEST_F (EditorTutorial, TheBrowserOpensAboveTheCoach)
 {
     editor->startTutorial ("modulate-filter-cutoff");
+    editor->refreshTutorialCoachBounds(); // the second step, which frames the cutoff control
     editor->showOverlay (Overlay::browse);
 
-    EXPECT_TRUE (editor->keyPressed (tutorialEscape));
-    EXPECT_FALSE (editor->isTutorialRunning());
-    EXPECT_EQ (editor->getOverlay(), Overlay::browse);
+    auto& browser = *editor->getBrowseView();
+    ASSERT_TRUE (coach().isVisible());
+    ASSERT_TRUE (browser.getBounds().contains (coach().getTarget().expanded (8)));
 
-    EXPECT_TRUE (editor->keyPressed (tutorialEscape));
-    EXPECT_EQ (editor->getOverlay(), Overlay::none);
-
-    // The overlay itself answers Escape while it has the focus.
-    editor->startTutorial ("modulate-filter-cutoff");
-    EXPECT_TRUE (coach().keyPressed (tutorialEscape));
-    EXPECT_FALSE (editor->isTutorialRunning());
-
-    Editor::CoachOverlay unwired;
-    EXPECT_FALSE (unwired.keyPressed (tutorialEscape));
+    const auto shown = editor->getRoot().createComponentSnapshot (browser.getBounds(), true, 1.0f);
+    const auto alone = browser.createComponentSnapshot (browser.getLocalBounds(), true, 1.0f);
+    EXPECT_TRUE (lantern::test::samePixels (shown, alone));
 }
 
 TEST_F (EditorTutorial, LeavingTheSoundPageEndsIt)
@@ -236,4 +301,10 @@ TEST (CoachOverlay, CalloutSitsNextToItsTargetInsideTheMargins)
     const auto inner = overlay.calloutBounds().reduced (16);
     EXPECT_EQ (overlay.getAssignButton().getBounds(), juce::Rectangle<int> (inner.getX(), inner.getBottom() - 44, 148, 44));
     EXPECT_EQ (overlay.getCancelButton().getBounds(), juce::Rectangle<int> (inner.getX() + 156, inner.getBottom() - 44, 96, 44));
+}
+
+TEST (CoachOverlay, LeavesEscapeToItsParentsWhenNothingIsWired)
+{
+    Editor::CoachOverlay unwired;
+    EXPECT_FALSE (unwired.keyPressed (tutorialEscape));
 }

@@ -6,9 +6,21 @@
 
 #include <functional>
 
+namespace
+{
+void tutorialUnderBrowser (lantern::ui::Editor& e, const char* appearance)
+{
+    e.setAppearanceMode (appearance);
+    e.startTutorial ("modulate-filter-cutoff");
+    e.refreshTutorialCoachBounds(); // the second step, which frames the cutoff control
+    e.showOverlay (lantern::ui::Editor::Overlay::browse);
+}
+} // namespace
+
 // The whole editor, written to <build>/gallery for review by eye: the start at 1.0, a page with
-// content, the tutorial's coach and the smallest scale. The checks only make sure each picture has
-// the editor's size and is not one flat colour.
+// content, the tutorial's coach (also beneath the browser opened meanwhile, light and dark) and the
+// smallest scale. The checks only make sure each picture has the editor's size and is not one flat
+// colour.
 TEST (GalleryEditor, PaintsTheWholeEditor)
 {
     using lantern::ui::Editor;
@@ -18,6 +30,8 @@ TEST (GalleryEditor, PaintsTheWholeEditor)
         { "editor-1.0.png", [] (Editor& e) { e.getFooter().setPageState (4, true); } },
         { "editor-matrix-1.0.png", [] (Editor& e) { e.setActivePage (lantern::ui::MainPage::matrix); } },
         { "editor-tutorial-1.0.png", [] (Editor& e) { e.startTutorial ("modulate-filter-cutoff"); } },
+        { "editor-tutorial-browse-1.0.png", [] (Editor& e) { tutorialUnderBrowser (e, "light"); } },
+        { "editor-tutorial-browse-dark-1.0.png", [] (Editor& e) { tutorialUnderBrowser (e, "dark"); } },
         { "editor-help-1.0.png", [] (Editor& e) { e.showOverlay (Editor::Overlay::help); } },
         { "editor-browse-1.0.png", [] (Editor& e) { e.showOverlay (Editor::Overlay::browse); } },
         { "editor-0.75.png", [] (Editor& e) { e.setActivePage (lantern::ui::MainPage::effects); e.setDisplayScale (0.75f); } },

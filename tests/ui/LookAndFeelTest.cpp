@@ -1,12 +1,15 @@
+#include "support/Gallery.h"
 #include "support/ImageCompare.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchHome.h"
+#include "ThemeStateGuard.h"
 #include "ui/Editor.h"
 #include "ui/LookAndFeel.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/SurfacePainter.h"
 #include "ui/views/WorkspaceHost.h"
+#include "ui/widgets/perform/PerformPage.h"
 #include "ui/widgets/sound/AmpEnvelopePanel.h"
 #include "ui/widgets/sound/FilterPanel.h"
 #include "ui/widgets/sound/SoundPage.h"
@@ -652,10 +655,10 @@ TEST_F (FocusOutline, TabFromAClickedKnobOutlinesTheNextCardsFirstControl)
     EXPECT_TRUE (paintsOutline (*next));
 }
 
-// Every stop Tab makes inside a view shows where the focus went: on the Sound page, round the
-// whole editor, and inside the Settings panel. A Sound page itself is the one exception: it holds
-// the focus on entering and draws nothing. The filter card is walked as it reads, its header and
-// knob row before the envelope beside them, and hands on to the amp envelope.
+// Every stop Tab makes inside a view shows where the focus went: on the Sound page (the page
+// itself included, which holds the focus on entering), round the whole editor, and inside the
+// Settings panel. The filter card is walked as it reads, its header and knob row before the
+// envelope beside them, and hands on to the amp envelope.
 TEST_F (FocusOutline, EveryTabStopDrawsItsOutlineInLayoutOrder)
 {
     struct Case
@@ -716,7 +719,7 @@ TEST_F (FocusOutline, EveryTabStopDrawsItsOutlineInLayoutOrder)
 
             walk.push_back (focused);
 
-            if (focused == &soundPage() || ! view.isParentOf (focused))
+            if (focused != &view && ! view.isParentOf (focused))
                 continue;
 
             EXPECT_TRUE (paintsOutline (*focused)) << describe (focused) << " in " << typeid (*focused->getParentComponent()).name();
@@ -740,3 +743,128 @@ TEST_F (FocusOutline, EveryTabStopDrawsItsOutlineInLayoutOrder)
     }
 }
 } // namespace
+
+// Every stop of a Tab round on the Perform page (also while it edits macro targets) and on the
+// Pattern page draws the outline, in light and dark, the page itself included; none shows
+// nothing. Reaching a macro's name only focuses it: Return opens its editor. The stops, focused,
+// go to review sheets (focus_stops_<appearance>.png).
+TEST_F (FocusOutline, EveryTabStopOfThePerformAndPatternPagesDrawsIt)
+{
+    const lantern::test::ThemeStateGuard themeState;
+
+    const auto outlinePixels = [] (const juce::Image& image)
+    {
+        const auto focus = wicker::theme::current().colour (wicker::theme::ColourRole::borderFocus);
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        int count = 0;
+
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                count += wicker::widget_test::close (pixels.getPixelColour (x, y), focus, 2) ? 1 : 0;
+
+        return count;
+    };
+
+    const auto describe = [] (juce::Component& c)
+    {
+        const auto title = c.getTitle().isNotEmpty() ? c.getTitle() : c.getName();
+        return juce::String (typeid (c).name()) + " \"" + title + "\" at " + c.getBounds().toString();
+    };
+
+    auto& workspace = *editor.getWorkspaceHost();
+    auto& perform = *dynamic_cast<lantern::ui::widgets::MacrosSlideOut*> (workspace.getPage (1));
+
+    struct Pass
+    {
+        const char* name;
+        lantern::ui::MainPage page;
+        bool editTargets;
+    };
+
+    const Pass passes[] = {
+        { "perform", lantern::ui::MainPage::perform, false },
+        { "perform, editing targets", lantern::ui::MainPage::perform, true },
+        { "pattern", lantern::ui::MainPage::pattern, false },
+    };
+
+    for (const auto* appearance : { "dark", "light" })
+    {
+        SCOPED_TRACE (appearance);
+        editor.setAppearanceMode (appearance);
+        lantern::test::GallerySheet sheet (4, 330, 240);
+
+        for (const auto& pass : passes)
+        {
+            SCOPED_TRACE (pass.name);
+            editor.setActivePage (pass.page);
+
+            if (perform.isEditTargetsMode() != pass.editTargets)
+                perform.getEditTargetsButton().onClick();
+
+            auto& page = *workspace.getPage ((int) pass.page);
+            page.grabKeyboardFocus();
+            pump();
+            ASSERT_TRUE (page.hasKeyboardFocus (false)) << "the display gave no focus";
+
+            // One round of Tab through the whole editor; the page's stops keep the outline pixels
+            // they show while focused.
+            std::vector<juce::Component*> round;
+            std::vector<std::pair<juce::Component::SafePointer<juce::Component>, int>> stops;
+
+            for (;;)
+            {
+                press (juce::KeyPress (juce::KeyPress::tabKey));
+                auto* focused = juce::Component::getCurrentlyFocusedComponent();
+                ASSERT_NE (focused, nullptr);
+
+                if (std::find (round.begin(), round.end(), focused) != round.end())
+                    break;
+
+                ASSERT_LT (round.size(), 300u);
+                round.push_back (focused);
+
+                if (focused != &page && ! page.isParentOf (focused))
+                    continue;
+
+                if (auto* label = dynamic_cast<juce::Label*> (focused->getParentComponent()))
+                    ADD_FAILURE() << "Tab opened the editor of \"" << label->getText() << "\"";
+
+                const auto image = wicker::widget_test::snapshot (*focused);
+                stops.emplace_back (focused, outlinePixels (image));
+
+                // The stop in its place on the page, from its top-left corner as far as a cell holds.
+                const auto area = page.getLocalArea (focused, focused->getLocalBounds()).expanded (6)
+                                      .getIntersection (page.getLocalBounds());
+                sheet.add (page.createComponentSnapshot (area.withSize (juce::jmin (area.getWidth(), 322), juce::jmin (area.getHeight(), 220))),
+                           juce::String (pass.name) + ": " + describe (*focused).fromFirstOccurrenceOf ("\"", true, false));
+            }
+
+            EXPECT_GE (stops.size(), 10u);
+            editor.getHeader().getMenuButton().grabKeyboardFocus();
+            pump();
+
+            for (auto& [stop, focusedPixels] : stops)
+            {
+                if (stop == nullptr)
+                    continue;
+
+                EXPECT_GT (focusedPixels, outlinePixels (wicker::widget_test::snapshot (*stop))) << describe (*stop);
+            }
+        }
+
+        editor.setActivePage (lantern::ui::MainPage::perform);
+        auto& card = perform.getCard (0);
+        auto& name = card.getNameLabel();
+        name.grabKeyboardFocus();
+        pump();
+        ASSERT_TRUE (name.hasKeyboardFocus (false));
+        EXPECT_FALSE (name.isBeingEdited());
+
+        press (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (name.isBeingEdited());
+        sheet.add (wicker::widget_test::snapshot (card), "perform: the first macro's name opened by Return");
+        name.hideEditor (true);
+
+        sheet.write (juce::String ("focus_stops_") + appearance + ".png");
+    }
+}

@@ -2,7 +2,11 @@
 #include "ui/PerformPageTestSupport.h"
 #include "ui/widgets/perform/MacroPerformanceCard.h"
 #include "ui/widgets/perform/MacroRing.h"
+#include "ui/theme/BuiltInThemes.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/ThemeApplication.h"
+#include "ui/theme/ThemePublishing.h"
+#include "ThemeStateGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -359,5 +363,43 @@ TEST_F (MacroCardTest, TypingInTheNameSurvivesRefreshesAndValueChanges)
     wicker::widget_test::pump();
     card.refresh();
     EXPECT_EQ (label.getText(), "Later");
+}
+
+// A card made in the dark theme, renamed in a light one: the name and its open editor are drawn in
+// the light theme's colours, and follow the theme when it changes under the open editor.
+TEST_F (MacroCardTest, TheNameAndItsEditorFollowTheTheme)
+{
+    namespace palette = lantern::ui::palette;
+    const lantern::test::ThemeStateGuard themeGuard;
+
+    const auto switchTo = [] (bool dark, juce::Component& tree)
+    {
+        lantern::ui::applyBuiltInTheme ("dark", dark);
+        lantern::ui::publishPalette();
+        lantern::ui::applyThemeToTree (tree);
+    };
+
+    lantern::ui::applyBuiltInTheme ("dark", true);
+    lantern::ui::publishPalette();
+    MacroPerformanceCard madeInDark (harness.processor, 1);
+    auto& label = madeInDark.getNameLabel();
+
+    for (const auto dark : { false, true })
+    {
+        SCOPED_TRACE (dark ? "dark" : "light");
+        switchTo (dark, madeInDark);
+        EXPECT_EQ (label.findColour (juce::Label::textColourId), palette::textPrimary);
+
+        if (label.getCurrentTextEditor() == nullptr) // opened in light, still open in dark
+            label.showEditor();
+
+        auto* editor = label.getCurrentTextEditor();
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::textColourId), palette::textPrimary);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::backgroundColourId), palette::bgSurface2);
+        EXPECT_EQ (editor->findColour (juce::TextEditor::focusedOutlineColourId), palette::accentSelection);
+    }
+
+    label.hideEditor (true);
 }
 } // namespace

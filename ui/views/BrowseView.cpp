@@ -982,6 +982,13 @@ public:
         g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 2.0f, 1.5f);
     }
 
+    // Escape is the browser's, not the field's: it climbs to the browser and to whoever holds it,
+    // which may have something to unwind first.
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        return ! key.isKeyCode (juce::KeyPress::escapeKey) && juce::TextEditor::keyPressed (key);
+    }
+
     void focusGained (FocusChangeType cause) override
     {
         juce::TextEditor::focusGained (cause);
@@ -1043,7 +1050,6 @@ public:
 
         search.onTextChange = [this] { model.setSearchText (search.getText()); };
         search.onReturnKey = [this] { load (model.getSelectedResult()); };
-        search.onEscapeKey = [this] { close(); };
         search.onFocusChange = [this] (bool focused)
         {
             searchIcon.focused = focused;

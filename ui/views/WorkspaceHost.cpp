@@ -17,9 +17,10 @@ WorkspaceHost::WorkspaceHost (LanternAudioProcessor& processor, matrix::RoutingR
     addAndMakeVisible (effectsPage);
     addAndMakeVisible (matrixPage);
 
-    // Entering a page focuses the page itself, which draws no outline: a page that handed its
-    // focus to its first control would show that control's outline as if the keyboard had moved
-    // there (and a toggle's outline reads as switched on). Tab then moves into the page's controls.
+    // Entering a page focuses the page itself: a page that handed its focus to its first control
+    // would show that control's outline as if the keyboard had moved there (and a toggle's outline
+    // reads as switched on). The page outlines itself only while the keyboard is in use; Tab then
+    // moves into its controls.
     for (int i = 0; i < 5; ++i)
         getPage (i)->setWantsKeyboardFocus (true);
 

@@ -3,6 +3,8 @@
 #include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/FocusRing.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace wicker::widgets
 {
@@ -433,5 +435,8 @@ void PianoKeyboard::paint (juce::Graphics& g)
         g.setColour (lit ? accentText : t.colour (ColourRole::borderSubtle).withAlpha (0.6f));
         g.drawRoundedRectangle (b, 2.0f, 1.0f);
     }
+
+    if (showsFocusOutline (*this))
+        paintFocusRing (g, getLocalBounds().toFloat(), 0, 2.0f);
 }
 } // namespace wicker::widgets

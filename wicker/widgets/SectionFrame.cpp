@@ -1,6 +1,8 @@
 #include "wicker/widgets/SectionFrame.h"
 
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/FocusRing.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 #include <cmath>
 
@@ -123,6 +125,14 @@ void SectionFrame::setStrokeWidth (float width)
 void SectionFrame::paint (juce::Graphics& g)
 {
     paintRoundedPanel (g, getLocalBounds(), backgroundColour, borderColour, cornerRadius, strokeWidth);
+}
+
+void SectionFrame::paintOverChildren (juce::Graphics& g)
+{
+    // A frame that holds the keyboard focus itself (a page the editor hands the focus to) is a Tab
+    // stop like any control and shows it the same way, over whatever lies along its edges.
+    if (showsFocusOutline (*this))
+        paintFocusRing (g, getLocalBounds().toFloat(), 0, cornerRadius);
 }
 
 void SectionFrame::resized()

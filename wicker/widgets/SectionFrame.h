@@ -40,6 +40,7 @@ public:
     float getStrokeWidth() const noexcept { return strokeWidth; }
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
 private:

@@ -3,6 +3,8 @@
 #include "wicker/theme/Contrast.h"
 #include "wicker/theme/Theme.h"
 #include "wicker/typography/Typography.h"
+#include "wicker/widgets/FocusRing.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 #include <cmath>
 #include <vector>
@@ -678,6 +680,13 @@ void StepPhraseGrid::paint (juce::Graphics& g)
     g.setColour (colourOf (ColourRole::borderSubtle));
     g.drawRoundedRectangle ({ bounds.getX() + 0.5f, bounds.getY() + 0.5f, juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
                               juce::jmax (bounds.getHeight() - 1.0f, 0.0f) }, 2.0f, 1.0f);
+}
+
+void StepPhraseGrid::paintOverChildren (juce::Graphics& g)
+{
+    // Over the scroll bars, which lie along two of the edges.
+    if (showsFocusOutline (*this))
+        paintFocusRing (g, getLocalBounds().toFloat(), 0, 2.0f);
 }
 
 void StepPhraseGrid::paintRows (juce::Graphics& g, const Layout& layout) const

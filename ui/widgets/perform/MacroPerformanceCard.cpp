@@ -8,8 +8,11 @@
 #include "ui/UndoableEdits.h"
 #include "ui/theme/Fonts.h"
 #include "ui/theme/Palette.h"
+#include "ui/theme/ThemeApplication.h"
 #include "ui/widgets/perform/MacroRing.h"
 #include "wicker/theme/Contrast.h"
+#include "wicker/widgets/FocusRing.h"
+#include "wicker/widgets/KeyboardNavigation.h"
 
 namespace lantern::ui::widgets
 {
@@ -52,14 +55,12 @@ MacroPerformanceCard::MacroPerformanceCard (LanternAudioProcessor& p, int index)
 {
     setWantsKeyboardFocus (true);
 
-    nameLabel.setEditable (true, true, false);
     nameLabel.setJustificationType (juce::Justification::centred);
+    // The theme pass recolours the name by its token; the editor looks its colours up as it opens.
+    nameLabel.getProperties().set (labelTokenProperty, "text.primary");
     nameLabel.setColour (juce::Label::textColourId, palette::textPrimary);
     nameLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     nameLabel.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
-    nameLabel.setColour (juce::Label::textWhenEditingColourId, palette::textPrimary);
-    nameLabel.setColour (juce::Label::backgroundWhenEditingColourId, palette::bgSurface2);
-    nameLabel.setColour (juce::Label::outlineWhenEditingColourId, palette::accentSelection);
     nameLabel.setFont (fontForStyle (TextStyle::overline).withExtraKerningFactor (0.08f));
     nameLabel.setTooltip ("Macro name");
     nameLabel.onTextChange = [this]
@@ -426,6 +427,9 @@ void MacroPerformanceCard::paint (juce::Graphics& g)
 
     if (count == 0)
         drawStyledText (g, TextStyle::bodySmall, "NO TARGETS", targetColumn().toFloat(), palette::textDisabled, juce::Justification::centred);
+
+    if (wicker::widgets::showsFocusOutline (*this))
+        wicker::widgets::paintFocusRing (g, bounds, 0, 2.0f);
 }
 
 void MacroPerformanceCard::resized()

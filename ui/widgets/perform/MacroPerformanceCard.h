@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/MacroInfo.h"
+#include "ui/widgets/perform/MacroNameLabel.h"
 #include "wicker/widgets/Buttons.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -81,7 +82,7 @@ private:
 
     LanternAudioProcessor& processor;
     const int macroIndex;
-    juce::Label nameLabel;
+    MacroNameLabel nameLabel;
     wicker::widgets::IconButton diceButton;
     juce::String shownName;
     float value = 0.0f;

@@ -43,7 +43,6 @@ MacroRow::MacroRow (LanternAudioProcessor& processorToUse, int index)
       macroIndex (index),
       clearButton ("Clear macro routing", iconDrawable (IconId::close, 16))
 {
-    nameLabel.setEditable (true, true, false);
     nameLabel.setJustificationType (juce::Justification::centredLeft);
     // The field's fill and outline are painted by the row from the live palette, and the theme pass
     // recolours the text by its token, so the field follows every theme change.

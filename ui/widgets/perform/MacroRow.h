@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/widgets/perform/MacroNameLabel.h"
 #include "wicker/widgets/BipolarBar.h"
 #include "wicker/widgets/Buttons.h"
 
@@ -46,7 +47,7 @@ private:
 
     LanternAudioProcessor& processor;
     const int macroIndex;
-    juce::Label nameLabel;
+    MacroNameLabel nameLabel;
     std::array<std::unique_ptr<wicker::widgets::CommandButton>, 4> targetButtons;
     std::array<wicker::widgets::BipolarBar, 4> depthBars;
     wicker::widgets::IconButton clearButton;
