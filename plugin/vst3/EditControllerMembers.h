@@ -153,7 +153,11 @@ private:
         audioProcessor->reportedValues.replace (index, (float) newValue);
 
         if (hostHearsValuesAsEdits)
+        {
+            // The edit tells the step too: the whole-program pass must not queue it again.
+            audioProcessor->reportedValues.hostKeepsOffStep (index, false);
             valueEdits.push_back (vstParamId);
+        }
     }
 
     // A value the program left where the processor already had it still replaces what the host set
