@@ -98,7 +98,8 @@ struct RunLoop final : HostObject<Linux::IRunLoop>
         return kResultOk;
     }
 
-    void pumpOnce()
+    // Runs what is ready, waiting up to the bound for a descriptor; returns whether one was.
+    bool pumpOnce (int waitMs = 5)
     {
         std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> ready;
         std::vector<Linux::ITimerHandler*> dueTimers;
@@ -110,7 +111,7 @@ struct RunLoop final : HostObject<Linux::IRunLoop>
             for (const auto& h : handlers)
                 fds.push_back ({ h.second, POLLIN, 0 });
 
-            if (! fds.empty() && poll (fds.data(), (nfds_t) fds.size(), 5) > 0)
+            if (! fds.empty() && poll (fds.data(), (nfds_t) fds.size(), waitMs) > 0)
                 for (size_t i = 0; i < fds.size(); ++i)
                     if ((fds[i].revents & POLLIN) != 0)
                         ready.push_back (handlers[i]);
@@ -118,14 +119,16 @@ struct RunLoop final : HostObject<Linux::IRunLoop>
             dueTimers = timers;
         }
 
-        if (handlers.empty())
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        if (handlers.empty() && waitMs > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (waitMs));
 
         for (const auto& h : ready)
             h.first->onFDIsSet (h.second);
 
         for (auto* timer : dueTimers)
             timer->onTimer();
+
+        return ! ready.empty();
     }
 
     int handlerCount()
@@ -375,7 +378,7 @@ struct RawVst3Host::Instance::Impl
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
     std::map<Vst::ParamID, Vst::ParameterInfo> parameters;
-    Vst::ParamID programId = Vst::kNoParamId;
+    Vst::ParamID programId = Vst::kNoParamId, bypassId = Vst::kNoParamId;
     int programs = 0;
 
     std::unique_ptr<PlugFrame> frame;
@@ -440,10 +443,17 @@ struct RawVst3Host::Instance::Impl
     std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> queued, edits;
     // Ardour's: 128 values more than the parameters it shows.
     size_t editCapacity = 128;
-    bool transportRolling = false;
+    std::atomic<bool> transportRolling { false };
+
+    // Blocks processed so far, and the audio thread that runs them back to back when started.
+    std::atomic<long> processedBlocks { 0 };
+    std::atomic<bool> audioRuns { false };
+    std::thread audio;
 
     bool startProcessing();
     void stopProcessing();
+    void processBlock (Vst::ProcessData&, Vst::ProcessContext&);
+    void runBlocks (const std::function<bool()>& goOn);
 };
 
 RawVst3Host::RawVst3Host (const std::string& bundlePath) : RawVst3Host (bundlePath, Habits {}) {}
@@ -500,6 +510,13 @@ RawVst3Host::~RawVst3Host()
 
 bool RawVst3Host::isLoaded() const noexcept { return impl->factory != nullptr; }
 void RawVst3Host::pumpOnce() { impl->runLoop.pumpOnce(); }
+
+void RawVst3Host::pumpPending()
+{
+    for (int turn = 0; turn < 64 && impl->runLoop.pumpOnce (0); ++turn)
+    {
+    }
+}
 int RawVst3Host::registeredHandlerCount() const { return impl->runLoop.handlerCount(); }
 
 std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& log, HostLock& lock)
@@ -571,6 +588,9 @@ std::unique_ptr<RawVst3Host::Instance> RawVst3Host::createInstance (HandlerLog& 
             state->programId = info.id;
             state->programs = info.stepCount + 1;
         }
+
+        if ((info.flags & Vst::ParameterInfo::kIsBypass) != 0)
+            state->bypassId = info.id;
     }
 
     for (const auto& [id, info] : state->parameters)
@@ -593,6 +613,7 @@ void RawVst3Host::Instance::terminate()
         return;
 
     impl->terminated = true;
+    stopAudio();
     closeEditor();
     impl->stopProcessing();
 
@@ -630,6 +651,7 @@ std::vector<unsigned int> RawVst3Host::Instance::parameterIds() const
 }
 
 unsigned int RawVst3Host::Instance::programParameterId() const { return impl->programId; }
+unsigned int RawVst3Host::Instance::bypassParameterId() const { return impl->bypassId; }
 int RawVst3Host::Instance::programCount() const { return impl->programs; }
 
 int RawVst3Host::Instance::stepCount (unsigned int id) const
@@ -648,6 +670,7 @@ void RawVst3Host::Instance::setNormalizedHoldingLock (unsigned int id, double va
     auto& lock = impl->hostLock;
     lock.mutex.lock();
     lock.holder = std::this_thread::get_id();
+    ++lock.controllerCalls;
     impl->controller->setParamNormalized (id, value);
     lock.holder = std::thread::id {};
     lock.mutex.unlock();
@@ -832,94 +855,132 @@ void RawVst3Host::Instance::setProgram (int program)
     setControl (impl->programId, (double) program / (double) std::max (1, impl->programs - 1));
 }
 
+// One block of the host's: the changes it queued and the edits it hands on go in, with its lock
+// held around the call; every change the plug-in reports goes into its copy. On the audio thread.
+void RawVst3Host::Instance::Impl::processBlock (Vst::ProcessData& data, Vst::ProcessContext& context)
+{
+    context.state = Vst::ProcessContext::kTempoValid | (transportRolling ? Vst::ProcessContext::kPlaying : 0);
+    inputChanges->clear();
+    outputChanges->clear();
+
+    {
+        const std::lock_guard<std::mutex> lock (hostSideMutex);
+
+        for (const auto& [id, value] : queued)
+        {
+            int32 index = 0, point = 0;
+
+            if (auto* queue = inputChanges->addParameterData (id, index))
+                queue->addPoint (0, value, point);
+        }
+
+        queued.clear();
+
+        for (const auto& [id, value] : edits)
+        {
+            int32 index = 0, point = 0;
+
+            if (auto* queue = inputChanges->addParameterData (id, index))
+                queue->addPoint (0, value, point);
+
+            auto& copy = copies[id];
+            copy.shown = value;
+            copy.forward = value;
+        }
+
+        edits.clear();
+    }
+
+    hostLock.mutex.lock();
+    hostLock.holder = std::this_thread::get_id();
+    processor->process (data);
+    hostLock.holder = std::thread::id {};
+    hostLock.mutex.unlock();
+
+    {
+        const std::lock_guard<std::mutex> lock (hostSideMutex);
+
+        for (int32 i = 0; i < outputChanges->getParameterCount(); ++i)
+        {
+            auto* queue = outputChanges->getParameterData (i);
+            int32 offset = 0;
+            Vst::ParamValue value = 0.0;
+
+            if (queue->getPointCount() > 0 && queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultOk)
+            {
+                // A queue takes every report; a copy only one that changes it.
+                if (auto& copy = copies[queue->getParameterId()]; copy.shown != value || host.habits.forwards == Forward::fromAQueue)
+                    copy.shown = value, copy.forward = value;
+
+                ++reportedChanges;
+            }
+        }
+    }
+
+    context.projectTimeSamples += processBlockSize;
+    ++processedBlocks;
+}
+
+void RawVst3Host::Instance::Impl::runBlocks (const std::function<bool()>& goOn)
+{
+    Vst::ProcessContext context {};
+    context.sampleRate = processSampleRate;
+    context.tempo = 120.0;
+
+    Vst::ProcessData data {};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = processBlockSize;
+    data.numInputs = (int32) inputBuses.size();
+    data.numOutputs = (int32) outputBuses.size();
+    data.inputs = inputBuses.data();
+    data.outputs = outputBuses.data();
+    data.inputParameterChanges = inputChanges.get();
+    data.outputParameterChanges = outputChanges.get();
+    data.processContext = &context;
+
+    while (goOn())
+        processBlock (data, context);
+}
+
 void RawVst3Host::Instance::process (int blocks)
 {
-    if (! impl->startProcessing())
+    if (impl->audio.joinable() || ! impl->startProcessing())
         return;
 
-    auto& state = *impl;
-
-    std::thread audio ([&state, blocks]
-    {
-        Vst::ProcessContext context {};
-        context.sampleRate = processSampleRate;
-        context.tempo = 120.0;
-        context.state = Vst::ProcessContext::kTempoValid | (state.transportRolling ? Vst::ProcessContext::kPlaying : 0);
-
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = processBlockSize;
-        data.numInputs = (int32) state.inputBuses.size();
-        data.numOutputs = (int32) state.outputBuses.size();
-        data.inputs = state.inputBuses.data();
-        data.outputs = state.outputBuses.data();
-        data.inputParameterChanges = state.inputChanges.get();
-        data.outputParameterChanges = state.outputChanges.get();
-        data.processContext = &context;
-
-        for (int block = 0; block < blocks; ++block)
-        {
-            state.inputChanges->clear();
-            state.outputChanges->clear();
-
-            {
-                const std::lock_guard<std::mutex> lock (state.hostSideMutex);
-
-                for (const auto& [id, value] : state.queued)
-                {
-                    int32 index = 0, point = 0;
-
-                    if (auto* queue = state.inputChanges->addParameterData (id, index))
-                        queue->addPoint (0, value, point);
-                }
-
-                state.queued.clear();
-
-                for (const auto& [id, value] : state.edits)
-                {
-                    int32 index = 0, point = 0;
-
-                    if (auto* queue = state.inputChanges->addParameterData (id, index))
-                        queue->addPoint (0, value, point);
-
-                    auto& copy = state.copies[id];
-                    copy.shown = value;
-                    copy.forward = value;
-                }
-
-                state.edits.clear();
-            }
-
-            state.hostLock.mutex.lock();
-            state.hostLock.holder = std::this_thread::get_id();
-            state.processor->process (data);
-            state.hostLock.holder = std::thread::id {};
-            state.hostLock.mutex.unlock();
-
-            const std::lock_guard<std::mutex> lock (state.hostSideMutex);
-
-            for (int32 i = 0; i < state.outputChanges->getParameterCount(); ++i)
-            {
-                auto* queue = state.outputChanges->getParameterData (i);
-                int32 offset = 0;
-                Vst::ParamValue value = 0.0;
-
-                if (queue->getPointCount() > 0 && queue->getPoint (queue->getPointCount() - 1, offset, value) == kResultOk)
-                {
-                    // A queue takes every report; a copy only one that changes it.
-                    if (auto& copy = state.copies[queue->getParameterId()]; copy.shown != value || state.host.habits.forwards == Forward::fromAQueue)
-                        copy.shown = value, copy.forward = value;
-
-                    ++state.reportedChanges;
-                }
-            }
-
-            context.projectTimeSamples += processBlockSize;
-        }
-    });
-
+    std::thread audio ([&state = *impl, blocks, done = 0] () mutable { state.runBlocks ([&] { return done++ < blocks; }); });
     audio.join();
+}
+
+void RawVst3Host::Instance::startAudio()
+{
+    if (impl->audio.joinable() || ! impl->startProcessing())
+        return;
+
+    impl->audioRuns = true;
+    impl->audio = std::thread ([&state = *impl]
+    {
+        state.runBlocks ([&]
+        {
+            // The host's audio thread waits for its next period between blocks, here a short one:
+            // many blocks, each a chance for a call of the host's to land between two of them.
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            return state.audioRuns.load();
+        });
+    });
+}
+
+void RawVst3Host::Instance::stopAudio()
+{
+    impl->audioRuns = false;
+
+    if (impl->audio.joinable())
+        impl->audio.join();
+}
+
+long RawVst3Host::Instance::processedBlocks() const
+{
+    return impl->processedBlocks.load();
 }
 
 void RawVst3Host::Instance::setTransportRolling (bool rolling)

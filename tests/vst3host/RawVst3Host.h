@@ -24,6 +24,9 @@ public:
     {
         std::timed_mutex mutex;
         std::atomic<std::thread::id> holder {};
+        // Calls of the host's into the controller that hold the lock, counted once the lock is
+        // taken: a thread of the host's can wait for another's call to have begun.
+        std::atomic<long> controllerCalls { 0 };
     };
 
     // What the plug-in asked of the host's component handler.
@@ -146,6 +149,8 @@ public:
     }
 
     void pumpOnce();
+    // Runs what the loop has ready, without waiting for more.
+    void pumpPending();
     int registeredHandlerCount() const;
 
     std::thread::id mainThread = std::this_thread::get_id();
@@ -164,6 +169,7 @@ public:
     // Parameter IDs the controller describes, with the program-change parameter found among them.
     std::vector<unsigned int> parameterIds() const;
     unsigned int programParameterId() const;
+    unsigned int bypassParameterId() const;
     int programCount() const;
 
     double getNormalized (unsigned int id) const;
@@ -186,6 +192,12 @@ public:
     // each, with the changes queued since the last call in the first block. Every change the
     // plug-in reports goes into the host's copy of its parameter.
     void process (int blocks);
+    // Runs blocks as process does, back to back, until stopAudio: the host's audio running while
+    // its other threads call the plug-in.
+    void startAudio();
+    void stopAudio();
+    // Blocks processed so far, by process and by the running audio.
+    long processedBlocks() const;
     // How many changes the plug-in has reported through process calls.
     int reportedChangeCount() const;
     // Whether the process calls say the host's transport rolls.
