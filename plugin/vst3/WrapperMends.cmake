@@ -1,18 +1,22 @@
 # The VST3 bundle compiles JUCE 7.0.5's VST3 wrapper from a copy with a few mends, made at configure
 # time from the installed JUCE, so that no JUCE source is kept here. The mends' code is C++ in this
-# folder (HostAnswers.h, EditControllerMembers.h, EventHandlerMembers.h); this file only places it:
-# each mend names a text of the wrapper that must occur exactly once, and inserts a line or two
-# that includes or calls that code. Configuring stops at another JUCE version or a text that is not
-# there once: the mends must then be read again.
+# folder (HostAnswers.h, HostValues.h, ControllerAnswers.h, EventHandlerMembers.h); this file only
+# places it: each mend names a text of the wrapper that must occur exactly once, and inserts a line
+# or two that includes or calls that code. Configuring stops at another JUCE version or a text that
+# is not there once: the mends must then be read again.
 #
 # - A program or a state the host sets on its UI thread is answered inside the host's call with a
 #   values-changed restart, once the controller holds the new values; from another thread the
-#   restart waits for the host's own thread. Ardour, whose restart takes a lock it holds there,
-#   hears of a program's or a state's values as edits inside its call instead. Either way the
-#   controller then holds the program's or state's value of every parameter.
-# - A value the plug-in reported through a process call and the host forwards back after a newer
-#   program or state came in moves nothing; a value the host sets once it can no longer be holding
-#   that report is taken.
+#   restart waits for the host's own thread, and the values reach the host through the next process
+#   call meanwhile. Ardour, whose restart takes a lock it holds there, hears of a program's or a
+#   state's values as edits inside its call instead. Either way the controller then holds the
+#   program's or state's value of every parameter.
+# - A value the host sets is its own and is taken at once. Only a host that has sent a value the
+#   plug-in told it back before may still hold an older one: such a forward arriving after a newer
+#   program, state or value replaced it moves nothing, and a value of the host's own that matches it
+#   is held until the host's process input brings the same. A host whose copy was told a value (a
+#   restart, an edit) since it last set a parameter hears of the value it sets next, in case that
+#   one was on its way while the copy took the told one.
 # - Every edit the wrapper sends of its own comes inside a gesture.
 # - A value a host sends back within the parameter's own rounding of the current one leaves the
 #   stored value as it is. A continuous value the host sets is the host's own; a stepped value it
@@ -81,7 +85,7 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
     file(READ "${original}" text)
 
     lantern_mend_after(text [=[#include <juce_audio_processors/format_types/juce_VST3Common.h>]=]
-        [=[#include "plugin/vst3/HostAnswers.h"]=])
+        [=[#include "plugin/vst3/ControllerAnswers.h"]=])
 
     # A host's echo of the current value moves nothing.
     lantern_mend(text [=[    if (param.getValue() == newValue)
@@ -104,14 +108,14 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
 
     # What each process call reported to the host, for the late forwards of it.
     lantern_mend_after(text [=[    Vst::ParamID getProgramParamID()         const noexcept { return programParamID; }]=]
-        [=[    lantern::vst3::ReportedValues reportedValues;]=])
+        [=[    lantern::vst3::HostValues hostValues;]=])
     lantern_mend_after(text [=[        cachedParamValues = CachedParamValues { { vstParamIDs.begin(), vstParamIDs.end() } };]=]
-        [=[        reportedValues.resize (vstParamIDs);]=])
+        [=[        hostValues.resize (vstParamIDs);]=])
     lantern_mend_after(text [=[    void forAllChangedParameters (Callback&& callback)
     {]=]
-        [=[        reportedValues.beginReports();]=])
+        [=[        hostValues.beginReports();]=])
     lantern_mend(text [=[            callback (cachedParamValues.getParamID (index), value);]=]
-        [=[            callback (cachedParamValues.getParamID (index), reportedValues.report (index, getParamForVSTParamID (cachedParamValues.getParamID (index)), value));]=])
+        [=[            callback (cachedParamValues.getParamID (index), hostValues.report (index, getParamForVSTParamID (cachedParamValues.getParamID (index)), value));]=])
 
     # What the host's process input brings: a value withheld as a late forward, or the replay of an
     # edit that a newer value replaced.
@@ -125,12 +129,12 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
     {]=]
         [=[    tresult PLUGIN_API initialize (FUnknown* context) override
     {
-        lanternInitialise (context);]=])
+        lanternAnswers.initialise (context);]=])
     lantern_mend(text [=[        audioProcessor = nullptr;
 
         return EditController::terminate();]=]
         [=[        audioProcessor = nullptr;
-        lanternTerminate();
+        lanternAnswers.terminate();
 
         return EditController::terminate();]=])
     lantern_mend_after(text [=[                if (! owner.vst3IsPlaying)
@@ -140,10 +144,7 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
     lantern_mend(text [=[            if (programValue != owner.getCurrentProgram())
                 owner.setCurrentProgram (programValue);]=]
         [=[            if (programValue != owner.getCurrentProgram())
-            {
-                const InParameterChangedCallbackSetter hostProgramChange { lantern::vst3::inHostProgramChange };
                 owner.setCurrentProgram (programValue);
-            }
 
             v = lantern::vst3::holdOnProgramStep (v, programValue, info.stepCount);]=])
     lantern_mend(text [=[        assertHostMessageThread();
@@ -152,7 +153,7 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
         {
             for (auto vstParamId : audioProcessor->getParamIDs())]=]
         [=[        assertHostMessageThread();
-        lanternBeginHostState();
+        lanternAnswers.beginHostState();
 
         if (auto* pluginInstance = getPluginInstance())
         {
@@ -162,7 +163,7 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
 
         return Vst::EditController::setComponentState (stream);
     }]=]
-        [=[        lanternAnswerHostState();
+        [=[        lanternAnswers.answerHostState();
 
         // The controller now holds the state's values: a host that re-reads every value when this
         // succeeds (Ardour) takes them over the values it set before the state.
@@ -170,35 +171,47 @@ function(lantern_use_mended_vst3_wrapper plugin_target)
         return kResultOk;
     }
 
-#include "plugin/vst3/EditControllerMembers.h"]=])
+    // Every value the host sets, and what it reads, passes the controller's answers.
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID tag, Vst::ParamValue value) override  { return lanternAnswers.setParamNormalized (tag, value); }
+    Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID tag) override                { return lanternAnswers.getParamNormalized (tag); }
+    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override         { return lanternAnswers.setComponentHandler (handler); }
+
+private:
+    friend class lantern::vst3::ControllerAnswers<JuceVST3EditController>;
+   #if JUCE_LINUX || JUCE_BSD
+    lantern::vst3::ContextRunLoop<EventHandler> lanternContextRunLoop;
+   #endif
+    lantern::vst3::ControllerAnswers<JuceVST3EditController> lanternAnswers { *this };
+
+public:]=])
     lantern_mend(text [=[    void beginGesture (Vst::ParamID vstParamId)
     {
         if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())]=]
         [=[    void beginGesture (Vst::ParamID vstParamId)
     {
-        if (lanternMayTellHostOfEdits())]=])
+        if (lanternAnswers.mayTellHostOfEdits())]=])
     lantern_mend(text [=[    void endGesture (Vst::ParamID vstParamId)
     {
         if (! inSetState && MessageManager::getInstance()->isThisTheMessageThread())]=]
         [=[    void endGesture (Vst::ParamID vstParamId)
     {
-        if (lanternMayTellHostOfEdits())]=])
+        if (lanternAnswers.mayTellHostOfEdits())]=])
     lantern_mend(text [=[        if (inParameterChangedCallback || inSetState)
             return;
 
         if (MessageManager::getInstance()->isThisTheMessageThread())]=]
-        [=[        if (inParameterChangedCallback || inSetState || lanternTakeHostProgramValue (parameterIndex, vstParamId, newValue))
+        [=[        if (inParameterChangedCallback || inSetState || lanternAnswers.takeProgramValue (parameterIndex, vstParamId, newValue))
             return;
 
         if (lantern::vst3::isOnHostMessageThread())]=])
     lantern_mend_after(text [=[    void audioProcessorChanged (AudioProcessor*, const ChangeDetails& details) override
     {]=]
-        [=[        if (lanternHoldForHostProgramChange())
+        [=[        if (lanternAnswers.holdForProgramCall())
             return;
 ]=])
     lantern_mend_after(text [=[    void restartComponentOnMessageThread (int32 flags) override
     {]=]
-        [=[        if (! lanternMayRestartHere (flags))
+        [=[        if (! lanternAnswers.mayRestartHere (flags))
             return;
 ]=])
 

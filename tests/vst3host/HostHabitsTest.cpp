@@ -348,20 +348,7 @@ TEST (HostLateForward, AValueReportedBeforeANewerProgramMovesNothing)
             ASSERT_GT (instance->programCount(), 117);
             newer->setProgram (c.to);
 
-            // The older program plays a second; its reports wait in the host, unsent.
-            instance->setProgram (c.from);
-            instance->process (188);
-            ASSERT_GT (instance->reportedChangeCount(), 10) << "the plug-in reported none of the program's values";
-
             const auto ids = instance->parameterIds();
-            std::vector<double> older;
-            for (const auto id : ids)
-                older.push_back (instance->getNormalized (id));
-
-            if (c.change == Change::state)
-                ASSERT_TRUE (instance->loadState (newer->saveState()));
-            else
-                instance->setProgram (c.to);
 
             // What the host's forwards and reads send the controller, as its habits have them.
             const auto hostCatchesUp = [&]
@@ -372,6 +359,27 @@ TEST (HostLateForward, AValueReportedBeforeANewerProgramMovesNothing)
                 for (const auto id : ids)
                     instance->readControl (id);
             };
+
+            // A program chosen on another thread of the host reaches it through process calls, and
+            // the host has sent those values back: it is one that forwards.
+            std::thread ([&] { instance->setProgram (c.from == 1 ? 2 : 1); }).join();
+            instance->process (2);
+            hostCatchesUp();
+
+            // The older program, chosen there too, plays a second; its reports wait in the host,
+            // unsent.
+            const auto reportedBefore = instance->reportedChangeCount();
+            std::thread ([&] { instance->setProgram (c.from); }).join();
+            instance->process (188);
+            ASSERT_GT (instance->reportedChangeCount() - reportedBefore, 10) << "the plug-in reported none of the program's values";
+            std::vector<double> older;
+            for (const auto id : ids)
+                older.push_back (instance->getNormalized (id));
+
+            if (c.change == Change::state)
+                ASSERT_TRUE (instance->loadState (newer->saveState()));
+            else
+                instance->setProgram (c.to);
 
             const auto expectEverywhere = [&] (const std::vector<double>& expected, const char* when, const char* what)
             {
@@ -600,6 +608,76 @@ TEST (HostState, TheLastChoiceWinsOverWhatTheHostQueuedBeforeIt)
 
     EXPECT_EQ (log.reentries.load(), 0);
     EXPECT_EQ (log.stalls.load(), 0);
+}
+
+// A state the host sets answers a value it left between two steps as each host is answered: Ardour,
+// which is told no step when it sets one and keeps the value in its copy, hears the step of each
+// such value as an edit inside the state's call, even where the state leaves the step as it was; a
+// host that was told the step when it set the value hears nothing from inside the call, the bypass
+// switch included, since it may hold its lock there.
+TEST (HostState, AnswersValuesTheHostLeftOffAStepAsEachHostIsAnswered)
+{
+    struct Case { const char* what; RawVst3Host::Habits habits; bool hearsStepsFromTheState; };
+    const Case cases[] = {
+        { "a host that hears of values as edits", ardourHabits, true },
+        { "a host that re-reads on a restart", {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        RawVst3Host host (LANTERN_VST3_BUNDLE, c.habits);
+        ASSERT_TRUE (host.isLoaded());
+        RawVst3Host::HandlerLog log;
+        RawVst3Host::HostLock lock;
+        auto instance = host.createInstance (log, lock);
+        ASSERT_NE (instance, nullptr);
+        instance->setProgram (40);
+
+        // Values between two steps, the bypass switch among them, as a lane drawn freely sets them.
+        std::vector<std::pair<unsigned int, double>> steps;
+        for (const auto id : instance->parameterIds())
+            if (const auto count = instance->stepCount (id); count > 0 && steps.size() < 12)
+                steps.emplace_back (id, (double) std::lround (instance->getNormalized (id) * count) / (double) count);
+
+        ASSERT_NE (instance->bypassParameterId(), 0xffffffffu);
+        steps.emplace_back (instance->bypassParameterId(), 0.0);
+
+        for (const auto& [id, step] : steps)
+            instance->setControl (id, step + (step < 0.5 ? 0.3 : -0.3) / (double) std::max (1, instance->stepCount (id)));
+
+        const auto state = instance->saveState();
+        const auto editsBefore = log.edits.load(), gesturesBefore = log.gestures.load(), insideBefore = log.editsInsideCall.load();
+        ASSERT_TRUE (instance->loadState (state));
+
+        Faults faults;
+        const auto edited = log.editedValues();
+        for (const auto& [id, step] : steps)
+        {
+            const auto told = std::count_if (edited.begin() + editsBefore, edited.end(), [&, id = id, step = step] (const auto& e)
+            {
+                return e.first == id && std::abs (e.second - step) <= 1.0e-6;
+            });
+
+            if (told != (c.hearsStepsFromTheState ? 1 : 0))
+                faults.add ("parameter ", id, " was told its step ", step, " by ", told, " edits from inside the state");
+
+            if (const auto copy = instance->readControl (id); std::abs (copy - step) > 1.0e-6)
+                faults.add ("the host's copy of parameter ", id, " reads ", copy, " off its step ", step);
+        }
+
+        EXPECT_TRUE (faults.empty()) << faults;
+        EXPECT_EQ (log.editsInsideCall.load() - insideBefore, log.edits.load() - editsBefore) << "an edit reached the host outside the state's call";
+
+        if (! c.hearsStepsFromTheState)
+        {
+            EXPECT_EQ (log.edits.load(), editsBefore) << "the host was answered with an edit from inside the state";
+            EXPECT_EQ (log.gestures.load(), gesturesBefore) << "a gesture reached the host from inside the state";
+        }
+
+        EXPECT_EQ (log.reentries.load(), 0);
+        EXPECT_EQ (log.editsOutsideGesture.load(), 0);
+    }
 }
 
 // Hosts that run every plug-in window from one loop hand each editor the same run loop. Closing one
