@@ -222,7 +222,18 @@ public:
     void initialise (const juce::String&) override
     {
        #if JUCE_LINUX || JUCE_BSD
+        // Without a display the program stops here, before it touches the settings or builds
+        // anything: it says why on the standard error and exits with status 1.
         lantern::standalone::createWindowManagerAtoms();
+
+        if (const auto problem = lantern::standalone::connectToDisplay(); ! problem.empty())
+        {
+            std::fputs ((problem + "\n").c_str(), stderr);
+            std::fflush (stderr);
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
        #endif
 
         juce::AudioDeviceManager::AudioDeviceSetup preferred;

@@ -41,4 +41,26 @@ void createWindowManagerAtoms()
     juce::XWindowSystem::getInstance();
     x11->xCloseDisplay (display);
 }
+
+std::string connectToDisplay()
+{
+    const juce::String needed ("Lantern needs a graphical display");
+    const auto name = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+
+    if (name.isEmpty())
+        return (needed + ", but DISPLAY is not set").toStdString();
+
+    auto* windowSystem = juce::XWindowSystem::getInstance();
+
+    if (windowSystem->isX11Available() && windowSystem->getDisplay() != nullptr)
+        return {};
+
+    // The name as given, on one line.
+    juce::String shown;
+
+    for (const auto c : name)
+        shown += juce::CharacterFunctions::isPrintable (c) ? c : (juce::juce_wchar) '?';
+
+    return (needed + ", but none could be opened at DISPLAY=" + shown).toStdString();
+}
 } // namespace lantern::standalone
