@@ -12,7 +12,7 @@
 #include "ui/widgets/sound/NoiseCard.h"
 #include "ui/widgets/sound/OscillatorCard.h"
 #include "ui/widgets/matrix/RoutingRow.h"
-#include "wicker/MessagePump.h"
+#include "wicker/MenuWatch.h"
 #include "wicker/widgets/BipolarBar.h"
 #include "wicker/widgets/BypassablePanel.h"
 #include "wicker/widgets/ChoiceDropdown.h"
@@ -35,8 +35,8 @@ struct Scene
     const char* name;
     std::function<void (Editor&, LanternAudioProcessor&)> setUp;
     int fewestTexts = 11;   // fewer visible texts means the scene was not painted as meant
-    // Opens a popup menu inside the editor right before it is painted: JUCE closes a menu soon after
-    // it finds no focused window, which a headless editor never has.
+    // Sets a popup menu opening inside the editor, now or from a posted message; false when it
+    // cannot. The editor is painted from inside the call that shows the menu (see WhenMenuShows).
     std::function<bool (Editor&)> openMenu = nullptr;
     bool showsBars = false;   // a depth bar or a menu's depth row is in view, and must be judged
 };
@@ -65,23 +65,8 @@ Type* findIn (juce::Component& root, const std::function<bool (Type&)>& matches 
     return nullptr;
 }
 
-// Menus open on the editor's scaled surface.
-juce::Component* openMenuWindow (Editor& editor)
-{
-    for (auto* child : editor.getRoot().getChildren())
-        if (child->getName() == "menu" && child->isVisible())
-            return child;
-
-    return nullptr;
-}
-
-bool menuOpens (Editor& editor)
-{
-    return lantern::test::pumpUntil ([&editor] { return openMenuWindow (editor) != nullptr; }, 2000);
-}
-
-// A source dropped on the filter's cutoff knob: the knob makes the route and opens its menu with
-// the depth row, where the amount is read and set.
+// A source dropped on the filter's cutoff knob: the knob makes the route and posts the opening of
+// its menu with the depth row, where the amount is read and set.
 bool dropOnCutoff (Editor& editor)
 {
     auto* knob = findIn<wicker::widgets::Knob> (editor, [] (wicker::widgets::Knob& k) { return k.getLabel() == "CUTOFF"; });
@@ -90,7 +75,7 @@ bool dropOnCutoff (Editor& editor)
         return false;
 
     knob->itemDropped ({ juce::var ("lfo1"), nullptr, {} });
-    return menuOpens (editor);
+    return true;
 }
 
 // Every page, every overlay and the Matrix page with a route in place.
@@ -146,12 +131,12 @@ const Scene scenes[] = {
               return false;
 
           box->showPopup();
-          return menuOpens (e);
+          return true;
       } },
     { "global-menu", [] (Editor& e, LanternAudioProcessor&) { e.setActivePage (MainPage::matrix); }, 11, [] (Editor& e)
       {
           e.showGlobalMenu();
-          return menuOpens (e);
+          return true;
       } },
     // The coach dims the page around the control it frames; what shows through is its callout.
     { "tutorial", [] (Editor& e, LanternAudioProcessor&)
@@ -287,31 +272,9 @@ struct EditorAudit
     bool menuOpened = true;
 };
 
-EditorAudit auditEditor (const Scene& scene, const juce::String& theme, const juce::String& appearance)
+// Paints the editor as it stands now and judges its texts and bars.
+void judgeEditor (Editor& editor, const juce::String& imageName, EditorAudit& result)
 {
-    const lantern::test::ThemeStateGuard themeState;
-    const lantern::test::ScratchHome home;
-    lantern::test::ProcessorHarness host;
-    Editor editor (host.processor, lantern::test::largeScreen());
-    editor.setDisplayScale (1.0f);
-    // A menu opens at the pointer, which the test display leaves at its centre, and highlights the
-    // item under it. Whatever the display, the editor lies under the pointer as on a 1920 x 1080
-    // one, and the desktop holds all of it, as the menus look for room on the desktop.
-    editor.setTopLeftPosition (juce::Desktop::getMousePosition() - juce::Point<int> (960, 540));
-    const lantern::test::ScopedDesktopScreen desktop (editor.getScreenBounds());
-    editor.themeName = theme;
-    editor.applyTheme();
-    editor.setAppearanceMode (appearance);
-    scene.setUp (editor, host.processor);
-    // Parameter changes reach the cards through posted updates.
-    lantern::test::pumpMessages (5);
-    editor.timerCallback();
-
-    EditorAudit result;
-
-    if (scene.openMenu != nullptr)
-        result.menuOpened = scene.openMenu (editor);
-
     // Overlays fade in; show them as they stand when the fade is over.
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
 
@@ -335,12 +298,47 @@ EditorAudit auditEditor (const Scene& scene, const juce::String& theme, const ju
         return std::any_of (dimmed.begin(), dimmed.end(), [&t] (const auto& r) { return r.contains (t.box.getCentre()); });
     };
     audit.paint (editor);
-
-    const auto themePart = theme == "dark" ? juce::String() : theme + "-";
-    lantern::test::saveGalleryImage (audit.getImage(), "audit-" + themePart + scene.name + "-" + appearance + ".png");
+    lantern::test::saveGalleryImage (audit.getImage(), imageName);
 
     collectIndicators (audit.getImage(), editor, editor, regions);
     result.indicators = regions.indicators;
+}
+
+EditorAudit auditEditor (const Scene& scene, const juce::String& theme, const juce::String& appearance)
+{
+    const lantern::test::ThemeStateGuard themeState;
+    const lantern::test::ScratchHome home;
+    lantern::test::ProcessorHarness host;
+    Editor editor (host.processor, lantern::test::largeScreen());
+    editor.setDisplayScale (1.0f);
+    // A menu opens at the pointer, which the test display leaves at its centre, and highlights the
+    // item under it. Whatever the display, the editor lies under the pointer as on a 1920 x 1080
+    // one, and the desktop holds all of it, as the menus look for room on the desktop.
+    editor.setTopLeftPosition (juce::Desktop::getMousePosition() - juce::Point<int> (960, 540));
+    const lantern::test::ScopedDesktopScreen desktop (editor.getScreenBounds());
+    editor.themeName = theme;
+    editor.applyTheme();
+    editor.setAppearanceMode (appearance);
+    scene.setUp (editor, host.processor);
+    // Parameter changes reach the cards through posted updates.
+    lantern::test::pumpMessages (5);
+    editor.timerCallback();
+
+    const auto themePart = theme == "dark" ? juce::String() : theme + "-";
+    const auto imageName = "audit-" + themePart + scene.name + "-" + appearance + ".png";
+    EditorAudit result;
+
+    if (scene.openMenu == nullptr)
+    {
+        judgeEditor (editor, imageName, result);
+    }
+    else
+    {
+        // Menus open on the editor's scaled surface.
+        const lantern::test::WhenMenuShows menu (editor.getRoot(), [&] (juce::Component&) { judgeEditor (editor, imageName, result); });
+        result.menuOpened = scene.openMenu (editor) && menu.waitForMenu();
+    }
+
     juce::PopupMenu::dismissAllActiveMenus();
     return result;
 }

@@ -13,7 +13,11 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace lantern::test
 {
-// Runs the message loop for about ms milliseconds: timers, async calls and posted messages.
+// Runs the message loop for about ms milliseconds: timers, async calls and posted messages. Each
+// step of JUCE's queue runs messages until the queue is empty, those posted meanwhile included, so
+// on a busy machine one step can outlast ms by seconds, and a state that a later message ends can
+// come and go within it unseen: such a state is caught from inside the call that makes it (as
+// WhenMenuShows in MenuWatch.h catches a menu).
 inline void pumpMessages (int ms)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, ms);
