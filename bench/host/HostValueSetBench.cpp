@@ -13,6 +13,12 @@
 #include <memory>
 #include <vector>
 
+namespace juce
+{
+// JUCE's own message-queue step (juce_events, platform messaging); not in its public headers.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 using lantern::bench::threadSeconds;
@@ -100,6 +106,7 @@ public:
 
         const auto start = threadSeconds();
         for (int round = 0; round < rounds; ++round)
+        {
             for (int i = 0; i < parameters.size(); ++i)
             {
                 auto* parameter = parameters.getUnchecked (i);
@@ -111,6 +118,10 @@ public:
                 parameter->setValueNotifyingHost (onSteps ? ontoStep (*parameter, value) : value);
                 answeredWithRestart[(size_t) i] = answeredWithRestart[(size_t) i] || counts.restarts != restartsBefore;
             }
+
+            // A turn of the host's loop between rounds: answers the plug-in leaves for it land here.
+            juce::dispatchNextMessageOnSystemQueue (true);
+        }
         const auto elapsed = threadSeconds() - start;
 
         Run result { elapsed, counts.valueCallbacks, counts.restarts, {} };

@@ -124,7 +124,7 @@ public:
         }
 
         const auto isProgram = tag == processor->getProgramParamID();
-        takeHostValue (index, value, before, isProgram);
+        const auto copyMayBeStale = takeHostValue (index, value, before, isProgram);
 
         Steinberg::tresult result = Steinberg::kResultFalse;
         auto programChanged = false;
@@ -150,7 +150,7 @@ public:
         else if (index >= 0)
         {
             const auto holds = getHere (tag);
-            noteHostCopy (index, tag, holds, std::abs (holds - juce::jlimit (0.0, 1.0, value)) > (double) hostRounding);
+            noteHostCopy (index, tag, holds, std::abs (holds - juce::jlimit (0.0, 1.0, value)) > (double) hostRounding, copyMayBeStale);
         }
 
         return result;
@@ -263,45 +263,45 @@ private:
     }
 
     // The host's own value replaces whatever the plug-in told it before: a host that forwards may
-    // still send that back, one that hands edits to the processor through a queue must play this
-    // over an edit it has yet to replay, and a copy of the host's that was told a value since may
-    // hold that over this one still on its way here, so it hears of this one.
-    // A program the host chooses is answered as a program.
-    void takeHostValue (int index, double value, double before, bool isProgram)
+    // still send that back, and one that hands edits to the processor through a queue must play this
+    // over an edit it has yet to replay. Returns whether the host's copy was told a value since the
+    // host last set the parameter, which it may have taken over this one still on its way here. A
+    // program the host chooses is answered as a program.
+    bool takeHostValue (int index, double value, double before, bool isProgram)
     {
         auto& values = controller.audioProcessor->hostValues;
         values.lateForwards.replace (index, (float) value);
         values.editReplays.hostSet (index, value);
 
         if (isProgram || std::abs (value - before) <= (double) hostRounding || ! values.copyMarks.takeTold (index))
-            return;
+            return false;
 
-        // Ardour takes what a process call reports into its copy; a host that re-reads on a restart
-        // hears of every value it set in one turn of its loop from one restart.
+        // Ardour takes what a process call reports into its copy.
         if (hostHearsValuesAsEdits)
             controller.audioProcessor->setParameterValue (index, (float) value);
-        else
-            deferredRestart.request (Steinberg::Vst::kParamValuesChanged);
+
+        return true;
     }
 
     // The host set a value, held on a step when it left it between two. Ardour keeps the value it
-    // set in its copy (see tellHostOfStep) until a program or a state tells it otherwise.
-    void noteHostCopy (int index, ParamID tag, double holds, bool heldOnStep)
+    // set in its copy (see tellHostOfValue) until a program or a state tells it otherwise.
+    void noteHostCopy (int index, ParamID tag, double holds, bool heldOnStep, bool copyMayBeStale)
     {
         if (hostHearsValuesAsEdits)
             controller.audioProcessor->hostValues.copyMarks.keepsOffStep (index, heldOnStep);
-        else if (heldOnStep)
-            tellHostOfStep (tag, holds);
+        else if (heldOnStep || copyMayBeStale)
+            tellHostOfValue (tag, holds);
     }
 
-    // A stepped value the host left between two steps plays as its step: the host's copy learns it
-    // from one edit of that value, where a restart would have it re-read every value. Not while the
-    // host's transport rolls: the value then comes from the host's automation or a touch of its
+    // The host's copy learns the value that plays from one edit of it, where a restart would have it
+    // re-read every value: a stepped value the host left between two steps plays as its step, and a
+    // value that reached the controller after the copy took a told one is the host's last. Not while
+    // the host's transport rolls: the value then comes from the host's automation or a touch of its
     // own, and an edit, a touch of the plug-in's, would have a lane in Touch or Latch record it.
     // Ardour sets a lane's value with the transport stopped too (a lane switched to Touch, the
     // playhead moved), where such an edit writes the lane at the playhead: it is not told, and its
     // copy keeps the value it set, which plays as the same step, until a program or a state.
-    void tellHostOfStep (ParamID tag, double step)
+    void tellHostOfValue (ParamID tag, double value)
     {
         if (controller.vst3IsPlaying)
             return;
@@ -309,7 +309,7 @@ private:
         if (! isOnHostUiThread())
             deferredRestart.request (Steinberg::Vst::kParamValuesChanged);
         else if (auto* handler = controller.getComponentHandler())
-            edit (*handler, tag, step);
+            edit (*handler, tag, value);
     }
 
     // A program's value goes into the controller at once. Where the host is answered later, on its
