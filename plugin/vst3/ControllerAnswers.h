@@ -106,7 +106,7 @@ public:
         auto* processor = controller.audioProcessor.get();
 
         // The values a state puts in place are the plug-in's own, not the host's.
-        if (processor == nullptr || inHostState)
+        if (processor == nullptr || stateThread.load (std::memory_order_acquire) == std::this_thread::get_id())
             return setHere (tag, value);
 
         takeOwed();
@@ -201,7 +201,7 @@ public:
     // A state the host sets: the controller's values before it, to tell what it changed.
     void beginHostState()
     {
-        inHostState = true;
+        stateThread.store (std::this_thread::get_id(), std::memory_order_release);
         controller.audioProcessor->hostValues.held.forgetAll();
         valuesBeforeState.clear();
 
@@ -214,7 +214,7 @@ public:
     // values do, so that the host's newer copy closes the window.
     void answerHostState()
     {
-        inHostState = false;
+        stateThread.store ({}, std::memory_order_release);
         auto& processor = *controller.audioProcessor;
         auto& values = processor.hostValues;
         const auto& ids = processor.getParamIDs();
@@ -408,7 +408,8 @@ private:
     bool hostHearsValuesAsEdits = false;
     ProgramCall programCall;
     std::vector<ParamID> valueEdits;
-    bool inHostState = false;
+    // The thread setting a state the host gave, while its own loop sets the state's values.
+    std::atomic<std::thread::id> stateThread {};
     std::vector<double> valuesBeforeState;
 
     DeferredRestart deferredRestart { [this] { return isOnHostUiThread(); },
