@@ -1,4 +1,4 @@
-#include "RawVst3Host.h"
+#include "HostTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,42 +14,18 @@
 #include <tuple>
 #include <vector>
 
+using lantern::vst3_test::Faults;
 using lantern::vst3_test::RawVst3Host;
+using lantern::vst3_test::ardourHabits;
 
 namespace
 {
 using Forward = RawVst3Host::Forward;
 
-// What differs from what was expected, one line each, reported once.
-struct Faults
-{
-    template <typename... Parts>
-    void add (const Parts&... parts)
-    {
-        std::ostringstream line;
-        line.precision (9);
-        (line << ... << parts);
-        lines.push_back (line.str());
-    }
-
-    bool empty() const { return lines.empty(); }
-
-    friend std::ostream& operator<< (std::ostream& os, const Faults& faults)
-    {
-        os << faults.lines.size() << " faults:";
-        for (size_t i = 0; i < std::min<size_t> (faults.lines.size(), 12); ++i)
-            os << "\n  " << faults.lines[i];
-        return os;
-    }
-
-    std::vector<std::string> lines;
-};
-
 const RawVst3Host::Habits plainHabits {};
 // Hosts that offer their run loop: an answer the plug-in leaves for the host's loop reaches them
 // while they pump it.
 const RawVst3Host::Habits plainHabitsWithLoop { RawVst3Host::RunLoopOffer::context };
-const RawVst3Host::Habits ardourHabits { RawVst3Host::RunLoopOffer::editorsOnly, true, Forward::fromItsCopy, true, true };
 const RawVst3Host::Habits queueingHabits { RawVst3Host::RunLoopOffer::context, false, Forward::fromAQueue };
 
 // One host with an instance to work on and one that reads what a state plays; each program's
