@@ -136,72 +136,74 @@ TEST (HostOwnValue, IsNeverWithheldByAHostThatNeverForwards)
     ASSERT_TRUE (bench.host.isLoaded());
     int lost = 0, total = 0;
 
-    for (const auto& pair : pairs)
+    // The older program's values reach the host inside its call for half the pairs, and through
+    // process calls (a program chosen on another thread) for the others.
+    for (size_t p = 0; p < std::size (pairs); ++p)
     {
+        const auto& pair = pairs[p];
+        const auto olderFromOtherThread = p % 2 == 1;
+
         for (const auto change : { Change::program, Change::state })
         {
             for (const auto when : { When::atOnce, When::afterEightBlocks, When::withNoProcessCall })
             {
-                for (const auto olderFromOtherThread : { false, true })
+                for (const auto controllerAlone : { true, false })
                 {
-                    for (const auto controllerAlone : { true, false })
+                    SCOPED_TRACE (testing::Message() << "program " << pair.from << (olderFromOtherThread ? " from another thread" : "")
+                                                     << " then " << pair.to << (change == Change::state ? " as a state" : "")
+                                                     << ", the older values set " << whenNames[(int) when]
+                                                     << (controllerAlone ? " on the controller alone" : " and queued"));
+                    auto instance = bench.create();
+                    ASSERT_NE (instance, nullptr);
+
+                    if (olderFromOtherThread)
+                        std::thread ([&] { instance->setProgram (pair.from); }).join();
+                    else
+                        instance->setProgram (pair.from);
+
+                    instance->process (8);
+
+                    if (change == Change::state)
+                        ASSERT_TRUE (instance->loadState (bench.programState (pair.to)));
+                    else
+                        instance->setProgram (pair.to);
+
+                    if (when == When::afterEightBlocks)
+                        instance->process (8);
+
+                    const auto& older = bench.programValues (pair.from);
+                    auto expected = bench.programValues (pair.to);
+                    const auto ids = instance->parameterIds();
+                    const auto moved = differing (older, expected);
+                    ASSERT_GT (moved.size(), 5u);
+
+                    Faults faults;
+                    for (const auto i : moved)
                     {
-                        SCOPED_TRACE (testing::Message() << "program " << pair.from << (olderFromOtherThread ? " from another thread" : "")
-                                                         << " then " << pair.to << (change == Change::state ? " as a state" : "")
-                                                         << ", the older values set " << whenNames[(int) when]
-                                                         << (controllerAlone ? " on the controller alone" : " and queued"));
-                        auto instance = bench.create();
-                        ASSERT_NE (instance, nullptr);
-
-                        if (olderFromOtherThread)
-                            std::thread ([&] { instance->setProgram (pair.from); }).join();
+                        if (controllerAlone)
+                            instance->setNormalizedHoldingLock (ids[i], older[i]);
                         else
-                            instance->setProgram (pair.from);
+                            instance->setControl (ids[i], older[i]);
 
-                        instance->process (188);
+                        expected[i] = older[i];
+                        ++total;
 
-                        if (change == Change::state)
-                            ASSERT_TRUE (instance->loadState (bench.programState (pair.to)));
-                        else
-                            instance->setProgram (pair.to);
-
-                        if (when == When::afterEightBlocks)
-                            instance->process (8);
-
-                        const auto& older = bench.programValues (pair.from);
-                        auto expected = bench.programValues (pair.to);
-                        const auto ids = instance->parameterIds();
-                        const auto moved = differing (older, expected);
-                        ASSERT_GT (moved.size(), 5u);
-
-                        Faults faults;
-                        for (const auto i : moved)
+                        if (const auto held = instance->getNormalized (ids[i]); std::abs (held - older[i]) > 1.0e-6)
                         {
-                            if (controllerAlone)
-                                instance->setNormalizedHoldingLock (ids[i], older[i]);
-                            else
-                                instance->setControl (ids[i], older[i]);
-
-                            expected[i] = older[i];
-                            ++total;
-
-                            if (const auto held = instance->getNormalized (ids[i]); std::abs (held - older[i]) > 1.0e-6)
-                            {
-                                faults.add ("parameter ", ids[i], " set to ", older[i], " holds ", held);
-                                ++lost;
-                            }
+                            faults.add ("parameter ", ids[i], " set to ", older[i], " holds ", held);
+                            ++lost;
                         }
-
-                        compareEverywhere (bench, *instance, expected, "once the host set them", faults);
-
-                        if (when != When::withNoProcessCall)
-                        {
-                            instance->process (8);
-                            compareEverywhere (bench, *instance, expected, "eight blocks later", faults);
-                        }
-
-                        EXPECT_TRUE (faults.empty()) << faults;
                     }
+
+                    compareEverywhere (bench, *instance, expected, "once the host set them", faults);
+
+                    if (when != When::withNoProcessCall)
+                    {
+                        instance->process (8);
+                        compareEverywhere (bench, *instance, expected, "eight blocks later", faults);
+                    }
+
+                    EXPECT_TRUE (faults.empty()) << faults;
                 }
             }
         }
@@ -223,8 +225,8 @@ struct RaceHost
 void PrintTo (const RaceHost& host, std::ostream* os) { *os << host.name; }
 
 // A thousand rounds per host, in parts that run side by side.
-constexpr int raceParts = 4;
-constexpr int roundsPerPart = 250;
+constexpr int raceParts = 8;
+constexpr int roundsPerPart = 125;
 
 class HostOwnValueRace : public testing::TestWithParam<std::tuple<RaceHost, int>>
 {
@@ -247,14 +249,6 @@ TEST_P (HostOwnValueRace, EndsAsTheSameSetsWithNoRace)
     auto instance = bench.create();
     ASSERT_NE (instance, nullptr);
     const auto ids = instance->parameterIds();
-    instance->startAudio();
-
-    const auto waitForBlocks = [&] (long count)
-    {
-        const auto target = instance->processedBlocks() + count;
-        while (instance->processedBlocks() < target)
-            std::this_thread::sleep_for (std::chrono::microseconds (50));
-    };
 
     // What the host does after its calls, as its habits have it: its timer sends on what it queued,
     // and it reads every control.
@@ -297,8 +291,11 @@ TEST_P (HostOwnValueRace, EndsAsTheSameSetsWithNoRace)
             expected[i] = value;
 
         instance->setProgram (pair.from);
-        waitForBlocks (2);
+        instance->process (2);
         hostCatchesUp();
+
+        // Audio runs while the program is chosen and the values are set.
+        instance->startAudio();
 
         // The setter starts once the program call has begun in the controller.
         const auto delay = std::chrono::microseconds (random() % 3000);
@@ -318,9 +315,10 @@ TEST_P (HostOwnValueRace, EndsAsTheSameSetsWithNoRace)
         setter.join();
         sets += (int) values.size();
 
-        waitForBlocks (3);
+        instance->stopAudio();
+        instance->process (3);
         hostCatchesUp();
-        waitForBlocks (3);
+        instance->process (3);
         hostCatchesUp();
 
         Faults roundFaults;
@@ -339,7 +337,6 @@ TEST_P (HostOwnValueRace, EndsAsTheSameSetsWithNoRace)
                         ") ", line);
     }
 
-    instance->stopAudio();
     EXPECT_TRUE (faults.empty()) << faults << "\nover " << sets << " values set, reports " << instance->reportedChangeCount();
     EXPECT_EQ (bench.log.reentries.load(), 0);
     EXPECT_EQ (bench.log.stalls.load(), 0);

@@ -445,8 +445,7 @@ struct RawVst3Host::Instance::Impl
     size_t editCapacity = 128;
     std::atomic<bool> transportRolling { false };
 
-    // Blocks processed so far, and the audio thread that runs them back to back when started.
-    std::atomic<long> processedBlocks { 0 };
+    // The audio thread that runs blocks back to back when started.
     std::atomic<bool> audioRuns { false };
     std::thread audio;
 
@@ -918,7 +917,6 @@ void RawVst3Host::Instance::Impl::processBlock (Vst::ProcessData& data, Vst::Pro
     }
 
     context.projectTimeSamples += processBlockSize;
-    ++processedBlocks;
 }
 
 void RawVst3Host::Instance::Impl::runBlocks (const std::function<bool()>& goOn)
@@ -976,11 +974,6 @@ void RawVst3Host::Instance::stopAudio()
 
     if (impl->audio.joinable())
         impl->audio.join();
-}
-
-long RawVst3Host::Instance::processedBlocks() const
-{
-    return impl->processedBlocks.load();
 }
 
 void RawVst3Host::Instance::setTransportRolling (bool rolling)

@@ -196,8 +196,6 @@ public:
     // its other threads call the plug-in.
     void startAudio();
     void stopAudio();
-    // Blocks processed so far, by process and by the running audio.
-    long processedBlocks() const;
     // How many changes the plug-in has reported through process calls.
     int reportedChangeCount() const;
     // Whether the process calls say the host's transport rolls.
