@@ -41,6 +41,10 @@ if not in_gui then
 	-- Tells what Ardour holds for each program, leaving the reference alone.
 	T.add_lantern ("Programs", false)
 	-- Each lane at C's value, the instance on A.
+	local function fill (al, value)
+		al:add (Temporal.timepos_t (0), value, false, false)
+		al:add (Temporal.timepos_t (120 * rate), value, false, false)
+	end
 	for _, mode in ipairs (modes) do
 		local inst = T.add_lantern ("Lantern " .. mode, false)
 		T.choose (inst, inst.programs[programs.C])
@@ -48,8 +52,7 @@ if not in_gui then
 		local c = ARDOUR.LuaAPI.get_processor_param (inst.proc, index, false)
 		T.choose (inst, inst.programs[programs.A])
 		local ac, al = lane (inst.proc, index)
-		al:add (Temporal.timepos_t (0), c, false, false)
-		al:add (Temporal.timepos_t (120 * rate), c, false, false)
+		fill (al, c)
 		ac:set_automation_state (ARDOUR.AutoState[mode])
 
 		local track
@@ -61,8 +64,7 @@ if not in_gui then
 		local plugin = proc:to_plugininsert ():plugin (0)
 		T.choose ({ plugin = plugin }, plugin:preset_by_uri (ace.A[1]))
 		ac, al = lane (proc, control_index (plugin, "Release"))
-		al:add (Temporal.timepos_t (0), ace.C[2], false, false)
-		al:add (Temporal.timepos_t (120 * rate), ace.C[2], false, false)
+		fill (al, ace.C[2])
 		ac:set_automation_state (ARDOUR.AutoState[mode])
 	end
 	for _, mode in ipairs (step_modes) do
@@ -120,13 +122,14 @@ local function automated ()
 			local label = flavour == "Lantern" and "cutoff" or "Release"
 			inst.index = control_index (inst.plugin, label)
 			inst.ac, inst.al = lane (inst.proc, inst.index)
-			inst.uris, inst.values = {}, {}
+			inst.uris, inst.values, inst.names = {}, {}, {}
 			for key, _ in pairs (programs) do
 				if flavour == "Lantern" then
 					inst.uris[key] = inst.plugin:preset_by_uri (string.format ("VST3-P:%s:%04d", inst.plugin:unique_id (), programs[key])).uri
 				else
 					inst.uris[key], inst.values[key] = ace[key][1], ace[key][2]
 				end
+				inst.names[key] = inst.plugin:preset_by_uri (inst.uris[key]).label
 			end
 			list[#list + 1] = inst
 		end
@@ -177,15 +180,22 @@ elseif step == "user_later" then
 	T.save ("settled")
 elseif step == "roll" then
 	S.auto = automated ()
+	local said = {}
 	for _, inst in ipairs (S.auto) do
-		-- A session opens a lane saved in Write in Touch.
-		inst.ac:set_automation_state (ARDOUR.AutoState[inst.mode])
 		if inst.flavour == "Lantern" then
 			local programs_inst = instance ("Programs")
 			for _, key in ipairs ({ "C", "B", "A" }) do
 				choose (programs_inst, inst.uris[key])
 				inst.values[key] = ARDOUR.LuaAPI.get_processor_param (programs_inst.proc, inst.index, false)
 			end
+		end
+		-- Nothing has touched the instance since the session opened, which opens a lane saved in
+		-- Write in Touch.
+		inst.opened = reading (inst)
+		inst.ac:set_automation_state (ARDOUR.AutoState[inst.mode])
+		if not said[inst.flavour] then
+			T.say_presets (inst.flavour, inst.names, inst.values)
+			said[inst.flavour] = true
 		end
 	end
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
@@ -204,14 +214,12 @@ elseif step == "rolling" then
 elseif step == "stop" then
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 elseif step == "stopped" then
+	T.fatal (not Session:transport_rolling (), "the transport stopped")
 	for _, inst in ipairs (S.auto) do
-		local listed = {}
-		for _, e in ipairs (events (inst.al)) do
-			listed[#listed + 1] = string.format ("%+.0f ms %s", (e.when - inst.at) * 1000 / rate, name (inst, e.value))
-		end
-		T.say (string.format ("AUTOMATION %s %s: before %s; choice returned in %.1f ms; at once %s; a second later %s; after the stop %s",
-		                      inst.flavour, inst.mode, inst.before, inst.took / 1000, inst.at_once, inst.rolling, reading (inst)))
-		T.say (string.format ("LANE %s %s, times from the choice: %s", inst.flavour, inst.mode, table.concat (listed, ", ")))
+		T.say (string.format ("AUTOMATION %s %s: as the session opened %s; before %s; choice returned in %.1f ms; at once %s; a second later %s; after the stop %s",
+		                      inst.flavour, inst.mode, inst.opened, inst.before, inst.took / 1000, inst.at_once, inst.rolling, reading (inst)))
+		T.say (string.format ("LANE %s %s: %s", inst.flavour, inst.mode,
+		                      T.lane_text (events (inst.al), function (v) return name (inst, v) end, inst.at)))
 	end
 	T.save ("stopped")
 elseif step == "steps" then
