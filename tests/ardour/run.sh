@@ -78,10 +78,11 @@
 # Mode "gui" (gui.sh, gui.lua) runs both recipes in Ardour's GUI under Xvfb, each step on the GUI
 # thread from Ardour's scripting window, as the preset box calls: the user preset (read at once, two
 # seconds later, saved, Ardour quit and the session opened again: states.py), a program or an ACE
-# preset chosen on a lane in each mode at once with the automation watch running, compared as in
-# mode "automation", and stepped lanes played back under reads, then twenty choices over two
-# instances, the user preset among them; once with Lantern's editor closed, once with it open
-# (from the mixer strip).
+# preset chosen on a lane in each mode at once with the automation watch running (and on an empty
+# Write lane, and on one with nothing chosen), compared as in mode "automation" with the text of
+# Ardour's preset box after the stop, and stepped lanes played back under reads, then twenty
+# choices over two instances, the user preset among them; once with Lantern's editor closed, once
+# with it open (from the mixer strip).
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"

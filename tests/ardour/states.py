@@ -21,7 +21,10 @@ same preset's value of the automated control (its chunk's; the compressor's LV2 
 same preset loaded and the same mark in Ardour's preset box. A FAIL line names the mode and what
 differs.
 
-gui-automation: the same for each lane mode of gui.lua, the two plug-ins on tracks named after it.
+gui-automation: the same for each case of gui.lua, the two plug-ins on tracks named after it.
+Ardour marks a VST3 plug-in's preset modified whenever it sets one of its values, an LV2 plug-in's
+only when the value changes: after the transport stops, Lantern's box must show the compressor's
+mark, or the mark where the case without a choice shows Ardour's stop marking Lantern alone.
 """
 
 import base64
@@ -142,7 +145,10 @@ def results_of(text):
     cases = {}
     for flavour, case, rest in re.findall(r"^AUTOMATION (\S+) (.*?): (.*)$", text, re.M):
         items = rest.split("; ")
-        cases.setdefault(case, {})[flavour] = {"readings": [i for i in items if not i.startswith("choice returned")]}
+        cases.setdefault(case, {})[flavour] = {
+            "chose": "no choice" not in items,
+            "readings": [i for i in items if not i.startswith("choice returned") and i != "no choice"],
+        }
     for flavour, case, rest in re.findall(r"^LANE (\S+) (.*?): (.*)$", text, re.M):
         if flavour in cases.get(case, {}):
             cases[case][flavour]["lane"] = rest.split(" (events")[0]
@@ -151,7 +157,7 @@ def results_of(text):
 
 class Held:
     """What one plug-in holds in a snapshot: the preset whose value of the automated control it
-    plays, the preset Ardour last loaded, and Ardour's mark."""
+    plays, the preset Ardour last loaded, Ardour's mark, and the text of Ardour's preset box."""
 
     def __init__(self, route, flavour, presets, resources):
         names, values = presets[flavour]
@@ -172,9 +178,18 @@ class Held:
         label = element.get("last-preset-label") or ""
         self.preset = next((k for k in "ABC" if names[k] == label), label or "none")
         self.mark = element.get("parameter-changed-since-last-preset") in ("1", "yes")
+        # PlugUIBase::update_preset and update_preset_modified: the label, and "*" beside it.
+        if not element.get("last-preset-uri"):
+            self.box = "(none)"
+        else:
+            self.box = ("* " if self.mark else "") + label
+
+    def boxed(self, mark):
+        """The box's text in presets named A, B, C, with or without the mark."""
+        return ("* " if mark else "") + self.preset
 
 
-def compare(case, runs, snapshots):
+def compare(case, runs, snapshots, vst3_marked_at_stop):
     """Lantern's readings, lane and saved states in one case against the compressor's; prints
     each and a FAIL line for each difference. Returns whether they agree.
 
@@ -192,15 +207,25 @@ def compare(case, runs, snapshots):
         print("    %s: Lantern read what the compressor read, and its lane holds what the compressor's holds" % case)
     for name, held in snapshots:
         mine, theirs = held["Lantern"], held["ACE"]
-        print("    %s, %s: Lantern plays %s (presetDirty %s), Ardour's mark %d; the compressor plays %s, mark %d"
-              % (case, name, mine.plays, mine.dirty, mine.mark, theirs.plays, theirs.mark))
+        if name == "stopped":
+            print('    %s, stopped: Lantern plays %s (presetDirty %s), Ardour\'s preset box shows "%s"; '
+                  'the compressor plays %s, its box shows "%s"'
+                  % (case, mine.plays, mine.dirty, mine.box, theirs.plays, theirs.box))
+        else:
+            print("    %s, %s: Lantern plays %s (presetDirty %s), Ardour's mark %d; the compressor plays %s, mark %d"
+                  % (case, name, mine.plays, mine.dirty, mine.mark, theirs.plays, theirs.mark))
         if mine.plays != theirs.plays:
             bad.append("%s: Lantern plays %s, the compressor %s" % (name, mine.plays, theirs.plays))
         if mine.preset != theirs.preset:
             bad.append("%s: Ardour's last preset is %s for Lantern, %s for the compressor" % (name, mine.preset, theirs.preset))
-        if mine.mark != theirs.mark:
-            bad.append("%s: Ardour marks %s preset modified, not %s" % (
-                name, *(("Lantern's", "the compressor's") if mine.mark else ("the compressor's", "Lantern's"))))
+        # Ardour 7.3 marks a VST3 plug-in's preset modified whenever it sets one of its values
+        # (VST3Plugin::set_parameter calls Plugin::set_parameter unconditionally), an LV2 plug-in's
+        # only when the value changes; stopping the transport sets every lane's value.
+        want = theirs.mark or (name == "stopped" and vst3_marked_at_stop)
+        if mine.mark != want:
+            bad.append('%s: Ardour\'s preset box shows "%s" for Lantern, where the compressor\'s shows "%s"%s'
+                       % (name, mine.boxed(mine.mark), theirs.boxed(theirs.mark),
+                          ' and Ardour\'s rule for VST3 predicts "%s"' % mine.boxed(want) if want != theirs.mark else ""))
     for line in bad:
         print("    FAIL %s: %s" % (case, line))
     return not bad
@@ -227,11 +252,12 @@ def automation(lantern_work, ace_work, resources):
                 return 1
             held[flavour] = Held(ET.parse(path).getroot().find(".//Route[@name='Test']"), flavour, presets, resources)
         snapshots.append((name, held))
-    return 0 if compare(case, runs, snapshots) else 1
+    # Headless, the case that shows Ardour's own marks is not run: the marks are compared as they are.
+    return 0 if compare(case, runs, snapshots, False) else 1
 
 
 def gui_automation(folder, log, resources):
-    """The GUI session's lane modes, each a Lantern and an ACE track (gui.lua)."""
+    """The GUI session's automated cases, each a Lantern and an ACE track (gui.lua)."""
     text = open(log).read()
     presets, found = presets_of(text), results_of(text)
     roots = {}
@@ -246,13 +272,24 @@ def gui_automation(folder, log, resources):
         return {flavour: Held(roots[name].find(".//Route[@name='%s %s']" % (flavour, case)), flavour, presets, resources)
                 for flavour in ("Lantern", "ACE")}
 
+    # What Ardour's stop does to each preset mark where no preset was chosen: the mark it sets on
+    # Lantern alone is its own.
+    idle = [case for case, runs in found.items() if not runs["Lantern"]["chose"]]
+    vst3_marked_at_stop = False
+    for case in idle:
+        stopped = held("stopped", case)
+        vst3_marked_at_stop = vst3_marked_at_stop or (stopped["Lantern"].mark and not stopped["ACE"].mark)
+    print("    Ardour's own mark, with no preset chosen (%s): %s" % (
+        ", ".join(idle) or "no such case",
+        "its stop marks Lantern's preset modified, not the compressor's" if vst3_marked_at_stop
+        else "none on Lantern that the compressor does not get"))
     agree = True
     for case, runs in found.items():
         if set(runs) != {"Lantern", "ACE"}:
             print("    FAIL %s: the log reads only %s" % (case, ", ".join(runs)))
             agree = False
             continue
-        agree = compare(case, runs, [(name, held(name, case)) for name in ("rolling", "stopped")]) and agree
+        agree = compare(case, runs, [(name, held(name, case)) for name in ("rolling", "stopped")], vst3_marked_at_stop) and agree
     return 0 if agree and found else 1
 
 
