@@ -150,6 +150,10 @@ export LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 export ARDOUR_DATA_PATH=/usr/share/ardour7 ARDOUR_CONFIG_PATH=/etc/ardour7 ARDOUR_DLL_PATH="$ardour_lib"
 export VAMP_PATH="$ardour_lib/vamp"
 export HOME="$scratch/home"
+# With no DISPLAY the plug-in (JUCE) connects to :0.0, which may be another run's Xvfb (gui.sh's
+# takes the first free display) and takes the process down when that server exits. A display no
+# server has keeps the headless sessions off every X server; gui.sh sets its own.
+export DISPLAY=:65535
 mkdir -p "$HOME/.config/ardour7/scripts" "$scratch/vst3"
 cp "$here/lantern_notes.lua" "$HOME/.config/ardour7/scripts/"
 
