@@ -5,16 +5,17 @@
 --   One lane on a parameter the preset changes, flat at a third preset's value (C), in <mode>
 --   (Write, Touch, Latch, Play or Off). With the transport rolling the instance on A takes B from
 --   Ardour's preset interface; the control's value is read at once, every tenth of a second for a
---   second, and after the transport stopped, and the lane is listed from the choice on. "lantern"
---   takes programs (cutoff), "ace" Ardour's own compressor and its LV2 presets (release), which
---   Ardour loads inside a touch of its own.
+--   second, and after the transport stopped, and the lane is listed, each event named by the
+--   preset whose value it holds. "lantern" takes programs (cutoff), "ace" Ardour's own compressor
+--   and its LV2 presets (release), which Ardour loads inside a touch of its own: the reference
+--   that states.py holds Lantern's readings, lane and saved states to.
 -- ardour7-lua automation.lua <work-dir> steps <mode>
 --   A lane in <mode> holds Lantern's filter model between its steps for four seconds of playback,
 --   a second lane holds the cutoff; every control is read twenty times a second, as an open
 --   generic view reads them. Neither lane may hold anything new afterwards.
 --
--- Each process saves the snapshots "rolling" and "stopped"; run.sh reads the plug-in's own values
--- from them.
+-- Each process saves the snapshots "rolling" (a second after the choice) and "stopped"; states.py
+-- reads the plug-in's own values and Ardour's preset mark from them.
 
 local dir  = arg[1] or error ("usage: automation.lua <work-dir> program <mode> lantern|ace | steps <mode>")
 local what = arg[2]
@@ -92,8 +93,9 @@ if what == "program" then
 		return name (ac:get_value ()) .. (al:touching () and " (touching)" or "")
 	end
 
-	say (string.format ("PROGRAMS A \"%s\" %.6g, B \"%s\" %.6g, lane at C \"%s\" %.6g; %s lane on %s",
-	                    names.A, values.A, names.B, values.B, names.C, values.C, mode, label))
+	local shown = flavour == "lantern" and "Lantern" or "ACE"
+	T.say_presets (shown, names, values)
+	say (string.format ("%s lane on %s", mode, label))
 	choose_at ("A")
 	fill (al, values.C)
 	ac:set_automation_state (ARDOUR.AutoState[mode])
@@ -115,14 +117,9 @@ if what == "program" then
 	T.run_for (rate / 2)
 	local stopped = reading ()
 
-	local listed = {}
-	for _, e in ipairs (events (al)) do
-		listed[#listed + 1] = string.format ("%+.0f ms %s", (e.when - at) * 1000 / rate, name (e.value))
-	end
 	say (string.format ("AUTOMATION %s %s: before %s; choice returned in %.1f ms; at once %s; each 0.1 s for a second: %s; after the stop %s",
-	                    flavour, mode, before, took / 1000, at_once, table.concat (series, ", "), stopped))
-	say (string.format ("LANE %s %s, times from the choice: %s", flavour, mode,
-	                    #listed > 0 and table.concat (listed, ", ") or "nothing"))
+	                    shown, mode, before, took / 1000, at_once, table.concat (series, ", "), stopped))
+	say (string.format ("LANE %s %s: %s", shown, mode, T.lane_text (events (al), name, at)))
 	T.finish ("stopped")
 elseif what == "steps" then
 	local test = T.add_lantern ("Test", true)

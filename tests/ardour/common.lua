@@ -1,5 +1,5 @@
--- Pieces the headless Lantern scripts share (presets.lua, program_pairs.lua, userpreset.lua,
--- automation.lua): loaded with dofile, it returns a table of helpers. Needs luasession's globals
+-- Pieces the Lantern scripts share (presets.lua, program_pairs.lua, userpreset.lua, automation.lua,
+-- gui.lua): loaded with dofile, it returns a table of helpers. Needs luasession's globals
 -- (Session, AudioEngine, ARDOUR).
 
 local M = {}
@@ -134,6 +134,37 @@ function M.events (al)
 		list[#list + 1] = { when = e.when:samples (), value = e.value }
 	end
 	return list
+end
+
+-- A lane as states.py compares it: the runs of events holding one preset's value each (`name`
+-- tells it from a value) that start before a choice made at transport sample `at`, and those from
+-- it on; then every event for the reader. A touch is written at the audible sample, up to a block
+-- before the transport's; how much later an edit or Ardour's automation watch writes depends on
+-- how long the choice took, so only the order tells.
+function M.lane_text (events, name, at)
+	local block = Session:get_block_size ()
+	local rate = Session:nominal_sample_rate ()
+	local before, from, listed = {}, {}, {}
+	local last
+	for _, e in ipairs (events) do
+		local key = name (e.value)
+		if key ~= last then
+			local runs = e.when < at - block and before or from
+			runs[#runs + 1] = key
+			last = key
+		end
+		listed[#listed + 1] = string.format ("%s %+.0f", key, (e.when - at) * 1000 / rate)
+	end
+	local function text (list) return #list > 0 and table.concat (list, ", ") or "nothing" end
+	return string.format ("%s before the choice; %s from it on (events, ms from the choice: %s)",
+	                      text (before), text (from), text (listed))
+end
+
+-- Names the presets A, B and C of `flavour` (Lantern or ACE) and their values of the automated
+-- control, for states.py.
+function M.say_presets (flavour, names, values)
+	M.say (string.format ("PRESETS %s: A \"%s\" %.6g, B \"%s\" %.6g, lane at C \"%s\" %.6g", flavour,
+	                      names.A, values.A, names.B, values.B, names.C, values.C))
 end
 
 function M.same_events (a, b)

@@ -3,9 +3,9 @@
 --
 -- ardour7-lua gui.lua <work-dir> <tests-dir>
 --   Builds the session: "Test" and "Reference" for the user preset, "Programs" to read each
---   program's values from; for each automation mode a Lantern track with a lane on its cutoff and
---   an ACE Compressor track with a lane on its release, each lane flat at a third preset's value;
---   for Play, Touch and Latch a Lantern track whose lane holds its filter model between steps.
+--   program's values from; for each automated case (below) a Lantern track with a lane on its
+--   cutoff and an ACE Compressor track with a lane on its release; for Play, Touch and Latch a
+--   Lantern track whose lane holds its filter model between steps.
 -- In the GUI's scripting window, with the globals lantern_work and lantern_tests set:
 --   Runs the step named in <work-dir>/step (see gui.sh), on the GUI thread as the preset box
 --   would, and appends what it reads to <work-dir>/gui.log, ending with "STEP <name> done".
@@ -25,7 +25,18 @@ end
 if in_gui and AudioEngine == nil then AudioEngine = Session:engine () end
 local T = include (tests .. "/common.lua")
 local rate = 48000
-local modes = { "Write", "Touch", "Latch", "Play" }
+-- The automated cases, each a Lantern and an ACE Compressor track whose lane is in `mode`: a
+-- "flat" lane holds C's value throughout, an "empty" one holds nothing, so that a Write pass leaves
+-- it at what it wrote. B is chosen while the transport rolls, except in the case without a choice,
+-- which shows what Ardour's transport alone does to each plug-in's preset mark.
+local cases = {
+	{ name = "Write", mode = "Write", lane = "flat", choose = true },
+	{ name = "Touch", mode = "Touch", lane = "flat", choose = true },
+	{ name = "Latch", mode = "Latch", lane = "flat", choose = true },
+	{ name = "Play", mode = "Play", lane = "flat", choose = true },
+	{ name = "Write empty", mode = "Write", lane = "empty", choose = true },
+	{ name = "Write idle", mode = "Write", lane = "empty", choose = false },
+}
 local step_modes = { "Play", "Touch", "Latch" }
 -- Programs A (chosen first), B (chosen on the lane) and C (the lane's value); ACE presets likewise.
 local programs = { A = 40, B = 117, C = 92 }
@@ -40,20 +51,23 @@ if not in_gui then
 	T.add_lantern ("Reference", false)
 	-- Tells what Ardour holds for each program, leaving the reference alone.
 	T.add_lantern ("Programs", false)
-	-- Each lane at C's value, the instance on A.
-	for _, mode in ipairs (modes) do
-		local inst = T.add_lantern ("Lantern " .. mode, false)
+	-- Each instance on A.
+	local function fill (al, value)
+		al:add (Temporal.timepos_t (0), value, false, false)
+		al:add (Temporal.timepos_t (120 * rate), value, false, false)
+	end
+	for _, case in ipairs (cases) do
+		local inst = T.add_lantern ("Lantern " .. case.name, false)
 		T.choose (inst, inst.programs[programs.C])
 		local index = control_index (inst.plugin, "cutoff")
 		local c = ARDOUR.LuaAPI.get_processor_param (inst.proc, index, false)
 		T.choose (inst, inst.programs[programs.A])
 		local ac, al = lane (inst.proc, index)
-		al:add (Temporal.timepos_t (0), c, false, false)
-		al:add (Temporal.timepos_t (120 * rate), c, false, false)
-		ac:set_automation_state (ARDOUR.AutoState[mode])
+		if case.lane == "flat" then fill (al, c) end
+		ac:set_automation_state (ARDOUR.AutoState[case.mode])
 
 		local track
-		for t in Session:new_audio_track (1, 2, nil, 1, "ACE " .. mode, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):iter () do
+		for t in Session:new_audio_track (1, 2, nil, 1, "ACE " .. case.name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):iter () do
 			track = t
 		end
 		local proc = ARDOUR.LuaAPI.new_plugin (Session, "urn:ardour:a-comp", ARDOUR.PluginType.LV2, "")
@@ -61,9 +75,8 @@ if not in_gui then
 		local plugin = proc:to_plugininsert ():plugin (0)
 		T.choose ({ plugin = plugin }, plugin:preset_by_uri (ace.A[1]))
 		ac, al = lane (proc, control_index (plugin, "Release"))
-		al:add (Temporal.timepos_t (0), ace.C[2], false, false)
-		al:add (Temporal.timepos_t (120 * rate), ace.C[2], false, false)
-		ac:set_automation_state (ARDOUR.AutoState[mode])
+		if case.lane == "flat" then fill (al, ace.C[2]) end
+		ac:set_automation_state (ARDOUR.AutoState[case.mode])
 	end
 	for _, mode in ipairs (step_modes) do
 		local inst = T.add_lantern ("Steps " .. mode, false)
@@ -113,20 +126,21 @@ end
 -- The automated instances, each with what names its values.
 local function automated ()
 	local list = {}
-	for _, mode in ipairs (modes) do
+	for _, case in ipairs (cases) do
 		for _, flavour in ipairs ({ "Lantern", "ACE" }) do
-			local inst = instance (flavour .. " " .. mode)
-			inst.mode, inst.flavour = mode, flavour
+			local inst = instance (flavour .. " " .. case.name)
+			inst.case, inst.mode, inst.flavour = case, case.mode, flavour
 			local label = flavour == "Lantern" and "cutoff" or "Release"
 			inst.index = control_index (inst.plugin, label)
 			inst.ac, inst.al = lane (inst.proc, inst.index)
-			inst.uris, inst.values = {}, {}
+			inst.uris, inst.values, inst.names = {}, {}, {}
 			for key, _ in pairs (programs) do
 				if flavour == "Lantern" then
 					inst.uris[key] = inst.plugin:preset_by_uri (string.format ("VST3-P:%s:%04d", inst.plugin:unique_id (), programs[key])).uri
 				else
 					inst.uris[key], inst.values[key] = ace[key][1], ace[key][2]
 				end
+				inst.names[key] = inst.plugin:preset_by_uri (inst.uris[key]).label
 			end
 			list[#list + 1] = inst
 		end
@@ -177,9 +191,8 @@ elseif step == "user_later" then
 	T.save ("settled")
 elseif step == "roll" then
 	S.auto = automated ()
+	local said = {}
 	for _, inst in ipairs (S.auto) do
-		-- A session opens a lane saved in Write in Touch.
-		inst.ac:set_automation_state (ARDOUR.AutoState[inst.mode])
 		if inst.flavour == "Lantern" then
 			local programs_inst = instance ("Programs")
 			for _, key in ipairs ({ "C", "B", "A" }) do
@@ -187,13 +200,21 @@ elseif step == "roll" then
 				inst.values[key] = ARDOUR.LuaAPI.get_processor_param (programs_inst.proc, inst.index, false)
 			end
 		end
+		-- Nothing has touched the instance since the session opened, which opens a lane saved in
+		-- Write in Touch.
+		inst.opened = reading (inst)
+		inst.ac:set_automation_state (ARDOUR.AutoState[inst.mode])
+		if not said[inst.flavour] then
+			T.say_presets (inst.flavour, inst.names, inst.values)
+			said[inst.flavour] = true
+		end
 	end
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 elseif step == "choose" then
 	for _, inst in ipairs (S.auto) do
 		inst.before = reading (inst)
 		inst.at = Session:transport_sample ()
-		inst.took = choose (inst, inst.uris.B)
+		inst.took = inst.case.choose and choose (inst, inst.uris.B) or nil
 		inst.at_once = reading (inst)
 	end
 elseif step == "rolling" then
@@ -204,15 +225,15 @@ elseif step == "rolling" then
 elseif step == "stop" then
 	Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 elseif step == "stopped" then
+	T.fatal (not Session:transport_rolling (), "the transport stopped")
 	for _, inst in ipairs (S.auto) do
-		local listed = {}
-		for _, e in ipairs (events (inst.al)) do
-			listed[#listed + 1] = string.format ("%+.0f ms %s", (e.when - inst.at) * 1000 / rate, name (inst, e.value))
-		end
-		T.say (string.format ("AUTOMATION %s %s: before %s; choice returned in %.1f ms; at once %s; a second later %s; after the stop %s",
-		                      inst.flavour, inst.mode, inst.before, inst.took / 1000, inst.at_once, inst.rolling, reading (inst)))
-		T.say (string.format ("LANE %s %s, times from the choice: %s", inst.flavour, inst.mode, table.concat (listed, ", ")))
+		local took = inst.took and string.format ("choice returned in %.1f ms", inst.took / 1000) or "no choice"
+		T.say (string.format ("AUTOMATION %s %s: as the session opened %s; before %s; %s; at once %s; a second later %s; after the stop %s",
+		                      inst.flavour, inst.case.name, inst.opened, inst.before, took, inst.at_once, inst.rolling, reading (inst)))
+		T.say (string.format ("LANE %s %s: %s", inst.flavour, inst.case.name,
+		                      T.lane_text (events (inst.al), function (v) return name (inst, v) end, inst.at)))
 	end
+	-- Ardour's preset box shows its own mark (states.py reads it from this snapshot).
 	T.save ("stopped")
 elseif step == "steps" then
 	local list = {}

@@ -67,18 +67,22 @@
 # Mode "automation" (automation.lua) measures, for each lane mode, a program choice on a parameter
 # with an automation lane while the transport rolls: what the control reads at once, over a second
 # and after a stop, and what the lane holds afterwards; then the same with a preset of Ardour's own
-# compressor (ACE, LV2), which Ardour loads inside a touch of its own. The plug-in's own value is
-# read from the snapshots (states.py). Then a lane plays Lantern's filter model between its steps
-# in Play, Touch and Latch while every control is read as an open generic view reads them: no lane
-# may record anything. Headless Ardour runs no automation watch (the GUI starts it): a lane in
-# Write, or one a touch latched, records only the edits themselves, not the value held after them.
+# compressor (ACE, LV2), which Ardour loads inside a touch of its own. Each mode fails where Lantern
+# differs from the compressor: a reading, touch included, the lane, the value the plug-in itself
+# plays (from the snapshots) or Ardour's preset mark (states.py). Then a lane plays Lantern's filter
+# model between its steps in Play, Touch and Latch while every control is read as an open generic
+# view reads them: no lane may record anything. Headless Ardour runs no automation watch (the GUI
+# starts it): a lane in Write, or one a touch latched, records only the edits themselves, not the
+# value held after them.
 #
 # Mode "gui" (gui.sh, gui.lua) runs both recipes in Ardour's GUI under Xvfb, each step on the GUI
 # thread from Ardour's scripting window, as the preset box calls: the user preset (read at once, two
 # seconds later, saved, Ardour quit and the session opened again: states.py), a program or an ACE
-# preset chosen on a lane in each mode at once with the automation watch running, and stepped
-# lanes played back under reads, then twenty choices over two instances, the user preset among
-# them; once with Lantern's editor closed, once with it open (from the mixer strip).
+# preset chosen on a lane in each mode at once with the automation watch running (and on an empty
+# Write lane, and on one with nothing chosen), compared as in mode "automation" with the text of
+# Ardour's preset box after the stop, and stepped lanes played back under reads, then twenty
+# choices over two instances, the user preset among them; once with Lantern's editor closed, once
+# with it open (from the mixer strip).
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -146,6 +150,10 @@ export LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 export ARDOUR_DATA_PATH=/usr/share/ardour7 ARDOUR_CONFIG_PATH=/etc/ardour7 ARDOUR_DLL_PATH="$ardour_lib"
 export VAMP_PATH="$ardour_lib/vamp"
 export HOME="$scratch/home"
+# With no DISPLAY the plug-in (JUCE) connects to :0.0, which may be another run's Xvfb (gui.sh's
+# takes the first free display) and takes the process down when that server exits. A display no
+# server has keeps the headless sessions off every X server; gui.sh sets its own.
+export DISPLAY=:65535
 mkdir -p "$HOME/.config/ardour7/scripts" "$scratch/vst3"
 cp "$here/lantern_notes.lua" "$HOME/.config/ardour7/scripts/"
 
@@ -285,8 +293,10 @@ for run in $(seq 1 "$runs"); do
             for plugin in lantern ace; do
                 job "$plugin-$lane_mode" program "$lane_mode" "$plugin"
                 report "run $run, $plugin, a preset chosen on a parameter with a $lane_mode lane"
-                [ "$plugin" = lantern ] && [ -f "$work/session/stopped.ardour" ] && states automation "$work/session"
             done
+            echo "run $run, $lane_mode: Lantern against the compressor"
+            python3 "$here/states.py" automation "$run_dir/lantern-$lane_mode" "$run_dir/ace-$lane_mode" "$root/resources" \
+                || { failures=$((failures + 1)); echo "    $lane_mode: Lantern's result differs from the compressor's"; }
         done
         for lane_mode in Play Touch Latch; do
             job "steps-$lane_mode" steps "$lane_mode"
