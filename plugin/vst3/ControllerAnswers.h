@@ -212,12 +212,18 @@ public:
     // A state the host set replaces every value the plug-in told it before. Each value that replaced
     // one the host may still send back reaches it through the next process call too, as a program's
     // values do, so that the host's newer copy closes the window.
+    //
+    // A state given before the instance has played is the host restoring it (Ardour opening a
+    // session): the host restores its own copy of each value beside it, and re-reads the values
+    // once the state is taken. It is told nothing as edits: each would be a touch, and a lane saved
+    // in Write opens in Touch and would record it over what it holds.
     void answerHostState()
     {
         stateThread.store ({}, std::memory_order_release);
         auto& processor = *controller.audioProcessor;
         auto& values = processor.hostValues;
         const auto& ids = processor.getParamIDs();
+        const auto restoring = values.rounds.now() == 0;
 
         for (int index = 0; index < ids.size(); ++index)
         {
@@ -226,7 +232,7 @@ public:
             if (values.lateForwards.replace (index, (float) value))
                 processor.setParameterValue (index, (float) value);
 
-            if (hostHearsValuesAsEdits && (size_t) index < valuesBeforeState.size()
+            if (hostHearsValuesAsEdits && ! restoring && (size_t) index < valuesBeforeState.size()
                 && (std::abs (value - valuesBeforeState[(size_t) index]) > (double) hostRounding || values.copyMarks.keepsOffStep (index)))
                 valueEdits.push_back (ids[index]);
         }

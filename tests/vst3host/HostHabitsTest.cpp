@@ -185,6 +185,9 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
         }
         else
         {
+            // A preset the host loads into an instance that plays (one it gives before the
+            // instance has played restores a session, and is told no edits).
+            instance->process (2);
             ASSERT_TRUE (instance->loadState (source->saveState()));
         }
 
@@ -232,7 +235,7 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
             ASSERT_TRUE (instance->openEditor());
             EXPECT_TRUE (host.pumpUntil ([&] { return markerLog.valueRestarts.load() > 0; }))
                 << "the other instance's program never reached the host";
-            EXPECT_EQ (log.restarts.load(), 0) << "the host was told later of values it set itself";
+            EXPECT_EQ (log.valueRestarts.load(), 0) << "the host was told later of values it set itself";
             EXPECT_TRUE (readsTheProgram().empty()) << "once the loop ran: " << readsTheProgram();
             instance->closeEditor();
             continue;
@@ -512,11 +515,12 @@ TEST (HostProgramChange, LeavesTheProgramsValueInEveryParameter)
 // that drops what does not fit, and when a session opens it queues the copy of every value it saved
 // beside the state before it sets the state. Choices with no process call between them, however
 // many, and a saved copy older than the state leave what plays, the state and the host's copy at
-// the last choice.
+// the last choice. A session opening on an instance that has not played yet hears no edit or
+// gesture: a lane saved in Write opens in Touch, and would record each as a touch.
 TEST (HostState, TheLastChoiceWinsOverWhatTheHostQueuedBeforeIt)
 {
     struct Choice { int program; bool asState; bool restoresCopy; };
-    struct Case { const char* what; std::vector<Choice> choices; };
+    struct Case { const char* what; std::vector<Choice> choices; bool played = true; };
     std::vector<Choice> twelvePrograms;
     for (int round = 0; round < 4; ++round)
         for (const auto program : { 92, 117, 40 })
@@ -529,6 +533,10 @@ TEST (HostState, TheLastChoiceWinsOverWhatTheHostQueuedBeforeIt)
         { "twelve programs", twelvePrograms },
         { "a session opening: the copy saved beside the state holds program 117's values, the state program 40's",
           { { 117, false, true }, { 40, true, false } } },
+        { "a session opening before the instance played, the copy saved beside the state as the state",
+          { { 40, false, true }, { 40, true, false } }, false },
+        { "a session opening before the instance played, the copy saved beside the state older than it",
+          { { 117, false, true }, { 40, true, false } }, false },
     };
 
     RawVst3Host host (LANTERN_VST3_BUNDLE, ardourHabits);
@@ -541,8 +549,12 @@ TEST (HostState, TheLastChoiceWinsOverWhatTheHostQueuedBeforeIt)
         SCOPED_TRACE (c.what);
         auto instance = host.createInstance (log, lock);
         ASSERT_NE (instance, nullptr);
-        instance->process (4);
+
+        if (c.played)
+            instance->process (4);
+
         const auto ids = instance->parameterIds();
+        const auto editsBefore = log.edits.load(), gesturesBefore = log.gestures.load();
 
         for (const auto& choice : c.choices)
         {
@@ -557,6 +569,12 @@ TEST (HostState, TheLastChoiceWinsOverWhatTheHostQueuedBeforeIt)
                 ASSERT_TRUE (instance->loadState (source->saveState()));
             else
                 instance->setProgram (choice.program);
+        }
+
+        if (! c.played)
+        {
+            EXPECT_EQ (log.edits.load(), editsBefore) << "the session's state was answered with edits";
+            EXPECT_EQ (log.gestures.load(), gesturesBefore) << "the session's state was answered with gestures";
         }
 
         RawVst3Host::HandlerLog lastLog;
@@ -605,6 +623,7 @@ TEST (HostState, AnswersValuesTheHostLeftOffAStepAsEachHostIsAnswered)
         auto instance = host.createInstance (log, lock);
         ASSERT_NE (instance, nullptr);
         instance->setProgram (40);
+        instance->process (2);
 
         // Values between two steps, the bypass switch among them, as a lane drawn freely sets them.
         std::vector<std::pair<unsigned int, double>> steps;
