@@ -212,18 +212,12 @@ public:
     // A state the host set replaces every value the plug-in told it before. Each value that replaced
     // one the host may still send back reaches it through the next process call too, as a program's
     // values do, so that the host's newer copy closes the window.
-    //
-    // A state given before the instance has played is the host restoring it (Ardour opening a
-    // session): the host restores its own copy of each value beside it, and re-reads the values
-    // once the state is taken. It is told nothing as edits: each would be a touch, and a lane saved
-    // in Write opens in Touch and would record it over what it holds.
     void answerHostState()
     {
         stateThread.store ({}, std::memory_order_release);
         auto& processor = *controller.audioProcessor;
         auto& values = processor.hostValues;
         const auto& ids = processor.getParamIDs();
-        const auto restoring = values.rounds.now() == 0;
 
         for (int index = 0; index < ids.size(); ++index)
         {
@@ -232,7 +226,7 @@ public:
             if (values.lateForwards.replace (index, (float) value))
                 processor.setParameterValue (index, (float) value);
 
-            if (hostHearsValuesAsEdits && ! restoring && (size_t) index < valuesBeforeState.size()
+            if (hostHearsValuesAsEdits && (size_t) index < valuesBeforeState.size()
                 && (std::abs (value - valuesBeforeState[(size_t) index]) > (double) hostRounding || values.copyMarks.keepsOffStep (index)))
                 valueEdits.push_back (ids[index]);
         }
@@ -362,6 +356,12 @@ private:
     // A program or state the host set: answered inside its call on its UI thread, later on that
     // thread otherwise. A host whose restart takes its own lock hears of each value the call
     // changed as an edit; its copy then holds the new values, and no older one can come back.
+    //
+    // A program or a state given before the instance has played is the host restoring it (Ardour
+    // opening a session, its last program, then its own copy of each value and the state): such a
+    // host hears of the values through the first process call instead. An edit would be a touch,
+    // which its own copy keeps over what it restores after (a lane saved in Write opens in Touch,
+    // and would record it).
     void answerHost (Steinberg::int32 flags)
     {
         const auto edits = std::exchange (valueEdits, {});
@@ -373,6 +373,11 @@ private:
         if (! isOnHostUiThread())
         {
             deferredRestart.request (flags);
+        }
+        else if (hostHearsValuesAsEdits && values.rounds.now() == 0)
+        {
+            for (const auto id : edits)
+                controller.audioProcessor->setParameterValue (values.indexOf (id), (float) getHere (id));
         }
         else if (! hostHearsValuesAsEdits)
         {

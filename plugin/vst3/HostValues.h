@@ -330,21 +330,35 @@ private:
 // after it. The replay comes in the first process call whose input the host put together after the
 // edit, which is the next call or, when one was already under way, the call after it; it may bring
 // an older value instead (the host's own change queued before the edit, or an older edit where the
-// host's queue dropped the newer one).
+// host's queue dropped the newer one). A value the host set after the edit may reach the processor
+// ahead of the replay, in a call of its own, and ends no wait.
+//
+// Once the replay came, the host's input is newer than the edit (a lane it plays from now on, say)
+// except for what its automation queued before the edit's touch reached it: the value its input
+// brought before the edit, which the edit still replaces until the wait ends.
 class EditReplays
 {
 public:
     explicit EditReplays (const ProcessRounds& roundsIn) : rounds (roundsIn) {}
 
-    void resize (size_t count) { pending.resize (count); }
+    void resize (size_t count)
+    {
+        for (auto* words : { &pending, &lastInput, &stale, &replayed })
+            words->resize (count);
+    }
 
     void edited (int index, double value) noexcept
     {
-        if (pending.holds (index))
-            pending[index].store (slot::pack ((float) value, rounds.now()), std::memory_order_release);
+        if (! pending.holds (index))
+            return;
+
+        stale[index].store (lastInput[index].load (std::memory_order_acquire), std::memory_order_release);
+        replayed[index].store (slot::none, std::memory_order_release);
+        pending[index].store (slot::pack ((float) value, rounds.now()), std::memory_order_release);
     }
 
     // A value the host sets while an edit waits for its replay: the replay must play it instead.
+    // The same value (the host sending the edit back, or setting it too) changes nothing.
     void hostSet (int index, double value) noexcept
     {
         if (! pending.holds (index))
@@ -353,25 +367,42 @@ public:
         auto& word = pending[index];
         auto waiting = word.load (std::memory_order_acquire);
 
-        while (isWaiting (waiting))
-            if (word.compare_exchange_weak (waiting, slot::pack ((float) value, slot::roundOf (waiting)), std::memory_order_acq_rel))
+        while (isWaiting (waiting) && ! slot::matches (slot::valueOf (waiting), value))
+            if (word.compare_exchange_weak (waiting, slot::pack ((float) value, slot::roundOf (waiting), true), std::memory_order_acq_rel))
                 break;
     }
 
-    // What plays instead of a value the host's process input brings while an edit waits for its
-    // replay. The host's own value may come first, in a call of its own, so a match ends nothing:
-    // the wait ends with the call after the edit's. Audio thread.
-    std::optional<float> instead (int index, double value) const noexcept
+    // What plays instead of a value the host's process input brings. Audio thread.
+    std::optional<float> instead (int index, double value) noexcept
     {
         if (! pending.holds (index))
             return {};
 
-        const auto waiting = pending[index].load (std::memory_order_acquire);
+        lastInput[index].store (slot::pack ((float) value, 0), std::memory_order_release);
+        auto& word = pending[index];
+        auto waiting = word.load (std::memory_order_acquire);
 
-        if (! isWaiting (waiting) || slot::matches (slot::valueOf (waiting), value))
+        if (! isWaiting (waiting))
             return {};
 
-        return slot::valueOf (waiting);
+        const auto plays = slot::valueOf (waiting);
+
+        if (slot::matches (plays, value))
+        {
+            if (! slot::isFlagged (waiting))
+                replayed[index].store (0, std::memory_order_release);
+
+            return {};
+        }
+
+        if (replayed[index].exchange (0, std::memory_order_acq_rel) == slot::none)
+            return plays;
+
+        if (const auto before = stale[index].load (std::memory_order_acquire); before != slot::none && slot::matches (slot::valueOf (before), value))
+            return plays;
+
+        word.compare_exchange_strong (waiting, slot::none, std::memory_order_acq_rel);
+        return {};
     }
 
 private:
@@ -381,7 +412,9 @@ private:
     }
 
     const ProcessRounds& rounds;
-    slot::Array pending;
+    // The edit's value (or the host's, flagged) and its round; the host's last input; that input
+    // as the edit came; whether the replay came.
+    slot::Array pending, lastInput, stale, replayed;
 };
 
 // What the host's own copy of each value may hold besides what it set itself, as the controller

@@ -174,6 +174,17 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
         std::thread sourceCaller ([&] { source->setNormalizedHoldingLock (source->programParameterId(), value); });
         sourceCaller.join();
 
+        // A program or a state a host that hears of values as edits gives an instance that plays
+        // (one given before the instance has played restores a session, and is told no edits).
+        if (c.restartTakesLock || c.change == Change::stateOnUiThread)
+        {
+            instance->process (2);
+            host.pumpPending();
+        }
+
+        // Whatever the plug-in asked before the change (its first process call's) is not its answer.
+        const auto restartsBefore = log.restarts.load(), valueRestartsBefore = log.valueRestarts.load();
+
         if (c.change == Change::programFromOtherThread)
         {
             std::thread caller ([&] { instance->setNormalizedHoldingLock (instance->programParameterId(), value); });
@@ -185,9 +196,6 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
         }
         else
         {
-            // A preset the host loads into an instance that plays (one it gives before the
-            // instance has played restores a session, and is told no edits).
-            instance->process (2);
             ASSERT_TRUE (instance->loadState (source->saveState()));
         }
 
@@ -203,7 +211,7 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
             continue;
         }
 
-        EXPECT_EQ (log.restarts.load(), 0) << "the host was called back inside its call";
+        EXPECT_EQ (log.restarts.load(), restartsBefore) << "the host was called back inside its call";
 
         if (c.restartTakesLock)
         {
@@ -235,7 +243,7 @@ TEST (HostProgramChange, TheHostHearsOfTheNewValuesWithNoEditorOpen)
             ASSERT_TRUE (instance->openEditor());
             EXPECT_TRUE (host.pumpUntil ([&] { return markerLog.valueRestarts.load() > 0; }))
                 << "the other instance's program never reached the host";
-            EXPECT_EQ (log.valueRestarts.load(), 0) << "the host was told later of values it set itself";
+            EXPECT_EQ (log.valueRestarts.load(), valueRestartsBefore) << "the host was told later of values it set itself";
             EXPECT_TRUE (readsTheProgram().empty()) << "once the loop ran: " << readsTheProgram();
             instance->closeEditor();
             continue;
@@ -485,6 +493,9 @@ TEST (HostProgramChange, LeavesTheProgramsValueInEveryParameter)
             ASSERT_NE (source, nullptr);
             source->setProgram (17);
 
+            // An instance that plays: one given a program or a state before it has played is being
+            // restored, and hears of it through its first process call.
+            instance->process (2);
             const auto ids = instance->parameterIds();
             for (const auto id : ids)
                 instance->setControl (id, 0.137062);
@@ -515,8 +526,9 @@ TEST (HostProgramChange, LeavesTheProgramsValueInEveryParameter)
 // that drops what does not fit, and when a session opens it queues the copy of every value it saved
 // beside the state before it sets the state. Choices with no process call between them, however
 // many, and a saved copy older than the state leave what plays, the state and the host's copy at
-// the last choice. A session opening on an instance that has not played yet hears no edit or
-// gesture: a lane saved in Write opens in Touch, and would record each as a touch.
+// the last choice. A session opening on an instance that has not played yet (the program it last
+// chose, the copy, the state) hears no edit or gesture: a lane saved in Write opens in Touch, and
+// would record each as a touch, and the host's copy would keep a program's edit over the lane.
 TEST (HostState, TheLastChoiceWinsOverWhatTheHostQueuedBeforeIt)
 {
     struct Choice { int program; bool asState; bool restoresCopy; };
@@ -537,6 +549,8 @@ TEST (HostState, TheLastChoiceWinsOverWhatTheHostQueuedBeforeIt)
           { { 40, false, true }, { 40, true, false } }, false },
         { "a session opening before the instance played, the copy saved beside the state older than it",
           { { 117, false, true }, { 40, true, false } }, false },
+        { "a session opening before the instance played: its last program, then the copy saved beside the state and the state",
+          { { 40, false, false }, { 117, false, true }, { 117, true, false } }, false },
     };
 
     RawVst3Host host (LANTERN_VST3_BUNDLE, ardourHabits);
