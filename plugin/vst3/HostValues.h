@@ -11,8 +11,8 @@
 // - HeldHostValues: a value the host sets that matches such a replaced one may also be its own;
 //   it is held until the host's process input brings the same value.
 // - EditReplays: a host that hands the plug-in's edits to the processor through a queue of its own
-//   (Ardour's) replays them in a later process call, behind its own changes and possibly dropping
-//   some; that call plays what the edits or the host's later values set.
+//   (Ardour's) replays them in a later process call, in one queue with its own changes, possibly
+//   dropping some; that call plays what the edits or the host's later values set.
 // - HostCopyMarks: a host's own copy of a value may take what the plug-in told it over a value of
 //   the host's own still on its way to the controller, or keep a value between two steps.
 
@@ -109,7 +109,8 @@ private:
 // The window closes as soon as the host cannot be holding the replaced value any more: it sent a
 // value of the parameter, its copy was told the new value, or a newer value was told through a
 // process call and another call began after it. A told value the host already sent back opens none,
-// and neither does one the processor has since had from the host's own input.
+// and a value the host's own input brought since it was told (a forward is not queued for the
+// processor, nor counted is an edit's replay) is the host's own when it sends it.
 class LateForwardWindow
 {
 public:
@@ -117,7 +118,7 @@ public:
 
     void resize (size_t count)
     {
-        for (auto* words : { &told, &replaced, &opened, &input })
+        for (auto* words : { &told, &replaced, &input })
             words->resize (count);
 
         replacedCount = 0;
@@ -151,7 +152,6 @@ public:
         if (last == slot::none || slot::isFlagged (last) || slot::matches (slot::valueOf (last), newValue))
             return false;
 
-        opened[index].store (rounds.now(), std::memory_order_release);
 
         if (replaced[index].exchange (last, std::memory_order_acq_rel) == slot::none)
             replacedCount.fetch_add (1, std::memory_order_relaxed);
@@ -170,7 +170,7 @@ public:
         const auto old = anyReplaced() ? take (index) : slot::none;
         const auto late = hostForwards.load (std::memory_order_acquire) && old != slot::none && ! hasLapsed (index, old)
                        && slot::matches (slot::valueOf (old), value) && ! slot::matches ((float) current, value)
-                       && ! hostPlayedSince (index, value);
+                       && ! hostPlayedSince (index, value, old);
 
         markSentBack (index, value, old);
         return late;
@@ -211,12 +211,13 @@ private:
                     take (i);
     }
 
-    bool hostPlayedSince (int index, double value) const noexcept
+    // The host's input brought the value since it was told: its own, queued for the processor
+    // (a forward is not, nor is an edit's replay, which is not counted as input).
+    bool hostPlayedSince (int index, double value, slot::Word toldWord) const noexcept
     {
         const auto played = input[index].load (std::memory_order_acquire);
-        const auto since = opened[index].load (std::memory_order_acquire);
-        return played != slot::none && since != slot::none && slot::matches (slot::valueOf (played), value)
-            && slot::isAtOrAfter (slot::roundOf (played), (std::uint32_t) since);
+        return played != slot::none && slot::matches (slot::valueOf (played), value)
+            && slot::isAtOrAfter (slot::roundOf (played), slot::roundOf (toldWord));
     }
 
     // The host sent back what it was told: a later value of the same is its own. Unless a newer
@@ -251,8 +252,8 @@ private:
 
     const ProcessRounds& rounds;
     // The last told value, flagged once the host sent it back; the one a newer value replaced; the
-    // round the window opened in; the host's last process input.
-    slot::Array told, replaced, opened, input;
+    // host's last process input.
+    slot::Array told, replaced, input;
     std::atomic<int> replacedCount { 0 };
     std::atomic<std::uint32_t> sweptAt { slot::roundMask };
     std::atomic<bool> hostForwards { false };
@@ -290,16 +291,22 @@ public:
     }
 
     // Audio thread.
-    void hostPlayed (int index, double value) noexcept
+    // Audio thread. Returns whether the value was a held one.
+    bool hostPlayed (int index, double value) noexcept
     {
         if (! held.holds (index))
-            return;
+            return false;
 
         auto word = held[index].load (std::memory_order_acquire);
 
         if (word != slot::none && ! slot::isFlagged (word) && slot::matches (slot::valueOf (word), value)
             && held[index].compare_exchange_strong (word, word | slot::flagBit, std::memory_order_acq_rel))
+        {
             owedCount.fetch_add (1, std::memory_order_relaxed);
+            return true;
+        }
+
+        return false;
     }
 
     // Each held value the host has since played, handed once to the controller.
@@ -372,9 +379,19 @@ public:
                 break;
     }
 
-    // What plays instead of a value the host's process input brings. Audio thread.
-    std::optional<float> instead (int index, double value) noexcept
+    // The host's input brought a value of its own set after the edit. Audio thread.
+    void end (int index) noexcept
     {
+        if (pending.holds (index))
+            pending[index].store (slot::none, std::memory_order_release);
+    }
+
+    // What plays instead of a value the host's process input brings; tells whether the value was
+    // the edit's replay. Audio thread.
+    std::optional<float> instead (int index, double value, bool& isReplay) noexcept
+    {
+        isReplay = false;
+
         if (! pending.holds (index))
             return {};
 
@@ -390,12 +407,17 @@ public:
         if (slot::matches (plays, value))
         {
             if (! slot::isFlagged (waiting))
+            {
+                isReplay = true;
                 replayed[index].store (0, std::memory_order_release);
+            }
 
             return {};
         }
 
-        if (replayed[index].exchange (0, std::memory_order_acq_rel) == slot::none)
+        // The replay, or an older value in its place; what plays is the edit's, or the host's own
+        // set after it whenever it comes.
+        if (replayed[index].exchange (0, std::memory_order_acq_rel) == slot::none || slot::isFlagged (waiting))
             return plays;
 
         if (const auto before = stale[index].load (std::memory_order_acquire); before != slot::none && slot::matches (slot::valueOf (before), value))
@@ -518,14 +540,22 @@ float takeHostInput (Processor& processor, Steinberg::Vst::ParamID id, double va
     auto& values = processor.hostValues;
     const auto index = values.indexOf (id);
 
-    if (const auto instead = values.editReplays.instead (index, value))
+    // A value the host set that was held as a possible late forward is its own once its input
+    // brings it: set after the program or state that replaced the forward, it is newer than any
+    // edit of theirs still waiting for its replay.
+    auto isReplay = false;
+
+    if (values.held.hostPlayed (index, value))
+        values.editReplays.end (index);
+    else if (const auto instead = values.editReplays.instead (index, value, isReplay))
     {
         processor.setParameterValue (index, *instead);
         return *instead;
     }
 
-    values.lateForwards.hostInput (index, value);
-    values.held.hostPlayed (index, value);
+    if (! isReplay)
+        values.lateForwards.hostInput (index, value);
+
     return (float) value;
 }
 } // namespace lantern::vst3

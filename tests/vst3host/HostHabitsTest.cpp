@@ -614,6 +614,67 @@ TEST (HostState, TheLastChoiceWinsOverWhatTheHostQueuedBeforeIt)
     EXPECT_EQ (log.stalls.load(), 0);
 }
 
+// Ardour replays a program's edits to the processor through the queue its own changes take. Once
+// the replay came, a lane the host starts plays; the value a lane that was playing before the choice
+// queued once more, before the edit's touch reached it, does not.
+TEST (HostLane, PlaysOnceAnEditsReplayCameUnlessItQueuedItBeforeTheTouch)
+{
+    struct Case { const char* what; bool laneBefore; int program; };
+    const Case cases[] = {
+        { "a lane the host starts after the program's replay", false, 117 },
+        { "a lane that played before the program, queued once more after its replay", true, 117 },
+    };
+
+    RawVst3Host host (LANTERN_VST3_BUNDLE, ardourHabits);
+    ASSERT_TRUE (host.isLoaded());
+    RawVst3Host::HandlerLog log, otherLog;
+    RawVst3Host::HostLock lock;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto instance = host.createInstance (log, lock);
+        auto lane = host.createInstance (otherLog, lock);
+        ASSERT_NE (instance, nullptr);
+        ASSERT_NE (lane, nullptr);
+
+        // The lane holds program 40's value of a parameter the program changes.
+        lane->setProgram (40);
+        auto chosen = host.createInstance (otherLog, lock);
+        ASSERT_NE (chosen, nullptr);
+        chosen->setProgram (c.program);
+        const auto ids = instance->parameterIds();
+        const auto differs = std::find_if (ids.begin(), ids.end(), [&] (auto id) { return std::abs (lane->getNormalized (id) - chosen->getNormalized (id)) > 0.01; });
+        ASSERT_NE (differs, ids.end());
+        const auto id = *differs;
+        const auto laneValue = lane->getNormalized (id);
+
+        instance->process (2);
+        const auto laneBlock = [&] { instance->restoreControl (id, laneValue); instance->process (1); };
+
+        if (c.laneBefore)
+            for (int block = 0; block < 3; ++block)
+                laneBlock();
+
+        instance->setProgram (c.program);
+        instance->process (1);
+        laneBlock();
+
+        // What plays: the program's value, or the lane's.
+        auto expected = host.createInstance (otherLog, lock);
+        ASSERT_NE (expected, nullptr);
+        expected->setProgram (c.program);
+
+        if (! c.laneBefore)
+            expected->setControl (id, laneValue);
+
+        expected->process (2);
+        instance->process (2);
+        EXPECT_TRUE (instance->saveState() == expected->saveState())
+            << "parameter " << id << " plays " << (c.laneBefore ? "the lane's older value" : "the program's value over the lane");
+    }
+}
+
 // A state the host sets answers a value it left between two steps as each host is answered: Ardour,
 // which is told no step when it sets one and keeps the value in its copy, hears the step of each
 // such value as an edit inside the state's call, even where the state leaves the step as it was; a

@@ -417,7 +417,8 @@ struct RawVst3Host::Instance::Impl
             copy.forward = value;
     }
 
-    // An edit: into the host's copy, and into its queue of edits for the processor.
+    // An edit: into the host's copy at once, and into the queue for the processor behind the
+    // changes the host queued before it, as long as the edits of one block fit.
     void edit (Vst::ParamID id, Vst::ParamValue value)
     {
         if (host.habits.forwards != Forward::never)
@@ -425,8 +426,11 @@ struct RawVst3Host::Instance::Impl
 
         const std::lock_guard<std::mutex> lock (hostSideMutex);
 
-        if (host.habits.replaysEdits && edits.size() < editCapacity)
-            edits.emplace_back (id, value);
+        if (host.habits.replaysEdits && editsQueued < editCapacity)
+        {
+            queued.emplace_back (id, value);
+            ++editsQueued;
+        }
     }
 
     // A values-changed restart: a host that queues forwards re-reads every value into its copy and
@@ -440,7 +444,8 @@ struct RawVst3Host::Instance::Impl
     }
 
     int reportedChanges = 0;
-    std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> queued, edits;
+    std::vector<std::pair<Vst::ParamID, Vst::ParamValue>> queued;
+    size_t editsQueued = 0;
     // Ardour's: 128 values more than the parameters it shows.
     size_t editCapacity = 128;
     std::atomic<bool> transportRolling { false };
@@ -854,7 +859,7 @@ void RawVst3Host::Instance::setProgram (int program)
     setControl (impl->programId, (double) program / (double) std::max (1, impl->programs - 1));
 }
 
-// One block of the host's: the changes it queued and the edits it hands on go in, with its lock
+// One block of the host's: the changes and edits it queued go in, in order, with its lock
 // held around the call; every change the plug-in reports goes into its copy. On the audio thread.
 void RawVst3Host::Instance::Impl::processBlock (Vst::ProcessData& data, Vst::ProcessContext& context)
 {
@@ -874,20 +879,7 @@ void RawVst3Host::Instance::Impl::processBlock (Vst::ProcessData& data, Vst::Pro
         }
 
         queued.clear();
-
-        for (const auto& [id, value] : edits)
-        {
-            int32 index = 0, point = 0;
-
-            if (auto* queue = inputChanges->addParameterData (id, index))
-                queue->addPoint (0, value, point);
-
-            auto& copy = copies[id];
-            copy.shown = value;
-            copy.forward = value;
-        }
-
-        edits.clear();
+        editsQueued = 0;
     }
 
     hostLock.mutex.lock();
