@@ -264,13 +264,19 @@ private:
 
     // The host's own value replaces whatever the plug-in told it before: a host that forwards may
     // still send that back, and one that hands edits to the processor through a queue must play this
-    // over an edit it has yet to replay. Returns whether the host's copy was told a value since the
-    // host last set the parameter, which it may have taken over this one still on its way here. A
-    // program the host chooses is answered as a program.
+    // over an edit it has yet to replay. Ardour forwards what its copy holds, which its own value
+    // has replaced: nothing older can come back from it. Returns whether the host's copy was told a
+    // value since the host last set the parameter, which it may have taken over this one still on
+    // its way here. A program the host chooses is answered as a program.
     bool takeHostValue (int index, double value, double before, bool isProgram)
     {
         auto& values = controller.audioProcessor->hostValues;
-        values.lateForwards.replace (index, (float) value);
+
+        if (hostHearsValuesAsEdits)
+            values.lateForwards.hostHolds (index);
+        else
+            values.lateForwards.replace (index, (float) value);
+
         values.editReplays.hostSet (index, value);
 
         if (isProgram || std::abs (value - before) <= (double) hostRounding || ! values.copyMarks.takeTold (index))
