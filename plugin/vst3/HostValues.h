@@ -63,32 +63,36 @@ inline bool matches (float told, double value) noexcept { return std::abs ((doub
 inline std::uint32_t roundsSince (std::uint32_t now, std::uint32_t then) noexcept { return (now - then) & roundMask; }
 inline bool isAtOrAfter (std::uint32_t a, std::uint32_t b) noexcept { return roundsSince (a, b) < (roundMask >> 1); }
 
-// One word per parameter, sized before processing starts.
-class Array
+// One atomic per parameter, sized before processing starts and cleared to `empty`.
+template <typename T, T empty>
+class AtomicArray
 {
 public:
     void resize (size_t count)
     {
         size = count;
-        words = std::make_unique<std::atomic<Word>[]> (count);
+        items = std::make_unique<std::atomic<T>[]> (count);
         clear();
     }
 
     void clear() noexcept
     {
         for (size_t i = 0; i < size; ++i)
-            words[i].store (none, std::memory_order_relaxed);
+            items[i].store (empty, std::memory_order_relaxed);
     }
 
-    std::atomic<Word>& operator[] (int index) noexcept { return words[(size_t) index]; }
-    const std::atomic<Word>& operator[] (int index) const noexcept { return words[(size_t) index]; }
+    std::atomic<T>& operator[] (int index) noexcept { return items[(size_t) index]; }
+    const std::atomic<T>& operator[] (int index) const noexcept { return items[(size_t) index]; }
     bool holds (int index) const noexcept { return index >= 0 && (size_t) index < size; }
     size_t count() const noexcept { return size; }
 
 private:
-    std::unique_ptr<std::atomic<Word>[]> words;
+    std::unique_ptr<std::atomic<T>[]> items;
     size_t size = 0;
 };
+
+using Array = AtomicArray<Word, none>;
+using Flags = AtomicArray<bool, false>;
 } // namespace slot
 
 // The process calls so far: each begins a round, once its reports go out.
@@ -350,8 +354,10 @@ public:
 
     void resize (size_t count)
     {
-        for (auto* words : { &pending, &lastInput, &stale, &replayed })
+        for (auto* words : { &pending, &lastInput, &stale })
             words->resize (count);
+
+        replayed.resize (count);
     }
 
     void edited (int index, double value) noexcept
@@ -360,7 +366,7 @@ public:
             return;
 
         stale[index].store (lastInput[index].load (std::memory_order_acquire), std::memory_order_release);
-        replayed[index].store (slot::none, std::memory_order_release);
+        replayed[index].store (false, std::memory_order_release);
         pending[index].store (slot::pack ((float) value, rounds.now()), std::memory_order_release);
     }
 
@@ -380,10 +386,13 @@ public:
     }
 
     // The host's input brought a value of its own set after the edit. Audio thread.
-    void end (int index) noexcept
+    void end (int index, double value) noexcept
     {
-        if (pending.holds (index))
-            pending[index].store (slot::none, std::memory_order_release);
+        if (! pending.holds (index))
+            return;
+
+        lastInput[index].store (slot::pack ((float) value, 0), std::memory_order_release);
+        pending[index].store (slot::none, std::memory_order_release);
     }
 
     // What plays instead of a value the host's process input brings; tells whether the value was
@@ -409,7 +418,7 @@ public:
             if (! slot::isFlagged (waiting))
             {
                 isReplay = true;
-                replayed[index].store (0, std::memory_order_release);
+                replayed[index].store (true, std::memory_order_release);
             }
 
             return {};
@@ -417,7 +426,7 @@ public:
 
         // The replay, or an older value in its place; what plays is the edit's, or the host's own
         // set after it whenever it comes.
-        if (replayed[index].exchange (0, std::memory_order_acq_rel) == slot::none || slot::isFlagged (waiting))
+        if (! replayed[index].exchange (true, std::memory_order_acq_rel) || slot::isFlagged (waiting))
             return plays;
 
         if (const auto before = stale[index].load (std::memory_order_acquire); before != slot::none && slot::matches (slot::valueOf (before), value))
@@ -436,7 +445,8 @@ private:
     const ProcessRounds& rounds;
     // The edit's value (or the host's, flagged) and its round; the host's last input; that input
     // as the edit came; whether the replay came.
-    slot::Array pending, lastInput, stale, replayed;
+    slot::Array pending, lastInput, stale;
+    slot::Flags replayed;
 };
 
 // What the host's own copy of each value may hold besides what it set itself, as the controller
@@ -449,36 +459,32 @@ class HostCopyMarks
 public:
     void resize (size_t count)
     {
-        size = count;
-        toldWords = std::make_unique<std::atomic<bool>[]> (count);
-        offStepWords = std::make_unique<std::atomic<bool>[]> (count);
+        told.resize (count);
+        offStep.resize (count);
     }
 
-    void tell (int index) noexcept { set (toldWords, index, true); }
+    void tell (int index) noexcept { set (told, index, true); }
 
     void tellAll() noexcept
     {
-        for (int i = 0; i < (int) size; ++i)
-            set (toldWords, i, true);
+        for (int i = 0; i < (int) told.count(); ++i)
+            set (told, i, true);
     }
 
     // Whether the host's copy was told a value since it last set the parameter; forgets it.
-    bool takeTold (int index) noexcept { return holds (index) && toldWords[(size_t) index].exchange (false, std::memory_order_acq_rel); }
+    bool takeTold (int index) noexcept { return told.holds (index) && told[index].exchange (false, std::memory_order_acq_rel); }
 
-    void keepsOffStep (int index, bool off) noexcept { set (offStepWords, index, off); }
-    bool keepsOffStep (int index) const noexcept { return holds (index) && offStepWords[(size_t) index].load (std::memory_order_acquire); }
+    void keepsOffStep (int index, bool off) noexcept { set (offStep, index, off); }
+    bool keepsOffStep (int index) const noexcept { return offStep.holds (index) && offStep[index].load (std::memory_order_acquire); }
 
 private:
-    bool holds (int index) const noexcept { return index >= 0 && (size_t) index < size; }
-
-    void set (std::unique_ptr<std::atomic<bool>[]>& words, int index, bool value) noexcept
+    static void set (slot::Flags& flags, int index, bool value) noexcept
     {
-        if (holds (index))
-            words[(size_t) index].store (value, std::memory_order_release);
+        if (flags.holds (index))
+            flags[index].store (value, std::memory_order_release);
     }
 
-    std::unique_ptr<std::atomic<bool>[]> toldWords, offStepWords;
-    size_t size = 0;
+    slot::Flags told, offStep;
 };
 
 // The pieces, over one numbering of the parameters and one count of process calls. Owned by the
@@ -546,7 +552,7 @@ float takeHostInput (Processor& processor, Steinberg::Vst::ParamID id, double va
     auto isReplay = false;
 
     if (values.held.hostPlayed (index, value))
-        values.editReplays.end (index);
+        values.editReplays.end (index, value);
     else if (const auto instead = values.editReplays.instead (index, value, isReplay))
     {
         processor.setParameterValue (index, *instead);
